@@ -1,0 +1,41 @@
+#include "Ref.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace engine {
+
+void Ref::retain() {
+    assert(refs_ > 0);
+    ++refs_;
+}
+
+void Ref::release() {
+    assert(refs_ > 0);
+    if (--refs_ == 0) delete this;
+}
+
+Ref* Ref::autorelease() {
+    AutoreleasePool::current().add(this);
+    return this;
+}
+
+AutoreleasePool& AutoreleasePool::current() {
+    static AutoreleasePool pool;
+    return pool;
+}
+
+void AutoreleasePool::add(Ref* object) { objects_.push_back(object); }
+
+bool AutoreleasePool::contains(const Ref* object) const {
+    return std::find(objects_.begin(), objects_.end(), object) != objects_.end();
+}
+
+void AutoreleasePool::drain() {
+    // Releasing may autorelease more objects; those wait for the next drain.
+    std::vector<Ref*> batch;
+    batch.swap(objects_);
+    for (Ref* object : batch) object->release();
+}
+
+}  // namespace engine
