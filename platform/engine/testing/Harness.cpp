@@ -1,0 +1,191 @@
+#include "Harness.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/FileUtils.h"
+#include "engine/NotificationCenter.h"
+#include "engine/Ref.h"
+#include "engine/TransitionScene.h"
+#include "engine/UserDefault.h"
+
+namespace engine::testing {
+namespace {
+
+bool gHarnessAlive = false;
+
+const char* levelName(platform::LogLevel level) {
+    switch (level) {
+        case platform::LogLevel::Debug: return "D";
+        case platform::LogLevel::Info: return "I";
+        case platform::LogLevel::Warn: return "W";
+        case platform::LogLevel::Error: return "E";
+    }
+    return "?";
+}
+
+void dumpNode(const Node* node, int depth, const std::string& label, std::string& out) {
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+    out += label;
+    out += node->typeName();
+    out += ' ';
+    out += node->describe();
+    out += '\n';
+    for (const Node* child : node->getChildren()) dumpNode(child, depth + 1, "", out);
+    if (auto* transition = dynamic_cast<const TransitionScene*>(node)) {
+        if (transition->getOutScene()) dumpNode(transition->getOutScene(), depth + 1, "[out] ", out);
+        if (transition->getInScene()) dumpNode(transition->getInScene(), depth + 1, "[in] ", out);
+    }
+}
+
+}  // namespace
+
+Harness::Harness(HarnessOptions options) : clock_(options.startWallSeconds), random_(options.seed) {
+    if (gHarnessAlive) std::fprintf(stderr, "engine::testing::Harness: only one harness at a time\n");
+    gHarnessAlive = true;
+    const char* echo = std::getenv("VOSK_TEST_LOG");
+    echoLog_ = echo && *echo && *echo != '0';
+    platform::setLogLevel(platform::LogLevel::Debug);
+    platform::setLogSink([this](platform::LogLevel level, std::string_view tag, std::string_view text) {
+        log_.push_back({level, std::string(tag), std::string(text)});
+        if (echoLog_)
+            std::fprintf(stderr, "%s/%.*s: %.*s\n", levelName(level), static_cast<int>(tag.size()), tag.data(),
+                         static_cast<int>(text.size()), text.data());
+    });
+    platform::setClock(&clock_);
+    platform::setRandom(&random_);
+
+    Director::resetForTests();
+    GLView* view = GLView::sharedOpenGLView();
+    view->reset();
+    view->setFrameSize(options.frameSize.width, options.frameSize.height);
+    view->setDesignResolutionSize(options.designSize.width, options.designSize.height, options.policy);
+    director().setOpenGLView(view);
+    director().startAnimation();
+    setUpServices(options);
+}
+
+Harness::~Harness() {
+    Director::resetForTests();
+    GLView::sharedOpenGLView()->reset();
+    tearDownServices();
+    AutoreleasePool::current().drain();
+    platform::setClock(nullptr);
+    platform::setRandom(nullptr);
+    platform::setLogSink({});
+    gHarnessAlive = false;
+}
+
+void Harness::setUpServices(const HarnessOptions& options) {
+    UserDefault::getInstance()->setInMemory();
+    FileUtils* files = FileUtils::getInstance();
+    files->reset();
+    files->setSearchPaths(options.assetRoots);
+    if (!options.writablePath.empty()) files->setWritablePath(options.writablePath);
+    NotificationCenter::getInstance()->reset();
+}
+
+void Harness::tearDownServices() {
+    NotificationCenter::getInstance()->reset();
+    FileUtils::getInstance()->reset();
+    UserDefault::getInstance()->setInMemory();  // the next test starts empty
+}
+
+// --- frames ---
+
+void Harness::runScene(Scene* scene) {
+    if (director().getRunningScene() || director().getSceneStackSize() > 0)
+        director().replaceScene(scene);
+    else
+        director().runWithScene(scene);
+    step(1);
+}
+
+void Harness::step(int frames, float dt) {
+    for (int i = 0; i < frames; ++i) {
+        clock_.advance(dt);
+        director().mainLoop(dt);
+    }
+}
+
+void Harness::advance(double seconds) {
+    if (seconds <= 0) return;
+    step(static_cast<int>(std::ceil(seconds / kFrame - 1e-6)));
+}
+
+// --- input ---
+
+int Harness::touchDown(const Point& point) {
+    int id = nextTouchId_++;
+    view().touchDown(id, point);
+    return id;
+}
+
+void Harness::touchMove(int id, const Point& point) { view().touchMove(id, point); }
+
+void Harness::touchUp(int id, const Point& point) { view().touchUp(id, point); }
+
+void Harness::touchCancel(int id, const Point& point) { view().touchCancel(id, point); }
+
+void Harness::tap(const Point& point) {
+    int id = touchDown(point);
+    touchUp(id, point);
+}
+
+void Harness::drag(const Point& from, const Point& to, int moves, int framesPerMove) {
+    int id = touchDown(from);
+    for (int i = 1; i <= moves; ++i) {
+        step(framesPerMove);
+        float f = static_cast<float>(i) / static_cast<float>(moves);
+        touchMove(id, from + (to - from) * f);
+    }
+    touchUp(id, to);
+}
+
+bool Harness::backKey() { return view().handleBackKey(); }
+
+// --- the tree ---
+
+Node* Harness::find(std::initializer_list<int> tagPath, Node* root) const {
+    Node* node = root ? root : runningScene();
+    for (int tag : tagPath) {
+        if (!node) return nullptr;
+        node = node->getChildByTag(tag);
+    }
+    return node;
+}
+
+Node* Harness::findByTag(Node* root, int tag) {
+    if (!root) return nullptr;
+    for (Node* child : root->getChildren()) {
+        if (child->getTag() == tag) return child;
+        if (Node* found = findByTag(child, tag)) return found;
+    }
+    return nullptr;
+}
+
+std::string Harness::dump(const Node* root) const {
+    const Node* start = root ? root : runningScene();
+    if (!start) return "(no running scene)\n";
+    std::string out;
+    dumpNode(start, 0, "", out);
+    return out;
+}
+
+// --- the log ---
+
+std::size_t Harness::logCount(std::string_view piece) const {
+    std::size_t n = 0;
+    for (const LogLine& line : log_)
+        if ((line.tag + ": " + line.text).find(piece) != std::string::npos) ++n;
+    return n;
+}
+
+std::string Harness::logText() const {
+    std::string out;
+    for (const LogLine& line : log_) out += line.tag + ": " + line.text + "\n";
+    return out;
+}
+
+}  // namespace engine::testing

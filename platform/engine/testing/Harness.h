@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Director.h"
+#include "engine/GLView.h"
+#include "engine/Geometry.h"
+#include "engine/Node.h"
+#include "engine/Platform.h"
+#include "engine/Scene.h"
+
+namespace engine::testing {
+
+struct HarnessOptions {
+    Size frameSize{1024, 768};
+    Size designSize{1024, 768};
+    ResolutionPolicy policy = kResolutionNoBorder;
+    std::uint64_t seed = 1;
+    double startWallSeconds = 1'700'000'000.0;
+    // Asset search roots for FileUtils, in order.
+    std::vector<std::string> assetRoots{};
+    // The writable folder; empty keeps FileUtils' default. The key-value store
+    // is in memory either way.
+    std::string writablePath{};
+};
+
+struct LogLine {
+    platform::LogLevel level;
+    std::string tag;
+    std::string text;
+};
+
+// A headless engine for one test: a clean director with a frame and design
+// size, a manual clock, a seeded random source, the log captured, an
+// in-memory key-value store, the asset roots given, and a clean notification
+// centre. Frames are stepped by hand; touches and the back key are injected;
+// nodes are found by tag path; the running scene can be dumped as text.
+// Everything is put back when the harness goes away. One at a time.
+//
+// Set VOSK_TEST_LOG=1 to also see the log lines on standard error.
+class Harness {
+public:
+    static constexpr float kFrame = 1.0f / 60;
+
+    explicit Harness(HarnessOptions options = {});
+    ~Harness();
+    Harness(const Harness&) = delete;
+    Harness& operator=(const Harness&) = delete;
+
+    Director& director() { return *Director::sharedDirector(); }
+    GLView& view() { return *GLView::sharedOpenGLView(); }
+    platform::ManualClock& clock() { return clock_; }
+
+    // Runs the scene (or replaces the running one) and steps one frame, so
+    // the scene is on stage when this returns.
+    void runScene(Scene* scene);
+    Scene* runningScene() const { return Director::sharedDirector()->getRunningScene(); }
+
+    // `frames` frames of dt each; the clock moves by dt before each.
+    void step(int frames = 1, float dt = kFrame);
+    // Whole frames of kFrame covering the time.
+    void advance(double seconds);
+
+    // Touches in GL design points (origin bottom left). Ids are handed out
+    // by touchDown. No frame passes unless said.
+    int touchDown(const Point& point);
+    void touchMove(int id, const Point& point);
+    void touchUp(int id, const Point& point);
+    void touchCancel(int id, const Point& point);
+    void tap(const Point& point);
+    // Down at `from`, then `moves` moves towards `to` with `framesPerMove`
+    // frames before each, then up at `to`.
+    void drag(const Point& from, const Point& to, int moves = 4, int framesPerMove = 1);
+    // Answers whether a handler took the key.
+    bool backKey();
+
+    // The node at the tag path under the root (default: the running scene),
+    // or null.
+    Node* find(std::initializer_list<int> tagPath, Node* root = nullptr) const;
+    template <class T>
+    T* find(std::initializer_list<int> tagPath, Node* root = nullptr) const {
+        return dynamic_cast<T*>(find(tagPath, root));
+    }
+    // The first descendant with the tag, depth first.
+    static Node* findByTag(Node* root, int tag);
+
+    // One line per node, indented by depth: type name and Node::describe().
+    // A transition also shows its incoming and outgoing scenes.
+    std::string dump(const Node* root = nullptr) const;
+
+    const std::vector<LogLine>& log() const { return log_; }
+    // Lines whose "tag: text" contains the piece.
+    bool logContains(std::string_view piece) const { return logCount(piece) > 0; }
+    std::size_t logCount(std::string_view piece) const;
+    // Every line as "tag: text\n".
+    std::string logText() const;
+    void clearLog() { log_.clear(); }
+
+private:
+    void setUpServices(const HarnessOptions& options);
+    void tearDownServices();
+
+    platform::ManualClock clock_;
+    platform::SeededRandom random_;
+    std::vector<LogLine> log_;
+    int nextTouchId_ = 1;
+    bool echoLog_ = false;
+};
+
+}  // namespace engine::testing
