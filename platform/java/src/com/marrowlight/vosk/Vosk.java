@@ -1,0 +1,172 @@
+package com.marrowlight.vosk;
+
+import java.nio.charset.StandardCharsets;
+import java.util.ArrayList;
+import java.util.Base64;
+import java.util.List;
+
+/**
+ * Stand-in for the game's activity. Every static method the native library
+ * calls is here with its exact signature; each records its call in
+ * {@link #calls} and answers from a settable field. Setting {@link #throwIn}
+ * to a method's name makes that method throw.
+ */
+public final class Vosk {
+    private Vosk() {}
+
+    // Answers.
+    public static float deviceBasedUIScale;
+    public static float designResolutionScale;
+    public static boolean useLowResUnits;
+    public static String versionString;
+    public static int[] launchOptions;
+    public static boolean facebookInstalled;
+    public static boolean twitterInstalled;
+    public static boolean googlePlusSignedIn;
+    public static boolean showGooglePlusLoginPrompt;
+    public static boolean vungleAvailable;
+
+    /** Calls made, oldest first, as "name(arg,arg)". */
+    public static final List<String> calls = new ArrayList<>();
+    /** Name of a method that throws when called; null for none. */
+    public static String throwIn;
+
+    static {
+        reset();
+    }
+
+    /** Back to the answers of a fresh device, an empty log and no throwing method. */
+    public static synchronized void reset() {
+        deviceBasedUIScale = 1.0f;
+        designResolutionScale = 1.0f;
+        useLowResUnits = true;
+        versionString = "1.0.0";
+        launchOptions = null;
+        facebookInstalled = false;
+        twitterInstalled = false;
+        googlePlusSignedIn = false;
+        showGooglePlusLoginPrompt = true;
+        vungleAvailable = true;
+        calls.clear();
+        throwIn = null;
+        EngineActivity.reset();
+    }
+
+    public static synchronized String callLog() {
+        return String.join("\n", calls);
+    }
+
+    static synchronized void enter(String name, Object... args) {
+        StringBuilder line = new StringBuilder(name).append('(');
+        for (int i = 0; i < args.length; i++) {
+            if (i > 0) line.append(',');
+            Object a = args[i];
+            line.append(a instanceof String[] ? String.join("|", (String[]) a) : String.valueOf(a));
+        }
+        calls.add(line.append(')').toString());
+        if (name.equals(throwIn)) throw new IllegalStateException("stand-in told to throw in " + name);
+    }
+
+    /** Loads the native library; its JNI_OnLoad receives this VM. */
+    public static void loadLibrary(String path) {
+        System.load(path);
+    }
+
+    // Device and application.
+    public static float getDeviceBasedUIScale() { enter("getDeviceBasedUIScale"); return deviceBasedUIScale; }
+    public static float getDeviceBasedDesignResolutionScale() {
+        enter("getDeviceBasedDesignResolutionScale");
+        return designResolutionScale;
+    }
+    public static boolean shouldDeviceUseLowResUnits() { enter("shouldDeviceUseLowResUnits"); return useLowResUnits; }
+    public static String getVersionString() { enter("getVersionString"); return versionString; }
+    public static int[] getLaunchOptions() { enter("getLaunchOptions"); return launchOptions; }
+    public static void toggleHDStatus() { enter("toggleHDStatus"); }
+
+    // Social services.
+    public static void facebookLogin() { enter("facebookLogin"); }
+    public static void facebookLogout() { enter("facebookLogout"); }
+    public static void facebookPostMatchMessage(String a, String b, String c, String d) {
+        enter("facebookPostMatchMessage", a, b, c, d);
+    }
+    public static boolean isFacebookInstalled() { enter("isFacebookInstalled"); return facebookInstalled; }
+    public static void openFacebookPage() { enter("openFacebookPage"); }
+    public static boolean isTwitterInstalled() { enter("isTwitterInstalled"); return twitterInstalled; }
+    public static void openTwitterPage() { enter("openTwitterPage"); }
+    public static void googlePlusSignIn() { enter("googlePlusSignIn"); }
+    public static void googlePlusSignOut() { enter("googlePlusSignOut"); }
+    public static boolean isGooglePlusSignedIn() { enter("isGooglePlusSignedIn"); return googlePlusSignedIn; }
+    public static boolean shouldWeShowGooglePlusLoginPrompt() {
+        enter("shouldWeShowGooglePlusLoginPrompt");
+        return showGooglePlusLoginPrompt;
+    }
+    public static void showGooglePlayAchievements() { enter("showGooglePlayAchievements"); }
+    public static void reportGooglePlayAchievement(String id) { enter("reportGooglePlayAchievement", id); }
+    public static void reportGooglePlayIncrementalAchievement(String id, int steps) {
+        enter("reportGooglePlayIncrementalAchievement", id, steps);
+    }
+
+    // Store pages, rating, ads, analytics.
+    public static void openThornvaleQXAinPlayStore() { enter("openThornvaleQXAinPlayStore"); }
+    public static void openVorksInPlayStore() { enter("openVorksInPlayStore"); }
+    public static void showRatingAlert() { enter("showRatingAlert"); }
+    public static void initializeVungle() { enter("initializeVungle"); }
+    public static boolean vungleAvailable(boolean flag) { enter("vungleAvailable", flag); return vungleAvailable; }
+    public static void showVungle(boolean flag) { enter("showVungle", flag); }
+    public static void sendFlurryEvent(String event) { enter("sendFlurryEvent", event); }
+
+    // Credential cipher. A test cipher: reversible and not the identity, so a
+    // value stored without it shows. The real Java side keeps its key out of
+    // the code.
+    private static final byte[] TEST_KEY = "stand-in test key".getBytes(StandardCharsets.UTF_8);
+    private static final String TEST_PREFIX = "t1:";
+
+    private static byte[] xor(byte[] bytes) {
+        byte[] out = new byte[bytes.length];
+        for (int i = 0; i < bytes.length; i++) out[i] = (byte) (bytes[i] ^ TEST_KEY[i % TEST_KEY.length]);
+        return out;
+    }
+
+    public static String encryptString(String plain) {
+        enter("encryptString", plain);
+        if (plain == null) return "";
+        return TEST_PREFIX + Base64.getEncoder().encodeToString(xor(plain.getBytes(StandardCharsets.UTF_8)));
+    }
+
+    public static String decryptString(String cipher) {
+        enter("decryptString", cipher);
+        if (cipher == null || !cipher.startsWith(TEST_PREFIX)) return "";
+        try {
+            byte[] bytes = Base64.getDecoder().decode(cipher.substring(TEST_PREFIX.length()));
+            return new String(xor(bytes), StandardCharsets.UTF_8);
+        } catch (IllegalArgumentException e) {
+            return "";
+        }
+    }
+
+    // In-app billing.
+    public static void initProductInfoWithID(String[] ids, String[] types) { enter("initProductInfoWithID", ids, types); }
+    public static void startInitialQueryOfIAP() { enter("startInitialQueryOfIAP"); }
+    public static void buyProductIdentifier(String id) { enter("buyProductIdentifier", id); }
+    public static void addPurchaseToConsumeList(String id) { enter("addPurchaseToConsumeList", id); }
+    public static void queryUnmanagedPurchases() { enter("queryUnmanagedPurchases"); }
+    public static void queryAllPurchases() { enter("queryAllPurchases"); }
+
+    // Callbacks into the native library. Flags are Java booleans.
+    public static native void callForFacebookLoginSuccess(String userId, String userName, String accessToken,
+                                                          String expiry);
+    public static native void callForFacebookLoginFailure();
+    public static native void callForFacebookLogoutCompletion();
+    public static native void setRegistrationID(String registrationId);
+    public static native void youGotChatNotification(int matchId);
+    public static native void youGotChallengedNotification(boolean playSound);
+    public static native void yourTurnNotification(boolean playSound);
+    public static native void vungleAdCompletionNotification(boolean playedBack);
+    public static native void closeApp();
+    public static native void pauseCCDir();
+    public static native void googleRatingCompletionNotification(boolean rated, String version);
+    public static native void initIAPPricesFromJava(String[][] prices);
+    public static native void verifyPurchaseFromJava(String productId, String transactionId);
+    public static native void transactionFailedWithErrorFromJava(String error);
+    public static native void consumptionCompletedFromJava();
+}

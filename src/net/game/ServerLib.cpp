@@ -1,0 +1,8 @@
+#include "net/game/ServerLib.h"
+
+ServerLib* ServerLib::getInstance() {
+    static ServerLib* instance = new ServerLib();
+    return instance;
+}
+
+void ServerLib::update() {}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/ApplicationBase.h"
+#include "app/GameApplication.h"
+#include "app/JavaWrapperJNI.h"
+#include "app/Localization.h"
+#include "app/MusicManager.h"
+#include "app/SettingsManager.h"
+#include "app/SpriteSheetManager.h"
+#include "app/testing/FakeJavaBackend.h"
+#include "engine/UserDefault.h"
+#include "engine/testing/Harness.h"
+#include "profile/PlayerStatLayer.h"
+
+#ifndef APP_TEST_DATA_DIR
+#error "APP_TEST_DATA_DIR names tests/app/data"
+#endif
+
+// A headless engine and a clean application shell for each test: the
+// singletons of the shell are dropped afterwards, so every test starts from a
+// fresh, empty store and no application.
+class AppTest : public ::testing::Test {
+protected:
+    AppTest() : harness_(options()) {}
+
+    ~AppTest() override {
+        delete ApplicationBase::sharedApplication();
+        GameApplication::resolutionMultiplier = 1.0f;
+        SettingsManager::purgeSharedInstance();
+        PlayerStatLayer::purgeSharedLayer();
+        MusicManager::purgeSharedInstance();
+        JavaWrapperJNI::resetCachesFolderPath();
+        Localization::purge();
+        SpriteSheetManager::reset();
+        SpriteSheetManager::setCaches(nullptr);
+    }
+
+    static engine::testing::HarnessOptions options() {
+        engine::testing::HarnessOptions o;
+        o.assetRoots = {APP_TEST_DATA_DIR};
+        o.writablePath = ::testing::TempDir() + "vosk-app-tests/";
+        return o;
+    }
+
+    engine::testing::Harness& harness() { return harness_; }
+    SettingsManager& settings() { return *SettingsManager::sharedInstance(); }
+
+private:
+    engine::testing::Harness harness_;
+};
