@@ -62,14 +62,6 @@ void ActionEase::stop() {
 
 void ActionEase::update(float t) { inner_->update(ease(t)); }
 
-namespace {
-template <class T>
-T* autoreleased(T* action) {
-    action->autorelease();
-    return action;
-}
-}  // namespace
-
 #define ENGINE_EASE_CREATE(Name) \
     Name* Name::create(ActionInterval* action) { return action ? autoreleased(new Name(action)) : nullptr; }
 ENGINE_EASE_CREATE(EaseExponentialIn)

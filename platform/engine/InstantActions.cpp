@@ -3,14 +3,6 @@
 #include "Node.h"
 
 namespace engine {
-namespace {
-template <class T>
-T* autoreleased(T* action) {
-    action->autorelease();
-    return action;
-}
-}  // namespace
-
 Show* Show::create() { return autoreleased(new Show()); }
 void Show::update(float) {
     if (target_) target_->setVisible(true);

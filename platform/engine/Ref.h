@@ -44,6 +44,13 @@ T* retained(T* object) {
     return object;
 }
 
+// Hands a new object's first reference to the pool: `return autoreleased(new T())`.
+template <class T>
+T* autoreleased(T* object) {
+    object->autorelease();
+    return object;
+}
+
 // Releases *slot (if any) and stores the new object retained.
 template <class T, class U>
 void assignRetained(T*& slot, U* object) {
