@@ -4,6 +4,7 @@
 
 #include "Director.h"
 #include "Platform.h"
+#include "Renderer.h"
 
 namespace engine {
 
@@ -128,6 +129,52 @@ void GLView::reset() {
     scaleX_ = scaleY_ = 1;
     viewPort_ = {};
     touches_.clear();
+    scissorEnabled_ = false;
+    scissorBox_ = {};
+    drawColor_ = {};
+    lineWidth_ = 1.0f;
+}
+
+// --- scissor test ---
+
+void GLView::setScissorInPoints(float x, float y, float width, float height) {
+    scissorBox_ = {x * scaleX_ + viewPort_.origin.x, y * scaleY_ + viewPort_.origin.y, width * scaleX_,
+                   height * scaleY_};
+}
+
+Rect GLView::getScissorRect() const {
+    if (scaleX_ <= 0 || scaleY_ <= 0) return {};
+    return {(scissorBox_.origin.x - viewPort_.origin.x) / scaleX_, (scissorBox_.origin.y - viewPort_.origin.y) / scaleY_,
+            scissorBox_.size.width / scaleX_, scissorBox_.size.height / scaleY_};
+}
+
+// --- immediate drawing ---
+
+void GLView::drawLine(Renderer& renderer, const AffineTransform& nodeToWorld, const Point& from, const Point& to) const {
+    renderer.drawLine(nodeToWorld, from, to, drawColor_, lineWidth_);
+}
+
+void GLView::drawPoly(Renderer& renderer, const AffineTransform& nodeToWorld, const std::vector<Point>& points,
+                      bool closed) const {
+    for (std::size_t i = 1; i < points.size(); ++i) drawLine(renderer, nodeToWorld, points[i - 1], points[i]);
+    if (closed && points.size() > 2) drawLine(renderer, nodeToWorld, points.back(), points.front());
+}
+
+void GLView::drawSolidPoly(Renderer& renderer, const AffineTransform& nodeToWorld, const std::vector<Point>& points,
+                           const Color4F& fill) const {
+    if (points.size() >= 3) renderer.drawSolidPolygon(nodeToWorld, points, fill);
+}
+
+void GLView::drawRect(Renderer& renderer, const AffineTransform& nodeToWorld, const Point& origin,
+                      const Point& destination) const {
+    drawPoly(renderer, nodeToWorld,
+             {origin, {destination.x, origin.y}, destination, {origin.x, destination.y}}, true);
+}
+
+void GLView::drawSolidRect(Renderer& renderer, const AffineTransform& nodeToWorld, const Point& origin,
+                           const Point& destination, const Color4F& fill) const {
+    drawSolidPoly(renderer, nodeToWorld, {origin, {destination.x, origin.y}, destination, {origin.x, destination.y}},
+                  fill);
 }
 
 }  // namespace engine

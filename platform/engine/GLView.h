@@ -3,11 +3,14 @@
 #include <map>
 #include <vector>
 
+#include "Color.h"
 #include "Geometry.h"
 #include "Ref.h"
 #include "Touch.h"
 
 namespace engine {
+
+class Renderer;
 
 // How the design resolution fills the frame (the values of the engine's API).
 enum ResolutionPolicy {
@@ -70,7 +73,41 @@ public:
     // Touches currently down.
     std::size_t activeTouchCount() const { return touches_.size(); }
 
-    // Back to a 0 x 0 frame and design, policy show-all, no touches down.
+    // --- scissor test ---
+    // The GL state: a box in frame pixels from the bottom left, and whether
+    // the test is on. Renderers clip every draw to the box while it is on.
+    void enableScissorTest() { scissorEnabled_ = true; }
+    void disableScissorTest() { scissorEnabled_ = false; }
+    bool isScissorTestEnabled() const { return scissorEnabled_; }
+    void setScissorBox(const Rect& framePixels) { scissorBox_ = framePixels; }
+    const Rect& getScissorBox() const { return scissorBox_; }
+    // The same in design points, through the fit policy's scale and offset.
+    void setScissorInPoints(float x, float y, float width, float height);
+    bool isScissorEnabled() const { return scissorEnabled_; }
+    Rect getScissorRect() const;
+
+    // --- immediate drawing ---
+    // Lines and polygons drawn at once through a renderer, in the space of
+    // the node whose transform is given (a node's draw passes its own), in
+    // the current draw colour; line widths are in pixels.
+    void setDrawColor4F(const Color4F& color) { drawColor_ = color; }
+    void setDrawColor4B(const Color4B& color) { drawColor_ = Color4F::from(color); }
+    const Color4F& getDrawColor() const { return drawColor_; }
+    void setLineWidth(float width) { lineWidth_ = width > 0 ? width : 1.0f; }
+    float getLineWidth() const { return lineWidth_; }
+    void drawLine(Renderer& renderer, const AffineTransform& nodeToWorld, const Point& from, const Point& to) const;
+    // The outline, closed back to the first point when asked.
+    void drawPoly(Renderer& renderer, const AffineTransform& nodeToWorld, const std::vector<Point>& points,
+                  bool closed) const;
+    void drawSolidPoly(Renderer& renderer, const AffineTransform& nodeToWorld, const std::vector<Point>& points,
+                       const Color4F& fill) const;
+    void drawRect(Renderer& renderer, const AffineTransform& nodeToWorld, const Point& origin,
+                  const Point& destination) const;
+    void drawSolidRect(Renderer& renderer, const AffineTransform& nodeToWorld, const Point& origin,
+                       const Point& destination, const Color4F& fill) const;
+
+    // Back to a 0 x 0 frame and design, policy show-all, no touches down,
+    // the scissor test off, white lines one pixel wide.
     void reset();
 
 private:
@@ -84,6 +121,10 @@ private:
     float scaleX_ = 1, scaleY_ = 1;
     Rect viewPort_;
     std::map<int, RefPtr<Touch>> touches_;
+    bool scissorEnabled_ = false;
+    Rect scissorBox_;
+    Color4F drawColor_;
+    float lineWidth_ = 1.0f;
 };
 
 }  // namespace engine

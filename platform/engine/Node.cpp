@@ -338,6 +338,8 @@ void Node::visit(Renderer& renderer, const AffineTransform& parentToWorld) {
     for (; i < children_.size(); ++i) children_[i]->visit(renderer, world);
 }
 
+void Node::visit() { visit(*Director::sharedDirector()->getRenderer(), AffineTransform::identity()); }
+
 std::string Node::describe() const {
     char text[160];
     std::snprintf(text, sizeof text, "tag=%d pos=(%g,%g) size=(%gx%g)", tag_, position_.x, position_.y,

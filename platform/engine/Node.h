@@ -176,6 +176,9 @@ public:
     // nothing when invisible.
     virtual void visit(Renderer& renderer, const AffineTransform& parentToWorld);
     void visit(Renderer& renderer) { visit(renderer, AffineTransform::identity()); }
+    // With the director's renderer, from the world's origin: what a render
+    // texture pass does between begin() and end().
+    void visit();
     virtual void draw(Renderer& /*renderer*/, const AffineTransform& /*nodeToWorld*/) {}
 
     // One line about the node for the test harness's tree dump: tag,

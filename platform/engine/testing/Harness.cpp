@@ -4,9 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/Animation.h"
+#include "engine/EditBox.h"
 #include "engine/FileUtils.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Ref.h"
+#include "engine/SoftwareRenderer.h"
+#include "engine/SpriteFrameCache.h"
+#include "engine/TextureCache.h"
 #include "engine/TransitionScene.h"
 #include "engine/UserDefault.h"
 
@@ -84,10 +89,16 @@ void Harness::setUpServices(const HarnessOptions& options) {
     files->setSearchPaths(options.assetRoots);
     if (!options.writablePath.empty()) files->setWritablePath(options.writablePath);
     NotificationCenter::getInstance()->reset();
+    AudioEngine::sharedEngine()->reset();
 }
 
 void Harness::tearDownServices() {
     NotificationCenter::getInstance()->reset();
+    AudioEngine::sharedEngine()->reset();
+    AnimationCache::sharedAnimationCache()->removeAllAnimations();
+    SpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
+    TextureCache::sharedTextureCache()->removeAllTextures();
+    EditBox::setNativeFieldsAvailable(true);
     FileUtils::getInstance()->reset();
     UserDefault::getInstance()->setInMemory();  // the next test starts empty
 }
@@ -171,6 +182,62 @@ std::string Harness::dump(const Node* root) const {
     std::string out;
     dumpNode(start, 0, "", out);
     return out;
+}
+
+// --- drawing ---
+
+RecordingRenderer& Harness::startRecording() {
+    if (!recorder_) recorder_ = std::make_unique<RecordingRenderer>();
+    director().setRenderer(recorder_.get());
+    return *recorder_;
+}
+
+void Harness::stopRecording() {
+    if (recorder_ && director().getRenderer() == recorder_.get()) director().setRenderer(nullptr);
+}
+
+Image Harness::snapshotImage() {
+    SoftwareRenderer painter;
+    // Render textures drawn into meanwhile go through the painter too.
+    Renderer* previous = director().getRenderer();
+    director().setRenderer(&painter);
+    painter.beginFrame(director().getWinSize());
+    if (Scene* scene = runningScene()) scene->visit(painter);
+    painter.endFrame();
+    director().setRenderer(previous == &painter ? nullptr : previous);
+    // The window shows no alpha.
+    Image image = painter.frame();
+    for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
+    return image;
+}
+
+bool Harness::snapshot(const std::string& path) {
+    Image image = snapshotImage();
+    std::string why;
+    if (image.writePng(path, &why)) return true;
+    platform::logf(platform::LogLevel::Error, "Harness", "cannot write the snapshot %s: %s", path.c_str(), why.c_str());
+    return false;
+}
+
+// --- text entry ---
+
+bool Harness::typeText(EditBox* box, const std::string& text, bool pressReturnKey) {
+    if (!box || !box->getNativeField()) return false;
+    Node* parent = box->getParent();
+    Rect bounds = box->boundingBox();
+    Point centre{bounds.midX(), bounds.midY()};
+    tap(parent ? parent->convertToWorldSpace(centre) : centre);
+    if (!box->isKeyboardOpen()) return false;
+    box->getNativeField()->type(text);
+    if (pressReturnKey) box->getNativeField()->pressReturn();
+    return true;
+}
+
+bool Harness::pressReturn() {
+    NativeTextField* field = NativeTextField::focused();
+    if (!field) return false;
+    field->pressReturn();
+    return true;
 }
 
 // --- the log ---

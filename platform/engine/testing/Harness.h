@@ -2,16 +2,24 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/AudioEngine.h"
 #include "engine/Director.h"
 #include "engine/GLView.h"
 #include "engine/Geometry.h"
+#include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Platform.h"
+#include "engine/RecordingRenderer.h"
 #include "engine/Scene.h"
+
+namespace engine {
+class EditBox;
+}
 
 namespace engine::testing {
 
@@ -36,8 +44,9 @@ struct LogLine {
 
 // A headless engine for one test: a clean director with a frame and design
 // size, a manual clock, a seeded random source, the log captured, an
-// in-memory key-value store, the asset roots given, and a clean notification
-// centre. Frames are stepped by hand; touches and the back key are injected;
+// in-memory key-value store, the asset roots given, a clean notification
+// centre, a silent audio engine and empty texture, sprite-frame and
+// animation caches. Frames are stepped by hand; touches and the back key are injected;
 // nodes are found by tag path; the running scene can be dumped as text.
 // Everything is put back when the harness goes away. One at a time.
 //
@@ -92,6 +101,28 @@ public:
     // A transition also shows its incoming and outgoing scenes.
     std::string dump(const Node* root = nullptr) const;
 
+    // --- drawing ---
+    // Records every draw from now on (the director's renderer) until
+    // stopRecording; the recorder keeps the last frame's draws.
+    RecordingRenderer& startRecording();
+    void stopRecording();
+    RecordingRenderer* recording() { return recorder_.get(); }
+    // Paints the running scene as it stands (no frame passes) with the
+    // software renderer at the frame size; opaque, as the window shows it.
+    Image snapshotImage();
+    // The same written as a PNG file; false (logged) when it cannot be written.
+    bool snapshot(const std::string& path);
+
+    // --- text entry ---
+    // Taps the box, types into its native field once it is open, and with
+    // `pressReturn` closes it with the return key. False when the tap did not
+    // open the field (the box is covered, disabled or has no field).
+    bool typeText(EditBox* box, const std::string& text, bool pressReturn = false);
+    // The return key in the open field; false when none is open.
+    bool pressReturn();
+
+    AudioEngine& audio() { return *AudioEngine::sharedEngine(); }
+
     const std::vector<LogLine>& log() const { return log_; }
     // Lines whose "tag: text" contains the piece.
     bool logContains(std::string_view piece) const { return logCount(piece) > 0; }
@@ -109,6 +140,7 @@ private:
     std::vector<LogLine> log_;
     int nextTouchId_ = 1;
     bool echoLog_ = false;
+    std::unique_ptr<RecordingRenderer> recorder_;
 };
 
 }  // namespace engine::testing

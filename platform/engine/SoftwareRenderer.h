@@ -1,0 +1,67 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Image.h"
+#include "Renderer.h"
+
+namespace engine {
+
+// Paints frames into an RGBA picture of the GL view's frame size (pixels),
+// through the view's fit, so a snapshot looks as the window would: textured
+// and coloured quads, nine-slice pieces, labels (FreeType), gradients, lines
+// and polygons, clipped to the scissor box; render textures are painted into
+// their own pictures. Textures are sampled at the nearest texel.
+//
+// The scissor box clips draws into the frame only, not into render textures.
+class SoftwareRenderer : public Renderer {
+public:
+    explicit SoftwareRenderer(Color4B background = {0, 0, 0, 255});
+
+    void beginFrame(const Size& winSize) override;
+    void endFrame() override {}
+
+    void drawSolidRect(const AffineTransform& nodeToWorld, const Rect& rect, const Color4B& color) override;
+    void drawTexturedQuad(const AffineTransform& nodeToWorld, const TexturedQuad& quad) override;
+    void drawTexturedFan(const AffineTransform& nodeToWorld, const TexturedFan& fan) override;
+    void drawGradientRect(const AffineTransform& nodeToWorld, const Rect& rect, const Color4B& bottomLeft,
+                          const Color4B& bottomRight, const Color4B& topLeft, const Color4B& topRight) override;
+    void drawLine(const AffineTransform& nodeToWorld, const Point& from, const Point& to, const Color4F& color,
+                  float width) override;
+    void drawSolidPolygon(const AffineTransform& nodeToWorld, const std::vector<Point>& points,
+                          const Color4F& color) override;
+    void pushScissor(const Rect& worldRect) override;
+    void popScissor() override;
+    void beginRenderTexture(Texture2D* target) override;
+    void clearRenderTexture(Texture2D* target, const Color4F& color) override;
+    void endRenderTexture() override;
+
+    // The last frame painted (rows from the top).
+    const Image& frame() const { return frame_; }
+    // The frame as an opaque PNG (the window shows no alpha).
+    bool writePng(const std::string& path, std::string* why = nullptr) const;
+
+private:
+    // Where draws go now: the picture, world to its pixel space (x right,
+    // y down the rows), and the clip in those pixels.
+    struct Target {
+        Image* image = nullptr;
+        AffineTransform worldToPixels;
+        bool clipped = false;
+        float clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
+    };
+    Target current() const;
+    // Visits the pixels whose centres the shape covers; `inside` gets the
+    // centre in node space and answers whether to paint it and with what.
+    template <class Shade>
+    void fill(const AffineTransform& nodeToWorld, const std::vector<Point>& outline, Shade shade);
+    static void blend(std::uint8_t* pixel, const Color4F& source, const BlendFunc& func);
+
+    Color4B background_;
+    Image frame_;
+    std::vector<Texture2D*> targets_;  // not retained: a pass lies within a render texture's life
+    std::vector<Rect> pushed_;
+};
+
+}  // namespace engine

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Image.h"
+#include "Texture2D.h"
+
+namespace engine {
+
+// The textures loaded from image files, one per file. Names go through
+// FileUtils, so the low-resolution switch and the search roots apply; the
+// cache is keyed by the full path found. The cache holds a reference to
+// every texture it keeps.
+class TextureCache {
+public:
+    static TextureCache* sharedTextureCache();
+    static TextureCache* getInstance() { return sharedTextureCache(); }
+
+    // The texture of an image file, loaded on first use; null for a missing
+    // or unreadable file (logged once per name until the cache is emptied).
+    Texture2D* addImage(const std::string& name);
+    // Keeps a picture made in code under a key of its own.
+    Texture2D* addUIImage(Image image, const std::string& key);
+    // The texture already loaded for that name or key, or null; loads nothing.
+    Texture2D* textureForKey(const std::string& name) const;
+
+    void removeTexture(Texture2D* texture);
+    void removeTextureForKey(const std::string& name);
+    // Drops every texture that only the cache still holds.
+    void removeUnusedTextures();
+    void removeAllTextures();
+
+    std::size_t count() const { return textures_.size(); }
+    // The names of the loaded textures, in key order.
+    std::vector<std::string> names() const;
+
+private:
+    TextureCache() = default;
+    std::string keyFor(const std::string& name) const;
+
+    std::map<std::string, Texture2D*> textures_;  // retained
+    std::map<std::string, bool> reportedMisses_;
+};
+
+}  // namespace engine

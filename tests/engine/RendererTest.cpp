@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include "ServiceTestSupport.h"
+#include "VisualTestSupport.h"
+#include "engine/GLView.h"
+#include "engine/Image.h"
+#include "engine/LabelTTF.h"
+#include "engine/Layer.h"
+#include "engine/LayerGradient.h"
+#include "engine/RecordingRenderer.h"
+#include "engine/RenderTexture.h"
+#include "engine/Scene.h"
+#include "engine/SoftwareRenderer.h"
+#include "engine/Sprite.h"
+#include "engine/Texture2D.h"
+
+using namespace engine;
+using engine::testing::Harness;
+using engine::testing::HarnessOptions;
+using visualtest::withAssets;
+
+namespace {
+
+// Clips its children to its rectangle with the GL view's scissor test, as
+// the toolkit's clipping layer does: intersect with a box already in force,
+// then put the old state back.
+class Clip : public Node {
+public:
+    static Clip* create(float w, float h) {
+        auto* clip = new Clip();
+        clip->setContentSize({w, h});
+        clip->autorelease();
+        return clip;
+    }
+    void visit(Renderer& renderer, const AffineTransform& parentToWorld) override {
+        GLView* view = GLView::sharedOpenGLView();
+        AffineTransform world = nodeToParentTransform().concat(parentToWorld);
+        Point origin = world.apply({0, 0});
+        Rect box{origin.x * view->getScaleX(), origin.y * view->getScaleY(), getContentSize().width * view->getScaleX(),
+                 getContentSize().height * view->getScaleY()};
+        bool wasOn = view->isScissorTestEnabled();
+        Rect before = view->getScissorBox();
+        if (wasOn) box = before.intersection(box);
+        view->setScissorBox(box);
+        view->enableScissorTest();
+        Node::visit(renderer, parentToWorld);
+        view->setScissorBox(before);
+        if (!wasOn) view->disableScissorTest();
+    }
+    using Node::visit;
+};
+
+TEST(RecordingRenderer, NestedScissorBoxesIntersect) {
+    Harness h(HarnessOptions{.frameSize = {2048, 1536}, .designSize = {1024, 768}});
+    Scene* scene = Scene::create();
+    Clip* outer = Clip::create(300, 200);
+    outer->setPosition(100, 100);
+    Clip* inner = Clip::create(300, 100);
+    inner->setPosition(200, 150);  // reaches past the outer box on the right and the top
+    Clip* apart = Clip::create(50, 50);
+    apart->setPosition(400, 0);  // outside the outer box altogether
+    scene->addChild(outer);
+    outer->addChild(LayerColor::create({255, 0, 0, 255}, 10, 10), 0, 1);
+    outer->addChild(inner);
+    inner->addChild(LayerColor::create({0, 255, 0, 255}, 10, 10), 0, 2);
+    outer->addChild(apart);
+    apart->addChild(LayerColor::create({0, 0, 255, 255}, 10, 10), 0, 3);
+    scene->addChild(LayerColor::create({9, 9, 9, 255}, 10, 10), 0, 4);
+    RecordingRenderer& rec = h.startRecording();
+    h.runScene(scene);
+
+    const auto& c = rec.commands();
+    ASSERT_EQ(c.size(), 4u);
+    ASSERT_TRUE(c[0].scissor.has_value());
+    EXPECT_EQ(*c[0].scissor, Rect(200, 200, 600, 400));  // pixels: points × 2
+    ASSERT_TRUE(c[1].scissor.has_value());
+    EXPECT_EQ(*c[1].scissor, Rect(600, 500, 200, 100));  // (300..400) × (250..300) points
+    ASSERT_TRUE(c[2].scissor.has_value());
+    EXPECT_EQ(c[2].scissor->size, Size(0, 0));
+    EXPECT_FALSE(c[3].scissor.has_value()) << "the test is off again after the outer box";
+    EXPECT_FALSE(h.view().isScissorTestEnabled());
+}
+
+TEST(RecordingRenderer, KeepsTheLastFrameAndDrawsMadeBetweenFrames) {
+    Harness h(withAssets());
+    Scene* scene = Scene::create();
+    scene->addChild(LayerColor::create({1, 2, 3, 4}, 10, 10));
+    RecordingRenderer& rec = h.startRecording();
+    h.runScene(scene);
+    h.step(3);
+    EXPECT_EQ(rec.commands().size(), 1u);
+    EXPECT_EQ(rec.framesDrawn(), 4);
+
+    // A render texture filled between frames.
+    RefPtr<RenderTexture> rt(RenderTexture::create(16, 16));
+    rt->begin();
+    Sprite::create("box40x30.png")->visit();
+    rt->end();
+    ASSERT_EQ(rec.commands().size(), 4u);
+    EXPECT_EQ(rec.commands()[1].kind, DrawCommand::Kind::BeginRenderTexture);
+    EXPECT_EQ(rec.commands()[2].target, rt->getTexture()->getSerial());
+    EXPECT_EQ(rec.commands()[2].texture, "box40x30.png");
+    h.step();
+    EXPECT_EQ(rec.commands().size(), 4u) << "kept with the next frame";
+    h.step();
+    EXPECT_EQ(rec.commands().size(), 1u);
+    h.stopRecording();
+    h.step();
+    EXPECT_EQ(rec.framesDrawn(), 6);
+}
+
+TEST(SoftwareRenderer, ASnapshotIsAPngOfTheFrameWithTheLayersColours) {
+    servicetest::TempFolder dir;
+    Harness h(withAssets({.frameSize = {200, 100}, .designSize = {100, 50}}));
+    Scene* scene = Scene::create();
+    scene->addChild(LayerColor::create({0, 0, 255, 255}));  // the whole window
+    LayerColor* red = LayerColor::create({255, 0, 0, 255}, 50, 25);
+    red->setPosition(50, 25);  // the top-right quarter
+    scene->addChild(red);
+    LayerColor* veil = LayerColor::create({255, 255, 255, 128}, 25, 25);  // half white over the bottom-left
+    scene->addChild(veil);
+    h.runScene(scene);
+
+    ASSERT_TRUE(h.snapshot(dir.path() + "frame.png"));
+    Image shot;
+    ASSERT_TRUE(Image::loadPng(dir.path() + "frame.png", shot));
+    EXPECT_EQ(shot.width, 200);
+    EXPECT_EQ(shot.height, 100);
+    EXPECT_EQ(shot.pixel(150, 25), (Color4B{255, 0, 0, 255}));   // top right
+    EXPECT_EQ(shot.pixel(150, 75), (Color4B{0, 0, 255, 255}));   // bottom right
+    EXPECT_EQ(shot.pixel(99, 49), (Color4B{0, 0, 255, 255}));    // just outside the red quarter
+    Color4B mixed = shot.pixel(10, 90);
+    EXPECT_NEAR(mixed.r, 128, 1);
+    EXPECT_NEAR(mixed.b, 255, 1);
+    EXPECT_EQ(mixed.a, 255);
+
+    EXPECT_FALSE(h.snapshot(dir.path() + "no/such/folder/frame.png"));
+    EXPECT_TRUE(h.logContains("cannot write the snapshot"));
+}
+
+TEST(SoftwareRenderer, PaintsSpritesLabelsGradientsAndScissor) {
+    Harness h(withAssets({.frameSize = {100, 100}, .designSize = {100, 100}}));
+    Scene* scene = Scene::create();
+    Sprite* box = Sprite::create("box40x30.png");  // red with a darker border
+    box->setPosition(20, 15);
+    scene->addChild(box);
+    Sprite* tinted = Sprite::create("box40x30.png");
+    tinted->setColor({0, 255, 0});  // red × green: black inside
+    tinted->setPosition(70, 15);
+    scene->addChild(tinted);
+    LayerGradient* gradient = LayerGradient::create({255, 255, 255, 255}, {0, 0, 0, 255});
+    gradient->setContentSize({100, 40});
+    gradient->setPosition(0, 60);
+    scene->addChild(gradient);
+    Clip* clip = Clip::create(10, 100);
+    clip->setPosition(90, 0);
+    clip->addChild(LayerColor::create({255, 255, 0, 255}, 100, 100));
+    scene->addChild(clip);
+    LabelTTF* label = LabelTTF::create("W", "nextel.ttf", 20);
+    label->setColor({0, 255, 255});
+    label->setPosition(50, 45);
+    scene->addChild(label);
+    h.runScene(scene);
+
+    Image shot = h.snapshotImage();
+    EXPECT_EQ(shot.pixel(20, 85), (Color4B{255, 0, 0, 255}));   // inside the box (rows from the top)
+    EXPECT_EQ(shot.pixel(0, 99), (Color4B{191, 0, 0, 255}));    // its border
+    EXPECT_EQ(shot.pixel(70, 85), (Color4B{0, 0, 0, 255}));
+    EXPECT_GT(shot.pixel(50, 1).r, 240);   // gradient: white at the top
+    EXPECT_LT(shot.pixel(50, 38).r, 15);   // black at its bottom
+    EXPECT_EQ(shot.pixel(95, 50), (Color4B{255, 255, 0, 255}));  // inside the clip
+    EXPECT_EQ(shot.pixel(85, 85), (Color4B{0, 0, 0, 255}));      // the clipped layer shows nowhere else
+    int cyan = 0;
+    for (int y = 45; y < 65; ++y)
+        for (int x = 40; x < 60; ++x)
+            if (shot.pixel(x, y).g > 200 && shot.pixel(x, y).b > 200 && shot.pixel(x, y).r < 50) ++cyan;
+    EXPECT_GT(cyan, 20) << "the label's glyph is painted in its colour";
+}
+
+TEST(SoftwareRenderer, RenderTexturesAreFilledAndShownThroughTheirSprite) {
+    Harness h(withAssets({.frameSize = {64, 64}, .designSize = {64, 64}}));
+    SoftwareRenderer painter;
+    h.director().setRenderer(&painter);
+    RefPtr<RenderTexture> rt(RenderTexture::create(32, 32));
+    rt->beginWithClear(0, 0, 1, 1);
+    Sprite* dot = Sprite::create("ui/icon.png");  // 16 x 16 green
+    dot->setPosition(8, 24);                       // the top-left quarter of the texture
+    dot->visit();
+    rt->end();
+    const Image* pixels = rt->getTexture()->renderTargetImage();
+    ASSERT_NE(pixels, nullptr);
+    // Rows from the bottom, as in a framebuffer.
+    EXPECT_EQ(pixels->pixel(8, 24), (Color4B{0, 255, 0, 255}));
+    EXPECT_EQ(pixels->pixel(24, 8), (Color4B{0, 0, 255, 255}));
+
+    // Its own sprite is flipped, so the picture shows upright.
+    Scene* scene = Scene::create();
+    rt->setPosition(32, 32);
+    scene->addChild(rt.get());
+    h.runScene(scene);
+    const Image& frame = painter.frame();
+    EXPECT_EQ(frame.pixel(24, 24), (Color4B{0, 255, 0, 255}));  // top-left quarter of the centred picture
+    EXPECT_EQ(frame.pixel(40, 40), (Color4B{0, 0, 255, 255}));
+    h.director().setRenderer(nullptr);
+}
+
+TEST(LayerGradient, StartsAtTheTopAndMultipliesTheLayersOpacity) {
+    Harness h;
+    LayerGradient* g = LayerGradient::create({20, 20, 20, 100}, {20, 20, 20, 200});
+    LayerGradient::Corners c = g->cornerColors();
+    EXPECT_EQ(c.topLeft.a, 100);
+    EXPECT_EQ(c.topRight.a, 100);
+    EXPECT_EQ(c.bottomLeft.a, 200);
+    EXPECT_EQ(c.bottomRight.a, 200);
+    g->setOpacity(128);
+    EXPECT_EQ(g->cornerColors().bottomLeft.a, 100);
+    // A sideways vector: start on the left.
+    g->setVector({1, 0});
+    EXPECT_EQ(g->cornerColors().topLeft.a, 50);
+    EXPECT_EQ(g->cornerColors().topRight.a, 100);
+}
+
+}  // namespace

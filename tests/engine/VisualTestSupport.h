@@ -1,0 +1,24 @@
+#pragma once
+
+// Shared by the tests of the visual node kinds and resources: the tests'
+// own asset pack and a harness that searches it.
+
+#include <filesystem>
+#include <string>
+
+#include "engine/testing/Harness.h"
+
+namespace visualtest {
+
+// tests/engine/assets/, with a trailing '/'. The pictures there are made by
+// assets/tools/placeholders.py from its placeholders.txt.
+inline std::string assetsDir() {
+    return (std::filesystem::path(__FILE__).parent_path() / "assets").string() + "/";
+}
+
+inline engine::testing::HarnessOptions withAssets(engine::testing::HarnessOptions options = {}) {
+    options.assetRoots = {assetsDir()};
+    return options;
+}
+
+}  // namespace visualtest
