@@ -1,0 +1,98 @@
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "OperationHandler.h"
+#include "ServerSession.h"
+#include "net/realtime/EventData.h"
+
+namespace devserver {
+
+struct DevServerOptions {
+    // 0 picks a free port.
+    std::uint16_t port = 0;
+    // A connect beyond this many sessions is refused with reason 3.
+    int maxSessions = 64;
+    // A session that sends nothing for this long is ended with reason 2; a
+    // connected client pings every two seconds when it has nothing to say.
+    int idleTimeoutMs = 30000;
+    SessionLimits limits;
+};
+
+struct DevServerStats {
+    int datagramsIn = 0;
+    int datagramsOut = 0;
+    // Datagrams of no session that open none: wrong challenge, old sessions.
+    int datagramsWithoutSession = 0;
+    int malformedMessages = 0;
+    int operations = 0;
+    int sessionsOpened = 0;
+    int sessionsClosed = 0;
+};
+
+// The development server's transport: a UDP socket on 127.0.0.1 that keeps
+// sessions by client address, port and challenge and answers the operations
+// it receives through its handler. Single-threaded; poll() does one pass.
+class DevServer {
+public:
+    // Disconnect reasons this server sends.
+    static constexpr nByte kReasonServerEnded = 1;
+    static constexpr nByte kReasonIdle = 2;
+    static constexpr nByte kReasonUserLimit = 3;
+
+    // handler is not owned.
+    explicit DevServer(OperationHandler& handler, DevServerOptions options = {});
+    ~DevServer();
+    DevServer(const DevServer&) = delete;
+    DevServer& operator=(const DevServer&) = delete;
+
+    // Binds 127.0.0.1 and the port; false (with a log line) when it cannot.
+    bool start();
+    // Tells every session it is over (reason 1) and closes the socket.
+    void stop();
+    bool running() const { return socket_ >= 0; }
+    std::uint16_t port() const { return port_; }
+    int socketHandle() const { return socket_; }
+
+    // Every waiting datagram (a bounded number), then each session's sends,
+    // time-outs and idle checks.
+    void poll();
+    // Waits up to timeoutMs of real time for a datagram, then polls.
+    void pollFor(int timeoutMs);
+
+    int sessionCount() const { return static_cast<int>(sessions_.size()); }
+    std::vector<int> peerIds() const;
+    const ServerSession* session(int peerId) const;
+    // Ends a session with the reason; false when there is none.
+    bool disconnectSession(int peerId, nByte reason);
+    bool sendEvent(int peerId, const RT::EventData& event);
+    const DevServerStats& stats() const { return stats_; }
+
+    // The server's clock: wall milliseconds, wrapping at 32 bits.
+    static int nowMs();
+
+    static constexpr int kMaxReceivesPerPoll = 1024;
+
+private:
+    ServerSession* find(const sockaddr_in& from, int challenge);
+    void receiveDatagram(const nByte* data, std::size_t length, const sockaddr_in& from, int now);
+    void handleMessage(ServerSession& session, const ServerSession::Message& message);
+    void sendDatagram(const sockaddr_in& to, const std::vector<nByte>& datagram);
+    // False when the session's client has stopped answering.
+    bool flushSession(ServerSession& session, int now);
+    void removeSession(std::size_t index);
+
+    OperationHandler& handler_;
+    DevServerOptions options_;
+    int socket_ = -1;
+    std::uint16_t port_ = 0;
+    std::uint16_t nextPeerId_ = 1;
+    std::vector<std::unique_ptr<ServerSession>> sessions_;
+    DevServerStats stats_;
+};
+
+}  // namespace devserver

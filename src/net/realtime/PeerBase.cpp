@@ -1,0 +1,234 @@
+#include "net/realtime/PeerBase.h"
+
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "engine/Platform.h"
+#include "net/realtime/MessageCodec.h"
+#include "net/realtime/UTF8String.h"
+
+namespace RT {
+
+int PeerBase::peerCount = 0;
+
+namespace {
+using engine::platform::LogLevel;
+using engine::platform::logf;
+
+// Marker, init type, then seven fixed bytes; the application id follows.
+constexpr nByte kInitHeader[9] = {0xF3, 0x00, 0x01, 0x06, 0x01, 0x03, 0x00, 0x03, 0x07};
+}  // namespace
+
+PeerBase::PeerBase() {
+    ++peerCount;
+    std::memcpy(initMessage, kInitHeader, sizeof kInitHeader);
+}
+
+PeerBase::~PeerBase() { --peerCount; }
+
+int PeerBase::getTimeMs() {
+    return static_cast<int>(static_cast<std::uint32_t>(engine::platform::wallMilliseconds()));
+}
+
+bool PeerBase::connect(const wchar_t* address, const nByte* appId) {
+    if (!address || peerState != kDisconnected) return false;
+    reset();
+    serverAddress = UTF8String(address).cstr();
+
+    std::memset(initMessage + sizeof kInitHeader, 0, kAppIdFieldLength);
+    const char* id = appId ? reinterpret_cast<const char*>(appId) : "Lite";
+    std::size_t length = 0;
+    while (length < kAppIdFieldLength - 1 && id[length]) ++length;
+    std::memcpy(initMessage + sizeof kInitHeader, id, length);
+
+    return startConnection(serverAddress.c_str());
+}
+
+void PeerBase::stopConnection() {
+    if (connection) connection->stopConnection();
+    cleanup();
+    challenge = connectionStartTime = getTimeMs();
+}
+
+void PeerBase::onDisconnected() {
+    stopConnection();
+    reportStatus(1025);
+}
+
+void PeerBase::service(bool dispatch) {
+    serviceBasic();
+    if (dispatch) {
+        while (dispatchIncomingCommands()) {
+        }
+    }
+    sendOutgoingCommands();
+    if (disconnectPending) {
+        disconnectPending = false;
+        reportStatus(1025);
+    }
+}
+
+void PeerBase::serviceBasic() {
+    if (connection) connection->service();
+}
+
+bool PeerBase::opCustom(const OperationRequest& request, bool sendReliable, nByte channelId, bool encrypt,
+                        nByte messageType) {
+    if (encrypt && !isEncryptionAvailable) return false;
+    if (peerState != kConnected || channelId >= channelCount) return false;
+    std::vector<nByte> message;
+    if (!serializeOperation(request, message, encrypt, messageType) || message.empty()) {
+        logf(LogLevel::Warn, "RT", "operation %d not sent: a parameter cannot be written", request.getOperationCode());
+        return false;
+    }
+    return send(sendReliable ? 6 : 7, message.data(), static_cast<int>(message.size()), channelId);
+}
+
+bool PeerBase::establishEncryption() { return false; }
+
+bool PeerBase::serializeOperation(const OperationRequest& request, std::vector<nByte>& out, bool encrypt,
+                                  nByte messageType) {
+    // Enciphered bodies need the key exchange, which no connection has made.
+    if (encrypt) return false;
+    return MessageCodec::writeRequest(request, messageType, out);
+}
+
+bool PeerBase::deserializeOperation(const nByte* bytes, int length) {
+    if (!bytes || length < 2 || bytes[0] != MessageCodec::kMarker) {
+        logf(LogLevel::Warn, "RT", "message of %d bytes without the marker dropped", length);
+        return false;
+    }
+    const nByte type = bytes[1] & MessageCodec::kTypeMask;
+    if (bytes[1] & MessageCodec::kEncipheredFlag) {
+        logf(LogLevel::Warn, "RT", "enciphered message of type %d dropped: no key", type);
+        return true;
+    }
+    const nByte* body = bytes + 2;
+    const auto bodyLength = static_cast<std::size_t>(length - 2);
+    std::string error;
+    switch (type) {
+    case MessageCodec::kInitResponse:
+        initCallback();
+        break;
+    case MessageCodec::kOperationResponse: {
+        OperationResponse response;
+        if (!MessageCodec::readResponse(body, bodyLength, response, error)) {
+            logf(LogLevel::Warn, "RT", "malformed operation response dropped: %s", error.c_str());
+            break;
+        }
+        if (onOperationResponseCallback) onOperationResponseCallback(operationResponseUser, response);
+        break;
+    }
+    case MessageCodec::kInternalOperationResponse: {
+        OperationResponse response;
+        if (!MessageCodec::readResponse(body, bodyLength, response, error)) {
+            logf(LogLevel::Warn, "RT", "malformed internal response dropped: %s", error.c_str());
+            break;
+        }
+        // Only the key exchange answers internally, and it is never started.
+        logf(LogLevel::Debug, "RT", "internal response %d ignored", response.getOperationCode());
+        break;
+    }
+    case MessageCodec::kEvent: {
+        EventData event;
+        if (!MessageCodec::readEvent(body, bodyLength, event, error)) {
+            logf(LogLevel::Warn, "RT", "malformed event dropped: %s", error.c_str());
+            break;
+        }
+        if (onEventCallback) onEventCallback(eventUser, event);
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+void PeerBase::initCallback() {
+    if (isInitialized) return;  // a second answer changes nothing
+    isInitialized = true;
+    fetchServerTimestamp();
+    reportStatus(1024);
+}
+
+void PeerBase::updateRoundTripTimeAndVariance(int rtt) {
+    if (rtt < 0) return;
+    roundTripTime += (rtt - roundTripTime) / 8;
+    const std::int64_t deviation = std::int64_t{rtt} - roundTripTime;
+    const std::int64_t variance = (deviation < 0 ? -deviation : deviation) / 4 + std::int64_t{roundTripTimeVariance} * 3 / 4;
+    roundTripTimeVariance = variance > INT_MAX ? INT_MAX : static_cast<int>(variance);
+}
+
+void PeerBase::onSendCommands(int error) {
+    sendInProgress = false;
+    if (error == 0) return;
+    reportStatus(peerState == kConnecting ? 1023 : 1030);
+    onDisconnected();
+}
+
+void PeerBase::cleanup() {
+    ++generation;
+    peerState = kDisconnected;
+    serverAddress.clear();
+    isEncryptionAvailable = false;
+    isInitialized = false;
+}
+
+void PeerBase::reset() {
+    ++generation;
+    peerId = -1;
+    roundTripTime = 300;
+    roundTripTimeVariance = 0;
+    serverTimeOffset = 0;
+    serverTimeAvailable = false;
+    lastServerSentTime = 0;
+    elapsedTime = 0;
+    nextResendCheckTime = 0;
+    lastAckReceivedTime = 0;
+    resendCount = 0;
+    sendInProgress = false;
+    isInitialized = false;
+    challenge = connectionStartTime = getTimeMs();
+}
+
+int PeerBase::getServerTime() const {
+    return static_cast<int>(static_cast<std::uint32_t>(getTimeMs()) + static_cast<std::uint32_t>(getServerTimeOffset()));
+}
+
+int PeerBase::getPeerState() const {
+    return peerState == kConnected && !isInitialized ? static_cast<int>(kInitializing) : peerState;
+}
+
+bool PeerBase::setDebugOutputLevel(int level) {
+    if (level < 0 || level > 4) return false;
+    debugOutputLevel = level;
+    return true;
+}
+
+void PeerBase::setCBOnOperationResponse(OperationResponseCallback callback, void* user) {
+    onOperationResponseCallback = callback;
+    operationResponseUser = user;
+}
+
+void PeerBase::setCBOnStatusChanged(StatusChangedCallback callback, void* user) {
+    onStatusChangedCallback = callback;
+    statusChangedUser = user;
+}
+
+void PeerBase::setCBOnEvent(EventCallback callback, void* user) {
+    onEventCallback = callback;
+    eventUser = user;
+}
+
+void PeerBase::setCBDebugReturn(DebugReturnCallback callback, void* user) {
+    if (!user) return;
+    onDebugReturnCallback = callback;
+    debugReturnUser = user;
+}
+
+void PeerBase::reportStatus(int statusCode) {
+    if (onStatusChangedCallback) onStatusChangedCallback(statusChangedUser, statusCode);
+}
+
+}  // namespace RT

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "net/realtime/RealtimeConnect.h"
+
+namespace RT {
+
+// The socket layer for UDP: an IPv4 datagram socket, default port 5055,
+// datagrams of at most 1200 bytes (longer ones arrive cut).
+class UdpConnect : public RealtimeConnect {
+public:
+    static constexpr int kDefaultPort = 5055;
+    static constexpr int kReceiveSize = 1200;
+
+    explicit UdpConnect(PeerBase* owner) : RealtimeConnect(owner) {}
+
+    using RealtimeConnect::recvBuffer;
+
+protected:
+    int socket() override;
+    int getDefaultPort() const override { return kDefaultPort; }
+    bool checkConnection() override { return true; }
+    int recvBuffer(std::unique_ptr<nByte[]>& bytes, int& length) override;
+};
+
+}  // namespace RT

@@ -1,0 +1,59 @@
+// The transport over a network that loses, duplicates and reorders.
+#include <gtest/gtest.h>
+
+#include "LoopbackRig.h"
+#include "net/realtime/KeyObject.h"
+#include "net/realtime/ValueObject.h"
+
+namespace transporttest {
+namespace {
+
+TEST(RelayTest, DeliversInOrderAndOnceThroughLossDuplicatesAndReordering) {
+    devserver::DevServerOptions options;
+    // Under this much loss a command may need many sends; neither side may give up.
+    options.limits.resendGiveUpMs = 600000;
+    options.idleTimeoutMs = 600000;
+    LoopbackRig rig(options);
+    testsupport::RelayFaults faults;
+    faults.dropRate = 0.3;
+    faults.duplicateRate = 0.1;
+    faults.delayRate = 0.3;
+    faults.maxDelayMs = 40;
+    faults.seed = 424242;
+    rig.useRelay(faults);
+    rig.peer->setSentCountAllowance(60);
+    rig.peer->setSentTimeAllowance(600000);
+    ASSERT_TRUE(rig.connect());
+
+    constexpr int kRequests = 80;
+    for (int i = 0; i < kRequests; ++i) {
+        // Every tenth request is long enough to travel in fragments.
+        RT::Hashtable parameters = i % 10 == 3 ? blobParameters(4000, i) : RT::Hashtable();
+        parameters.put(RT::KeyObject<RT::nByte>(90), RT::ValueObject<int>(i));
+        ASSERT_TRUE(rig.peer->opCustom(RT::OperationRequest(static_cast<RT::nByte>(10 + i % 50), parameters), true));
+    }
+    ASSERT_TRUE(rig.runUntil([&] { return rig.listener.responses.size() >= kRequests; }, 200000))
+        << rig.listener.responses.size() << " answers";
+    rig.run(200);  // late duplicates must not show up as extra answers
+
+    ASSERT_EQ(rig.handler.seen.size(), static_cast<std::size_t>(kRequests));
+    ASSERT_EQ(rig.listener.responses.size(), static_cast<std::size_t>(kRequests));
+    for (int i = 0; i < kRequests; ++i) {
+        EXPECT_EQ(intParam(rig.handler.seen[static_cast<std::size_t>(i)].parameters, 90), i);
+        const RT::OperationResponse& response = rig.listener.responses[static_cast<std::size_t>(i)];
+        EXPECT_EQ(intParam(response.getParameters(), 90), i);
+        EXPECT_EQ(response.getOperationCode(), 10 + i % 50);
+        if (i % 10 == 3) {
+            EXPECT_EQ(response.getParameters().size(), blobParameters(4000, i).size() + 1);
+        }
+    }
+    EXPECT_EQ(rig.peer->getPeerState(), 3);
+    const auto& relay = rig.relay->counters();
+    EXPECT_GT(relay.dropped, 0);
+    EXPECT_GT(relay.duplicated, 0);
+    EXPECT_GT(relay.delayed, 0);
+    EXPECT_GT(rig.peer->getCore()->getResendCount(), 0);
+}
+
+}  // namespace
+}  // namespace transporttest
