@@ -1,6 +1,11 @@
 #pragma once
 
+#include <vector>
+
 #include "engine/Layer.h"
+#include "profile/Brigade.h"
+#include "profile/BrigadeType.h"
+#include "profile/Division.h"
 
 // The screen the main menu is to open next, as the launch options name it.
 enum SceneTarget {
@@ -21,6 +26,22 @@ public:
     SceneTarget getSceneTarget() const { return sceneTarget_; }
     int getSceneTargetData() const { return sceneTargetData_; }
 
+    // The account lists the stat reply fills; screens read them directly.
+    std::vector<Brigade> brigades;
+    std::vector<BrigadeType> brigadeTypes;
+    std::vector<Division> divisions;  // ordered by id
+
+    // The first entry with that id, or null; valid until the list is next
+    // replaced.
+    Brigade* getBrigadeWithID(int progressId);
+    BrigadeType* getBrigadeTypeWithID(int brigadeTypeId);
+    Division* getDivisionWithID(int divisionId);
+
+    // Wall-clock seconds of the last stat reply; brigade cooldowns count down
+    // from it.
+    int getStatUpdateTime() const { return statUpdateTime_; }
+    void setStatUpdateTime(int seconds) { statUpdateTime_ = seconds; }
+
     // Asks for the match list silently when the player is logged in and a
     // match-list server time is known.
     void updateMatchMakingGameListRefreshSilent();
@@ -30,4 +51,5 @@ private:
 
     SceneTarget sceneTarget_ = SceneTargetNone;
     int sceneTargetData_ = 0;
+    int statUpdateTime_ = 0;
 };

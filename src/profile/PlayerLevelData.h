@@ -1,0 +1,33 @@
+#pragma once
+
+#include <vector>
+
+#include "net/realtime/Hashtable.h"
+#include "profile/GameDataCatalog.h"
+
+// The player levels and the experience at which each is reached, ordered by
+// level.
+class PlayerLevelData : public SyncedGameDataProtocol {
+public:
+    int level = 0;
+    int experience = 0;
+    int value3 = 0;
+    int experienceToNextLevel = 0;  // computed; 0 for the last level
+
+    bool operator==(const PlayerLevelData&) const = default;
+    bool operator<(const PlayerLevelData& other) const { return level < other.level; }
+
+    static bool loadDataFromFile();
+    static bool saveDataToFile();
+    static int getDataVersion();
+    static bool storeDataFromServer(const RT::Hashtable& parameters);
+
+    static const PlayerLevelData* getPlayerLevelData(int level);
+    static std::vector<PlayerLevelData>& getPlayerLevelDataArray();
+    // The level of the last record; 0 when there is none.
+    static int getMaxPlayerLevel();
+    // Always 1.
+    static int getPlayerLevelForXP(int experience);
+
+    static const CatalogSchema<PlayerLevelData>& schema();
+};
