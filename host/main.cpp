@@ -20,6 +20,7 @@
 #include "engine/Platform.h"
 #include "engine/Scene.h"
 #include "engine/UserDefault.h"
+#include "net/game/ServerLib.h"
 
 extern "C" {
 void VOSK_RENDERER_NATIVE(nativeInit)(JNIEnv*, jclass, jint, jint);
@@ -39,19 +40,21 @@ struct Options {
     long frames = -1;
     bool jvm = false;
     bool dump = false;
+    std::string server;
 };
 
 void usage(std::FILE* out) {
     std::fprintf(out,
                  "usage: vosk-host [--size WxH] [--data DIR] [--assets DIR] [--frames N | --seconds S] [--jvm] "
-                 "[--dump]\n"
+                 "[--dump] [--server HOST:PORT]\n"
                  "  --size WxH    surface size handed to the native init (default 1280x800)\n"
                  "  --data DIR    writable folder: key-value store and cache files (default: a new temp folder)\n"
                  "  --assets DIR  asset folder (default: the source tree's assets/)\n"
                  "  --frames N    frames to run (default %d)\n"
                  "  --seconds S   engine seconds to run, at %d frames a second\n"
                  "  --jvm         start a JVM with the Java stand-in instead of running without Java\n"
-                 "  --dump        print the running scene's tree each time the running scene changes\n",
+                 "  --dump        print the running scene's tree each time the running scene changes\n"
+                 "  --server HOST:PORT  the game server to use, whatever server type is stored\n",
                  static_cast<int>(kDefaultSeconds * kFramesPerSecond), kFramesPerSecond);
 }
 
@@ -81,6 +84,16 @@ bool parse(int argc, char** argv, Options& o) {
                 return false;
             }
             o.frames = static_cast<long>(arg == "--frames" ? n : n * kFramesPerSecond);
+        } else if (arg == "--server") {
+            const char* v = value();
+            const char* colon = v ? std::strrchr(v, ':') : nullptr;
+            char* end = nullptr;
+            const long port = colon ? std::strtol(colon + 1, &end, 10) : 0;
+            if (!colon || colon == v || !*(colon + 1) || *end || port < 1 || port > 65535) {
+                std::fprintf(stderr, "vosk-host: --server wants HOST:PORT\n");
+                return false;
+            }
+            o.server = v;
         } else if (arg == "--jvm") {
             o.jvm = true;
         } else if (arg == "--dump") {
@@ -188,8 +201,13 @@ int main(int argc, char** argv) {
     files->setSearchPaths({o.assets});
     files->setWritablePath(o.data);
     engine::UserDefault::getInstance()->setFolder(files->getWritablePath());
-    std::printf("vosk-host: surface %dx%d, %ld frames, assets %s, data %s%s\n", o.width, o.height, o.frames,
-                o.assets.c_str(), o.data.c_str(), o.jvm ? ", with the JVM" : "");
+    std::printf("vosk-host: surface %dx%d, %ld frames, assets %s, data %s%s%s%s\n", o.width, o.height, o.frames,
+                o.assets.c_str(), o.data.c_str(), o.jvm ? ", with the JVM" : "", o.server.empty() ? "" : ", server ",
+                o.server.c_str());
+
+    // Every server type points at the one given, so the stored type does not matter.
+    if (!o.server.empty())
+        for (int type = 1; type <= 3; ++type) ServerLib::replaceServerAddress(type, o.server);
 
     JavaSide java;
     if (o.jvm && !java.start()) return 1;

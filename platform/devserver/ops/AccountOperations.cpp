@@ -1,0 +1,60 @@
+#include "devserver/ops/AccountOperations.h"
+
+#include "devserver/ops/AccountStore.h"
+#include "devserver/ops/GameOperations.h"
+
+namespace devserver {
+
+void AccountOperations::install(GameOperations& ops, AccountStore& accounts) {
+    using Request = GameOperations::Request;
+    AccountStore* store = &accounts;
+
+    // 1: with e-mail, 100 commander name, 103 password, 101 e-mail; with
+    // Facebook, 101 "" and 99 the access token.
+    ops.add({1}, [store](const Request& r, OperationReply& reply) {
+        const std::string token = stringParameter(r.parameters, 99);
+        const std::string email = stringParameter(r.parameters, 101);
+        if (email.empty() && !token.empty()) reply.returnCode = static_cast<short>(store->registerWithFacebook(token));
+        else
+            reply.returnCode = static_cast<short>(store->registerWithEmail(email, stringParameter(r.parameters, 103),
+                                                                           stringParameter(r.parameters, 100)));
+    });
+
+    // 5: with e-mail, 100 e-mail and 101 password; with Facebook, 99 the
+    // token and 100 "". Success answers 102 the session key, 103 the user id.
+    ops.add({5}, [store](const Request& r, OperationReply& reply) {
+        AccountStore::Session session;
+        const std::string email = stringParameter(r.parameters, 100);
+        const std::string token = stringParameter(r.parameters, 99);
+        const int rc = email.empty() ? store->loginWithFacebook(token, session)
+                                     : store->loginWithEmail(email, stringParameter(r.parameters, 101), session);
+        reply.returnCode = static_cast<short>(rc);
+        if (rc == AccountStore::kOk) {
+            putString(reply.parameters, 102, session.sessionKey);
+            putString(reply.parameters, 103, session.userId);
+        }
+    });
+
+    // 10: 102 the e-mail. Nothing is mailed from a development server.
+    ops.add({10}, [store](const Request& r, OperationReply& reply) {
+        reply.returnCode = static_cast<short>(store->retrievePassword(stringParameter(r.parameters, 102)));
+    });
+
+    // 15: 101 the user id, 102 the current and 103 the new password.
+    ops.add({15}, [store](const Request& r, OperationReply& reply) {
+        reply.returnCode = static_cast<short>(store->changePassword(
+            stringParameter(r.parameters, 101), stringParameter(r.parameters, 102), stringParameter(r.parameters, 103)));
+    });
+
+    // 76: 103 the commander name.
+    ops.add({76}, [store](const Request& r, OperationReply& reply) {
+        reply.returnCode = static_cast<short>(store->setCommanderName(r.userId, stringParameter(r.parameters, 103)));
+    });
+
+    // 86: 102 the Facebook token to link to the account.
+    ops.add({86}, [store](const Request& r, OperationReply& reply) {
+        reply.returnCode = static_cast<short>(store->linkFacebook(r.userId, stringParameter(r.parameters, 102)));
+    });
+}
+
+}  // namespace devserver

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <set>
+#include <string>
+
+#include "devserver/OperationHandler.h"
+
+namespace devserver {
+
+class AccountStore;
+
+// The development server's answers to the game's operations. Every answer
+// has the request's code (the server frames it so), the request id echoed
+// under key 90 (an int) and a return code. Every operation but 1, 5, 8, 10
+// and 15 must carry the user id (101) and session key (100) of a current
+// session, or is answered -100. A code with no handler of its own is
+// answered 1 with the echoed id only.
+class GameOperations : public OperationHandler {
+public:
+    static constexpr int kSessionRefused = -100;
+
+    struct Request {
+        int peerId;
+        RT::nByte operationCode;
+        const RT::Hashtable& parameters;
+        // The session's user id; empty for the operations sent without one.
+        std::string userId;
+    };
+    // Fills the reply; its return code starts at 1.
+    using Handler = std::function<void(const Request& request, OperationReply& reply)>;
+
+    explicit GameOperations(AccountStore& accounts);
+
+    // One handler for an operation or a group of them; a later one replaces
+    // an earlier one for the same code.
+    void add(std::initializer_list<int> codes, Handler handler);
+    // Requests of that code get no answer at all, as if lost (for testing the
+    // client's time-out).
+    void drop(int code) { dropped_.insert(code); }
+    // One log line per operation, secrets masked.
+    void setLogging(bool on) { logging_ = on; }
+
+    static bool sentWithoutSession(int code);
+
+    bool handle(int peerId, RT::nByte operationCode, const RT::Hashtable& parameters, OperationReply& reply) override;
+
+private:
+    AccountStore& accounts_;
+    std::map<int, Handler> handlers_;
+    std::set<int> dropped_;
+    bool logging_ = false;
+};
+
+// Readers of request parameters: the value under a byte key when it has the
+// expected type, else 0 or "".
+int intParameter(const RT::Hashtable& parameters, RT::nByte key);
+std::string stringParameter(const RT::Hashtable& parameters, RT::nByte key);
+void putInt(RT::Hashtable& parameters, RT::nByte key, int value);
+void putString(RT::Hashtable& parameters, RT::nByte key, const std::string& value);
+
+}  // namespace devserver

@@ -1,0 +1,54 @@
+#include "devserver/ops/GameServerProgram.h"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "devserver/DevServer.h"
+#include "devserver/EchoHandler.h"
+#include "devserver/ops/GameServerOptions.h"
+#include "devserver/ops/GameService.h"
+
+namespace devserver {
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void onSignal(int) { stopRequested = 1; }
+
+}  // namespace
+
+int GameServerProgram::run(int argc, char** argv) {
+    GameServerOptions options;
+    std::string error;
+    bool help = false;
+    if (!GameServerOptions::parse(argc, argv, options, error, help)) {
+        std::fprintf(stderr, "vosk-devserver: %s\n%s", error.c_str(), GameServerOptions::usage());
+        return 2;
+    }
+    if (help) {
+        std::fputs(GameServerOptions::usage(), stdout);
+        return 0;
+    }
+
+    GameService service;
+    EchoHandler echo;
+    if (!options.echo && !service.open(options, error)) {
+        std::fprintf(stderr, "vosk-devserver: %s\n", error.c_str());
+        return 1;
+    }
+    DevServerOptions transport;
+    transport.port = static_cast<std::uint16_t>(options.port);
+    DevServer server(options.echo ? static_cast<OperationHandler&>(echo) : service.operations(), transport);
+    if (!server.start()) return 1;
+    std::printf("vosk-devserver listening on 127.0.0.1:%u\n", server.port());
+    std::fflush(stdout);
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    while (!stopRequested) server.pollFor(20);
+    server.stop();
+    return 0;
+}
+
+}  // namespace devserver

@@ -1,0 +1,25 @@
+#include "devserver/ops/GameService.h"
+
+#include "devserver/ops/AccountOperations.h"
+#include "devserver/ops/CatalogOperations.h"
+#include "devserver/ops/GameServerOptions.h"
+
+namespace devserver {
+
+bool GameService::open(const GameServerOptions& options, std::string& error) {
+    if (!accounts_.open(options.db, &error)) return false;
+    operations_ = std::make_unique<GameOperations>(accounts_);
+    operations_->setLogging(options.log);
+    AccountOperations::install(*operations_, accounts_);
+    if (!options.world.empty()) {
+        std::string why;
+        if (!world_.load(options.world + "/catalogs", &why)) {
+            error = "cannot read the world at " + options.world + ": " + why;
+            return false;
+        }
+        CatalogOperations::install(*operations_, world_);
+    }
+    return true;
+}
+
+}  // namespace devserver

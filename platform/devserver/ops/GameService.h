@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "devserver/ops/AccountStore.h"
+#include "devserver/ops/GameOperations.h"
+#include "devserver/world/WorldCatalogs.h"
+
+namespace devserver {
+
+struct GameServerOptions;
+
+// What the development server answers with: the accounts, the sample world
+// and the operations over them, made from the command line.
+class GameService {
+public:
+    // False, with the reason in error, when the database cannot be opened or
+    // the world cannot be read.
+    bool open(const GameServerOptions& options, std::string& error);
+
+    GameOperations& operations() { return *operations_; }
+    AccountStore& accounts() { return accounts_; }
+    const WorldCatalogs& world() const { return world_; }
+
+private:
+    AccountStore accounts_;
+    WorldCatalogs world_;
+    std::unique_ptr<GameOperations> operations_;
+};
+
+}  // namespace devserver
