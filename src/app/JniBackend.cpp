@@ -158,10 +158,10 @@ std::optional<JavaValue> JniBackend::callStatic(const JavaMethod& method, const 
 
     std::optional<JavaValue> result;
     switch (signature.result) {
-    case JavaType::Void: e->CallStaticVoidMethodA(cls, id, a); result = JavaValue{}; break;
-    case JavaType::Boolean: result = JavaValue{e->CallStaticBooleanMethodA(cls, id, a) != JNI_FALSE}; break;
-    case JavaType::Int: result = JavaValue{static_cast<int>(e->CallStaticIntMethodA(cls, id, a))}; break;
-    case JavaType::Float: result = JavaValue{static_cast<float>(e->CallStaticFloatMethodA(cls, id, a))}; break;
+    case JavaType::Void: e->CallStaticVoidMethodA(cls, id, a); result.emplace(); break;
+    case JavaType::Boolean: result.emplace(e->CallStaticBooleanMethodA(cls, id, a) != JNI_FALSE); break;
+    case JavaType::Int: result.emplace(static_cast<int>(e->CallStaticIntMethodA(cls, id, a))); break;
+    case JavaType::Float: result.emplace(static_cast<float>(e->CallStaticFloatMethodA(cls, id, a))); break;
     case JavaType::String: {
         auto s = refs.keep(static_cast<jstring>(e->CallStaticObjectMethodA(cls, id, a)));
         if (!e->ExceptionCheck()) result = s ? JavaValue{javastrings::toUtf8(e, s)} : JavaValue{};

@@ -101,7 +101,10 @@ private:
     void add(const char* what, engine::Touch* touch) {
         if (!events_) return;
         std::string line = name_ + ":" + what;
-        if (withTouchIds && touch) line += "#" + std::to_string(touch->getID());
+        if (withTouchIds && touch) {
+            line += '#';
+            line += std::to_string(touch->getID());
+        }
         events_->push_back(line);
     }
     std::string name_;
