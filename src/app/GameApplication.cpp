@@ -6,6 +6,7 @@
 #include "app/JavaNames.h"
 #include "app/MusicManager.h"
 #include "app/SettingsManager.h"
+#include "engine/AudioEngine.h"
 #include "engine/Director.h"
 #include "engine/GLView.h"
 #include "engine/Platform.h"
@@ -21,10 +22,8 @@ constexpr int kOrientationLandscape = 3;
 
 void info(const char* text) { engine::platform::log(LogLevel::Info, kTag, text); }
 
-// TODO(audio engine): pause and resume the music in the engine's audio
-// engine once it exists.
-void pauseMusic() {}
-void resumeMusic() {}
+void pauseMusic() { engine::AudioEngine::sharedEngine()->pauseBackgroundMusic(); }
+void resumeMusic() { engine::AudioEngine::sharedEngine()->resumeBackgroundMusic(); }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "app/MusicManager.h"
 
+#include "engine/AudioEngine.h"
 #include "engine/Platform.h"
 
 namespace {
@@ -17,13 +18,12 @@ void MusicManager::purgeSharedInstance() { engine::releaseAndNull(g_instance); }
 
 MusicManager::MusicManager() : pauseTime_(nowSeconds()) {}
 
-// TODO(audio engine): pause and resume every effect in the engine's audio
-// engine once it exists.
 void MusicManager::pauseAllEffects() {
     if (!effectsPaused_) {
         pauseTime_ = nowSeconds();
         effectsPaused_ = true;
     }
+    engine::AudioEngine::sharedEngine()->pauseAllEffects();
 }
 
 void MusicManager::resumeAllEffects() {
@@ -32,4 +32,5 @@ void MusicManager::resumeAllEffects() {
         for (auto& entry : effectExpiry_) entry.second += shift;
         effectsPaused_ = false;
     }
+    engine::AudioEngine::sharedEngine()->resumeAllEffects();
 }

@@ -1,15 +1,20 @@
 #include "app/SpriteSheetManager.h"
 
+#include "engine/SpriteFrameCache.h"
+#include "engine/TextureCache.h"
+
 namespace {
 
 // The engine's sprite-frame and texture caches.
-// TODO(engine sprite-frame cache): add and remove the sheet's frames there
-// and drop the unused textures once the engine has those caches.
 class EngineCaches : public SpriteSheetManager::Caches {
 public:
-    void addSpriteFramesWithFile(const std::string&) override {}
-    void removeSpriteFramesFromFile(const std::string&) override {}
-    void removeUnusedTextures() override {}
+    void addSpriteFramesWithFile(const std::string& plist) override {
+        engine::SpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(plist);
+    }
+    void removeSpriteFramesFromFile(const std::string& plist) override {
+        engine::SpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFramesFromFile(plist);
+    }
+    void removeUnusedTextures() override { engine::TextureCache::sharedTextureCache()->removeUnusedTextures(); }
 };
 
 struct State {

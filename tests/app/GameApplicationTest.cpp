@@ -7,6 +7,7 @@
 #include "AppTestSupport.h"
 #include "app/JavaNames.h"
 #include "app/NativeEntry.h"
+#include "engine/AudioEngine.h"
 #include "engine/Director.h"
 #include "engine/GLView.h"
 #include "frontend/LoginExistingAccountScene.h"
@@ -227,6 +228,8 @@ TEST_F(GameApplicationTest, BackgroundAndForeground) {
     launch(1280, 800);
     auto& director = harness().director();
     auto* music = MusicManager::sharedInstance();
+    auto* audio = engine::AudioEngine::sharedEngine();
+    audio->playBackgroundMusic("Theme.ogg", true);
 
     struct Case {
         const char* name;
@@ -248,12 +251,15 @@ TEST_F(GameApplicationTest, BackgroundAndForeground) {
         EXPECT_TRUE(director.isPaused());
         EXPECT_FALSE(director.isAnimating());
         EXPECT_TRUE(music->isSoundEffectsPaused());
+        EXPECT_FALSE(audio->isBackgroundMusicPlaying());
         EXPECT_FALSE(app()->hasFocus());
 
         app()->applicationWillEnterForeground();
         EXPECT_EQ(director.isPaused(), c.directorPaused);
         EXPECT_TRUE(director.isAnimating());
         EXPECT_EQ(music->isSoundEffectsPaused(), c.effectsPaused);
+        // The music comes back whatever was paused before.
+        EXPECT_TRUE(audio->isBackgroundMusicPlaying());
         EXPECT_TRUE(app()->hasFocus());
 
         director.resume();

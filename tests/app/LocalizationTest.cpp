@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "engine/SpriteFrameCache.h"
 
 namespace {
 
@@ -114,6 +115,22 @@ TEST(GameStringTable, HoldsEveryFixedTable) {
     EXPECT_NE(dynamic_cast<engine::Array*>(loc.vGetRealValue("BattleScene", "Tips", nullptr)), nullptr);
     EXPECT_EQ(loc("Menus", "ConnectionTimedOut", nullptr).rfind(Localization::kInvalidKey, 0), std::string::npos);
     Localization::purge();
+}
+
+// Without a test seam the manager feeds the engine's frame cache.
+TEST(GameSpriteSheets, FramesLiveWhileTheSheetIsInUse) {
+    engine::testing::HarnessOptions options;
+    options.assetRoots = {APP_ASSETS_DIR};
+    engine::testing::Harness harness(options);
+    SpriteSheetManager::reset();
+    auto* frames = engine::SpriteFrameCache::sharedSpriteFrameCache();
+    SpriteSheetManager::loadSpriteSheet("LoadingAnim.plist");
+    SpriteSheetManager::loadSpriteSheet("LoadingAnim.plist");
+    EXPECT_NE(frames->spriteFrameByName("OstrelLoading1.png"), nullptr);
+    SpriteSheetManager::unloadSpriteSheet("LoadingAnim.plist");
+    EXPECT_NE(frames->spriteFrameByName("OstrelLoading1.png"), nullptr);
+    SpriteSheetManager::unloadSpriteSheet("LoadingAnim.plist");
+    EXPECT_EQ(frames->spriteFrameByName("OstrelLoading1.png"), nullptr);
 }
 
 }  // namespace
