@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "net/game/SentOperation.h"
 #include "net/realtime/Hashtable.h"
 #include "profile/GameDataCatalog.h"
 
@@ -25,6 +26,9 @@ public:
     static int getDataVersion();
     // The parameter table of a catalog patch reply; false when it is not one.
     static bool storeDataFromServer(const RT::Hashtable& parameters);
+    static bool storeDataFromServer(const SentOperation& reply) {
+        return reply.parameters && storeDataFromServer(*reply.parameters);
+    }
 
     static std::vector<AbilityData>& getAbilityDataArray();
     static const AbilityData* getAbilityData(int id);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "net/game/SentOperation.h"
 #include "net/realtime/Hashtable.h"
 #include "profile/GameDataCatalog.h"
 
@@ -26,6 +27,9 @@ public:
     static bool saveDataToFile();
     static int getDataVersion();
     static bool storeDataFromServer(const RT::Hashtable& parameters);
+    static bool storeDataFromServer(const SentOperation& reply) {
+        return reply.parameters && storeDataFromServer(*reply.parameters);
+    }
 
     static const AttachmentData* getAttachmentData(int id);
     static const AttachmentData* getAttachmentData(const std::string& keyName);

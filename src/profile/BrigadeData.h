@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "net/game/SentOperation.h"
 #include "net/realtime/Hashtable.h"
 #include "profile/GameDataCatalog.h"
 
@@ -31,6 +32,9 @@ public:
     static bool saveDataToFile();
     static int getDataVersion();
     static bool storeDataFromServer(const RT::Hashtable& parameters);
+    static bool storeDataFromServer(const SentOperation& reply) {
+        return reply.parameters && storeDataFromServer(*reply.parameters);
+    }
 
     static const BrigadeData* getBrigadeDataForBrigadeID(int id);
     static std::vector<BrigadeData>& getBrigadeDataArray();

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "net/game/SentOperation.h"
 #include "net/realtime/Hashtable.h"
 #include "profile/GameDataCatalog.h"
 
@@ -21,9 +22,15 @@ public:
     static bool saveDataToFile();
     static int getDataVersion();
     static bool storeDataFromServer(const RT::Hashtable& parameters);
+    static bool storeDataFromServer(const SentOperation& reply) {
+        return reply.parameters && storeDataFromServer(*reply.parameters);
+    }
     // The prices under 'h' of a division-unlock reply; the data version
     // stays. False, with nothing changed, when 'h' is not a table of entries.
     static bool storeDataFromServerOnMismatch(const RT::Hashtable& parameters);
+    static bool storeDataFromServerOnMismatch(const SentOperation& reply) {
+        return reply.parameters && storeDataFromServerOnMismatch(*reply.parameters);
+    }
 
     static const DivisionUnlockData* getDivisionUnlockData(int id);
     static std::vector<DivisionUnlockData>& getDivisionUnlockDataArray();

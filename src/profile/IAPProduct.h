@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "net/game/SentOperation.h"
 #include "net/realtime/Hashtable.h"
 #include "profile/GameDataCatalog.h"
 
@@ -42,6 +43,9 @@ public:
     static bool saveDataToFile();
     static int getDataVersion();
     static bool storeDataFromServer(const RT::Hashtable& parameters);
+    static bool storeDataFromServer(const SentOperation& reply) {
+        return reply.parameters && storeDataFromServer(*reply.parameters);
+    }
 
     static std::vector<IAPProduct>& getProductList();
     static IAPProduct* getProduct(const std::string& productId);

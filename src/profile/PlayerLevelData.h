@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "net/game/SentOperation.h"
 #include "net/realtime/Hashtable.h"
 #include "profile/GameDataCatalog.h"
 
@@ -21,6 +22,9 @@ public:
     static bool saveDataToFile();
     static int getDataVersion();
     static bool storeDataFromServer(const RT::Hashtable& parameters);
+    static bool storeDataFromServer(const SentOperation& reply) {
+        return reply.parameters && storeDataFromServer(*reply.parameters);
+    }
 
     static const PlayerLevelData* getPlayerLevelData(int level);
     static std::vector<PlayerLevelData>& getPlayerLevelDataArray();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "net/game/SentOperation.h"
 #include "net/realtime/Hashtable.h"
 #include "profile/GameDataCatalog.h"
 
@@ -48,6 +49,9 @@ public:
     static bool saveDataToFile();
     static int getDataVersion();
     static bool storeDataFromServer(const RT::Hashtable& parameters);
+    static bool storeDataFromServer(const SentOperation& reply) {
+        return reply.parameters && storeDataFromServer(*reply.parameters);
+    }
 
     static const UnitData* getUnitDataForUnitID(int id);
     static std::vector<UnitData>& getUnitDataArray();

@@ -251,6 +251,20 @@ TYPED_TEST(CatalogRoundTrip, PatchSavedLoadedBackEqualAndFound) {
     EXPECT_FALSE(std::filesystem::exists(this->file() + ".tmp"));
 }
 
+TYPED_TEST(CatalogRoundTrip, PatchArrivesAsTheSentOperation) {
+    using R = typename TypeParam::Record;
+    engine::RefPtr<SentOperation> reply(new SentOperation(1, 27, nullptr, nullptr));
+    reply->release();
+    EXPECT_FALSE(R::storeDataFromServer(*reply));  // an answer without its table
+    EXPECT_TRUE(this->table().empty());
+
+    const RT::Hashtable parameters = TypeParam::reply();
+    reply->parameters = &parameters;
+    ASSERT_TRUE(R::storeDataFromServer(*reply));
+    EXPECT_EQ(R::getDataVersion(), 7);
+    TypeParam::check(this->table());
+}
+
 TYPED_TEST(CatalogRoundTrip, FileCutShortAnywhereIsNotUsed) {
     using R = typename TypeParam::Record;
     ASSERT_TRUE(R::storeDataFromServer(TypeParam::reply()));
