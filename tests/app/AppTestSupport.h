@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -43,8 +45,13 @@ protected:
     static engine::testing::HarnessOptions options() {
         engine::testing::HarnessOptions o;
         o.assetRoots = {APP_TEST_DATA_DIR};
-        o.writablePath = ::testing::TempDir() + "vosk-app-tests/";
+        o.writablePath = scratchFolder("vosk-app-tests");
         return o;
+    }
+
+    // Each test runs in a process of its own, often side by side: one folder each.
+    static std::string scratchFolder(const char* name) {
+        return ::testing::TempDir() + name + "-" + std::to_string(::getpid()) + "/";
     }
 
     engine::testing::Harness& harness() { return harness_; }

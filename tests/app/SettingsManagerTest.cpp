@@ -24,7 +24,7 @@ TEST_F(SettingsTest, FreshStoreIsVersionedAndFlushed) {
 }
 
 TEST_F(SettingsTest, FlushWritesTheStoreToDisk) {
-    const std::string folder = ::testing::TempDir() + "vosk-settings-flush/";
+    const std::string folder = scratchFolder("vosk-settings-flush");
     store().setFolder(folder);
     std::remove(store().filePath().c_str());
     settings().SetBattleSpeed(4);

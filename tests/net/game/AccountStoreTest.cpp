@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -132,7 +134,7 @@ TEST_F(AccountStoreTest, FacebookAccounts) {
 }
 
 TEST(AccountStoreFileTest, AccountsLastInTheFileWithoutPlainSecrets) {
-    const std::string path = ::testing::TempDir() + "vosk-accounts-test.db";
+    const std::string path = ::testing::TempDir() + "vosk-accounts-test-" + std::to_string(::getpid()) + ".db";
     std::remove(path.c_str());
     AccountStore::Session s;
     {
