@@ -81,7 +81,7 @@ bool BrigadeData::compareByName(int a, int b) {
 }
 
 int BrigadeData::getTotalHP() const {
-    int total = 0;
+    long long total = 0;
     for (int unitId : unitIds) {
         if (unitId <= 0) continue;
         if (const UnitData* unit = UnitData::getUnitDataForUnitID(unitId)) total += unit->health;
@@ -90,5 +90,5 @@ int BrigadeData::getTotalHP() const {
         if (const AttachmentData* attachment = AttachmentData::getAttachmentData(attachmentId))
             total += attachment->hitPoints;
     }
-    return total;
+    return saturatedInt(total);
 }

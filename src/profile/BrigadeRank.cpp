@@ -41,7 +41,8 @@ void BrigadeRank::sortAndBuildExpNeededToNextRankData(std::vector<BrigadeRank>& 
         BrigadeRank& rank = table[i];
         rank.ordinal = static_cast<int>(i) + 1;
         if (i + 1 < table.size()) {
-            rank.experienceToNextRank = table[i + 1].minimumExperience - rank.minimumExperience;
+            rank.experienceToNextRank =
+                saturatedInt(static_cast<long long>(table[i + 1].minimumExperience) - rank.minimumExperience);
             rank.nextRankId = table[i + 1].id;
         } else {
             rank.experienceToNextRank = -1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <charconv>
+#include <climits>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -11,6 +12,12 @@
 #include "net/realtime/Hashtable.h"
 #include "net/realtime/Object.h"
 #include "profile/CatalogFiles.h"
+
+// A sum or difference of catalog numbers, held to the int range: the numbers
+// come from the server or a cache file and may be extreme.
+inline int saturatedInt(long long value) {
+    return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
+}
 
 // Empty base of every catalog class; the catalogs' operations are statics of
 // their own classes.

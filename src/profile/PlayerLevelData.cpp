@@ -9,7 +9,10 @@ using Catalog = GameDataCatalog<PlayerLevelData>;
 void sortAndLink(std::vector<PlayerLevelData>& table) {
     std::stable_sort(table.begin(), table.end());
     for (std::size_t i = 0; i < table.size(); ++i)
-        table[i].experienceToNextLevel = i + 1 < table.size() ? table[i + 1].experience - table[i].experience : 0;
+        table[i].experienceToNextLevel =
+            i + 1 < table.size()
+                ? saturatedInt(static_cast<long long>(table[i + 1].experience) - table[i].experience)
+                : 0;
 }
 
 }  // namespace

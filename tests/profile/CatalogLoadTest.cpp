@@ -232,6 +232,34 @@ TEST_F(CatalogLoad, RanksLinkToTheNextAndAnswerForExperience) {
     EXPECT_EQ(BrigadeRank::getBrigadeRankForBrigadeType(&veteran), r2);
 }
 
+// Extreme numbers from a damaged file or reply: the derived values saturate
+// instead of overflowing.
+TEST_F(CatalogLoad, DerivedValuesOfExtremeNumbersSaturate) {
+    ASSERT_TRUE(BrigadeRank::storeDataFromServer(
+        patchReply(1, {{1, Entry().i(2, INT_MIN)}, {2, Entry().i(2, INT_MAX)}})));
+    EXPECT_EQ(BrigadeRank::getBrigadeRankWithID(1)->experienceToNextRank, INT_MAX);
+    EXPECT_EQ(BrigadeRank::getBrigadeRankWithID(1)->nextRankId, 2);
+
+    ASSERT_TRUE(PlayerLevelData::storeDataFromServer(
+        patchReply(1, {{1, Entry().i(1, 1).i(2, INT_MIN)}, {2, Entry().i(1, 2).i(2, INT_MAX)}})));
+    EXPECT_EQ(PlayerLevelData::getPlayerLevelData(1)->experienceToNextLevel, INT_MAX);
+
+    UnitData huge;
+    huge.id = 1;
+    huge.health = INT_MAX;
+    UnitData::getUnitDataArray() = {huge};
+    AttachmentData heavy(2, "Heavy");
+    heavy.hitPoints = INT_MAX;
+    AttachmentData::getAttachmentDataArray() = {heavy};
+    BrigadeData t(9, "Giants", 1, 2, 5);
+    t.unitIds[0] = 1;
+    t.unitIds[1] = 1;
+    EXPECT_EQ(t.getTotalHP(), INT_MAX);
+    UnitData::getUnitDataArray()[0].health = INT_MIN;
+    AttachmentData::getAttachmentDataArray()[0].hitPoints = INT_MIN;
+    EXPECT_EQ(t.getTotalHP(), INT_MIN);
+}
+
 TEST_F(CatalogLoad, RankFileOrderIsNameExperienceIdCosts) {
     ASSERT_TRUE(BrigadeRank::storeDataFromServer(
         patchReply(4, {{2, Entry().s(1, "Veteran").i(2, 100).i(3, 500).i(4, 5)}})));
