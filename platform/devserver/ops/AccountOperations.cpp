@@ -2,6 +2,7 @@
 
 #include "devserver/ops/AccountStore.h"
 #include "devserver/ops/GameOperations.h"
+#include "net/realtime/KeyObject.h"
 
 namespace devserver {
 
@@ -12,11 +13,13 @@ void AccountOperations::install(GameOperations& ops, AccountStore& accounts) {
     // 1: with e-mail, 100 commander name, 103 password, 101 e-mail; with
     // Facebook, 101 "" and 99 the access token.
     ops.add({1}, [store](const Request& r, OperationReply& reply) {
-        const std::string token = stringParameter(r.parameters, 99);
-        const std::string email = stringParameter(r.parameters, 101);
-        if (email.empty() && !token.empty()) reply.returnCode = static_cast<short>(store->registerWithFacebook(token));
+        // Told apart by key 99, so a Facebook registration without a token
+        // answers -6 rather than an e-mail error.
+        if (r.parameters.contains(RT::KeyObject<RT::nByte>(99)))
+            reply.returnCode = static_cast<short>(store->registerWithFacebook(stringParameter(r.parameters, 99)));
         else
-            reply.returnCode = static_cast<short>(store->registerWithEmail(email, stringParameter(r.parameters, 103),
+            reply.returnCode = static_cast<short>(store->registerWithEmail(stringParameter(r.parameters, 101),
+                                                                           stringParameter(r.parameters, 103),
                                                                            stringParameter(r.parameters, 100)));
     });
 

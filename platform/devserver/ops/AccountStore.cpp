@@ -327,10 +327,16 @@ int AccountStore::linkFacebook(const std::string& userId, const std::string& tok
     const long long id = parseUserId(userId);
     if (!db_ || id <= 0) return kFailed;
     if (token.empty()) return kFacebookMissing;
+    {
+        Statement linked(db_, "SELECT facebook_hash IS NOT NULL FROM accounts WHERE user_id = ?");
+        linked.bind(1, id);
+        if (linked.step() != SQLITE_ROW) return kFailed;
+        if (linked.integer(0) != 0) return kAlreadyLinked;
+    }
     Statement s(db_, "UPDATE accounts SET facebook_hash = ? WHERE user_id = ?");
     s.bind(1, sha256(token)).bind(2, id);
     const int rc = s.step();
-    if (rc == SQLITE_CONSTRAINT) return kFacebookInUse;
+    if (rc == SQLITE_CONSTRAINT) return kLinkFacebookInUse;
     return rc == SQLITE_DONE && sqlite3_changes(db_) == 1 ? kOk : kFailed;
 }
 

@@ -30,9 +30,9 @@ struct Endpoint {
     const char* address;
 };
 constexpr std::array<Endpoint, 3> kEndpoints{{
-    {3, "game.marrowlight.com:5055"},   // live
-    {2, "test1.marrowlight.com:5055"},  // first test server
-    {1, "test2.marrowlight.com:5055"},  // second test server
+    {3, "game.marrowlight.com:443"},    // live
+    {2, "test1.marrowlight.com:5056"},  // first test server
+    {1, "test2.marrowlight.com:5056"},  // second test server
 }};
 std::map<int, std::string>& replacedAddresses() {
     static std::map<int, std::string> replaced;
@@ -252,8 +252,6 @@ void ServerLib::handleOperationResponse(unsigned char code, int returnCode, cons
         return;
     }
     SentOperation* record = found->second;
-    engine::platform::log(LogLevel::Debug, kTag,
-                          "received " + OperationLog::describeResponse(code, returnCode, parameters));
     // An answer under another code than its request is dispatched as the
     // request's, so its caller still hears back and a patch hold still ends.
     int dispatchCode = code;
@@ -262,6 +260,10 @@ void ServerLib::handleOperationResponse(unsigned char code, int returnCode, cons
                                record->operationCode);
         dispatchCode = record->operationCode;
     }
+    // Masked as the request's answer: a login answered under another code
+    // still carries the session key.
+    engine::platform::log(LogLevel::Debug, kTag,
+                          "received " + OperationLog::describeResponse(dispatchCode, returnCode, parameters));
 
     record->returnCode = returnCode;
     if (returnCode == kSessionRefusedReturnCode && isZKNLoggedIn()) callLogoutZKN();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ServerLibTestSupport.h"
+#include "devserver/ops/AccountOperations.h"
 #include "devserver/ops/AccountStore.h"
 #include "devserver/ops/GameOperations.h"
 
@@ -126,11 +127,42 @@ TEST_F(AccountStoreTest, FacebookAccounts) {
 
     ASSERT_EQ(store.registerWithEmail("a@b.c", "pw", ""), 1);
     const auto mail = login("a@b.c", "pw");
-    EXPECT_EQ(store.linkFacebook(mail.userId, "token-1"), -5);
+    // The link answers what the options screen tells apart: -2 the token has
+    // another account, -3 this account is linked already.
+    EXPECT_EQ(store.linkFacebook(mail.userId, "token-1"), -2);
     EXPECT_EQ(store.linkFacebook(mail.userId, ""), -6);
     EXPECT_EQ(store.linkFacebook(mail.userId, "token-3"), 1);
+    EXPECT_EQ(store.linkFacebook(mail.userId, "token-4"), -3);
     EXPECT_EQ(store.loginWithFacebook("token-3", s), 1);
     EXPECT_EQ(s.userId, mail.userId);
+}
+
+// Registration tells Facebook from e-mail by the token's key, so an empty
+// token answers what the Facebook screen knows (-6), not an e-mail error.
+TEST_F(AccountStoreTest, RegistrationOperationTellsFacebookFromEmail) {
+    GameOperations ops(store);
+    devserver::AccountOperations::install(ops, store);
+    auto facebook = [](const std::string& token) {
+        RT::Hashtable t;
+        devserver::putString(t, 101, "");
+        devserver::putString(t, 99, token);
+        devserver::putInt(t, 90, 1);
+        return t;
+    };
+    OperationReply reply;
+    ASSERT_TRUE(ops.handle(1, 1, facebook(""), reply));
+    EXPECT_EQ(reply.returnCode, -6);
+    ASSERT_TRUE(ops.handle(1, 1, facebook("tok"), reply));
+    EXPECT_EQ(reply.returnCode, 1);
+    ASSERT_TRUE(ops.handle(1, 1, facebook("tok"), reply));
+    EXPECT_EQ(reply.returnCode, -5);
+
+    RT::Hashtable email;
+    devserver::putString(email, 100, "");
+    devserver::putString(email, 103, "pw");
+    devserver::putString(email, 101, "");
+    ASSERT_TRUE(ops.handle(1, 1, email, reply));
+    EXPECT_EQ(reply.returnCode, -3);
 }
 
 TEST(AccountStoreFileTest, AccountsLastInTheFileWithoutPlainSecrets) {

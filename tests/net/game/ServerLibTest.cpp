@@ -423,8 +423,10 @@ TEST_F(ServerLibTest, LogoutClearsOnlyTheSession) {
 TEST_F(ServerLibTest, ServerAddressCanBeReplacedPerType) {
     const std::string builtIn = ServerLib::serverAddress(2);
     EXPECT_FALSE(builtIn.empty());
-    EXPECT_EQ(ServerLib::serverAddress(3), "game.marrowlight.com:5055");
-    EXPECT_EQ(ServerLib::serverAddress(1), "test2.marrowlight.com:5055");
+    // The ports are fixed: 443 for the live server, 5056 for the test servers.
+    EXPECT_EQ(ServerLib::serverAddress(3), "game.marrowlight.com:443");
+    EXPECT_EQ(ServerLib::serverAddress(2), "test1.marrowlight.com:5056");
+    EXPECT_EQ(ServerLib::serverAddress(1), "test2.marrowlight.com:5056");
     EXPECT_EQ(ServerLib::serverAddress(0), "");
 
     EXPECT_TRUE(ServerLib::replaceServerAddress(2, "127.0.0.1:4000"));
@@ -456,6 +458,18 @@ TEST_F(ServerLibTest, SecretsNeverReachTheLog) {
     };
     frames(10);
     EXPECT_EQ(recorder().deliveries.size(), 4u);
+
+    // A login answered under another code is still masked as a login answer.
+    fake().onSend = nullptr;
+    lib().callLoginOperation("a@b.c", "password-secret", &recorder(), recorder().callback());
+    ASSERT_TRUE(sendNext());
+    RT::Hashtable reply;
+    reply.put(key(102), stringValue("session-secret"));
+    reply.put(key(103), stringValue("42"));
+    fake().answer(6, 1, intParam(fake().sent.back().getParameters(), ServerLib::kKeyRequestId), reply);
+    frames(1);
+    EXPECT_EQ(recorder().deliveries.size(), 5u);
+
     EXPECT_TRUE(harness().logContains("operation 5 request"));
     EXPECT_TRUE(harness().logContains("operation 5 answer 1"));
     for (const char* secret : {"fb-token-secret", "session-secret", "password-secret", "old-secret", "new-secret"})
