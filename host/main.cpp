@@ -182,13 +182,15 @@ int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, o)) return 2;
 
+    // Without --data the run gets a scratch folder of its own, removed at the end.
+    std::string scratch;
     if (o.data.empty()) {
         std::string pattern = (std::filesystem::temp_directory_path() / "vosk-host-XXXXXX").string();
         if (!mkdtemp(pattern.data())) {
             std::perror("vosk-host: mkdtemp");
             return 1;
         }
-        o.data = pattern;
+        o.data = scratch = pattern;
     }
     std::error_code ec;
     std::filesystem::create_directories(o.data, ec);
@@ -244,6 +246,7 @@ int main(int argc, char** argv) {
     std::printf("vosk-host: ran %ld frames (%.2f s of engine time)%s\n", frame, frame * static_cast<double>(dt),
                 director->hasEnded() ? ", the director ended" : "");
     engine::UserDefault::getInstance()->flush();
+    if (!scratch.empty()) std::filesystem::remove_all(scratch, ec);
     if (o.jvm) {
         // The JVM is never torn down (as on a device, the process just ends);
         // leaving without the exit handlers also keeps a sanitized build's
