@@ -13,28 +13,36 @@ std::string toUTF8(const wchar_t* wide, std::size_t count) {
 
 JString& BaseCharString::toString(JString& out, bool) const { return out += JStringRepresentation(); }
 
-UTF8String::UTF8String(const wchar_t* text) : bytes_(toUTF8(text, RT_wcslen(text))) {}
-UTF8String::UTF8String(const JString& text) : bytes_(toUTF8(text.cstr(), text.length())) {}
+template <class Self>
+OwnedCharString<Self>::OwnedCharString(const wchar_t* text) : bytes_(toUTF8(text, RT_wcslen(text))) {}
 
-UTF8String& UTF8String::operator=(const wchar_t* text) {
-    bytes_ = toUTF8(text, RT_wcslen(text));
+template <class Self>
+OwnedCharString<Self>::OwnedCharString(const JString& text) : bytes_(toUTF8(text.cstr(), text.length())) {}
+
+template <class Self>
+Self& OwnedCharString<Self>::assign(std::string bytes) {
+    bytes_ = std::move(bytes);
     wideReady_ = false;
-    return *this;
+    return static_cast<Self&>(*this);
 }
 
-UTF8String& UTF8String::operator=(const JString& text) {
-    bytes_ = toUTF8(text.cstr(), text.length());
-    wideReady_ = false;
-    return *this;
+template <class Self>
+Self& OwnedCharString<Self>::operator=(const wchar_t* text) {
+    return assign(toUTF8(text, RT_wcslen(text)));
 }
 
-UTF8String& UTF8String::operator=(const char* bytes) {
-    bytes_ = bytes ? bytes : "";
-    wideReady_ = false;
-    return *this;
+template <class Self>
+Self& OwnedCharString<Self>::operator=(const JString& text) {
+    return assign(toUTF8(text.cstr(), text.length()));
 }
 
-UTF8String::operator const wchar_t*() const {
+template <class Self>
+Self& OwnedCharString<Self>::operator=(const char* bytes) {
+    return assign(bytes ? bytes : "");
+}
+
+template <class Self>
+OwnedCharString<Self>::operator const wchar_t*() const {
     if (!wideReady_) {
         wide_ = JString(bytes_);
         wideReady_ = true;
@@ -42,33 +50,7 @@ UTF8String::operator const wchar_t*() const {
     return wide_.cstr();
 }
 
-ANSIString::ANSIString(const wchar_t* text) : bytes_(toUTF8(text, RT_wcslen(text))) {}
-ANSIString::ANSIString(const JString& text) : bytes_(toUTF8(text.cstr(), text.length())) {}
-
-ANSIString& ANSIString::operator=(const wchar_t* text) {
-    bytes_ = toUTF8(text, RT_wcslen(text));
-    wideReady_ = false;
-    return *this;
-}
-
-ANSIString& ANSIString::operator=(const JString& text) {
-    bytes_ = toUTF8(text.cstr(), text.length());
-    wideReady_ = false;
-    return *this;
-}
-
-ANSIString& ANSIString::operator=(const char* bytes) {
-    bytes_ = bytes ? bytes : "";
-    wideReady_ = false;
-    return *this;
-}
-
-ANSIString::operator const wchar_t*() const {
-    if (!wideReady_) {
-        wide_ = JString(bytes_);
-        wideReady_ = true;
-    }
-    return wide_.cstr();
-}
+template class OwnedCharString<UTF8String>;
+template class OwnedCharString<ANSIString>;
 
 }  // namespace RT

@@ -20,17 +20,19 @@ public:
     JString& toString(JString& out, bool withTypes = false) const override;
 };
 
-// UTF8String and ANSIString: an owned NUL-terminated byte text.
-class UTF8String : public BaseCharString {
+// An owned NUL-terminated byte text; UTF8String and ANSIString are its two
+// names, each assignment answering its own type.
+template <class Self>
+class OwnedCharString : public BaseCharString {
 public:
-    UTF8String() = default;
-    UTF8String(const wchar_t* text);
-    UTF8String(const JString& text);
-    UTF8String(const char* bytes) : bytes_(bytes ? bytes : "") {}
+    OwnedCharString() = default;
+    OwnedCharString(const wchar_t* text);
+    OwnedCharString(const JString& text);
+    OwnedCharString(const char* bytes) : bytes_(bytes ? bytes : "") {}
 
-    UTF8String& operator=(const wchar_t* text);
-    UTF8String& operator=(const JString& text);
-    UTF8String& operator=(const char* bytes);
+    Self& operator=(const wchar_t* text);
+    Self& operator=(const JString& text);
+    Self& operator=(const char* bytes);
 
     const char* cstr() const override { return bytes_.c_str(); }
     JString JStringRepresentation() const override { return JString(bytes_); }
@@ -40,32 +42,27 @@ public:
     explicit operator const wchar_t*() const;
 
 private:
+    Self& assign(std::string bytes);
+
     std::string bytes_;
     mutable JString wide_;
     mutable bool wideReady_ = false;
 };
 
-class ANSIString : public BaseCharString {
+class UTF8String : public OwnedCharString<UTF8String> {
 public:
-    ANSIString() = default;
-    ANSIString(const wchar_t* text);
-    ANSIString(const JString& text);
-    ANSIString(const char* bytes) : bytes_(bytes ? bytes : "") {}
-
-    ANSIString& operator=(const wchar_t* text);
-    ANSIString& operator=(const JString& text);
-    ANSIString& operator=(const char* bytes);
-
-    const char* cstr() const override { return bytes_.c_str(); }
-    JString JStringRepresentation() const override { return JString(bytes_); }
-    std::size_t size() const { return bytes_.size(); }
-    explicit operator const wchar_t*() const;
-
-private:
-    std::string bytes_;
-    mutable JString wide_;
-    mutable bool wideReady_ = false;
+    using OwnedCharString::OwnedCharString;
+    using OwnedCharString::operator=;
 };
+
+class ANSIString : public OwnedCharString<ANSIString> {
+public:
+    using OwnedCharString::OwnedCharString;
+    using OwnedCharString::operator=;
+};
+
+extern template class OwnedCharString<UTF8String>;
+extern template class OwnedCharString<ANSIString>;
 
 // The UTF-8 form of count wide elements (see TextConversions.h for where
 // encoding stops).
