@@ -182,15 +182,23 @@ int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, o)) return 2;
 
-    // Without --data the run gets a scratch folder of its own, removed at the end.
-    std::string scratch;
+    // Without --data the run gets a scratch folder of its own, removed however
+    // the run ends.
+    struct Scratch {
+        std::string path;
+        ~Scratch() { remove(); }
+        void remove() {
+            std::error_code ignored;
+            if (!path.empty()) std::filesystem::remove_all(path, ignored);
+        }
+    } scratch;
     if (o.data.empty()) {
         std::string pattern = (std::filesystem::temp_directory_path() / "vosk-host-XXXXXX").string();
         if (!mkdtemp(pattern.data())) {
             std::perror("vosk-host: mkdtemp");
             return 1;
         }
-        o.data = scratch = pattern;
+        o.data = scratch.path = pattern;
     }
     std::error_code ec;
     std::filesystem::create_directories(o.data, ec);
@@ -246,7 +254,7 @@ int main(int argc, char** argv) {
     std::printf("vosk-host: ran %ld frames (%.2f s of engine time)%s\n", frame, frame * static_cast<double>(dt),
                 director->hasEnded() ? ", the director ended" : "");
     engine::UserDefault::getInstance()->flush();
-    if (!scratch.empty()) std::filesystem::remove_all(scratch, ec);
+    scratch.remove();  // the JVM path below leaves without destructors
     if (o.jvm) {
         // The JVM is never torn down (as on a device, the process just ends);
         // leaving without the exit handlers also keeps a sanitized build's

@@ -40,6 +40,9 @@ float GameApplication::multiplierForScale(float scale) {
     // Formed in single precision on purpose: 1.2f * 100 is 120.0000076, so
     // 1.2 gives 1.21.
     const float hundredths = scale * 100.0f;
+    // A scale near the float limit overflows here; treat it like any other
+    // unusable answer.
+    if (!std::isfinite(hundredths)) return 1.0f;
     return std::ceil(hundredths) / 100.0f;
 }
 

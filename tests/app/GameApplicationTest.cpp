@@ -62,6 +62,8 @@ TEST(GameApplicationMultiplier, SinglePrecisionRoundsUpToHundredths) {
         {0.75f, 0.75f},
         // Not a usable scale: counts as missing.
         {nan, 1.0f}, {inf, 1.0f}, {-inf, 1.0f}, {0.0f, 1.0f}, {-1.2f, 1.0f},
+        // Finite, but a hundred times it is not.
+        {std::numeric_limits<float>::max(), 1.0f},
     };
     for (const auto& c : cases) {
         EXPECT_FLOAT_EQ(GameApplication::multiplierForScale(c.scale), c.expected) << c.scale;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "app/KeychainWrapperJNI.h"
+#include "app/WebViewDelegateWrapper.h"
 #include "app/JavaBridge.h"
 #include "app/JavaNames.h"
 #include "app/JavaStrings.h"
@@ -173,6 +175,19 @@ TEST_F(JavaWrapperTest, CacheFolderFallsBackToTheWritableFolderUntilJavaAnswers)
     EXPECT_EQ(JavaWrapperJNI::getAndroidCachesFolderPathJni(), "/c");
     EXPECT_EQ(java.callCount("getAndroidCachesFolderPath"), 3);
     EXPECT_EQ(harness().logCount("We do not have the CACHE PATH. Setting it now."), 4u);
+}
+
+}  // namespace
+
+namespace {
+
+// The platform keeps no keychain or web view; the facades stay inert.
+TEST(EmptyFacades, KeychainAndWebViewDoNothing) {
+    KeychainWrapperJNI::setZKNSessionKey("secret");
+    EXPECT_EQ(KeychainWrapperJNI::getZKNSessionKey(), KeychainWrapperJNI::kPlaceholder);
+    EXPECT_EQ(KeychainWrapperJNI::getZKNEmail(), KeychainWrapperJNI::kPlaceholder);
+    WebViewDelegateWrapper_Cpp web;
+    EXPECT_EQ(web.getDelegate(), &web);
 }
 
 }  // namespace

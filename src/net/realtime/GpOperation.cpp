@@ -115,35 +115,58 @@ struct LevelGuard {
     ~LevelGuard() { --depth; }
 };
 
+// A hash that equal values share (value equality of Object): numbers by
+// value, with -0.0 as 0.0, and containers through their elements. A NaN,
+// which equals nothing, gets a hash of its own, so NaN keys never crowd one
+// bucket.
+std::uint64_t hashValue(const Object& value) {
+    static std::uint64_t nanSerial = 0;
+    const auto mix = [](std::uint64_t h, std::uint64_t v) { return (h ^ v) * 1099511628211ull; };
+    if (!value.hasPayload()) return 0;  // all such values compare equal to each other
+    std::uint64_t h = mix(mix(1469598103934665603ull, value.getType()), value.getDimensions());
+    for (unsigned k = 0; k < value.getDimensions(); ++k) h = mix(h, static_cast<std::uint16_t>(value.getSize()[k]));
+    const std::size_t n = value.getElementCount();
+    const auto real = [](double d) { return d != d ? ++nanSerial * 0x9E3779B97F4A7C15ull : std::bit_cast<std::uint64_t>(d == 0 ? 0.0 : d); };
+    switch (value.getType()) {
+    case TypeCode::BYTE: for (std::size_t i = 0; i < n; ++i) h = mix(h, value.elements<nByte>()[i]); break;
+    case TypeCode::SHORT: for (std::size_t i = 0; i < n; ++i) h = mix(h, static_cast<std::uint64_t>(value.elements<short>()[i])); break;
+    case TypeCode::INTEGER: for (std::size_t i = 0; i < n; ++i) h = mix(h, static_cast<std::uint64_t>(value.elements<int>()[i])); break;
+    case TypeCode::LONG: for (std::size_t i = 0; i < n; ++i) h = mix(h, static_cast<std::uint64_t>(value.elements<std::int64_t>()[i])); break;
+    case TypeCode::BOOLEAN: for (std::size_t i = 0; i < n; ++i) h = mix(h, value.elements<bool>()[i] ? 1 : 0); break;
+    case TypeCode::FLOAT: for (std::size_t i = 0; i < n; ++i) h = mix(h, real(value.elements<float>()[i])); break;
+    case TypeCode::DOUBLE: for (std::size_t i = 0; i < n; ++i) h = mix(h, real(value.elements<double>()[i])); break;
+    case TypeCode::STRING:
+        for (std::size_t i = 0; i < n; ++i) {
+            const JString& text = value.elements<JString>()[i];
+            h = mix(h, text.length());
+            for (unsigned c = 0; c < text.length(); ++c) h = mix(h, static_cast<std::uint32_t>(text[c]));
+        }
+        break;
+    case TypeCode::HASHTABLE:
+        for (std::size_t i = 0; i < n; ++i) {
+            const Hashtable& table = value.elements<Hashtable>()[i];
+            h = mix(h, table.size());
+            for (unsigned e = 0; e < table.size(); ++e) h = mix(mix(h, hashValue(table.getKeyAt(e))), hashValue(table[e]));
+        }
+        break;
+    case TypeCode::OBJECT: for (std::size_t i = 0; i < n; ++i) h = mix(h, hashValue(value.elements<Object>()[i])); break;
+    case TypeCode::VECTOR: {
+        const JVector<Object>& vector = *value.getVector();
+        h = mix(h, vector.size());
+        for (unsigned i = 0; i < vector.size(); ++i) h = mix(h, hashValue(vector[i]));
+        break;
+    }
+    default: break;
+    }
+    return h;
+}
+
 }  // namespace
 
 // Finds repeated keys while a table is read: linear for small tables, hashed
-// for scalar number and string keys of large ones, so a table of 32767 keys
-// costs no quadratic scan.
+// for large ones, so a table of 32767 keys of any type costs no quadratic scan.
 struct GpOperation::KeyIndex {
     static constexpr unsigned kLinearLimit = 16;
-
-    static bool hashOf(const Object& key, std::uint64_t& hash) {
-        if (key.getDimensions() != 0 || !key.hasPayload()) return false;
-        std::uint64_t value;
-        switch (key.getType()) {
-        case TypeCode::BYTE: value = *key.elements<nByte>(); break;
-        case TypeCode::SHORT: value = static_cast<std::uint64_t>(*key.elements<short>()); break;
-        case TypeCode::INTEGER: value = static_cast<std::uint64_t>(*key.elements<int>()); break;
-        case TypeCode::LONG: value = static_cast<std::uint64_t>(*key.elements<std::int64_t>()); break;
-        case TypeCode::BOOLEAN: value = *key.elements<bool>() ? 1 : 0; break;
-        case TypeCode::STRING: {
-            const JString& text = *key.elements<JString>();
-            value = 1469598103934665603ull;
-            for (unsigned i = 0; i < text.length(); ++i)
-                value = (value ^ static_cast<std::uint32_t>(text[i])) * 1099511628211ull;
-            break;
-        }
-        default: return false;
-        }
-        hash = (value * 0x9E3779B97F4A7C15ull) ^ key.getType();
-        return true;
-    }
 
     int find(const JVector<Object>& keys, const Object& key) {
         if (!built) {
@@ -155,15 +178,9 @@ struct GpOperation::KeyIndex {
             built = true;
             for (unsigned i = 0; i < keys.size(); ++i) add(keys[i], i);
         }
-        std::uint64_t hash;
-        if (hashOf(key, hash)) {
-            auto [it, end] = hashed.equal_range(hash);
-            for (; it != end; ++it)
-                if (keys[it->second] == key) return static_cast<int>(it->second);
-            return -1;
-        }
-        for (unsigned i : others)
-            if (keys[i] == key) return static_cast<int>(i);
+        auto [it, end] = hashed.equal_range(hashOf(key));
+        for (; it != end; ++it)
+            if (keys[it->second] == key) return static_cast<int>(it->second);
         return -1;
     }
 
@@ -172,15 +189,11 @@ struct GpOperation::KeyIndex {
     }
 
 private:
-    void add(const Object& key, unsigned index) {
-        std::uint64_t hash;
-        if (hashOf(key, hash)) hashed.emplace(hash, index);
-        else others.push_back(index);
-    }
+    static std::uint64_t hashOf(const Object& key) { return hashValue(key) * 0x9E3779B97F4A7C15ull; }
+    void add(const Object& key, unsigned index) { hashed.emplace(hashOf(key), index); }
 
     bool built = false;
     std::unordered_multimap<std::uint64_t, unsigned> hashed;
-    std::vector<unsigned> others;
 };
 
 // A nested typed array being read: the first sub-array of each level fixes

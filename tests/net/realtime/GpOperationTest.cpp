@@ -193,6 +193,32 @@ TEST(GpOperationTest, RepeatedKeysInALargeTable) {
     EXPECT_EQ(table->size(), 999u);
     EXPECT_EQ(table->getKeyAt(3), ValueObject<short>(short{3}));
     EXPECT_EQ((*table)[3], intValue(9));
+
+    // Keys of every other type go through the index too, with value equality:
+    // 0.0 and -0.0 are one key, NaN keys are never the same key, and equal
+    // table keys are one key.
+    Bytes mixed = B({'h', 0, 24});
+    for (int i = 0; i < 20; ++i) mixed = mixed + B({'d', 0x40, i, 0, 0, 0, 0, 0, 0, 'b', 1});
+    mixed = mixed + B({'d', 0, 0, 0, 0, 0, 0, 0, 0, 'b', 2});           // 0.0
+    mixed = mixed + B({'d', 0x80, 0, 0, 0, 0, 0, 0, 0, 'b', 3});        // -0.0: repeats 0.0
+    mixed = mixed + B({'f', 0x7F, 0xC0, 0, 0, 'b', 4, 'f', 0x7F, 0xC0, 0, 0, 'b', 5});  // two NaN keys
+    const Object mixedValue = readBack(mixed);
+    const ValueObject<Hashtable> mixedTable(&mixedValue);
+    const Hashtable* keys = mixedTable.getDataAddress();
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys->size(), 23u);
+    EXPECT_EQ(ValueObject<RT::nByte>(keys->getValue(ValueObject<double>(0.0))).getDataCopy(), 3);
+    EXPECT_EQ(ValueObject<RT::nByte>(&(*keys)[22]).getDataCopy(), 5);
+
+    Bytes tableKeys = B({'h', 0, 21});
+    for (int i = 0; i < 20; ++i) tableKeys = tableKeys + B({'h', 0, 1, 'b', 1, 'k', 0, i, 'b', 1});
+    tableKeys = tableKeys + B({'h', 0, 1, 'b', 1, 'k', 0, 7, 'b', 9});
+    const Object tableKeyValue = readBack(tableKeys);
+    const ValueObject<Hashtable> keyedByTable(&tableKeyValue);
+    const Hashtable* byTable = keyedByTable.getDataAddress();
+    ASSERT_NE(byTable, nullptr);
+    EXPECT_EQ(byTable->size(), 20u);
+    EXPECT_EQ((*byTable)[7], ValueObject<RT::nByte>(9));
 }
 
 TEST(GpOperationTest, ParameterTables) {
