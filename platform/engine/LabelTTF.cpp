@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Director.h"
+#include "Platform.h"
 #include "Texture2D.h"
 
 namespace engine {
@@ -14,6 +15,20 @@ namespace {
 Size cleanDimensions(const Size& d) {
     auto clean = [](float v) { return std::isfinite(v) && v > 0 ? std::min(v, float(Image::kMaxSide)) : 0.0f; };
     return {clean(d.width), clean(d.height)};
+}
+
+// Glyphs are rasterised at this size: a huge one would ask FreeType for an
+// enormous bitmap.
+constexpr float kMaxFontSize = 1024;
+
+float cleanFontSize(float size) {
+    if (!std::isfinite(size) || size <= 0) return 0;
+    if (size > kMaxFontSize) {
+        platform::logf(platform::LogLevel::Warn, "LabelTTF", "font size %g is too large; %g is used", size,
+                       kMaxFontSize);
+        return kMaxFontSize;
+    }
+    return size;
 }
 
 }  // namespace
@@ -50,7 +65,8 @@ bool LabelTTF::initWithString(const std::string& text, const std::string& fontNa
     if (!Sprite::init()) return false;
     text_ = text;
     fontName_ = fontName;
-    fontSize_ = std::isfinite(fontSize) && fontSize > 0 ? fontSize : 12.0f;
+    float cleanSize = cleanFontSize(fontSize);
+    fontSize_ = cleanSize > 0 ? cleanSize : 12.0f;
     dimensions_ = cleanDimensions(dimensions);
     horizontal_ = horizontal;
     vertical_ = vertical;
@@ -71,7 +87,8 @@ void LabelTTF::setFontName(const std::string& fontName) {
 }
 
 void LabelTTF::setFontSize(float size) {
-    if (size == fontSize_ || !std::isfinite(size) || size <= 0) return;
+    size = cleanFontSize(size);
+    if (size == fontSize_ || size <= 0) return;
     fontSize_ = size;
     updateTexture();
 }
@@ -106,8 +123,12 @@ void LabelTTF::updateTexture() {
     Size size{dimensions_.width > 0 ? dimensions_.width : std::ceil(layout_.width),
               dimensions_.height > 0 ? dimensions_.height : std::ceil(layout_.height)};
     float scale = Director::sharedDirector()->getContentScaleFactor();
-    int pw = std::max(1, static_cast<int>(std::ceil(size.width * scale)));
-    int ph = std::max(1, static_cast<int>(std::ceil(size.height * scale)));
+    // As large as the rendered picture can be (a very long line is cut there).
+    auto pixels = [scale](float points) {
+        float p = std::ceil(points * scale);
+        return std::isfinite(p) ? static_cast<int>(std::clamp(p, 1.0f, float(Image::kMaxSide))) : 1;
+    };
+    int pw = pixels(size.width), ph = pixels(size.height);
     // The glyphs are drawn only when a renderer asks for the pixels.
     Texture2D* texture = Texture2D::createWithSource(
         pw, ph,

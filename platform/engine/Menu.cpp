@@ -1,6 +1,7 @@
 #include "Menu.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Containers.h"
 #include "Director.h"
@@ -77,6 +78,11 @@ MenuItem* Menu::itemAtPoint(const Point& worldPoint) const {
     for (Node* child : getChildren()) {
         auto* item = dynamic_cast<MenuItem*>(child);
         if (!item || !item->isVisible() || !item->isEnabled()) continue;
+        // A collapsed item (scale 0 somewhere up the tree) covers nothing; its
+        // inverse transform would fall back to identity.
+        AffineTransform toWorld = item->nodeToWorldTransform();
+        float det = toWorld.a * toWorld.d - toWorld.b * toWorld.c;
+        if (!std::isfinite(det) || det == 0) continue;
         Point local = item->convertToNodeSpace(worldPoint);
         if (Rect(Point(), item->getContentSize()).containsPoint(local)) return item;
     }

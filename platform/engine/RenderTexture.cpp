@@ -29,13 +29,14 @@ RenderTexture::~RenderTexture() {
 
 bool RenderTexture::initWithWidthAndHeight(int width, int height) {
     float scale = Director::sharedDirector()->getContentScaleFactor();
-    int pw = static_cast<int>(std::ceil(width * scale)), ph = static_cast<int>(std::ceil(height * scale));
-    if (width < 1 || height < 1 || pw > Image::kMaxSide || ph > Image::kMaxSide) {
+    // Measured in floats first: a huge size must not overflow the conversion.
+    float fw = std::ceil(static_cast<float>(width) * scale), fh = std::ceil(static_cast<float>(height) * scale);
+    if (width < 1 || height < 1 || !(fw >= 1 && fw <= Image::kMaxSide) || !(fh >= 1 && fh <= Image::kMaxSide)) {
         platform::logf(platform::LogLevel::Error, "RenderTexture", "cannot make a render texture of %dx%d", width,
                        height);
         return false;
     }
-    texture_ = retained(Texture2D::createRenderTarget(pw, ph));
+    texture_ = retained(Texture2D::createRenderTarget(static_cast<int>(fw), static_cast<int>(fh)));
     sprite_ = retained(Sprite::createWithTexture(texture_));
     sprite_->setFlipY(true);
     return true;

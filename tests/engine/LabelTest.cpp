@@ -42,6 +42,18 @@ TEST(LabelTTF, SizeGrowsWithTheTextAndTheFont) {
     EXPECT_LT(shortLabel->getContentSize().height, 14 * 1.5f);
 }
 
+TEST(LabelTTF, AHugeFontSizeIsCappedAndTheTextureStaysBounded) {
+    Harness h;
+    LabelTTF* label = LabelTTF::create("W", kFont, 1e9f);
+    ASSERT_NE(label, nullptr);
+    EXPECT_LE(label->getFontSize(), 1024);
+    label->setFontSize(1e12f);
+    EXPECT_LE(label->getFontSize(), 1024);
+    ASSERT_NE(label->getTexture(), nullptr);
+    EXPECT_LE(label->getTexture()->getPixelsWide(), Image::kMaxSide);
+    EXPECT_LE(label->getTexture()->getPixelsHigh(), Image::kMaxSide);
+}
+
 TEST(LabelTTF, WrapsAtSpacesWhenWiderThanItsWidth) {
     Harness h;
     const std::string text = "Ready for battle commander";

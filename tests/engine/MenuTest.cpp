@@ -83,6 +83,19 @@ TEST_F(MenuTest, HitTestsFollowAnchorAndScale) {
     }
 }
 
+TEST_F(MenuTest, AnItemCollapsedToScaleZeroCoversNothing) {
+    for (bool onTheMenu : {false, true}) {
+        Menu* menu = nullptr;
+        MenuItemImage* item = button(&menu);
+        item->setPosition(300, 300);
+        (onTheMenu ? static_cast<Node*>(menu) : item)->setScale(0);
+        // Not even where its untransformed rectangle would lie.
+        EXPECT_EQ(menu->itemAtPoint({10, 10}), nullptr) << onTheMenu;
+        EXPECT_EQ(menu->itemAtPoint({300, 300}), nullptr) << onTheMenu;
+        menu->removeFromParent();
+    }
+}
+
 TEST_F(MenuTest, ATapOnAnEnabledItemActivatesIt) {
     Menu* menu = nullptr;
     MenuItemImage* item = button(&menu);

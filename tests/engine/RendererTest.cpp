@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "ServiceTestSupport.h"
 #include "VisualTestSupport.h"
 #include "engine/GLView.h"
@@ -175,6 +177,13 @@ TEST(SoftwareRenderer, PaintsSpritesLabelsGradientsAndScissor) {
         for (int x = 40; x < 60; ++x)
             if (shot.pixel(x, y).g > 200 && shot.pixel(x, y).b > 200 && shot.pixel(x, y).r < 50) ++cyan;
     EXPECT_GT(cyan, 20) << "the label's glyph is painted in its colour";
+}
+
+TEST(RenderTexture, SizesNoTextureCouldHoldAreRefused) {
+    Harness h(withAssets());
+    for (int side : {0, -5, Image::kMaxSide + 1, std::numeric_limits<int>::max()})
+        EXPECT_EQ(RenderTexture::create(side, 16), nullptr) << side;
+    EXPECT_NE(RenderTexture::create(Image::kMaxSide, 1), nullptr);
 }
 
 TEST(SoftwareRenderer, RenderTexturesAreFilledAndShownThroughTheirSprite) {
