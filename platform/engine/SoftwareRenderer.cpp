@@ -153,20 +153,28 @@ void SoftwareRenderer::fill(const AffineTransform& nodeToWorld, const std::vecto
     }
 }
 
-void SoftwareRenderer::drawSolidRect(const AffineTransform& nodeToWorld, const Rect& rect, const Color4B& color) {
-    if (singular(nodeToWorld) || color.a == 0) return;
-    Color4F c = toFloat(color);
+template <class RectShade>
+void SoftwareRenderer::fillRect(const AffineTransform& nodeToWorld, const Rect& rect, RectShade shade) {
     AffineTransform toLocal;
     bool first = true;
     fill(nodeToWorld, {rect.origin, {rect.maxX(), rect.minY()}, {rect.maxX(), rect.maxY()}, {rect.minX(), rect.maxY()}},
          [&](const Point& p, const AffineTransform& toPixels, Color4F& out, BlendFunc& func) {
              if (first) toLocal = toPixels.inverted(), first = false;
              Point l = toLocal.apply(p);
-             if (l.x < rect.minX() || l.x >= rect.maxX() || l.y < rect.minY() || l.y >= rect.maxY()) return false;
-             out = c;
-             func = BlendFunc::alpha();
+             float u = (l.x - rect.minX()) / rect.size.width, v = (l.y - rect.minY()) / rect.size.height;
+             if (u < 0 || u >= 1 || v < 0 || v >= 1) return false;
+             shade(u, v, out, func);
              return true;
          });
+}
+
+void SoftwareRenderer::drawSolidRect(const AffineTransform& nodeToWorld, const Rect& rect, const Color4B& color) {
+    if (singular(nodeToWorld) || color.a == 0 || rect.size.width <= 0 || rect.size.height <= 0) return;
+    Color4F c = toFloat(color);
+    fillRect(nodeToWorld, rect, [&](float, float, Color4F& out, BlendFunc& func) {
+        out = c;
+        func = BlendFunc::alpha();
+    });
 }
 
 void SoftwareRenderer::drawTexturedQuad(const AffineTransform& nodeToWorld, const TexturedQuad& quad) {
@@ -174,20 +182,11 @@ void SoftwareRenderer::drawTexturedQuad(const AffineTransform& nodeToWorld, cons
     const Image* texels = quad.texture->image();
     if (!texels || texels->empty()) return;
     Color4F tint = toFloat(quad.color);
-    const Rect& r = quad.rect;
-    AffineTransform toLocal;
-    bool first = true;
-    fill(nodeToWorld, {r.origin, {r.maxX(), r.minY()}, {r.maxX(), r.maxY()}, {r.minX(), r.maxY()}},
-         [&](const Point& p, const AffineTransform& toPixels, Color4F& out, BlendFunc& func) {
-             if (first) toLocal = toPixels.inverted(), first = false;
-             Point l = toLocal.apply(p);
-             float u = (l.x - r.minX()) / r.size.width, v = (l.y - r.minY()) / r.size.height;
-             if (u < 0 || u >= 1 || v < 0 || v >= 1) return false;
-             Color4B s = texelAt(*texels, texturePointAt(quad, u, v));
-             out = {s.r / 255.0f * tint.r, s.g / 255.0f * tint.g, s.b / 255.0f * tint.b, s.a / 255.0f * tint.a};
-             func = quad.blend;
-             return true;
-         });
+    fillRect(nodeToWorld, quad.rect, [&](float u, float v, Color4F& out, BlendFunc& func) {
+        Color4B s = texelAt(*texels, texturePointAt(quad, u, v));
+        out = {s.r / 255.0f * tint.r, s.g / 255.0f * tint.g, s.b / 255.0f * tint.b, s.a / 255.0f * tint.a};
+        func = quad.blend;
+    });
 }
 
 void SoftwareRenderer::drawTexturedFan(const AffineTransform& nodeToWorld, const TexturedFan& fan) {
@@ -226,22 +225,14 @@ void SoftwareRenderer::drawGradientRect(const AffineTransform& nodeToWorld, cons
                                         const Color4B& bottomRight, const Color4B& topLeft, const Color4B& topRight) {
     if (singular(nodeToWorld) || rect.size.width <= 0 || rect.size.height <= 0) return;
     Color4F bl = toFloat(bottomLeft), br = toFloat(bottomRight), tl = toFloat(topLeft), tr = toFloat(topRight);
-    AffineTransform toLocal;
-    bool first = true;
-    fill(nodeToWorld, {rect.origin, {rect.maxX(), rect.minY()}, {rect.maxX(), rect.maxY()}, {rect.minX(), rect.maxY()}},
-         [&](const Point& p, const AffineTransform& toPixels, Color4F& out, BlendFunc& func) {
-             if (first) toLocal = toPixels.inverted(), first = false;
-             Point l = toLocal.apply(p);
-             float u = (l.x - rect.minX()) / rect.size.width, v = (l.y - rect.minY()) / rect.size.height;
-             if (u < 0 || u >= 1 || v < 0 || v >= 1) return false;
-             auto mix = [&](float a, float b, float c, float d) {
-                 return (a * (1 - u) + b * u) * (1 - v) + (c * (1 - u) + d * u) * v;
-             };
-             out = {mix(bl.r, br.r, tl.r, tr.r), mix(bl.g, br.g, tl.g, tr.g), mix(bl.b, br.b, tl.b, tr.b),
-                    mix(bl.a, br.a, tl.a, tr.a)};
-             func = BlendFunc::alpha();
-             return true;
-         });
+    fillRect(nodeToWorld, rect, [&](float u, float v, Color4F& out, BlendFunc& func) {
+        auto mix = [&](float a, float b, float c, float d) {
+            return (a * (1 - u) + b * u) * (1 - v) + (c * (1 - u) + d * u) * v;
+        };
+        out = {mix(bl.r, br.r, tl.r, tr.r), mix(bl.g, br.g, tl.g, tr.g), mix(bl.b, br.b, tl.b, tr.b),
+               mix(bl.a, br.a, tl.a, tr.a)};
+        func = BlendFunc::alpha();
+    });
 }
 
 void SoftwareRenderer::drawLine(const AffineTransform& nodeToWorld, const Point& from, const Point& to,

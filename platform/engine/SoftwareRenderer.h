@@ -56,6 +56,10 @@ private:
     // centre in node space and answers whether to paint it and with what.
     template <class Shade>
     void fill(const AffineTransform& nodeToWorld, const std::vector<Point>& outline, Shade shade);
+    // Fills a rectangle of node space; shade(u, v, out, func) gets the
+    // pixel's place in it as fractions from the bottom-left corner.
+    template <class RectShade>
+    void fillRect(const AffineTransform& nodeToWorld, const Rect& rect, RectShade shade);
     static void blend(std::uint8_t* pixel, const Color4F& source, const BlendFunc& func);
 
     Color4B background_;
