@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/JavaNames.h"
-#include "app/NativeEntry.h"
+#include "app/startup/NativeEntry.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Node.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "app/ApplicationBase.h"
-#include "app/GameApplication.h"
+#include "app/startup/ApplicationBase.h"
+#include "app/startup/GameApplication.h"
 #include "app/JavaWrapperJNI.h"
 #include "app/Localization.h"
 #include "app/MusicManager.h"

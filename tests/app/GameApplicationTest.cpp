@@ -6,7 +6,7 @@
 
 #include "AppTestSupport.h"
 #include "app/JavaNames.h"
-#include "app/NativeEntry.h"
+#include "app/startup/NativeEntry.h"
 #include "engine/AudioEngine.h"
 #include "engine/Director.h"
 #include "engine/GLView.h"

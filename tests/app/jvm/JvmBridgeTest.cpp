@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/GameApplication.h"
+#include "app/startup/GameApplication.h"
 #include "app/JavaBridge.h"
 #include "app/JavaNames.h"
 #include "app/JavaWrapperJNI.h"

@@ -2,7 +2,7 @@
 #include <jni.h>
 
 #include "app/JavaNames.h"
-#include "app/NativeEntry.h"
+#include "app/startup/NativeEntry.h"
 
 extern "C" {
 

@@ -1,8 +1,8 @@
-#include "app/NativeEntry.h"
+#include "app/startup/NativeEntry.h"
 
 #include <algorithm>
 
-#include "app/GameApplication.h"
+#include "app/startup/GameApplication.h"
 #include "app/JavaBridge.h"
 #include "engine/Director.h"
 #include "engine/GLView.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ApplicationBase.h"
+#include "app/startup/ApplicationBase.h"
 
 // The game's application object: made by the renderer's native init, it
 // fixes the design resolution and the frame rate at launch, records the

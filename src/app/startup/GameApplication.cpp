@@ -1,4 +1,4 @@
-#include "app/GameApplication.h"
+#include "app/startup/GameApplication.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "app/ApplicationBase.h"
+#include "app/startup/ApplicationBase.h"
 
 #include "engine/Director.h"
 
