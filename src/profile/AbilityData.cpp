@@ -18,11 +18,6 @@ const CatalogSchema<AbilityData>& AbilityData::schema() {
     return s;
 }
 
-bool AbilityData::loadDataFromFile() { return Catalog::loadFromFile(); }
-bool AbilityData::saveDataToFile() { return Catalog::saveToFile(); }
-int AbilityData::getDataVersion() { return Catalog::dataVersion(); }
-bool AbilityData::storeDataFromServer(const RT::Hashtable& parameters) { return Catalog::storeFromReply(parameters); }
-
 std::vector<AbilityData>& AbilityData::getAbilityDataArray() { return Catalog::table(); }
 
 const AbilityData* AbilityData::getAbilityData(int id) {

@@ -46,11 +46,6 @@ const CatalogSchema<AdvisorsData>& AdvisorsData::schema() {
     return s;
 }
 
-bool AdvisorsData::loadDataFromFile() { return Catalog::loadFromFile(); }
-bool AdvisorsData::saveDataToFile() { return Catalog::saveToFile(); }
-int AdvisorsData::getDataVersion() { return Catalog::dataVersion(); }
-bool AdvisorsData::storeDataFromServer(const RT::Hashtable& parameters) { return Catalog::storeFromReply(parameters); }
-
 const AdvisorsData* AdvisorsData::getAdvisorsData(int id) {
     return Catalog::first([id](const AdvisorsData& a) { return a.id == id; });
 }

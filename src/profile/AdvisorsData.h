@@ -3,12 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "net/game/SentOperation.h"
 #include "net/realtime/Hashtable.h"
 #include "profile/GameDataCatalog.h"
 
 // The advisors offered for hire, ordered by id.
-class AdvisorsData : public SyncedGameDataProtocol {
+class AdvisorsData : public SyncedGameData<AdvisorsData> {
 public:
     int id = 0;
     std::string name;
@@ -22,14 +21,6 @@ public:
 
     bool operator==(const AdvisorsData&) const = default;
     bool operator<(const AdvisorsData& other) const { return id < other.id; }
-
-    static bool loadDataFromFile();
-    static bool saveDataToFile();
-    static int getDataVersion();
-    static bool storeDataFromServer(const RT::Hashtable& parameters);
-    static bool storeDataFromServer(const SentOperation& reply) {
-        return reply.parameters && storeDataFromServer(*reply.parameters);
-    }
 
     static const AdvisorsData* getAdvisorsData(int id);
     static std::vector<AdvisorsData>& getAdvisorsDataArray();

@@ -30,13 +30,6 @@ const CatalogSchema<AttachmentData>& AttachmentData::schema() {
     return s;
 }
 
-bool AttachmentData::loadDataFromFile() { return Catalog::loadFromFile(); }
-bool AttachmentData::saveDataToFile() { return Catalog::saveToFile(); }
-int AttachmentData::getDataVersion() { return Catalog::dataVersion(); }
-bool AttachmentData::storeDataFromServer(const RT::Hashtable& parameters) {
-    return Catalog::storeFromReply(parameters);
-}
-
 const AttachmentData* AttachmentData::getAttachmentData(int id) {
     return Catalog::first([id](const AttachmentData& a) { return a.id == id; });
 }

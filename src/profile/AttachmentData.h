@@ -3,12 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "net/game/SentOperation.h"
 #include "net/realtime/Hashtable.h"
 #include "profile/GameDataCatalog.h"
 
 // The attachments a brigade template can carry.
-class AttachmentData : public SyncedGameDataProtocol {
+class AttachmentData : public SyncedGameData<AttachmentData> {
 public:
     int id = -1;
     std::string keyName;
@@ -22,14 +21,6 @@ public:
     AttachmentData(int id, std::string keyName) : id(id), keyName(std::move(keyName)) {}
     bool operator==(const AttachmentData&) const = default;
     bool operator<(const AttachmentData& other) const { return id < other.id; }
-
-    static bool loadDataFromFile();
-    static bool saveDataToFile();
-    static int getDataVersion();
-    static bool storeDataFromServer(const RT::Hashtable& parameters);
-    static bool storeDataFromServer(const SentOperation& reply) {
-        return reply.parameters && storeDataFromServer(*reply.parameters);
-    }
 
     static const AttachmentData* getAttachmentData(int id);
     static const AttachmentData* getAttachmentData(const std::string& keyName);

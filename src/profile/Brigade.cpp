@@ -3,9 +3,11 @@
 #include "engine/Platform.h"
 #include "profile/BrigadeRank.h"
 #include "profile/Division.h"
-#include "profile/PlayerStatLayer.h"
+#include "profile/PlayerProfile.h"
 
-BrigadeType* Brigade::getBrigadeType() const { return PlayerStatLayer::sharedLayer()->getBrigadeTypeWithID(brigadeTypeId); }
+BrigadeType* Brigade::getBrigadeType() const {
+    return PlayerProfile::sharedProfile().getBrigadeTypeWithID(brigadeTypeId);
+}
 
 const BrigadeRank* Brigade::getBrigadeRank() const { return BrigadeRank::getBrigadeRankForBrigadeType(getBrigadeType()); }
 
@@ -21,7 +23,7 @@ bool Brigade::canPromote(int& cost) const {
 }
 
 bool Brigade::isOnCooldown() const {
-    const double elapsed = engine::platform::wallSeconds() - PlayerStatLayer::sharedLayer()->getStatUpdateTime();
+    const double elapsed = engine::platform::wallSeconds() - PlayerProfile::sharedProfile().getStatUpdateTime();
     const double remaining = cooldown - elapsed;
     return static_cast<float>(remaining) > 0;
 }
@@ -29,7 +31,7 @@ bool Brigade::isOnCooldown() const {
 int Brigade::updateUsableForContractSortType(Brigade& brigade) {
     const Division* holder = nullptr;
     if (brigade.inDivision) {
-        for (const Division& d : PlayerStatLayer::sharedLayer()->divisions) {
+        for (const Division& d : PlayerProfile::sharedProfile().divisions) {
             if (d.containsBrigadeProgressID(brigade.progressId)) {
                 holder = &d;
                 break;

@@ -59,11 +59,6 @@ const CatalogSchema<BrigadeData>& BrigadeData::schema() {
     return s;
 }
 
-bool BrigadeData::loadDataFromFile() { return Catalog::loadFromFile(); }
-bool BrigadeData::saveDataToFile() { return Catalog::saveToFile(); }
-int BrigadeData::getDataVersion() { return Catalog::dataVersion(); }
-bool BrigadeData::storeDataFromServer(const RT::Hashtable& parameters) { return Catalog::storeFromReply(parameters); }
-
 const BrigadeData* BrigadeData::getBrigadeDataForBrigadeID(int id) {
     return Catalog::first([id](const BrigadeData& b) { return b.id == id; });
 }

@@ -4,13 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "net/game/SentOperation.h"
 #include "net/realtime/Hashtable.h"
 #include "profile/GameDataCatalog.h"
 
 // The brigade templates: which unit stands in each of the 25 formation slots
 // (row x 5 + column), and the attachment.
-class BrigadeData : public SyncedGameDataProtocol {
+class BrigadeData : public SyncedGameData<BrigadeData> {
 public:
     static constexpr int kUnitSlots = 25;
 
@@ -27,14 +26,6 @@ public:
         : id(id), name(std::move(name)), nation(nation), attachmentId(attachmentId), value5(value5) {}
     bool operator==(const BrigadeData&) const = default;
     bool operator<(const BrigadeData& other) const { return id < other.id; }
-
-    static bool loadDataFromFile();
-    static bool saveDataToFile();
-    static int getDataVersion();
-    static bool storeDataFromServer(const RT::Hashtable& parameters);
-    static bool storeDataFromServer(const SentOperation& reply) {
-        return reply.parameters && storeDataFromServer(*reply.parameters);
-    }
 
     static const BrigadeData* getBrigadeDataForBrigadeID(int id);
     static std::vector<BrigadeData>& getBrigadeDataArray();

@@ -53,11 +53,6 @@ void BrigadeRank::sortAndBuildExpNeededToNextRankData(std::vector<BrigadeRank>& 
 
 void BrigadeRank::sortAndBuildExpNeededToNextRankData() { sortAndBuildExpNeededToNextRankData(Catalog::table()); }
 
-bool BrigadeRank::loadDataFromFile() { return Catalog::loadFromFile(); }
-bool BrigadeRank::saveDataToFile() { return Catalog::saveToFile(); }
-int BrigadeRank::getDataVersion() { return Catalog::dataVersion(); }
-bool BrigadeRank::storeDataFromServer(const RT::Hashtable& parameters) { return Catalog::storeFromReply(parameters); }
-
 const BrigadeRank& BrigadeRank::unrecruited() {
     static const BrigadeRank rank(-1, 0, "Unrecruited", INT_MIN, 0);
     return rank;

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "net/game/SentOperation.h"
 #include "net/realtime/Hashtable.h"
 #include "profile/GameDataCatalog.h"
 
@@ -11,7 +10,7 @@ struct BrigadeType;
 
 // The ranks a brigade type climbs by experience. The table is kept sorted by
 // minimum experience, each rank knowing the next one.
-class BrigadeRank : public SyncedGameDataProtocol {
+class BrigadeRank : public SyncedGameData<BrigadeRank> {
 public:
     int id = -1;
     std::string name;
@@ -29,14 +28,6 @@ public:
           respecCost(respecCost) {}
     bool operator==(const BrigadeRank&) const = default;
     bool operator<(const BrigadeRank& other) const { return minimumExperience < other.minimumExperience; }
-
-    static bool loadDataFromFile();
-    static bool saveDataToFile();
-    static int getDataVersion();
-    static bool storeDataFromServer(const RT::Hashtable& parameters);
-    static bool storeDataFromServer(const SentOperation& reply) {
-        return reply.parameters && storeDataFromServer(*reply.parameters);
-    }
 
     // "Unrecruited": id -1, below every experience, no next rank. Never in
     // the table.

@@ -1,7 +1,7 @@
 #include "profile/Division.h"
 
 #include "profile/Brigade.h"
-#include "profile/PlayerStatLayer.h"
+#include "profile/PlayerProfile.h"
 
 int Division::GetBrigadeProgressIDAtSlot(int slotNumber) const {
     for (const DivisionSlot& s : slots)
@@ -45,7 +45,7 @@ bool Division::containsBrigadeProgressID(int progressId) const {
 bool Division::isAnyBrigadeOnCooldown() const {
     for (const DivisionSlot& s : slots) {
         if (s.brigadeProgressId <= 0) continue;
-        const Brigade* b = PlayerStatLayer::sharedLayer()->getBrigadeWithID(s.brigadeProgressId);
+        const Brigade* b = PlayerProfile::sharedProfile().getBrigadeWithID(s.brigadeProgressId);
         if (b && b->isOnCooldown()) return true;
     }
     return false;

@@ -19,13 +19,6 @@ const CatalogSchema<DivisionUnlockData>& DivisionUnlockData::schema() {
     return s;
 }
 
-bool DivisionUnlockData::loadDataFromFile() { return Catalog::loadFromFile(); }
-bool DivisionUnlockData::saveDataToFile() { return Catalog::saveToFile(); }
-int DivisionUnlockData::getDataVersion() { return Catalog::dataVersion(); }
-bool DivisionUnlockData::storeDataFromServer(const RT::Hashtable& parameters) {
-    return Catalog::storeFromReply(parameters);
-}
-
 bool DivisionUnlockData::storeDataFromServerOnMismatch(const RT::Hashtable& parameters) {
     std::vector<DivisionUnlockData> records;
     std::string why = "no prices, a table under 'h'";

@@ -2,12 +2,11 @@
 
 #include <vector>
 
-#include "net/game/SentOperation.h"
 #include "net/realtime/Hashtable.h"
 #include "profile/GameDataCatalog.h"
 
 // The prices of the extra division slots, ordered by id.
-class DivisionUnlockData : public SyncedGameDataProtocol {
+class DivisionUnlockData : public SyncedGameData<DivisionUnlockData> {
 public:
     int id = -1;  // the number of the division the price unlocks
     int price2 = -1;  // silver
@@ -18,18 +17,11 @@ public:
     bool operator==(const DivisionUnlockData&) const = default;
     bool operator<(const DivisionUnlockData& other) const { return id < other.id; }
 
-    static bool loadDataFromFile();
-    static bool saveDataToFile();
-    static int getDataVersion();
-    static bool storeDataFromServer(const RT::Hashtable& parameters);
-    static bool storeDataFromServer(const SentOperation& reply) {
-        return reply.parameters && storeDataFromServer(*reply.parameters);
-    }
     // The prices under 'h' of a division-unlock reply; the data version
     // stays. False, with nothing changed, when 'h' is not a table of entries.
     static bool storeDataFromServerOnMismatch(const RT::Hashtable& parameters);
-    static bool storeDataFromServerOnMismatch(const SentOperation& reply) {
-        return reply.parameters && storeDataFromServerOnMismatch(*reply.parameters);
+    static bool storeDataFromServerOnMismatch(const RT::Hashtable* parameters) {
+        return parameters && storeDataFromServerOnMismatch(*parameters);
     }
 
     static const DivisionUnlockData* getDivisionUnlockData(int id);

@@ -19,8 +19,8 @@ inline int saturatedInt(long long value) {
     return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
 }
 
-// Empty base of every catalog class; the catalogs' operations are statics of
-// their own classes.
+// Empty root of every catalog class; the catalogs' operations are statics,
+// given to each class by SyncedGameData below.
 struct SyncedGameDataProtocol {
     bool operator==(const SyncedGameDataProtocol&) const = default;
 };
@@ -347,4 +347,27 @@ private:
 
     inline static std::vector<R> table_;
     inline static int version_ = 0;
+};
+
+// Base of every catalog class R: the operations all catalogs share, under the
+// names the login sequence calls, on the shared table of R. Each class adds
+// its own lookups.
+template <class R>
+class SyncedGameData : public SyncedGameDataProtocol {
+public:
+    static bool loadDataFromFile() { return GameDataCatalog<R>::loadFromFile(); }
+    static bool saveDataToFile() { return GameDataCatalog<R>::saveToFile(); }
+    static int getDataVersion() { return GameDataCatalog<R>::dataVersion(); }
+    // The parameter table of a catalog patch reply; false, with nothing
+    // changed, when it is not shaped like one. The pointer form takes a
+    // reply's parameters as they come: null (an answer without its table)
+    // is false as well.
+    static bool storeDataFromServer(const RT::Hashtable& parameters) {
+        return GameDataCatalog<R>::storeFromReply(parameters);
+    }
+    static bool storeDataFromServer(const RT::Hashtable* parameters) {
+        return parameters && storeDataFromServer(*parameters);
+    }
+
+    bool operator==(const SyncedGameData&) const = default;
 };

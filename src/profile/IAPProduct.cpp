@@ -25,11 +25,6 @@ const CatalogSchema<IAPProduct>& IAPProduct::schema() {
     return s;
 }
 
-bool IAPProduct::loadDataFromFile() { return Catalog::loadFromFile(); }
-bool IAPProduct::saveDataToFile() { return Catalog::saveToFile(); }
-int IAPProduct::getDataVersion() { return Catalog::dataVersion(); }
-bool IAPProduct::storeDataFromServer(const RT::Hashtable& parameters) { return Catalog::storeFromReply(parameters); }
-
 std::vector<IAPProduct>& IAPProduct::getProductList() { return Catalog::table(); }
 
 IAPProduct* IAPProduct::getProduct(const std::string& productId) {

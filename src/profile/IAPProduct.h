@@ -4,13 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "net/game/SentOperation.h"
 #include "net/realtime/Hashtable.h"
 #include "profile/GameDataCatalog.h"
 
 // The store's products, ordered by sort key. The billing bridge fills in the
 // price texts the platform store reports.
-class IAPProduct : public SyncedGameDataProtocol {
+class IAPProduct : public SyncedGameData<IAPProduct> {
 public:
     // The type fields are kept as ints; these name the values the system
     // tells apart.
@@ -38,14 +37,6 @@ public:
           itemType(itemType), sortKey(sortKey), value6(value6), value7(value7), value8(value8) {}
     bool operator==(const IAPProduct&) const = default;
     bool operator<(const IAPProduct& other) const { return sortKey < other.sortKey; }
-
-    static bool loadDataFromFile();
-    static bool saveDataToFile();
-    static int getDataVersion();
-    static bool storeDataFromServer(const RT::Hashtable& parameters);
-    static bool storeDataFromServer(const SentOperation& reply) {
-        return reply.parameters && storeDataFromServer(*reply.parameters);
-    }
 
     static std::vector<IAPProduct>& getProductList();
     static IAPProduct* getProduct(const std::string& productId);

@@ -27,11 +27,6 @@ std::string MedalData::getPictureFileName() const {
     return std::string();
 }
 
-bool MedalData::loadDataFromFile() { return Catalog::loadFromFile(); }
-bool MedalData::saveDataToFile() { return Catalog::saveToFile(); }
-int MedalData::getDataVersion() { return Catalog::dataVersion(); }
-bool MedalData::storeDataFromServer(const RT::Hashtable& parameters) { return Catalog::storeFromReply(parameters); }
-
 const MedalData* MedalData::getMedalData(int id) {
     return Catalog::first([id](const MedalData& m) { return m.id == id; });
 }

@@ -3,12 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "net/game/SentOperation.h"
 #include "net/realtime/Hashtable.h"
 #include "profile/GameDataCatalog.h"
 
 // The medals a brigade type can win.
-class MedalData : public SyncedGameDataProtocol {
+class MedalData : public SyncedGameData<MedalData> {
 public:
     int id = -1;
     std::string name;
@@ -25,14 +24,6 @@ public:
 
     // The picture when it is a bare file name, else "" (logged).
     std::string getPictureFileName() const;
-
-    static bool loadDataFromFile();
-    static bool saveDataToFile();
-    static int getDataVersion();
-    static bool storeDataFromServer(const RT::Hashtable& parameters);
-    static bool storeDataFromServer(const SentOperation& reply) {
-        return reply.parameters && storeDataFromServer(*reply.parameters);
-    }
 
     static const MedalData* getMedalData(int id);
     static std::vector<MedalData>& getMedalDataArray();

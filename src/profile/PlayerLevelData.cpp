@@ -30,13 +30,6 @@ const CatalogSchema<PlayerLevelData>& PlayerLevelData::schema() {
     return s;
 }
 
-bool PlayerLevelData::loadDataFromFile() { return Catalog::loadFromFile(); }
-bool PlayerLevelData::saveDataToFile() { return Catalog::saveToFile(); }
-int PlayerLevelData::getDataVersion() { return Catalog::dataVersion(); }
-bool PlayerLevelData::storeDataFromServer(const RT::Hashtable& parameters) {
-    return Catalog::storeFromReply(parameters);
-}
-
 const PlayerLevelData* PlayerLevelData::getPlayerLevelData(int level) {
     return Catalog::first([level](const PlayerLevelData& l) { return l.level == level; });
 }

@@ -2,13 +2,12 @@
 
 #include <vector>
 
-#include "net/game/SentOperation.h"
 #include "net/realtime/Hashtable.h"
 #include "profile/GameDataCatalog.h"
 
 // The player levels and the experience at which each is reached, ordered by
 // level.
-class PlayerLevelData : public SyncedGameDataProtocol {
+class PlayerLevelData : public SyncedGameData<PlayerLevelData> {
 public:
     int level = 0;
     int experience = 0;
@@ -17,14 +16,6 @@ public:
 
     bool operator==(const PlayerLevelData&) const = default;
     bool operator<(const PlayerLevelData& other) const { return level < other.level; }
-
-    static bool loadDataFromFile();
-    static bool saveDataToFile();
-    static int getDataVersion();
-    static bool storeDataFromServer(const RT::Hashtable& parameters);
-    static bool storeDataFromServer(const SentOperation& reply) {
-        return reply.parameters && storeDataFromServer(*reply.parameters);
-    }
 
     static const PlayerLevelData* getPlayerLevelData(int level);
     static std::vector<PlayerLevelData>& getPlayerLevelDataArray();

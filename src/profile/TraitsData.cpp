@@ -22,11 +22,6 @@ const CatalogSchema<TraitsData>& TraitsData::schema() {
     return s;
 }
 
-bool TraitsData::loadDataFromFile() { return Catalog::loadFromFile(); }
-bool TraitsData::saveDataToFile() { return Catalog::saveToFile(); }
-int TraitsData::getDataVersion() { return Catalog::dataVersion(); }
-bool TraitsData::storeDataFromServer(const RT::Hashtable& parameters) { return Catalog::storeFromReply(parameters); }
-
 const TraitsData* TraitsData::getTraitsData(int id) {
     return Catalog::first([id](const TraitsData& t) { return t.id == id; });
 }

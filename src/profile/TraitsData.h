@@ -3,12 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "net/game/SentOperation.h"
 #include "net/realtime/Hashtable.h"
 #include "profile/GameDataCatalog.h"
 
 // The commander traits, ordered by id.
-class TraitsData : public SyncedGameDataProtocol {
+class TraitsData : public SyncedGameData<TraitsData> {
 public:
     int id = 0;
     std::string name;
@@ -19,14 +18,6 @@ public:
 
     bool operator==(const TraitsData&) const = default;
     bool operator<(const TraitsData& other) const { return id < other.id; }
-
-    static bool loadDataFromFile();
-    static bool saveDataToFile();
-    static int getDataVersion();
-    static bool storeDataFromServer(const RT::Hashtable& parameters);
-    static bool storeDataFromServer(const SentOperation& reply) {
-        return reply.parameters && storeDataFromServer(*reply.parameters);
-    }
 
     static const TraitsData* getTraitsData(int id);
     static std::vector<TraitsData>& getTraitsDataArray();

@@ -84,11 +84,6 @@ const CatalogSchema<UnitData>& UnitData::schema() {
     return s;
 }
 
-bool UnitData::loadDataFromFile() { return Catalog::loadFromFile(); }
-bool UnitData::saveDataToFile() { return Catalog::saveToFile(); }
-int UnitData::getDataVersion() { return Catalog::dataVersion(); }
-bool UnitData::storeDataFromServer(const RT::Hashtable& parameters) { return Catalog::storeFromReply(parameters); }
-
 const UnitData* UnitData::getUnitDataForUnitID(int id) {
     return Catalog::first([id](const UnitData& u) { return u.id == id; });
 }

@@ -3,13 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "net/game/SentOperation.h"
 #include "net/realtime/Hashtable.h"
 #include "profile/GameDataCatalog.h"
 
 // The units catalog: one record per unit type, with its statistics and
 // abilities.
-class UnitData : public SyncedGameDataProtocol {
+class UnitData : public SyncedGameData<UnitData> {
 public:
     struct UnitAbilityData {
         int abilityId = 0;
@@ -44,14 +43,6 @@ public:
 
     bool operator==(const UnitData&) const = default;
     bool operator<(const UnitData& other) const { return id < other.id; }
-
-    static bool loadDataFromFile();
-    static bool saveDataToFile();
-    static int getDataVersion();
-    static bool storeDataFromServer(const RT::Hashtable& parameters);
-    static bool storeDataFromServer(const SentOperation& reply) {
-        return reply.parameters && storeDataFromServer(*reply.parameters);
-    }
 
     static const UnitData* getUnitDataForUnitID(int id);
     static std::vector<UnitData>& getUnitDataArray();

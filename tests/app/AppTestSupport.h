@@ -17,7 +17,7 @@
 #include "app/testing/FakeJavaBackend.h"
 #include "engine/UserDefault.h"
 #include "engine/testing/Harness.h"
-#include "profile/PlayerStatLayer.h"
+#include "profile/sidebar/PlayerStatLayer.h"
 
 #ifndef APP_TEST_DATA_DIR
 #error "APP_TEST_DATA_DIR names tests/app/data"

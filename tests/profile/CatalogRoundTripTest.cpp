@@ -2,6 +2,7 @@
 // a file cut short anywhere, or of another format, is not used; a reply of
 // the wrong shape changes nothing.
 #include "CatalogTestSupport.h"
+#include "net/game/SentOperation.h"
 
 namespace profiletest {
 namespace {
@@ -255,12 +256,12 @@ TYPED_TEST(CatalogRoundTrip, PatchArrivesAsTheSentOperation) {
     using R = typename TypeParam::Record;
     engine::RefPtr<SentOperation> reply(new SentOperation(1, 27, nullptr, nullptr));
     reply->release();
-    EXPECT_FALSE(R::storeDataFromServer(*reply));  // an answer without its table
+    EXPECT_FALSE(R::storeDataFromServer(reply->parameters));  // an answer without its table
     EXPECT_TRUE(this->table().empty());
 
     const RT::Hashtable parameters = TypeParam::reply();
     reply->parameters = &parameters;
-    ASSERT_TRUE(R::storeDataFromServer(*reply));
+    ASSERT_TRUE(R::storeDataFromServer(reply->parameters));
     EXPECT_EQ(R::getDataVersion(), 7);
     TypeParam::check(this->table());
 }

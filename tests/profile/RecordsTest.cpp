@@ -12,14 +12,14 @@
 #include "profile/GameDataCatalog.h"
 #include "profile/MatchSummary.h"
 #include "profile/MultiplayerFriend.h"
-#include "profile/PlayerStatLayer.h"
+#include "profile/PlayerProfile.h"
 
 namespace {
 
 class Records : public ::testing::Test {
 protected:
     void SetUp() override {
-        profile_ = PlayerStatLayer::sharedLayer();
+        profile_ = &PlayerProfile::sharedProfile();
         profile_->brigades.clear();
         profile_->brigadeTypes.clear();
         profile_->divisions.clear();
@@ -30,7 +30,7 @@ protected:
     }
     void TearDown() override {
         GameDataCatalog<BrigadeRank>::clear();
-        PlayerStatLayer::purgeSharedLayer();
+        PlayerProfile::resetSharedProfile();
     }
 
     static Brigade brigade(int progressId, int cooldown = 0, bool inDivision = false) {
@@ -50,7 +50,7 @@ protected:
     }
 
     engine::testing::Harness harness_;
-    PlayerStatLayer* profile_ = nullptr;
+    PlayerProfile* profile_ = nullptr;
 };
 
 TEST(BannerData, ValidWhenTheFirstSevenArePositive) {

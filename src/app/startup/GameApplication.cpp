@@ -12,7 +12,7 @@
 #include "engine/Platform.h"
 #include "frontend/LoginExistingAccountScene.h"
 #include "frontend/LoginSplashScene.h"
-#include "profile/PlayerStatLayer.h"
+#include "profile/sidebar/PlayerStatLayer.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "engine/Platform.h"
 #include "engine/UserDefault.h"
 #include "frontend/LoginSplashScene.h"
-#include "profile/PlayerStatLayer.h"
+#include "profile/sidebar/PlayerStatLayer.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "engine/Layer.h"
 #include "profile/Brigade.h"
 #include "profile/BrigadeType.h"
 #include "profile/Division.h"
@@ -14,13 +13,16 @@ enum SceneTarget {
     SceneTargetMultiplayerMatch = 2,   // data: a match id
 };
 
-// The player's profile and the main-menu sidebar: one object for the whole
-// run, made at start-up.
-class PlayerStatLayer : public engine::Layer {
+// The client's copy of the logged-in player's account, and the lookups the
+// records and screens make in it. Plain data: the sidebar layer shows it and
+// forwards to it, and the records read it here, so it needs no engine.
+class PlayerProfile {
 public:
-    static PlayerStatLayer* sharedLayer();
-    // Drops the singleton (tests).
-    static void purgeSharedLayer();
+    // The run's profile, made at first use; its address never changes.
+    static PlayerProfile& sharedProfile();
+    // Puts the run's profile back to its values before the first reply
+    // (tests), keeping its address.
+    static void resetSharedProfile();
 
     void setSceneTarget(SceneTarget target, int data);
     SceneTarget getSceneTarget() const { return sceneTarget_; }
@@ -42,13 +44,7 @@ public:
     int getStatUpdateTime() const { return statUpdateTime_; }
     void setStatUpdateTime(int seconds) { statUpdateTime_ = seconds; }
 
-    // Asks for the match list silently when the player is logged in and a
-    // match-list server time is known.
-    void updateMatchMakingGameListRefreshSilent();
-
 private:
-    PlayerStatLayer() = default;
-
     SceneTarget sceneTarget_ = SceneTargetNone;
     int sceneTargetData_ = 0;
     int statUpdateTime_ = 0;

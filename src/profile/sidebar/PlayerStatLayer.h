@@ -1,0 +1,43 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/Layer.h"
+#include "profile/PlayerProfile.h"
+
+// The main-menu sidebar: one layer for the whole run, made at start-up. It
+// shows the run's PlayerProfile and answers for it under the profile's names,
+// so screens reach the account through sharedLayer().
+class PlayerStatLayer : public engine::Layer {
+public:
+    static PlayerStatLayer* sharedLayer();
+    // Drops the singleton and resets the profile (tests).
+    static void purgeSharedLayer();
+
+    // The run's profile; purgeSharedLayer resets it with the layer.
+    PlayerProfile& profile() const { return PlayerProfile::sharedProfile(); }
+
+    void setSceneTarget(SceneTarget target, int data) { profile().setSceneTarget(target, data); }
+    SceneTarget getSceneTarget() const { return profile().getSceneTarget(); }
+    int getSceneTargetData() const { return profile().getSceneTargetData(); }
+
+    // The profile's account lists, which screens read directly.
+    std::vector<Brigade>& brigades = PlayerProfile::sharedProfile().brigades;
+    std::vector<BrigadeType>& brigadeTypes = PlayerProfile::sharedProfile().brigadeTypes;
+    std::vector<Division>& divisions = PlayerProfile::sharedProfile().divisions;
+
+    Brigade* getBrigadeWithID(int progressId) { return profile().getBrigadeWithID(progressId); }
+    BrigadeType* getBrigadeTypeWithID(int brigadeTypeId) { return profile().getBrigadeTypeWithID(brigadeTypeId); }
+    Division* getDivisionWithID(int divisionId) { return profile().getDivisionWithID(divisionId); }
+
+    int getStatUpdateTime() const { return profile().getStatUpdateTime(); }
+    void setStatUpdateTime(int seconds) { profile().setStatUpdateTime(seconds); }
+
+    // Asks for the match list silently when the player is logged in and a
+    // match-list server time is known. The sidebar's: its answer comes back
+    // to this layer.
+    void updateMatchMakingGameListRefreshSilent();
+
+private:
+    PlayerStatLayer() = default;
+};
