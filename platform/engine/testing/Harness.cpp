@@ -7,12 +7,12 @@
 #include "engine/Animation.h"
 #include "engine/EditBox.h"
 #include "engine/FileUtils.h"
+#include "engine/NodeDump.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Ref.h"
 #include "engine/SoftwareRenderer.h"
 #include "engine/SpriteFrameCache.h"
 #include "engine/TextureCache.h"
-#include "engine/TransitionScene.h"
 #include "engine/UserDefault.h"
 
 namespace engine::testing {
@@ -28,20 +28,6 @@ const char* levelName(platform::LogLevel level) {
         case platform::LogLevel::Error: return "E";
     }
     return "?";
-}
-
-void dumpNode(const Node* node, int depth, const std::string& label, std::string& out) {
-    out.append(static_cast<std::size_t>(depth) * 2, ' ');
-    out += label;
-    out += node->typeName();
-    out += ' ';
-    out += node->describe();
-    out += '\n';
-    for (const Node* child : node->getChildren()) dumpNode(child, depth + 1, "", out);
-    if (auto* transition = dynamic_cast<const TransitionScene*>(node)) {
-        if (transition->getOutScene()) dumpNode(transition->getOutScene(), depth + 1, "[out] ", out);
-        if (transition->getInScene()) dumpNode(transition->getInScene(), depth + 1, "[in] ", out);
-    }
 }
 
 }  // namespace
@@ -179,9 +165,7 @@ Node* Harness::findByTag(Node* root, int tag) {
 std::string Harness::dump(const Node* root) const {
     const Node* start = root ? root : runningScene();
     if (!start) return "(no running scene)\n";
-    std::string out;
-    dumpNode(start, 0, "", out);
-    return out;
+    return dumpTree(start);
 }
 
 // --- drawing ---

@@ -1,0 +1,34 @@
+#include "FrameLoop.h"
+
+#include <cstdio>
+#include <string>
+
+#include "engine/Director.h"
+#include "engine/NodeDump.h"
+#include "engine/Scene.h"
+
+FrameLoop::FrameLoop() { engine::platform::setClock(&clock_); }
+
+FrameLoop::~FrameLoop() { engine::platform::setClock(nullptr); }
+
+bool FrameLoop::run(long frames, const Step& step) {
+    auto* director = engine::Director::sharedDirector();
+    const float dt = 1.0f / kFramesPerSecond;
+    const engine::Scene* shown = nullptr;
+    long frame = 0;
+    for (; frame < frames && !director->hasEnded(); ++frame) {
+        clock_.advance(dt);
+        director->mainLoop(dt);
+        if (!step()) return false;
+        const engine::Scene* running = director->getRunningScene();
+        if (running != shown) {
+            shown = running;
+            std::printf("frame %ld: running scene changed\n", frame + 1);
+            if (running && dump_) std::fputs(engine::dumpTree(running, 1).c_str(), stdout);
+            std::fflush(stdout);
+        }
+    }
+    std::printf("vosk-host: ran %ld frames (%.2f s of engine time)%s\n", frame, frame * static_cast<double>(dt),
+                director->hasEnded() ? ", the director ended" : "");
+    return true;
+}
