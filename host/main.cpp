@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
 
     // Every server type points at the one given, so the stored type does not matter.
     if (!o.server.empty())
-        for (int type = 1; type <= 3; ++type) ServerLib::replaceServerAddress(type, o.server);
+        for (int type = 1; type <= 3; ++type) ServerLib::getInstance()->replaceServerAddress(type, o.server);
 
     HostJvm java;
     FrameLoop::Step step;

@@ -9,6 +9,7 @@
 
 #include "app/startup/ApplicationBase.h"
 #include "app/startup/GameApplication.h"
+#include "app/startup/ProcessReset.h"
 #include "app/JavaWrapperJNI.h"
 #include "app/Localization.h"
 #include "app/MusicManager.h"
@@ -30,17 +31,7 @@ class AppTest : public ::testing::Test {
 protected:
     AppTest() : harness_(options()) {}
 
-    ~AppTest() override {
-        delete ApplicationBase::sharedApplication();
-        GameApplication::resolutionMultiplier = 1.0f;
-        SettingsManager::purgeSharedInstance();
-        PlayerStatLayer::purgeSharedLayer();
-        MusicManager::purgeSharedInstance();
-        JavaWrapperJNI::resetCachesFolderPath();
-        Localization::purge();
-        SpriteSheetManager::reset();
-        SpriteSheetManager::setCaches(nullptr);
-    }
+    ~AppTest() override { resetProcessStateForTests(); }
 
     static engine::testing::HarnessOptions options() {
         engine::testing::HarnessOptions o;

@@ -2,6 +2,7 @@
 
 #include "devserver/ops/AccountStore.h"
 #include "devserver/ops/GameOperations.h"
+#include "net/game/OperationTable.h"
 #include "net/realtime/KeyObject.h"
 
 namespace devserver {
@@ -10,9 +11,9 @@ void AccountOperations::install(GameOperations& ops, AccountStore& accounts) {
     using Request = GameOperations::Request;
     AccountStore* store = &accounts;
 
-    // 1: with e-mail, 100 commander name, 103 password, 101 e-mail; with
+    // With e-mail, 100 commander name, 103 password, 101 e-mail; with
     // Facebook, 101 "" and 99 the access token.
-    ops.add({1}, [store](const Request& r, OperationReply& reply) {
+    ops.add({OpCode::RegisterOperation}, [store](const Request& r, OperationReply& reply) {
         // Told apart by key 99, so a Facebook registration without a token
         // answers -6 rather than an e-mail error.
         if (r.parameters.contains(RT::KeyObject<RT::nByte>(99)))
@@ -23,9 +24,9 @@ void AccountOperations::install(GameOperations& ops, AccountStore& accounts) {
                                                                            stringParameter(r.parameters, 100)));
     });
 
-    // 5: with e-mail, 100 e-mail and 101 password; with Facebook, 99 the
+    // With e-mail, 100 e-mail and 101 password; with Facebook, 99 the
     // token and 100 "". Success answers 102 the session key, 103 the user id.
-    ops.add({5}, [store](const Request& r, OperationReply& reply) {
+    ops.add({OpCode::LoginOperation}, [store](const Request& r, OperationReply& reply) {
         AccountStore::Session session;
         const std::string email = stringParameter(r.parameters, 100);
         const std::string token = stringParameter(r.parameters, 99);
@@ -38,24 +39,24 @@ void AccountOperations::install(GameOperations& ops, AccountStore& accounts) {
         }
     });
 
-    // 10: 102 the e-mail. Nothing is mailed from a development server.
-    ops.add({10}, [store](const Request& r, OperationReply& reply) {
+    // 102 the e-mail. Nothing is mailed from a development server.
+    ops.add({OpCode::RetrievePassword}, [store](const Request& r, OperationReply& reply) {
         reply.returnCode = static_cast<short>(store->retrievePassword(stringParameter(r.parameters, 102)));
     });
 
-    // 15: 101 the user id, 102 the current and 103 the new password.
-    ops.add({15}, [store](const Request& r, OperationReply& reply) {
+    // 101 the user id, 102 the current and 103 the new password.
+    ops.add({OpCode::ChangePassword}, [store](const Request& r, OperationReply& reply) {
         reply.returnCode = static_cast<short>(store->changePassword(
             stringParameter(r.parameters, 101), stringParameter(r.parameters, 102), stringParameter(r.parameters, 103)));
     });
 
-    // 76: 103 the commander name.
-    ops.add({76}, [store](const Request& r, OperationReply& reply) {
+    // 103 the commander name.
+    ops.add({OpCode::TutorialSetNationCommanderNameAndTutorialState}, [store](const Request& r, OperationReply& reply) {
         reply.returnCode = static_cast<short>(store->setCommanderName(r.userId, stringParameter(r.parameters, 103)));
     });
 
-    // 86: 102 the Facebook token to link to the account.
-    ops.add({86}, [store](const Request& r, OperationReply& reply) {
+    // 102 the Facebook token to link to the account.
+    ops.add({OpCode::VorkLinkZKNToFacebook}, [store](const Request& r, OperationReply& reply) {
         reply.returnCode = static_cast<short>(store->linkFacebook(r.userId, stringParameter(r.parameters, 102)));
     });
 }

@@ -2,13 +2,15 @@
 
 #include "devserver/ops/GameOperations.h"
 #include "devserver/world/WorldCatalogs.h"
+#include "net/game/OperationTable.h"
 
 namespace devserver {
 
 void CatalogOperations::install(GameOperations& ops, const WorldCatalogs& world) {
     using Request = GameOperations::Request;
     const WorldCatalogs* catalogs = &world;
-    ops.add({26}, [catalogs](const Request&, OperationReply& reply) { reply.parameters = catalogs->patchListReply(); });
+    ops.add({OpCode::PatchList},
+            [catalogs](const Request&, OperationReply& reply) { reply.parameters = catalogs->patchListReply(); });
     for (const WorldCatalogs::Catalog& c : WorldCatalogs::catalogs()) {
         ops.add({c.patchOperation}, [catalogs](const Request& r, OperationReply& reply) {
             if (const RT::Hashtable* patch = catalogs->patchReply(r.operationCode)) reply.parameters = *patch;

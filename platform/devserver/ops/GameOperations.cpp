@@ -3,6 +3,7 @@
 #include "devserver/ops/AccountStore.h"
 #include "engine/Platform.h"
 #include "net/game/OperationLog.h"
+#include "net/game/OperationTable.h"
 #include "net/realtime/KeyObject.h"
 #include "net/realtime/UTF8String.h"
 #include "net/realtime/ValueObject.h"
@@ -12,9 +13,9 @@ namespace {
 
 using engine::platform::LogLevel;
 constexpr const char* kTag = "devserver";
-constexpr RT::nByte kRequestId = 90;
-constexpr RT::nByte kSessionKey = 100;
-constexpr RT::nByte kUserId = 101;
+constexpr RT::nByte kRequestId = OperationInfo::kRequestIdKey;
+constexpr RT::nByte kSessionKey = OperationInfo::kSessionKeyKey;
+constexpr RT::nByte kUserId = OperationInfo::kUserIdKey;
 
 }  // namespace
 
@@ -40,10 +41,6 @@ void GameOperations::add(std::initializer_list<int> codes, Handler handler) {
     for (int code : codes) handlers_[code] = handler;
 }
 
-bool GameOperations::sentWithoutSession(int code) {
-    return code == 1 || code == 5 || code == 8 || code == 10 || code == 15;
-}
-
 bool GameOperations::handle(int peerId, RT::nByte code, const RT::Hashtable& parameters, OperationReply& reply) {
     if (dropped_.count(code)) {
         if (logging_)
@@ -55,7 +52,7 @@ bool GameOperations::handle(int peerId, RT::nByte code, const RT::Hashtable& par
     reply = OperationReply();
     reply.returnCode = 1;
     Request request{peerId, code, parameters, {}};
-    if (sentWithoutSession(code)) {
+    if (!OperationTable::sendsCredentials(code)) {
         if (const auto it = handlers_.find(code); it != handlers_.end()) it->second(request, reply);
     } else if (!accounts_.checkSession(stringParameter(parameters, kUserId), stringParameter(parameters, kSessionKey))) {
         reply.returnCode = kSessionRefused;

@@ -14,10 +14,10 @@ class AccountStore;
 
 // The development server's answers to the game's operations. Every answer
 // has the request's code (the server frames it so), the request id echoed
-// under key 90 (an int) and a return code. Every operation but 1, 5, 8, 10
-// and 15 must carry the user id (101) and session key (100) of a current
-// session, or is answered -100. A code with no handler of its own is
-// answered 1 with the echoed id only.
+// under key 90 (an int) and a return code. Every operation the client sends
+// with its credentials must carry the user id (101) and session key (100) of
+// a current session, or is answered -100. A code with no handler of its own
+// is answered 1 with the echoed id only.
 class GameOperations : public OperationHandler {
 public:
     static constexpr int kSessionRefused = -100;
@@ -42,8 +42,6 @@ public:
     void drop(int code) { dropped_.insert(code); }
     // One log line per operation, secrets masked.
     void setLogging(bool on) { logging_ = on; }
-
-    static bool sentWithoutSession(int code);
 
     bool handle(int peerId, RT::nByte operationCode, const RT::Hashtable& parameters, OperationReply& reply) override;
 

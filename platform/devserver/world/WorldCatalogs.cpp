@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "net/game/OperationTable.h"
 #include "net/realtime/JString.h"
 #include "net/realtime/KeyObject.h"
 #include "net/realtime/ValueObject.h"
@@ -84,17 +85,17 @@ bool parseTable(std::string_view text, RT::Hashtable& table) {
 
 const std::array<WorldCatalogs::Catalog, 11>& WorldCatalogs::catalogs() {
     static const std::array<Catalog, 11> all{{
-        {"BrigadeRank", 2, 27},
-        {"IAPProduct", 3, 28},
-        {"BrigadeData", 4, 40},
-        {"UnitData", 5, 41},
-        {"AbilityData", 6, 54},
-        {"AttachmentData", 7, 61},
-        {"DivisionUnlockData", 8, 64},
-        {"PlayerLevelData", 9, 65},
-        {"MedalData", 10, 72},
-        {"TraitsData", 11, 81},
-        {"AdvisorsData", 12, 92},
+        {"BrigadeRank", 2, OpCode::PatchBrigadeRanks},
+        {"IAPProduct", 3, OpCode::PatchIapList},
+        {"BrigadeData", 4, OpCode::PatchBrigadeList},
+        {"UnitData", 5, OpCode::PatchUnitList},
+        {"AbilityData", 6, OpCode::PatchAbilityList},
+        {"AttachmentData", 7, OpCode::PatchAttachmentList},
+        {"DivisionUnlockData", 8, OpCode::PatchDivisionPrice},
+        {"PlayerLevelData", 9, OpCode::PatchPlayerLvl},
+        {"MedalData", 10, OpCode::PatchMedalList},
+        {"TraitsData", 11, OpCode::PatchCommanderTraits},
+        {"AdvisorsData", 12, OpCode::PatchAdvisors},
     }};
     return all;
 }

@@ -1,33 +1,15 @@
 #include "net/game/OperationLog.h"
 
+#include "net/game/OperationTable.h"
 #include "net/realtime/Hashtable.h"
 #include "net/realtime/KeyObject.h"
 #include "net/realtime/UTF8String.h"
 
 namespace {
 
-// Codes whose keys 100 and 101 are the caller's own values, not the stored
-// credentials (registration, login, password retrieval and change).
-bool sentWithoutCredentials(int code) { return code == 1 || code == 5 || code == 8 || code == 10 || code == 15; }
-
 std::string utf8(const RT::JString& text) { return text.UTF8Representation().cstr(); }
 
 }  // namespace
-
-bool OperationLog::isSecretRequestKey(int code, int key) {
-    // Code 8 has no call function: its 100 is hidden as if it were the key.
-    if (key == 100 && (!sentWithoutCredentials(code) || code == 8)) return true;  // the session key
-    switch (code) {
-        case 1: return key == 103 || key == 99;    // password, Facebook token
-        case 5: return key == 101 || key == 99;    // password, Facebook token
-        case 15: return key == 102 || key == 103;  // current and new password
-        case 46: return key == 103;                // Facebook token
-        case 86: return key == 102;                // Facebook token
-        default: return false;
-    }
-}
-
-bool OperationLog::isSecretResponseKey(int code, int key) { return code == 5 && key == 102; }
 
 std::string OperationLog::describe(const RT::Hashtable& parameters, int code, bool (*secret)(int, int)) {
     std::string out = "{";
@@ -56,10 +38,11 @@ std::string OperationLog::describe(const RT::Hashtable& parameters, int code, bo
 }
 
 std::string OperationLog::describeRequest(int code, const RT::Hashtable& parameters) {
-    return "operation " + std::to_string(code) + " request " + describe(parameters, code, &isSecretRequestKey);
+    return "operation " + std::to_string(code) + " request " +
+           describe(parameters, code, &OperationTable::isSecretRequestKey);
 }
 
 std::string OperationLog::describeResponse(int code, int returnCode, const RT::Hashtable& parameters) {
     return "operation " + std::to_string(code) + " answer " + std::to_string(returnCode) + " " +
-           describe(parameters, code, &isSecretResponseKey);
+           describe(parameters, code, &OperationTable::isSecretAnswerKey);
 }

@@ -8,15 +8,12 @@ class Hashtable;
 
 // The printable form of requests and answers for the log, on the client and
 // on the development server alike. Passwords, session keys and Facebook
-// tokens are shown as "***": which keys hold them depends on the operation.
+// tokens are shown as "***": which keys hold them is the operation table's.
 class OperationLog {
 public:
     static constexpr const char* kMask = "***";
     // Longer texts are cut there and end in "...".
     static constexpr std::size_t kMaxLength = 600;
-
-    static bool isSecretRequestKey(int operationCode, int key);
-    static bool isSecretResponseKey(int operationCode, int key);
 
     // "operation 5 request {100="a@b.c", 101=***, 90=1}"
     static std::string describeRequest(int operationCode, const RT::Hashtable& parameters);

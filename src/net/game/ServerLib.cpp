@@ -7,6 +7,7 @@
 #include "engine/NotificationCenter.h"
 #include "engine/Platform.h"
 #include "net/game/OperationLog.h"
+#include "net/game/OperationTable.h"
 #include "net/game/PeerConnection.h"
 #include "net/game/SentOperation.h"
 #include "net/game/ServerConnection.h"
@@ -22,9 +23,12 @@ constexpr const char* kTag = "ServerLib";
 
 constexpr int kPeerDisconnected = 0;
 constexpr int kPeerConnected = 3;
-constexpr int kStatusDisconnected = 1025;
 
-// The built-in endpoints per server type, and what replaces them.
+// The login answer's session.
+constexpr RT::nByte kLoginSessionKey = 102;
+constexpr RT::nByte kLoginUserId = 103;
+
+// The built-in endpoints per server type.
 struct Endpoint {
     int serverType;
     const char* address;
@@ -34,50 +38,11 @@ constexpr std::array<Endpoint, 3> kEndpoints{{
     {2, "test1.marrowlight.com:5056"},  // first test server
     {1, "test2.marrowlight.com:5056"},  // second test server
 }};
-std::map<int, std::string>& replacedAddresses() {
-    static std::map<int, std::string> replaced;
-    return replaced;
-}
 
-enum class AnswerGroup { Parameters, CodeOnly, Login, None };
-
-AnswerGroup answerGroup(int code) {
-    switch (code) {
-        case 14: case 16: case 19: case 23: case 24: case 25: case 26: case 27: case 28: case 30: case 34:
-        case 38: case 40: case 41: case 44: case 46: case 48: case 50: case 51: case 53: case 54: case 55:
-        case 56: case 57: case 58: case 59: case 61: case 63: case 64: case 65: case 68: case 69: case 72:
-        case 73: case 74: case 77: case 78: case 79: case 81: case 82: case 87: case 88: case 89: case 90:
-        case 92: case 93:
-            return AnswerGroup::Parameters;
-        case 1: case 7: case 8: case 10: case 11: case 12: case 13: case 15: case 29: case 31: case 32:
-        case 35: case 37: case 42: case 43: case 45: case 47: case 49: case 52: case 62: case 67: case 75:
-        case 76: case 80: case 83: case 84: case 85: case 86: case 91: case 94:
-            return AnswerGroup::CodeOnly;
-        case 5:
-            return AnswerGroup::Login;
-        default:
-            return AnswerGroup::None;
-    }
-}
-
-bool sentWithoutCredentials(int code) { return code == 1 || code == 5 || code == 8 || code == 10 || code == 15; }
-
-const char* answerNotification(int code) {
-    switch (code) {
-        case 14: return "RetrieveStatEnd";
-        case 57: return "MatchmakingGameListEnd";
-        case 53: return "MatchChatGetEndOrTimeOut";
-        default: return nullptr;
-    }
-}
-
-const char* timeoutNotification(int code) {
-    switch (code) {
-        case 14: return "RetrieveStatTimeout";
-        case 57: return "MatchmakingGameListTimeout";
-        case 53: return "MatchChatGetEndOrTimeOut";
-        default: return nullptr;
-    }
+// The game's instance, made on first use.
+ServerLib*& instanceSlot() {
+    static ServerLib* instance = nullptr;
+    return instance;
 }
 
 void post(const char* name) {
@@ -100,8 +65,21 @@ SettingsManager& settings() { return *SettingsManager::sharedInstance(); }
 }  // namespace
 
 ServerLib* ServerLib::getInstance() {
-    static ServerLib* instance = new ServerLib();
+    ServerLib*& instance = instanceSlot();
+    if (!instance) instance = new ServerLib();
     return instance;
+}
+
+ServerLib* ServerLib::installInstance(std::unique_ptr<ServerConnection> connection) {
+    purgeInstance();
+    instanceSlot() = new ServerLib(std::move(connection));
+    return instanceSlot();
+}
+
+void ServerLib::purgeInstance() {
+    ServerLib*& instance = instanceSlot();
+    delete instance;
+    instance = nullptr;
 }
 
 ServerLib::ServerLib() : ServerLib(nullptr) { peer = std::make_unique<PeerConnection>(this); }
@@ -116,18 +94,11 @@ ServerLib::~ServerLib() {
     sentOperations.clear();
 }
 
-bool ServerLib::isPatchingOperationCode(int code) {
-    switch (code) {
-        case 27: case 28: case 40: case 41: case 54: case 61: case 64: case 65: case 72: case 81: case 92:
-            return true;
-        default:
-            return false;
-    }
-}
+bool ServerLib::isPatchingOperationCode(int code) { return OperationTable::isPatch(code); }
 
-std::string ServerLib::serverAddress(int serverType) {
-    const auto replaced = replacedAddresses().find(serverType);
-    if (replaced != replacedAddresses().end()) return replaced->second;
+std::string ServerLib::serverAddress(int serverType) const {
+    const auto replaced = replacedAddresses.find(serverType);
+    if (replaced != replacedAddresses.end()) return replaced->second;
     for (const Endpoint& e : kEndpoints)
         if (e.serverType == serverType) return e.address;
     return "";
@@ -137,8 +108,8 @@ bool ServerLib::replaceServerAddress(int serverType, const std::string& hostAndP
     bool known = false;
     for (const Endpoint& e : kEndpoints) known = known || e.serverType == serverType;
     if (!known) return false;
-    if (hostAndPort.empty()) replacedAddresses().erase(serverType);
-    else replacedAddresses()[serverType] = hostAndPort;
+    if (hostAndPort.empty()) replacedAddresses.erase(serverType);
+    else replacedAddresses[serverType] = hostAndPort;
     return true;
 }
 
@@ -156,7 +127,7 @@ void ServerLib::callOperation(RT::Hashtable& parameters, unsigned char code, eng
     parameters.put(key(kKeyRequestId), RT::ValueObject<int>(id));
     sentOperations[id] = new SentOperation(id, code, target, callback);
     ++pendingCount;
-    if (!sentWithoutCredentials(code)) {
+    if (OperationTable::sendsCredentials(code)) {
         parameters.put(key(kKeyUserId), RT::ValueObject<RT::JString>(RT::JString(settings().ZKNUserId())));
         parameters.put(key(kKeySessionKey), RT::ValueObject<RT::JString>(RT::JString(settings().ZKNSessionKey())));
     }
@@ -212,7 +183,7 @@ void ServerLib::expireRequests() {
         record->returnCode = kTimeoutReturnCode;
         awaitingPatchResponse = false;
         record->deliver();
-        post(timeoutNotification(record->operationCode));
+        post(OperationTable::timeoutNotification(record->operationCode));
         dropQueuedRequest(id);
         // The callback may have queued requests: the map is searched again.
         forget(sentOperations.find(id));
@@ -270,12 +241,12 @@ void ServerLib::handleOperationResponse(unsigned char code, int returnCode, cons
     if (isPatchingOperationCode(dispatchCode)) awaitingPatchResponse = false;
     lastReturnCode = returnCode;
 
-    switch (answerGroup(dispatchCode)) {
+    switch (OperationTable::answerGroup(dispatchCode)) {
         case AnswerGroup::Parameters:
             record->parameters = &parameters;
             record->deliver();
             record->parameters = nullptr;
-            post(answerNotification(dispatchCode));
+            post(OperationTable::answerNotification(dispatchCode));
             break;
         case AnswerGroup::CodeOnly:
             record->deliver();
@@ -291,8 +262,8 @@ void ServerLib::handleOperationResponse(unsigned char code, int returnCode, cons
 
 void ServerLib::handleLoginOperation(int returnCode, const RT::Hashtable& parameters, SentOperation* record) {
     if (returnCode == 1) {
-        settings().setZKNSessionKey(stringOf(parameters, 102).c_str());
-        settings().setZKNUserId(stringOf(parameters, 103).c_str());
+        settings().setZKNSessionKey(stringOf(parameters, kLoginSessionKey).c_str());
+        settings().setZKNUserId(stringOf(parameters, kLoginUserId).c_str());
         settings().Flush();
     }
     record->deliver();
@@ -300,7 +271,7 @@ void ServerLib::handleLoginOperation(int returnCode, const RT::Hashtable& parame
 
 void ServerLib::onStatusChanged(int statusCode) {
     engine::platform::logf(LogLevel::Debug, kTag, "connection status %d", statusCode);
-    if (statusCode != kStatusDisconnected) lastStatusCode = statusCode;
+    if (statusCode != RT::StatusCode::kDisconnected) lastStatusCode = statusCode;
 }
 
 void ServerLib::onEvent(const RT::EventData&) {}

@@ -7,9 +7,10 @@
 
 #include "engine/Callbacks.h"
 #include "engine/Ref.h"
+#include "net/game/OperationTable.h"
 #include "net/realtime/Hashtable.h"
-#include "net/realtime/RealtimeListener.h"
 #include "net/realtime/OperationRequest.h"
+#include "net/realtime/RealtimeListener.h"
 
 class SentOperation;
 class ServerConnection;
@@ -33,15 +34,22 @@ public:
     static constexpr const char* kApplicationId = "VOSK_CLIENT_ANDROID";
 
     // Parameter keys that callOperation adds.
-    static constexpr unsigned char kKeyRequestId = 90;
-    static constexpr unsigned char kKeySessionKey = 100;
-    static constexpr unsigned char kKeyUserId = 101;
+    static constexpr unsigned char kKeyRequestId = OperationInfo::kRequestIdKey;
+    static constexpr unsigned char kKeySessionKey = OperationInfo::kSessionKeyKey;
+    static constexpr unsigned char kKeyUserId = OperationInfo::kUserIdKey;
 
+    // The game's instance, over a realtime peer, made on first use.
     static ServerLib* getInstance();
+    // For tests: makes the game's instance one over the given connection,
+    // which must report to it, in place of any earlier one, and returns it.
+    static ServerLib* installInstance(std::unique_ptr<ServerConnection> connection);
+    // Destroys the game's instance (its requests and records, its address
+    // replacements); the next getInstance makes a new one. Never from inside
+    // update() or a callback.
+    static void purgeInstance();
 
-    // Instances of their own, for tests (the game uses getInstance): over the
-    // given connection, which reports to this object, or over a new realtime
-    // peer.
+    // Instances of their own, for tests: over the given connection, which
+    // reports to this object, or over a new realtime peer.
     explicit ServerLib(std::unique_ptr<ServerConnection> connection);
     static std::unique_ptr<ServerLib> createOverPeer();
     ~ServerLib() override;
@@ -69,12 +77,12 @@ public:
 
     // The server address, "host:port", per stored server type (3 live, 2 and
     // 1 the two test servers); "" for any other type.
-    static std::string serverAddress(int serverType);
+    std::string serverAddress(int serverType) const;
     // The one way to point a server type elsewhere, such as at a local
-    // development server: replaces the address of type 1, 2 or 3 for the rest
-    // of the run (an empty address restores the built-in one). False, and
-    // nothing changed, for any other type.
-    static bool replaceServerAddress(int serverType, const std::string& hostAndPort);
+    // development server: replaces the address of type 1, 2 or 3 for this
+    // instance's life (an empty address restores the built-in one). False,
+    // and nothing changed, for any other type.
+    bool replaceServerAddress(int serverType, const std::string& hostAndPort);
 
     // Listener operations, called by the connection from inside update().
     void debugReturn(RT::RealtimePeer_DebugLevel level, const RT::JString& text) override;
@@ -91,7 +99,9 @@ public:
     int getPendingCount() const { return pendingCount; }
     bool isAwaitingPatchResponse() const { return awaitingPatchResponse; }
 
-    // ---- the operation catalogue (target and callback last)
+    // ---- the operation catalogue (target and callback last). An argument
+    // named valueNNN is one whose meaning nothing in the game settles (its
+    // callers pass 0, or there are none); it is sent under key NNN as given.
     void callRegisterOperationWithCommanderName(const std::string& name, const std::string& email,
                                                 const std::string& password, engine::Ref* target,
                                                 engine::SEL_CallFuncO callback);
@@ -101,22 +111,23 @@ public:
     void callLoginFacebookOperation(engine::Ref* target, engine::SEL_CallFuncO callback);
     void callRetrievePassword(const std::string& email, engine::Ref* target, engine::SEL_CallFuncO callback);
     void callCheckTokenValidity(engine::Ref* target, engine::SEL_CallFuncO callback);
-    void callACSetCommanderName(const std::string& a, const std::string& b, engine::Ref* target,
+    void callACSetCommanderName(const std::string& value102, const std::string& value103, engine::Ref* target,
                                 engine::SEL_CallFuncO callback);
     void callACSelectNation(int nation, engine::Ref* target, engine::SEL_CallFuncO callback);
     void callRetrieveStat(engine::Ref* target, engine::SEL_CallFuncO callback);
     void callChangePassword(const std::string& current, const std::string& replacement, engine::Ref* target,
                             engine::SEL_CallFuncO callback);
     void callGetContracts(int reset, engine::Ref* target, engine::SEL_CallFuncO callback);
-    void callStartContract(int contractId, int divisionProgressId, int third, engine::Ref* target,
+    // divisionProgressId: 1, or the chosen division's for a border skirmish.
+    void callStartContract(int contractId, int divisionProgressId, int value112, engine::Ref* target,
                            engine::SEL_CallFuncO callback);
-    void callPurchaseBrigadeShop(int a, int b, engine::Ref* target, engine::SEL_CallFuncO callback);
+    void callPurchaseBrigadeShop(int brigadeTypeId, int amount, engine::Ref* target, engine::SEL_CallFuncO callback);
     void callVerifyPurchase(const std::string& productId, const std::string& transactionId, engine::Ref* target,
                             engine::SEL_CallFuncO callback);
     void callPatchList(engine::Ref* target, engine::SEL_CallFuncO callback);
     void callPatchBrigadeRanks(engine::Ref* target, engine::SEL_CallFuncO callback);
     void callPatchIapList(engine::Ref* target, engine::SEL_CallFuncO callback);
-    void callPromoteBrigade(int a, int b, engine::Ref* target, engine::SEL_CallFuncO callback);
+    void callPromoteBrigade(int value102, int value103, engine::Ref* target, engine::SEL_CallFuncO callback);
     void callGetAllIAPPurchased(engine::Ref* target, engine::SEL_CallFuncO callback);
     void callDivisionSetName(int divisionId, const std::string& name, engine::Ref* target,
                              engine::SEL_CallFuncO callback);
@@ -124,14 +135,16 @@ public:
     void callDivisionUpdateBrigades(int divisionId, const std::map<int, int>& slots, engine::Ref* target,
                                     engine::SEL_CallFuncO callback);
     void callBannerRetrieve(engine::Ref* target, engine::SEL_CallFuncO callback);
-    void callBannerUpdate(int first, int second, int third, int fourth, int fifth, int sixth, int seventh,
-                          int eighth, engine::Ref* target, engine::SEL_CallFuncO callback);
-    void callMatchMakingRequest(const std::string& opponent, int divisionProgressId, int third, engine::Ref* target,
+    // The eight values of a company banner, value 1 to value 8.
+    void callBannerUpdate(int backingColour, int bannerValue2, int sigil, int sigilLayout, int sigilColour, int pattern,
+                          int patternColour, int bannerValue8, engine::Ref* target, engine::SEL_CallFuncO callback);
+    // opponent: a commander name, or "" for a random opponent.
+    void callMatchMakingRequest(const std::string& opponent, int divisionProgressId, int value104, engine::Ref* target,
                                 engine::SEL_CallFuncO callback);
     void callBannerRetrieveItems(engine::Ref* target, engine::SEL_CallFuncO callback);
     void callPatchBrigadeList(engine::Ref* target, engine::SEL_CallFuncO callback);
     void callPatchUnitList(engine::Ref* target, engine::SEL_CallFuncO callback);
-    void callMatchMakingAcceptGame(int requestId, int divisionProgressId, int third, engine::Ref* target,
+    void callMatchMakingAcceptGame(int requestId, int divisionProgressId, int value104, engine::Ref* target,
                                    engine::SEL_CallFuncO callback);
     void callFriendListAdd(const std::string& name, engine::Ref* target, engine::SEL_CallFuncO callback);
     void callFriendListGetList(engine::Ref* target, engine::SEL_CallFuncO callback);
@@ -155,10 +168,12 @@ public:
     void callPushRegisterDevice(const std::string& id, engine::Ref* target, engine::SEL_CallFuncO callback);
     void callPatchAttachmentList(engine::Ref* target, engine::SEL_CallFuncO callback);
     void callMatchChatRead(int matchId, int held, engine::Ref* target, engine::SEL_CallFuncO callback);
-    void callDivisionUnlock(int a, int b, int c, int d, engine::Ref* target, engine::SEL_CallFuncO callback);
+    // The prices are the local catalog's; shortfall is 0 when the player can pay.
+    void callDivisionUnlock(int divisionNumber, int silverPrice, int lodestonePrice, int shortfall, engine::Ref* target,
+                            engine::SEL_CallFuncO callback);
     void callPatchDivisionPrice(engine::Ref* target, engine::SEL_CallFuncO callback);
     void callPatchPlayerLvl(engine::Ref* target, engine::SEL_CallFuncO callback);
-    void callTraitListAdd(int a, engine::Ref* target, engine::SEL_CallFuncO callback);
+    void callTraitListAdd(int value102, engine::Ref* target, engine::SEL_CallFuncO callback);
     void callTraitListRemove(engine::Ref* target, engine::SEL_CallFuncO callback);
     void callTraitListGetList(engine::Ref* target, engine::SEL_CallFuncO callback);
     void callPatchMedalList(engine::Ref* target, engine::SEL_CallFuncO callback);
@@ -173,20 +188,22 @@ public:
     void callTutorialGetBattleTutorialPartThreeMatch(engine::Ref* target, engine::SEL_CallFuncO callback);
     void callTutorialSetEndOfPhaseOneTutorialState(engine::Ref* target, engine::SEL_CallFuncO callback);
     void callPatchCommanderTraits(engine::Ref* target, engine::SEL_CallFuncO callback);
-    void callRemoveCooldownBrigade(int brigadeProgressId, int second, engine::Ref* target,
+    // shortfall: the replenish shortfall, 0 when the player can pay.
+    void callRemoveCooldownBrigade(int brigadeProgressId, int shortfall, engine::Ref* target,
                                    engine::SEL_CallFuncO callback);
     void callTutorialSetEndOfBattleTutorialPartOne(engine::Ref* target, engine::SEL_CallFuncO callback);
     void callTutorialSetEndOfBattleTutorialPartTwo(engine::Ref* target, engine::SEL_CallFuncO callback);
     void callTutorialSetEndOfBattleTutorialPartThree(engine::Ref* target, engine::SEL_CallFuncO callback);
     void callVorkLinkZKNToFacebook(engine::Ref* target, engine::SEL_CallFuncO callback);
     void callIAPGetPurchasableItems(const std::string& filter, engine::Ref* target, engine::SEL_CallFuncO callback);
-    void callHeraldGetList(int a, engine::Ref* target, engine::SEL_CallFuncO callback);
-    void callArenaRequest(int a, int b, engine::Ref* target, engine::SEL_CallFuncO callback);
-    void callArenaGetLeaderboard(int a, engine::Ref* target, engine::SEL_CallFuncO callback);
-    void callArenaRequestRetract(int a, engine::Ref* target, engine::SEL_CallFuncO callback);
+    void callHeraldGetList(int value102, engine::Ref* target, engine::SEL_CallFuncO callback);
+    void callArenaRequest(int value103, int value104, engine::Ref* target, engine::SEL_CallFuncO callback);
+    void callArenaGetLeaderboard(int value103, engine::Ref* target, engine::SEL_CallFuncO callback);
+    void callArenaRequestRetract(int value103, engine::Ref* target, engine::SEL_CallFuncO callback);
     void callPatchAdvisors(engine::Ref* target, engine::SEL_CallFuncO callback);
-    void callAdvisorPurchase(int a, int b, engine::Ref* target, engine::SEL_CallFuncO callback);
-    void callConvertCurrency(int a, int b, int c, int d, engine::Ref* target, engine::SEL_CallFuncO callback);
+    void callAdvisorPurchase(int advisorId, int amount, engine::Ref* target, engine::SEL_CallFuncO callback);
+    void callConvertCurrency(int value102, int value103, int value104, int value105, engine::Ref* target,
+                             engine::SEL_CallFuncO callback);
 
 private:
     ServerLib();
@@ -199,6 +216,7 @@ private:
     void forget(std::map<int, SentOperation*>::iterator record);
 
     std::unique_ptr<ServerConnection> peer;
+    std::map<int, std::string> replacedAddresses;
     std::vector<std::unique_ptr<RT::OperationRequest>> requestQueue;
     std::map<int, SentOperation*> sentOperations;
     int pendingCount = 0;

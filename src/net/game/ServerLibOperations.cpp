@@ -37,7 +37,11 @@ private:
 std::string facebookToken() { return FacebookWrapper::FBSessionKey(); }
 std::string pushId() { return SettingsManager::sharedInstance()->APNToken(); }
 
-void post(const char* name) { engine::NotificationCenter::getInstance()->postNotification(name); }
+// The start notification of the few operations that announce themselves.
+void announce(OpCode::Code code) {
+    if (const char* name = OperationTable::startNotification(code))
+        engine::NotificationCenter::getInstance()->postNotification(name);
+}
 
 }  // namespace
 
@@ -53,59 +57,61 @@ void ServerLib::callRegisterOperationWithCommanderName(const std::string& name, 
                                                        SEL_CallFuncO callback) {
     Params p;
     p.put(100, name).put(103, password).put(101, email);
-    callOperation(p.table(), 1, target, callback);
+    callOperation(p.table(), OpCode::RegisterOperation, target, callback);
 }
 
 void ServerLib::callRegisterFacebookOperation(Ref* target, SEL_CallFuncO callback) {
     Params p;
     p.put(101, "").put(99, facebookToken());
-    callOperation(p.table(), 1, target, callback);
+    callOperation(p.table(), OpCode::RegisterOperation, target, callback);
 }
 
 void ServerLib::callLoginOperation(const std::string& email, const std::string& password, Ref* target,
                                    SEL_CallFuncO callback) {
     Params p;
     p.put(100, email).put(101, password).put(104, pushId());
-    callOperation(p.table(), 5, target, callback);
+    callOperation(p.table(), OpCode::LoginOperation, target, callback);
 }
 
 void ServerLib::callLoginFacebookOperation(Ref* target, SEL_CallFuncO callback) {
     Params p;
     p.put(99, facebookToken()).put(100, "").put(104, pushId());
-    callOperation(p.table(), 5, target, callback);
+    callOperation(p.table(), OpCode::LoginOperation, target, callback);
 }
 
 void ServerLib::callRetrievePassword(const std::string& email, Ref* target, SEL_CallFuncO callback) {
     Params p;
     p.put(102, email);
-    callOperation(p.table(), 10, target, callback);
+    callOperation(p.table(), OpCode::RetrievePassword, target, callback);
 }
 
-void ServerLib::callCheckTokenValidity(Ref* target, SEL_CallFuncO callback) { callBare(11, target, callback); }
+void ServerLib::callCheckTokenValidity(Ref* target, SEL_CallFuncO callback) {
+    callBare(OpCode::CheckTokenValidity, target, callback);
+}
 
-void ServerLib::callACSetCommanderName(const std::string& a, const std::string& b, Ref* target,
+void ServerLib::callACSetCommanderName(const std::string& value102, const std::string& value103, Ref* target,
                                        SEL_CallFuncO callback) {
     Params p;
-    p.put(102, a).put(103, b);
-    callOperation(p.table(), 12, target, callback);
+    p.put(102, value102).put(103, value103);
+    callOperation(p.table(), OpCode::ACSetCommanderName, target, callback);
 }
 
 void ServerLib::callACSelectNation(int nation, Ref* target, SEL_CallFuncO callback) {
     Params p;
     p.put(102, nation);
-    callOperation(p.table(), 13, target, callback);
+    callOperation(p.table(), OpCode::ACSelectNation, target, callback);
 }
 
 void ServerLib::callRetrieveStat(Ref* target, SEL_CallFuncO callback) {
-    post("RetrieveStatStart");
-    callBare(14, target, callback);
+    announce(OpCode::RetrieveStat);
+    callBare(OpCode::RetrieveStat, target, callback);
 }
 
 void ServerLib::callChangePassword(const std::string& current, const std::string& replacement, Ref* target,
                                    SEL_CallFuncO callback) {
     Params p;
     p.put(101, SettingsManager::sharedInstance()->ZKNUserId()).put(102, current).put(103, replacement);
-    callOperation(p.table(), 15, target, callback);
+    callOperation(p.table(), OpCode::ChangePassword, target, callback);
 }
 
 // ---- contracts, purchases, patches
@@ -113,47 +119,53 @@ void ServerLib::callChangePassword(const std::string& current, const std::string
 void ServerLib::callGetContracts(int reset, Ref* target, SEL_CallFuncO callback) {
     Params p;
     p.put(106, reset);
-    callOperation(p.table(), 16, target, callback);
+    callOperation(p.table(), OpCode::GetContracts, target, callback);
 }
 
-void ServerLib::callStartContract(int contractId, int divisionProgressId, int third, Ref* target,
+void ServerLib::callStartContract(int contractId, int divisionProgressId, int value112, Ref* target,
                                   SEL_CallFuncO callback) {
     Params p;
-    p.put(103, contractId).put(102, divisionProgressId).put(112, third);
-    callOperation(p.table(), 19, target, callback);
+    p.put(103, contractId).put(102, divisionProgressId).put(112, value112);
+    callOperation(p.table(), OpCode::StartContract, target, callback);
 }
 
-void ServerLib::callPurchaseBrigadeShop(int a, int b, Ref* target, SEL_CallFuncO callback) {
+void ServerLib::callPurchaseBrigadeShop(int brigadeTypeId, int amount, Ref* target, SEL_CallFuncO callback) {
     Params p;
-    p.put(102, a).put(103, b);
-    callOperation(p.table(), 24, target, callback);
+    p.put(102, brigadeTypeId).put(103, amount);
+    callOperation(p.table(), OpCode::PurchaseBrigadeShop, target, callback);
 }
 
 void ServerLib::callVerifyPurchase(const std::string& productId, const std::string& transactionId, Ref* target,
                                    SEL_CallFuncO callback) {
     Params p;
     p.put(102, productId).put(103, transactionId);
-    callOperation(p.table(), 25, target, callback);
+    callOperation(p.table(), OpCode::VerifyPurchase, target, callback);
 }
 
-void ServerLib::callPatchList(Ref* target, SEL_CallFuncO callback) { callBare(26, target, callback); }
-void ServerLib::callPatchBrigadeRanks(Ref* target, SEL_CallFuncO callback) { callBare(27, target, callback); }
-void ServerLib::callPatchIapList(Ref* target, SEL_CallFuncO callback) { callBare(28, target, callback); }
+void ServerLib::callPatchList(Ref* target, SEL_CallFuncO callback) { callBare(OpCode::PatchList, target, callback); }
+void ServerLib::callPatchBrigadeRanks(Ref* target, SEL_CallFuncO callback) {
+    callBare(OpCode::PatchBrigadeRanks, target, callback);
+}
+void ServerLib::callPatchIapList(Ref* target, SEL_CallFuncO callback) {
+    callBare(OpCode::PatchIapList, target, callback);
+}
 
-void ServerLib::callPromoteBrigade(int a, int b, Ref* target, SEL_CallFuncO callback) {
+void ServerLib::callPromoteBrigade(int value102, int value103, Ref* target, SEL_CallFuncO callback) {
     Params p;
-    p.put(102, a).put(103, b);
-    callOperation(p.table(), 29, target, callback);
+    p.put(102, value102).put(103, value103);
+    callOperation(p.table(), OpCode::PromoteBrigade, target, callback);
 }
 
-void ServerLib::callGetAllIAPPurchased(Ref* target, SEL_CallFuncO callback) { callBare(30, target, callback); }
+void ServerLib::callGetAllIAPPurchased(Ref* target, SEL_CallFuncO callback) {
+    callBare(OpCode::GetAllIAPPurchased, target, callback);
+}
 
 // ---- divisions and banner
 
 void ServerLib::callDivisionSetName(int divisionId, const std::string& name, Ref* target, SEL_CallFuncO callback) {
     Params p;
     p.put(103, divisionId).put(102, name);
-    callOperation(p.table(), 31, target, callback);
+    callOperation(p.table(), OpCode::DivisionSetName, target, callback);
 }
 
 void ServerLib::callDivisionUpdateBrigades(int divisionId, const std::map<int, int>& slots, Ref* target,
@@ -163,76 +175,87 @@ void ServerLib::callDivisionUpdateBrigades(int divisionId, const std::map<int, i
         brigades.put(RT::KeyObject<int>(slot), RT::ValueObject<int>(brigadeProgressId));
     Params p;
     p.put(103, divisionId).put(102, brigades);
-    callOperation(p.table(), 32, target, callback);
+    callOperation(p.table(), OpCode::DivisionUpdateBrigades, target, callback);
 }
 
-void ServerLib::callBannerRetrieve(Ref* target, SEL_CallFuncO callback) { callBare(34, target, callback); }
+void ServerLib::callBannerRetrieve(Ref* target, SEL_CallFuncO callback) {
+    callBare(OpCode::BannerRetrieve, target, callback);
+}
 
-void ServerLib::callBannerUpdate(int first, int second, int third, int fourth, int fifth, int sixth, int seventh,
-                                 int eighth, Ref* target, SEL_CallFuncO callback) {
+void ServerLib::callBannerUpdate(int backingColour, int bannerValue2, int sigil, int sigilLayout, int sigilColour,
+                                 int pattern, int patternColour, int bannerValue8, Ref* target,
+                                 SEL_CallFuncO callback) {
     Params p;
-    p.put(109, eighth).put(102, first).put(103, second).put(106, fifth).put(105, fourth).put(104, third);
-    p.put(107, sixth).put(108, seventh);
-    callOperation(p.table(), 35, target, callback);
+    p.put(109, bannerValue8).put(102, backingColour).put(103, bannerValue2).put(106, sigilColour).put(105, sigilLayout);
+    p.put(104, sigil).put(107, pattern).put(108, patternColour);
+    callOperation(p.table(), OpCode::BannerUpdate, target, callback);
 }
 
-void ServerLib::callBannerRetrieveItems(Ref* target, SEL_CallFuncO callback) { callBare(38, target, callback); }
-void ServerLib::callPatchBrigadeList(Ref* target, SEL_CallFuncO callback) { callBare(40, target, callback); }
-void ServerLib::callPatchUnitList(Ref* target, SEL_CallFuncO callback) { callBare(41, target, callback); }
+void ServerLib::callBannerRetrieveItems(Ref* target, SEL_CallFuncO callback) {
+    callBare(OpCode::BannerRetrieveItems, target, callback);
+}
+void ServerLib::callPatchBrigadeList(Ref* target, SEL_CallFuncO callback) {
+    callBare(OpCode::PatchBrigadeList, target, callback);
+}
+void ServerLib::callPatchUnitList(Ref* target, SEL_CallFuncO callback) {
+    callBare(OpCode::PatchUnitList, target, callback);
+}
 
 // ---- match making and friends
 
-void ServerLib::callMatchMakingRequest(const std::string& opponent, int divisionProgressId, int third, Ref* target,
+void ServerLib::callMatchMakingRequest(const std::string& opponent, int divisionProgressId, int value104, Ref* target,
                                        SEL_CallFuncO callback) {
     Params p;
-    p.put(102, opponent).put(103, divisionProgressId).put(104, third);
-    callOperation(p.table(), 37, target, callback);
+    p.put(102, opponent).put(103, divisionProgressId).put(104, value104);
+    callOperation(p.table(), OpCode::MatchMakingRequest, target, callback);
 }
 
-void ServerLib::callMatchMakingAcceptGame(int requestId, int divisionProgressId, int third, Ref* target,
+void ServerLib::callMatchMakingAcceptGame(int requestId, int divisionProgressId, int value104, Ref* target,
                                           SEL_CallFuncO callback) {
     Params p;
-    p.put(102, requestId).put(103, divisionProgressId).put(104, third);
-    callOperation(p.table(), 42, target, callback);
+    p.put(102, requestId).put(103, divisionProgressId).put(104, value104);
+    callOperation(p.table(), OpCode::MatchMakingAcceptGame, target, callback);
 }
 
 void ServerLib::callFriendListAdd(const std::string& name, Ref* target, SEL_CallFuncO callback) {
     Params p;
     p.put(102, name);
-    callOperation(p.table(), 43, target, callback);
+    callOperation(p.table(), OpCode::FriendListAdd, target, callback);
 }
 
-void ServerLib::callFriendListGetList(Ref* target, SEL_CallFuncO callback) { callBare(44, target, callback); }
+void ServerLib::callFriendListGetList(Ref* target, SEL_CallFuncO callback) {
+    callBare(OpCode::FriendListGetList, target, callback);
+}
 
 void ServerLib::callFriendListRemove(const std::string& name, Ref* target, SEL_CallFuncO callback) {
     Params p;
     p.put(102, name);
-    callOperation(p.table(), 45, target, callback);
+    callOperation(p.table(), OpCode::FriendListRemove, target, callback);
 }
 
 void ServerLib::callFriendListGetListFacebook(Ref* target, SEL_CallFuncO callback) {
     Params p;
     p.put(103, facebookToken());
-    callOperation(p.table(), 46, target, callback);
+    callOperation(p.table(), OpCode::FriendListGetListFacebook, target, callback);
 }
 
 void ServerLib::callMatchMakingRetract(int requestId, Ref* target, SEL_CallFuncO callback) {
     Params p;
     p.put(102, requestId);
-    callOperation(p.table(), 47, target, callback);
+    callOperation(p.table(), OpCode::MatchMakingRetract, target, callback);
 }
 
 void ServerLib::callMatchMakingDecline(int requestId, Ref* target, SEL_CallFuncO callback) {
     Params p;
     p.put(102, requestId);
-    callOperation(p.table(), 49, target, callback);
+    callOperation(p.table(), OpCode::MatchMakingDecline, target, callback);
 }
 
 void ServerLib::callMatchMakingGameListRefresh(int serverTime, Ref* target, SEL_CallFuncO callback) {
-    post("MatchmakingGameListStart");
+    announce(OpCode::MatchMakingGameListRefresh);
     Params p;
     p.put(103, serverTime);
-    callOperation(p.table(), 57, target, callback);
+    callOperation(p.table(), OpCode::MatchMakingGameListRefresh, target, callback);
 }
 
 // ---- matches
@@ -241,144 +264,163 @@ void ServerLib::callMatchMakeTurn(int matchId, const RT::Hashtable& orders, int 
                                   SEL_CallFuncO callback) {
     Params p;
     p.put(102, orders).put(103, matchId).put(104, round);
-    callOperation(p.table(), 48, target, callback);
+    callOperation(p.table(), OpCode::MatchMakeTurn, target, callback);
 }
 
 void ServerLib::callMatchGet(int matchId, Ref* target, SEL_CallFuncO callback) {
     Params p;
     p.put(102, matchId);
-    callOperation(p.table(), 50, target, callback);
+    callOperation(p.table(), OpCode::MatchGet, target, callback);
 }
 
 void ServerLib::callMatchResign(int matchId, Ref* target, SEL_CallFuncO callback) {
     Params p;
     p.put(102, matchId);
-    callOperation(p.table(), 51, target, callback);
+    callOperation(p.table(), OpCode::MatchResign, target, callback);
 }
 
 void ServerLib::callMatchChat(int matchId, const std::string& text, Ref* target, SEL_CallFuncO callback) {
     Params p;
     p.put(102, matchId).put(103, text);
-    callOperation(p.table(), 52, target, callback);
+    callOperation(p.table(), OpCode::MatchChat, target, callback);
 }
 
 void ServerLib::callMatchChatGet(int matchId, int held, Ref* target, SEL_CallFuncO callback) {
-    post("MatchChatGetStart");
+    announce(OpCode::MatchChatGet);
     Params p;
     p.put(102, matchId).put(104, held);
-    callOperation(p.table(), 53, target, callback);
+    callOperation(p.table(), OpCode::MatchChatGet, target, callback);
 }
 
-void ServerLib::callPatchAbilityList(Ref* target, SEL_CallFuncO callback) { callBare(54, target, callback); }
+void ServerLib::callPatchAbilityList(Ref* target, SEL_CallFuncO callback) {
+    callBare(OpCode::PatchAbilityList, target, callback);
+}
 
 void ServerLib::callMatchDeployBrigade(int matchId, int slotId, int areaId, Ref* target, SEL_CallFuncO callback) {
     Params p;
     p.put(104, matchId).put(102, slotId).put(103, areaId);
-    callOperation(p.table(), 55, target, callback);
+    callOperation(p.table(), OpCode::MatchDeployBrigade, target, callback);
 }
 
 void ServerLib::callMatchCollectReward(int matchId, Ref* target, SEL_CallFuncO callback) {
     Params p;
     p.put(102, matchId);
-    callOperation(p.table(), 56, target, callback);
+    callOperation(p.table(), OpCode::MatchCollectReward, target, callback);
 }
 
 void ServerLib::callMatchGetRefresh(int matchId, Ref* target, SEL_CallFuncO callback) {
     Params p;
     p.put(102, matchId);
-    callOperation(p.table(), 58, target, callback);
+    callOperation(p.table(), OpCode::MatchGetRefresh, target, callback);
 }
 
 void ServerLib::callMatchGetStatus(int matchId, Ref* target, SEL_CallFuncO callback) {
     Params p;
     p.put(102, matchId);
-    callOperation(p.table(), 59, target, callback);
+    callOperation(p.table(), OpCode::MatchGetStatus, target, callback);
 }
 
 void ServerLib::callPushRegisterDevice(const std::string& id, Ref* target, SEL_CallFuncO callback) {
     Params p;
     p.put(102, id);
-    callOperation(p.table(), 60, target, callback);
+    callOperation(p.table(), OpCode::PushRegisterDevice, target, callback);
 }
 
-void ServerLib::callPatchAttachmentList(Ref* target, SEL_CallFuncO callback) { callBare(61, target, callback); }
+void ServerLib::callPatchAttachmentList(Ref* target, SEL_CallFuncO callback) {
+    callBare(OpCode::PatchAttachmentList, target, callback);
+}
 
 void ServerLib::callMatchChatRead(int matchId, int held, Ref* target, SEL_CallFuncO callback) {
     Params p;
     p.put(102, matchId).put(103, held);
-    callOperation(p.table(), 62, target, callback);
+    callOperation(p.table(), OpCode::MatchChatRead, target, callback);
 }
 
-void ServerLib::callDivisionUnlock(int a, int b, int c, int d, Ref* target, SEL_CallFuncO callback) {
+void ServerLib::callDivisionUnlock(int divisionNumber, int silverPrice, int lodestonePrice, int shortfall, Ref* target,
+                                   SEL_CallFuncO callback) {
     Params p;
-    p.put(102, a).put(103, b).put(105, c).put(106, d);
-    callOperation(p.table(), 63, target, callback);
+    p.put(102, divisionNumber).put(103, silverPrice).put(105, lodestonePrice).put(106, shortfall);
+    callOperation(p.table(), OpCode::DivisionUnlock, target, callback);
 }
 
-void ServerLib::callPatchDivisionPrice(Ref* target, SEL_CallFuncO callback) { callBare(64, target, callback); }
-void ServerLib::callPatchPlayerLvl(Ref* target, SEL_CallFuncO callback) { callBare(65, target, callback); }
+void ServerLib::callPatchDivisionPrice(Ref* target, SEL_CallFuncO callback) {
+    callBare(OpCode::PatchDivisionPrice, target, callback);
+}
+void ServerLib::callPatchPlayerLvl(Ref* target, SEL_CallFuncO callback) {
+    callBare(OpCode::PatchPlayerLvl, target, callback);
+}
 
 // ---- traits, brigades, tutorials
 
-void ServerLib::callTraitListAdd(int a, Ref* target, SEL_CallFuncO callback) {
+void ServerLib::callTraitListAdd(int value102, Ref* target, SEL_CallFuncO callback) {
     Params p;
-    p.put(102, a);
-    callOperation(p.table(), 67, target, callback);
+    p.put(102, value102);
+    callOperation(p.table(), OpCode::TraitListAdd, target, callback);
 }
 
-void ServerLib::callTraitListRemove(Ref* target, SEL_CallFuncO callback) { callBare(68, target, callback); }
-void ServerLib::callTraitListGetList(Ref* target, SEL_CallFuncO callback) { callBare(69, target, callback); }
-void ServerLib::callPatchMedalList(Ref* target, SEL_CallFuncO callback) { callBare(72, target, callback); }
+void ServerLib::callTraitListRemove(Ref* target, SEL_CallFuncO callback) {
+    callBare(OpCode::TraitListRemove, target, callback);
+}
+void ServerLib::callTraitListGetList(Ref* target, SEL_CallFuncO callback) {
+    callBare(OpCode::TraitListGetList, target, callback);
+}
+void ServerLib::callPatchMedalList(Ref* target, SEL_CallFuncO callback) {
+    callBare(OpCode::PatchMedalList, target, callback);
+}
 
 void ServerLib::callRespecBrigade(int brigadeProgressId, Ref* target, SEL_CallFuncO callback) {
     Params p;
     p.put(102, brigadeProgressId);
-    callOperation(p.table(), 73, target, callback);
+    callOperation(p.table(), OpCode::RespecBrigade, target, callback);
 }
 
-void ServerLib::callTutorialGetState(Ref* target, SEL_CallFuncO callback) { callBare(74, target, callback); }
+void ServerLib::callTutorialGetState(Ref* target, SEL_CallFuncO callback) {
+    callBare(OpCode::TutorialGetState, target, callback);
+}
 
 void ServerLib::callTutorialSetState(int state, Ref* target, SEL_CallFuncO callback) {
     Params p;
     p.put(102, state);
-    callOperation(p.table(), 75, target, callback);
+    callOperation(p.table(), OpCode::TutorialSetState, target, callback);
 }
 
-void ServerLib::callTutorialSetNationCommanderNameAndTutorialState(int /*value*/, const std::string& name,
-                                                                   Ref* target, SEL_CallFuncO callback) {
+void ServerLib::callTutorialSetNationCommanderNameAndTutorialState(int /*value*/, const std::string& name, Ref* target,
+                                                                   SEL_CallFuncO callback) {
     Params p;
     p.put(103, name);
-    callOperation(p.table(), 76, target, callback);
+    callOperation(p.table(), OpCode::TutorialSetNationCommanderNameAndTutorialState, target, callback);
 }
 
 void ServerLib::callTutorialGetBattleTutorialPartOneMatch(Ref* target, SEL_CallFuncO callback) {
-    callBare(77, target, callback);
+    callBare(OpCode::TutorialGetBattleTutorialPartOneMatch, target, callback);
 }
 void ServerLib::callTutorialGetBattleTutorialPartTwoMatch(Ref* target, SEL_CallFuncO callback) {
-    callBare(78, target, callback);
+    callBare(OpCode::TutorialGetBattleTutorialPartTwoMatch, target, callback);
 }
 void ServerLib::callTutorialGetBattleTutorialPartThreeMatch(Ref* target, SEL_CallFuncO callback) {
-    callBare(79, target, callback);
+    callBare(OpCode::TutorialGetBattleTutorialPartThreeMatch, target, callback);
 }
 void ServerLib::callTutorialSetEndOfPhaseOneTutorialState(Ref* target, SEL_CallFuncO callback) {
-    callBare(80, target, callback);
+    callBare(OpCode::TutorialSetEndOfPhaseOneTutorialState, target, callback);
 }
-void ServerLib::callPatchCommanderTraits(Ref* target, SEL_CallFuncO callback) { callBare(81, target, callback); }
+void ServerLib::callPatchCommanderTraits(Ref* target, SEL_CallFuncO callback) {
+    callBare(OpCode::PatchCommanderTraits, target, callback);
+}
 
-void ServerLib::callRemoveCooldownBrigade(int brigadeProgressId, int second, Ref* target, SEL_CallFuncO callback) {
+void ServerLib::callRemoveCooldownBrigade(int brigadeProgressId, int shortfall, Ref* target, SEL_CallFuncO callback) {
     Params p;
-    p.put(102, brigadeProgressId).put(103, second);
-    callOperation(p.table(), 82, target, callback);
+    p.put(102, brigadeProgressId).put(103, shortfall);
+    callOperation(p.table(), OpCode::RemoveCooldownBrigade, target, callback);
 }
 
 void ServerLib::callTutorialSetEndOfBattleTutorialPartOne(Ref* target, SEL_CallFuncO callback) {
-    callBare(83, target, callback);
+    callBare(OpCode::TutorialSetEndOfBattleTutorialPartOne, target, callback);
 }
 void ServerLib::callTutorialSetEndOfBattleTutorialPartTwo(Ref* target, SEL_CallFuncO callback) {
-    callBare(84, target, callback);
+    callBare(OpCode::TutorialSetEndOfBattleTutorialPartTwo, target, callback);
 }
 void ServerLib::callTutorialSetEndOfBattleTutorialPartThree(Ref* target, SEL_CallFuncO callback) {
-    callBare(85, target, callback);
+    callBare(OpCode::TutorialSetEndOfBattleTutorialPartThree, target, callback);
 }
 
 // ---- Facebook, store, arena, advisors
@@ -386,49 +428,52 @@ void ServerLib::callTutorialSetEndOfBattleTutorialPartThree(Ref* target, SEL_Cal
 void ServerLib::callVorkLinkZKNToFacebook(Ref* target, SEL_CallFuncO callback) {
     Params p;
     p.put(102, facebookToken());
-    callOperation(p.table(), 86, target, callback);
+    callOperation(p.table(), OpCode::VorkLinkZKNToFacebook, target, callback);
 }
 
 void ServerLib::callIAPGetPurchasableItems(const std::string& filter, Ref* target, SEL_CallFuncO callback) {
     Params p;
     p.put(102, filter);
-    callOperation(p.table(), 87, target, callback);
+    callOperation(p.table(), OpCode::IAPGetPurchasableItems, target, callback);
 }
 
-void ServerLib::callHeraldGetList(int a, Ref* target, SEL_CallFuncO callback) {
+void ServerLib::callHeraldGetList(int value102, Ref* target, SEL_CallFuncO callback) {
     Params p;
-    p.put(102, a);
-    callOperation(p.table(), 88, target, callback);
+    p.put(102, value102);
+    callOperation(p.table(), OpCode::HeraldGetList, target, callback);
 }
 
-void ServerLib::callArenaRequest(int a, int b, Ref* target, SEL_CallFuncO callback) {
+void ServerLib::callArenaRequest(int value103, int value104, Ref* target, SEL_CallFuncO callback) {
     Params p;
-    p.put(103, a).put(104, b);
-    callOperation(p.table(), 89, target, callback);
+    p.put(103, value103).put(104, value104);
+    callOperation(p.table(), OpCode::ArenaRequest, target, callback);
 }
 
-void ServerLib::callArenaGetLeaderboard(int a, Ref* target, SEL_CallFuncO callback) {
+void ServerLib::callArenaGetLeaderboard(int value103, Ref* target, SEL_CallFuncO callback) {
     Params p;
-    p.put(103, a);
-    callOperation(p.table(), 90, target, callback);
+    p.put(103, value103);
+    callOperation(p.table(), OpCode::ArenaGetLeaderboard, target, callback);
 }
 
-void ServerLib::callArenaRequestRetract(int a, Ref* target, SEL_CallFuncO callback) {
+void ServerLib::callArenaRequestRetract(int value103, Ref* target, SEL_CallFuncO callback) {
     Params p;
-    p.put(103, a);
-    callOperation(p.table(), 91, target, callback);
+    p.put(103, value103);
+    callOperation(p.table(), OpCode::ArenaRequestRetract, target, callback);
 }
 
-void ServerLib::callPatchAdvisors(Ref* target, SEL_CallFuncO callback) { callBare(92, target, callback); }
-
-void ServerLib::callAdvisorPurchase(int a, int b, Ref* target, SEL_CallFuncO callback) {
-    Params p;
-    p.put(102, a).put(103, b);
-    callOperation(p.table(), 93, target, callback);
+void ServerLib::callPatchAdvisors(Ref* target, SEL_CallFuncO callback) {
+    callBare(OpCode::PatchAdvisors, target, callback);
 }
 
-void ServerLib::callConvertCurrency(int a, int b, int c, int d, Ref* target, SEL_CallFuncO callback) {
+void ServerLib::callAdvisorPurchase(int advisorId, int amount, Ref* target, SEL_CallFuncO callback) {
     Params p;
-    p.put(102, a).put(103, b).put(104, c).put(105, d);
-    callOperation(p.table(), 94, target, callback);
+    p.put(102, advisorId).put(103, amount);
+    callOperation(p.table(), OpCode::AdvisorPurchase, target, callback);
+}
+
+void ServerLib::callConvertCurrency(int value102, int value103, int value104, int value105, Ref* target,
+                                    SEL_CallFuncO callback) {
+    Params p;
+    p.put(102, value102).put(103, value103).put(104, value104).put(105, value105);
+    callOperation(p.table(), OpCode::ConvertCurrency, target, callback);
 }

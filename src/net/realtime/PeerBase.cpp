@@ -6,7 +6,9 @@
 
 #include "engine/Platform.h"
 #include "net/realtime/MessageCodec.h"
+#include "net/realtime/RealtimeListener.h"
 #include "net/realtime/UTF8String.h"
+#include "net/realtime/UdpProtocol.h"
 
 namespace RT {
 
@@ -53,7 +55,7 @@ void PeerBase::stopConnection() {
 
 void PeerBase::onDisconnected() {
     stopConnection();
-    reportStatus(1025);
+    reportStatus(StatusCode::kDisconnected);
 }
 
 void PeerBase::service(bool dispatch) {
@@ -65,7 +67,7 @@ void PeerBase::service(bool dispatch) {
     sendOutgoingCommands();
     if (disconnectPending) {
         disconnectPending = false;
-        reportStatus(1025);
+        reportStatus(StatusCode::kDisconnected);
     }
 }
 
@@ -82,7 +84,8 @@ bool PeerBase::opCustom(const OperationRequest& request, bool sendReliable, nByt
         logf(LogLevel::Warn, "RT", "operation %d not sent: a parameter cannot be written", request.getOperationCode());
         return false;
     }
-    return send(sendReliable ? 6 : 7, message.data(), static_cast<int>(message.size()), channelId);
+    const nByte command = sendReliable ? UdpProtocol::kSendReliable : UdpProtocol::kSendUnreliable;
+    return send(command, message.data(), static_cast<int>(message.size()), channelId);
 }
 
 bool PeerBase::establishEncryption() { return false; }
@@ -149,7 +152,7 @@ void PeerBase::initCallback() {
     if (isInitialized) return;  // a second answer changes nothing
     isInitialized = true;
     fetchServerTimestamp();
-    reportStatus(1024);
+    reportStatus(StatusCode::kConnected);
 }
 
 void PeerBase::updateRoundTripTimeAndVariance(int rtt) {
@@ -163,7 +166,7 @@ void PeerBase::updateRoundTripTimeAndVariance(int rtt) {
 void PeerBase::onSendCommands(int error) {
     sendInProgress = false;
     if (error == 0) return;
-    reportStatus(peerState == kConnecting ? 1023 : 1030);
+    reportStatus(peerState == kConnecting ? StatusCode::kConnectFailed : StatusCode::kSendFailed);
     onDisconnected();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/realtime/RealtimeConnect.h"
+#include "net/realtime/UdpProtocol.h"
 
 namespace RT {
 
@@ -9,7 +10,7 @@ namespace RT {
 class UdpConnect : public RealtimeConnect {
 public:
     static constexpr int kDefaultPort = 5055;
-    static constexpr int kReceiveSize = 1200;
+    static constexpr int kReceiveSize = UdpProtocol::kDatagramBufferSize;
 
     explicit UdpConnect(PeerBase* owner) : RealtimeConnect(owner) {}
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/Platform.h"
+#include "net/realtime/RealtimeListener.h"
 #include "net/realtime/TimeFunctions.h"
 #include "net/realtime/UdpConnect.h"
 
@@ -16,7 +17,7 @@ namespace {
 using engine::platform::LogLevel;
 using engine::platform::logf;
 
-constexpr std::uint32_t kConnectPayload[8] = {1200, 32768, kChannelCount, 0, 0, 514, 136, 19};
+constexpr std::uint32_t kConnectPayload[8] = {kDatagramBufferSize, 32768, kChannelCount, 0, 0, 514, 136, 19};
 
 // Sums of times that come from the wire saturate instead of overflowing.
 int saturated(std::int64_t value) {
@@ -72,7 +73,7 @@ void UdpPeer::queueOutgoingReliableCommand(UdpCommand command) {
     if (command.reliableSequenceNumber == 0) command.reliableSequenceNumber = ++channel->outgoingReliableSequenceNumber;
     channel->outgoingReliableCommands.push_back(std::move(command));
     if (channel->outgoingReliableCommands.size() == static_cast<std::size_t>(warningSizeOutgoingReliable))
-        reportStatus(1027);
+        reportStatus(StatusCode::kOutgoingReliableWarning);
 }
 
 void UdpPeer::queueOutgoingUnreliableCommand(UdpCommand command) {
@@ -82,7 +83,7 @@ void UdpPeer::queueOutgoingUnreliableCommand(UdpCommand command) {
     command.unreliableSequenceNumber = ++channel->outgoingUnreliableSequenceNumber;
     channel->outgoingUnreliableCommands.push_back(std::move(command));
     if (channel->outgoingUnreliableCommands.size() == static_cast<std::size_t>(warningSizeOutgoingUnreliable))
-        reportStatus(1029);
+        reportStatus(StatusCode::kOutgoingUnreliableWarning);
 }
 
 void UdpPeer::queueOutgoingAcknowledgement(const UdpCommand& received) {
@@ -90,7 +91,8 @@ void UdpPeer::queueOutgoingAcknowledgement(const UdpCommand& received) {
     ack.ackedReliableSequenceNumber = received.reliableSequenceNumber;
     ack.ackedSentTime = received.commandSentTime;
     outgoingAcknowledgements.push_back(std::move(ack));
-    if (outgoingAcknowledgements.size() == static_cast<std::size_t>(warningSizeAcknowledgements)) reportStatus(1031);
+    if (outgoingAcknowledgements.size() == static_cast<std::size_t>(warningSizeAcknowledgements))
+        reportStatus(StatusCode::kAcknowledgementWarning);
 }
 
 bool UdpPeer::send(nByte commandType, const nByte* bytes, int length, nByte channelId) {
@@ -161,7 +163,7 @@ bool UdpPeer::serializeToBuffer(std::deque<UdpCommand>& queue) {
         sentReliableCommands.push_back(std::move(command));
         queue.pop_front();
         if (sentReliableCommands.size() == static_cast<std::size_t>(warningSizeSentReliable)) {
-            reportStatus(1037);
+            reportStatus(StatusCode::kSentReliableWarning);
             if (getGeneration() != generation) return false;
         }
     }
@@ -170,13 +172,13 @@ bool UdpPeer::serializeToBuffer(std::deque<UdpCommand>& queue) {
 
 void UdpPeer::timeOut(const char* why) {
     logf(LogLevel::Warn, "RT", "connection timed out: %s", why);
-    reportStatus(1040);
+    reportStatus(StatusCode::kTimeout);
     onDisconnected();
 }
 
 void UdpPeer::sendOutgoingCommands() {
     if (peerState == kDisconnected || sendInProgress || channels.empty()) return;
-    if (!datagramBuffer) datagramBuffer = std::make_unique<nByte[]>(1200);
+    if (!datagramBuffer) datagramBuffer = std::make_unique<nByte[]>(kDatagramBufferSize);
     datagramLength = kDatagramHeaderSize;
     datagramCommandCount = 0;
     elapsedTime = RT_Time_difference(getTimeMs(), connectionStartTime);
@@ -220,7 +222,7 @@ void UdpPeer::sendOutgoingCommands() {
     }
 
     if (peerState == kConnected && sentReliableCommands.empty() && timePingInterval > 0 &&
-        elapsedTime - lastAckReceivedTime > timePingInterval && datagramLength < 1200) {
+        elapsedTime - lastAckReceivedTime > timePingInterval && datagramLength < kDatagramBufferSize) {
         queueOutgoingReliableCommand(UdpCommand(this, kPing, nullptr, 0, kControlChannel));
         if (getGeneration() != generation) return;
     }
@@ -255,7 +257,7 @@ bool UdpPeer::removeSentReliableCommand(int reliableSequenceNumber, nByte channe
 
 void UdpPeer::onConnectCallback(int error) {
     if (error != 0) {
-        reportStatus(1023);
+        reportStatus(StatusCode::kConnectFailed);
         return;
     }
     nByte payload[sizeof kConnectPayload];
@@ -286,7 +288,7 @@ void UdpPeer::disconnect() {
 
 void UdpPeer::onReceiveDataCallback(const nByte* bytes, int length, int error) {
     if (error != 0) {
-        reportStatus(1039);
+        reportStatus(StatusCode::kReceiveFailed);
         return;
     }
     if (!bytes || length <= 0 || channels.empty() || peerState == kDisconnected) return;
@@ -366,8 +368,10 @@ bool UdpPeer::execute(UdpCommand& command) {
         const int reason = command.reservedByte;
         logf(LogLevel::Info, "RT", "the server ended the connection, reason %d", reason);
         stopConnection();
-        reportStatus(reason == 1 ? 1043 : reason == 3 ? 1042 : 1041);
-        reportStatus(1025);
+        reportStatus(reason == 1   ? StatusCode::kServerDisconnectReason1
+                     : reason == 3 ? StatusCode::kServerDisconnectUserLimit
+                                   : StatusCode::kServerDisconnect);
+        reportStatus(StatusCode::kDisconnected);
         return false;
     }
     case kSendReliable:
@@ -453,7 +457,8 @@ UdpPeer::Queued UdpPeer::queueIncomingCommand(UdpCommand& command) {
             return Queued::kRefused;
         if (command.isFirstFragment()) command.fragmentsRemaining = command.fragmentCount;
         queue.insert(queue.begin() + static_cast<std::ptrdiff_t>(at), std::move(command));
-        if (queue.size() == static_cast<std::size_t>(warningSizeIncomingReliable)) reportStatus(1033);
+        if (queue.size() == static_cast<std::size_t>(warningSizeIncomingReliable))
+            reportStatus(StatusCode::kIncomingReliableWarning);
         return Queued::kAccepted;
     }
     if (command.commandFlags == kFlagUnreliable) {
@@ -469,7 +474,8 @@ UdpPeer::Queued UdpPeer::queueIncomingCommand(UdpCommand& command) {
             queue.size() >= static_cast<std::size_t>(kMaxIncomingQueue))
             return Queued::kDropped;
         queue.insert(queue.begin() + static_cast<std::ptrdiff_t>(at), std::move(command));
-        if (queue.size() == static_cast<std::size_t>(warningSizeIncomingUnreliable)) reportStatus(1035);
+        if (queue.size() == static_cast<std::size_t>(warningSizeIncomingUnreliable))
+            reportStatus(StatusCode::kIncomingUnreliableWarning);
         return Queued::kAccepted;
     }
     return Queued::kDropped;

@@ -32,7 +32,10 @@ inline constexpr nByte kControlChannel = 255;
 inline constexpr int kChannelCount = 20;
 
 inline constexpr int kDatagramHeaderSize = 12;
-inline constexpr int kMaxDatagramSize = 1199;
+// The size the connect announces, of the send buffer and of a received
+// datagram; what is built stays one byte below it.
+inline constexpr int kDatagramBufferSize = 1200;
+inline constexpr int kMaxDatagramSize = kDatagramBufferSize - 1;
 inline constexpr int kCommandHeaderSize = 12;
 inline constexpr int kUnreliableHeaderSize = 16;
 inline constexpr int kFragmentHeaderSize = 32;

@@ -49,16 +49,15 @@ protected:
         transport.port = 0;
         server_ = std::make_unique<devserver::DevServer>(*handler_, transport);
         ASSERT_TRUE(server_->start());
-        ASSERT_TRUE(ServerLib::replaceServerAddress(2, "127.0.0.1:" + std::to_string(server_->port())));
-        settings().setServerType(2);
         lib_ = ServerLib::createOverPeer();
+        ASSERT_TRUE(lib_->replaceServerAddress(2, "127.0.0.1:" + std::to_string(server_->port())));
+        settings().setServerType(2);
         recorder_ = new Recorder();
     }
 
     void TearDown() override {
         lib_.reset();
         if (server_) server_->stop();
-        ServerLib::replaceServerAddress(2, "");
         if (recorder_) recorder_->release();
         SettingsManager::purgeSharedInstance();
     }

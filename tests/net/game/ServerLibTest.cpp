@@ -15,7 +15,7 @@ TEST_F(ServerLibTest, RequestQueuedWhileDisconnectedLeavesOnceConnected) {
 
     frames(1);  // connects, sends nothing
     EXPECT_EQ(fake().connects, 1);
-    EXPECT_EQ(fake().lastAddress, ServerLib::serverAddress(2));
+    EXPECT_EQ(fake().lastAddress, lib().serverAddress(2));
     EXPECT_EQ(fake().lastApplicationId, "VOSK_CLIENT_ANDROID");
     EXPECT_TRUE(fake().sent.empty());
 
@@ -421,23 +421,23 @@ TEST_F(ServerLibTest, LogoutClearsOnlyTheSession) {
 }
 
 TEST_F(ServerLibTest, ServerAddressCanBeReplacedPerType) {
-    const std::string builtIn = ServerLib::serverAddress(2);
+    const std::string builtIn = lib().serverAddress(2);
     EXPECT_FALSE(builtIn.empty());
     // The ports are fixed: 443 for the live server, 5056 for the test servers.
-    EXPECT_EQ(ServerLib::serverAddress(3), "game.marrowlight.com:443");
-    EXPECT_EQ(ServerLib::serverAddress(2), "test1.marrowlight.com:5056");
-    EXPECT_EQ(ServerLib::serverAddress(1), "test2.marrowlight.com:5056");
-    EXPECT_EQ(ServerLib::serverAddress(0), "");
+    EXPECT_EQ(lib().serverAddress(3), "game.marrowlight.com:443");
+    EXPECT_EQ(lib().serverAddress(2), "test1.marrowlight.com:5056");
+    EXPECT_EQ(lib().serverAddress(1), "test2.marrowlight.com:5056");
+    EXPECT_EQ(lib().serverAddress(0), "");
 
-    EXPECT_TRUE(ServerLib::replaceServerAddress(2, "127.0.0.1:4000"));
-    EXPECT_FALSE(ServerLib::replaceServerAddress(4, "127.0.0.1:4000"));
-    EXPECT_EQ(ServerLib::serverAddress(4), "");
+    EXPECT_TRUE(lib().replaceServerAddress(2, "127.0.0.1:4000"));
+    EXPECT_FALSE(lib().replaceServerAddress(4, "127.0.0.1:4000"));
+    EXPECT_EQ(lib().serverAddress(4), "");
     settings().setServerType(2);
     lib().callMatchGet(1, &recorder(), recorder().callback());
     frames(1);
     EXPECT_EQ(fake().lastAddress, "127.0.0.1:4000");
-    EXPECT_TRUE(ServerLib::replaceServerAddress(2, ""));
-    EXPECT_EQ(ServerLib::serverAddress(2), builtIn);
+    EXPECT_TRUE(lib().replaceServerAddress(2, ""));
+    EXPECT_EQ(lib().serverAddress(2), builtIn);
 }
 
 TEST_F(ServerLibTest, SecretsNeverReachTheLog) {
