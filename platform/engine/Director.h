@@ -25,7 +25,11 @@ class TransitionScene;
 // the scene above it pops. Through a transition the hooks come in this order:
 // outgoing onExitTransitionDidStart, incoming onEnter, and when the
 // transition finishes, outgoing onExit, incoming onEnterTransitionDidFinish.
-// While a transition runs it is the running scene.
+// While a transition runs it is the running scene. A transition replaced by
+// another transition hands its incoming scene on as the new one's outgoing
+// scene: exactly one scene is on stage when the last transition ends. A
+// transition cut short by a plain scene takes its incoming scene off stage
+// with it.
 class Director {
 public:
     static Director* sharedDirector();
