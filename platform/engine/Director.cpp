@@ -1,8 +1,10 @@
 #include "Director.h"
 
+#include "FileUtils.h"
 #include "GLView.h"
 #include "Platform.h"
 #include "Scene.h"
+#include "TextureCache.h"
 #include "TransitionScene.h"
 
 namespace engine {
@@ -221,6 +223,11 @@ void Director::setContentScaleFactor(float scale) {
 Point Director::convertToGL(const Point& uiPoint) const { return {uiPoint.x, getWinSize().height - uiPoint.y}; }
 
 Point Director::convertToUI(const Point& glPoint) const { return {glPoint.x, getWinSize().height - glPoint.y}; }
+
+void Director::purgeCachedData() {
+    TextureCache::sharedTextureCache()->removeUnusedTextures();
+    FileUtils::getInstance()->purgeCachedEntries();
+}
 
 // --- the frame ---
 

@@ -95,6 +95,10 @@ public:
     Point convertToGL(const Point& uiPoint) const;
     Point convertToUI(const Point& glPoint) const;
 
+    // Frees what can be loaded again: the textures nothing uses and the
+    // file lookup's cache (what the app does when asked to free memory).
+    void purgeCachedData();
+
     Scheduler* getScheduler() { return &scheduler_; }
     ActionManager* getActionManager() { return &actionManager_; }
     TouchDispatcher* getTouchDispatcher() { return &touchDispatcher_; }

@@ -76,6 +76,7 @@ void Harness::setUpServices(const HarnessOptions& options) {
     if (!options.writablePath.empty()) files->setWritablePath(options.writablePath);
     NotificationCenter::getInstance()->reset();
     AudioEngine::sharedEngine()->reset();
+    TextureCache::sharedTextureCache()->resetForTests();
 }
 
 void Harness::tearDownServices() {
@@ -83,7 +84,7 @@ void Harness::tearDownServices() {
     AudioEngine::sharedEngine()->reset();
     AnimationCache::sharedAnimationCache()->removeAllAnimations();
     SpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
-    TextureCache::sharedTextureCache()->removeAllTextures();
+    TextureCache::sharedTextureCache()->resetForTests();
     EditBox::setNativeFieldsAvailable(true);
     FileUtils::getInstance()->reset();
     UserDefault::getInstance()->setInMemory();  // the next test starts empty
