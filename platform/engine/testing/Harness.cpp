@@ -10,7 +10,6 @@
 #include "engine/NodeDump.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Ref.h"
-#include "engine/SoftwareRenderer.h"
 #include "engine/SpriteFrameCache.h"
 #include "engine/TextureCache.h"
 #include "engine/UserDefault.h"
@@ -55,6 +54,10 @@ Harness::Harness(HarnessOptions options) : clock_(options.startWallSeconds), ran
     director().setOpenGLView(view);
     director().startAnimation();
     setUpServices(options);
+    if (options.softwareRenderer) {
+        painter_ = std::make_unique<SoftwareRenderer>();
+        director().setRenderer(painter_.get());
+    }
 }
 
 Harness::~Harness() {
@@ -178,7 +181,7 @@ RecordingRenderer& Harness::startRecording() {
 }
 
 void Harness::stopRecording() {
-    if (recorder_ && director().getRenderer() == recorder_.get()) director().setRenderer(nullptr);
+    if (recorder_ && director().getRenderer() == recorder_.get()) director().setRenderer(painter_.get());
 }
 
 Image Harness::snapshotImage() {
