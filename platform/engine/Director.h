@@ -29,7 +29,8 @@ class TransitionScene;
 // another transition hands its incoming scene on as the new one's outgoing
 // scene: exactly one scene is on stage when the last transition ends. A
 // transition cut short by a plain scene takes its incoming scene off stage
-// with it.
+// with it. A transition that leaves the stage is done: a scene pushed over
+// it finds the transition's incoming scene below when it pops.
 class Director {
 public:
     static Director* sharedDirector();
