@@ -1,8 +1,10 @@
 #include "Director.h"
 
+#include "FileUtils.h"
 #include "GLView.h"
 #include "Platform.h"
 #include "Scene.h"
+#include "TextureCache.h"
 #include "TransitionScene.h"
 
 namespace engine {
@@ -49,11 +51,14 @@ void Director::pushScene(Scene* scene) {
     nextScene_ = scene;
 }
 
-// A scene leaving the stack: the running one leaves the stage at the next
-// frame's switch; any other is off stage already (pushed over, or never run)
-// and is cleaned up now.
+// A scene leaving the stack: the one on stage (the running scene, or the
+// incoming scene of the running transition) leaves it at the next frame's
+// switch; any other is off stage already (pushed over, or never run) and is
+// cleaned up now.
 void Director::dropFromStack(Scene* scene) {
-    if (scene != runningScene_) scene->cleanup();
+    auto* transition = dynamic_cast<TransitionScene*>(runningScene_);
+    bool onStage = scene == runningScene_ || (transition && scene == transition->getInScene());
+    if (!onStage) scene->cleanup();
     scene->release();
 }
 
@@ -127,26 +132,30 @@ void Director::setNextScene() {
     nextScene_ = nullptr;
     if (next == runningScene_) return;
     RefPtr<Scene> old(runningScene_);
-    auto* runningTransition = dynamic_cast<TransitionScene*>(runningScene_);
-    bool nextIsTransition = dynamic_cast<TransitionScene*>(next) != nullptr;
-    // A transition's outgoing scene leaves the stage through the transition.
-    if (runningScene_ && !nextIsTransition) {
+    auto* nextTransition = dynamic_cast<TransitionScene*>(next);
+    auto* leaving = dynamic_cast<TransitionScene*>(runningScene_);
+    Scene* alreadyOnStage = nullptr;
+    if (leaving) {
+        // Done for good: where a scene was pushed over it, its place on the
+        // stack goes to its incoming scene.
+        alreadyOnStage = leaving->getInScene();
+        for (Scene*& slot : stack_) {
+            if (slot != leaving) continue;
+            slot = retained(alreadyOnStage);
+            leaving->release();
+        }
+        leaving->leaveStageFor(next, sendCleanupToScene_);
+    } else if (runningScene_ && !(nextTransition && nextTransition->getOutScene() == runningScene_)) {
+        // A transition's outgoing scene leaves the stage through the transition.
         runningScene_->onExitTransitionDidStart();
         runningScene_->onExit();
         if (sendCleanupToScene_) runningScene_->cleanup();
-    }
-    // A transition cut short by another scene: its incoming scene leaves too.
-    Scene* handedOver = runningTransition ? runningTransition->getInScene() : nullptr;
-    if (handedOver && handedOver != next && !nextIsTransition) {
-        handedOver->onExitTransitionDidStart();
-        handedOver->onExit();
-        handedOver->cleanup();
     }
     next->retain();
     if (runningScene_) runningScene_->release();
     runningScene_ = next;
     // The incoming scene of a finished transition is on stage already.
-    if (!handedOver || handedOver != next) {
+    if (next != alreadyOnStage) {
         next->onEnter();
         next->onEnterTransitionDidFinish();
     }
@@ -214,6 +223,11 @@ void Director::setContentScaleFactor(float scale) {
 Point Director::convertToGL(const Point& uiPoint) const { return {uiPoint.x, getWinSize().height - uiPoint.y}; }
 
 Point Director::convertToUI(const Point& glPoint) const { return {glPoint.x, getWinSize().height - glPoint.y}; }
+
+void Director::purgeCachedData() {
+    TextureCache::sharedTextureCache()->removeUnusedTextures();
+    FileUtils::getInstance()->purgeCachedEntries();
+}
 
 // --- the frame ---
 

@@ -25,7 +25,12 @@ class TransitionScene;
 // the scene above it pops. Through a transition the hooks come in this order:
 // outgoing onExitTransitionDidStart, incoming onEnter, and when the
 // transition finishes, outgoing onExit, incoming onEnterTransitionDidFinish.
-// While a transition runs it is the running scene.
+// While a transition runs it is the running scene. A transition replaced by
+// another transition hands its incoming scene on as the new one's outgoing
+// scene: exactly one scene is on stage when the last transition ends. A
+// transition cut short by a plain scene takes its incoming scene off stage
+// with it. A transition that leaves the stage is done: a scene pushed over
+// it finds the transition's incoming scene below when it pops.
 class Director {
 public:
     static Director* sharedDirector();
@@ -90,6 +95,10 @@ public:
     // Window points with the origin at the top left <-> GL points (bottom left).
     Point convertToGL(const Point& uiPoint) const;
     Point convertToUI(const Point& glPoint) const;
+
+    // Frees what can be loaded again: the textures nothing uses and the
+    // file lookup's cache (what the app does when asked to free memory).
+    void purgeCachedData();
 
     Scheduler* getScheduler() { return &scheduler_; }
     ActionManager* getActionManager() { return &actionManager_; }

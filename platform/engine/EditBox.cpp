@@ -136,7 +136,7 @@ bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, Scale9Sprite* no
         platform::log(platform::LogLevel::Error, "EditBox", "an edit box needs a background");
         return false;
     }
-    if (!Layer::init()) return false;
+    if (!Control::init()) return false;
     ignoreAnchorPointForPosition(false);
     setAnchorPoint({0.5f, 0.5f});
     if (gNativeFieldsAvailable) field_ = new NativeTextField(this);
@@ -179,7 +179,7 @@ void EditBox::setBackgroundSpriteForState(Scale9Sprite* sprite, ControlState sta
     sprite->setPreferredSize(size);
     sprite->setPosition(size.width / 2, size.height / 2);
     addChild(sprite, -1);
-    refreshBackground();
+    needsLayout();
 }
 
 Scale9Sprite* EditBox::getBackgroundSpriteForState(ControlState state) const {
@@ -187,13 +187,9 @@ Scale9Sprite* EditBox::getBackgroundSpriteForState(ControlState state) const {
     return sprite ? sprite : backgrounds_[0];
 }
 
-Scale9Sprite* EditBox::getBackgroundSprite() const {
-    return getBackgroundSpriteForState(!enabled_      ? kControlStateDisabled
-                                       : highlighted_ ? kControlStateHighlighted
-                                                      : kControlStateNormal);
-}
+Scale9Sprite* EditBox::getBackgroundSprite() const { return getBackgroundSpriteForState(getState()); }
 
-void EditBox::refreshBackground() {
+void EditBox::needsLayout() {
     Scale9Sprite* shown = getBackgroundSprite();
     for (Scale9Sprite* sprite : backgrounds_)
         if (sprite) sprite->setVisible(sprite == shown);
@@ -267,14 +263,8 @@ void EditBox::setMaxLength(int length) {
 // --- control ---
 
 void EditBox::setEnabled(bool enabled) {
-    enabled_ = enabled;
-    if (!enabled) highlighted_ = pushed_ = false;
-    refreshBackground();
-}
-
-void EditBox::setHighlighted(bool highlighted) {
-    highlighted_ = highlighted;
-    refreshBackground();
+    if (!enabled) pushed_ = false;
+    Control::setEnabled(enabled);
 }
 
 void EditBox::openKeyboard() {
@@ -310,16 +300,8 @@ void EditBox::onExit() {
     LayerRGBA::onExit();
 }
 
-bool EditBox::isTouchInside(Touch* touch) const {
-    Node* parent = getParent();
-    Point p = parent ? parent->convertToNodeSpace(touch->getLocation()) : touch->getLocation();
-    return boundingBox().containsPoint(p);
-}
-
 bool EditBox::ccTouchBegan(Touch* touch, Event*) {
-    if (!enabled_ || !isTouchInside(touch)) return false;
-    for (const Node* n = this; n; n = n->getParent())
-        if (!n->isVisible()) return false;
+    if (!isEnabled() || !isTouchInside(touch) || !hasVisibleParents()) return false;
     pushed_ = true;
     setHighlighted(true);
     return true;
@@ -333,7 +315,7 @@ void EditBox::ccTouchEnded(Touch* touch, Event*) {
     bool wasPushed = pushed_;
     pushed_ = false;
     setHighlighted(false);
-    if (wasPushed && enabled_ && isTouchInside(touch)) openKeyboard();
+    if (wasPushed && isEnabled() && isTouchInside(touch)) openKeyboard();
 }
 
 void EditBox::ccTouchCancelled(Touch*, Event*) {
@@ -366,7 +348,7 @@ std::string EditBox::describe() const {
                                                     : " text=\"" + text_ + "\"";
     if (text_.empty() && !placeholder_.empty()) line += " placeholder=\"" + placeholder_ + "\"";
     if (maxLength_ > 0) line += " max=" + std::to_string(maxLength_);
-    if (!enabled_) line += " disabled";
+    if (!isEnabled()) line += " disabled";
     if (isKeyboardOpen()) line += " editing";
     if (field_ && field_->isHidden()) line += " field-hidden";
     if (!field_) line += " no-field";

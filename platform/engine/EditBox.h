@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Color.h"
-#include "Layer.h"
+#include "Control.h"
 
 namespace engine {
 
@@ -35,11 +35,6 @@ enum KeyboardReturnType {
     kKeyboardReturnTypeSend = 2,
     kKeyboardReturnTypeSearch = 3,
     kKeyboardReturnTypeGo = 4,
-};
-enum ControlState {
-    kControlStateNormal = 1 << 0,
-    kControlStateHighlighted = 1 << 1,
-    kControlStateDisabled = 1 << 2,
 };
 
 // Hears a box's editing. Any close of the field, by the return key or not,
@@ -125,9 +120,10 @@ private:
 // A text-entry box: a nine-slice background per state, the text (or the
 // placeholder while empty) shown in a label, and a native text field that
 // opens on a tap inside the box for editing. A control: it can be disabled
-// (no touches, the disabled background) and is highlighted while pressed.
+// (no touches, the disabled background) and is highlighted while pressed
+// (the pressed background; selected shows the normal one).
 // Touch priority -128, swallowing what it claims.
-class EditBox : public LayerRGBA {
+class EditBox : public Control {
 public:
     static constexpr int kDefaultTouchPriority = -128;
     static constexpr float kPadding = 5;
@@ -177,10 +173,7 @@ public:
     LabelTTF* getPlaceholderLabel() const { return placeholderLabel_; }
 
     // --- control ---
-    virtual void setEnabled(bool enabled);
-    bool isEnabled() const { return enabled_; }
-    void setHighlighted(bool highlighted);
-    bool isHighlighted() const { return highlighted_; }
+    void setEnabled(bool enabled) override;
 
     // Opens or closes the native field (what a tap inside does).
     void openKeyboard();
@@ -208,9 +201,9 @@ protected:
     EditBox() = default;
     // The box's position in world points, where the native field goes.
     Point worldPosition() const;
-    bool isTouchInside(Touch* touch) const;
     void refreshLabels();
-    void refreshBackground();
+    // Shows the background of the state.
+    void needsLayout() override;
 
 private:
     NativeTextField* field_ = nullptr;  // owned
@@ -226,7 +219,7 @@ private:
     KeyboardReturnType returnType_ = kKeyboardReturnTypeDefault;
     int maxLength_ = 0;
     EditBoxDelegate* delegate_ = nullptr;
-    bool enabled_ = true, highlighted_ = false, pushed_ = false;
+    bool pushed_ = false;
 };
 
 }  // namespace engine

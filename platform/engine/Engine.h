@@ -25,6 +25,7 @@
 #include "Animation.h"
 #include "AudioEngine.h"
 #include "BlendFunc.h"
+#include "Control.h"
 #include "EditBox.h"
 #include "Font.h"
 #include "LabelTTF.h"

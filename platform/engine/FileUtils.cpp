@@ -51,7 +51,13 @@ void FileUtils::addSearchPath(const std::string& path) {
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
     searchPaths_.clear();
+    fullPathCache_.clear();
     for (const auto& path : paths) addSearchPath(path);
+}
+
+void FileUtils::setForceLowResolution(bool force) {
+    if (force != forceLowResolution_) fullPathCache_.clear();
+    forceLowResolution_ = force;
 }
 
 std::string FileUtils::lowResolutionName(const std::string& filename) {
@@ -80,14 +86,19 @@ std::string FileUtils::find(const std::string& filename) const {
         }
         return filename;
     }
-    if (forceLowResolution_) {
-        std::string found = findUnderRoots(lowResolutionName(filename));
-        if (!found.empty()) return found;
+    if (auto it = fullPathCache_.find(filename); it != fullPathCache_.end()) {
+        if (isRegularFile(it->second)) return it->second;
+        fullPathCache_.erase(it);
     }
-    return findUnderRoots(filename);
+    std::string found;
+    if (forceLowResolution_) found = findUnderRoots(lowResolutionName(filename));
+    if (found.empty()) found = findUnderRoots(filename);
+    if (!found.empty()) fullPathCache_[filename] = found;
+    return found;
 }
 
 void FileUtils::recordMiss(const std::string& filename, const char* reason) {
+    if (popupNotify_) notifiedMisses_.push_back(filename);
     if (std::find(misses_.begin(), misses_.end(), filename) != misses_.end()) return;
     misses_.push_back(filename);
     platform::logf(platform::LogLevel::Warn, kTag, "missing file \"%s\" (%s)", filename.c_str(), reason);
@@ -196,8 +207,11 @@ void FileUtils::setWritablePath(const std::string& path) { writablePath_ = withT
 void FileUtils::reset() {
     searchPaths_.clear();
     misses_.clear();
+    notifiedMisses_.clear();
+    fullPathCache_.clear();
     writablePath_.clear();
     forceLowResolution_ = false;
+    popupNotify_ = true;
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,11 @@ namespace engine {
 // "dir/name-lowres.ext" beside it ("name" without an extension becomes
 // "name-lowres"). While low resolution is forced, a lookup tries the variant
 // in every root first and falls back to the name itself.
+//
+// Lookups that find a file are cached by name until the cache is purged or
+// the roots or the low-resolution switch change: a file that appears later
+// in an earlier root is seen only after that. A cached file that is gone is
+// looked up afresh.
 class FileUtils {
 public:
     static FileUtils* getInstance();
@@ -38,13 +44,27 @@ public:
     std::vector<unsigned char> getDataFromFile(const std::string& filename);
     std::string getStringFromFile(const std::string& filename);
 
-    void setForceLowResolution(bool force) { forceLowResolution_ = force; }
+    void setForceLowResolution(bool force);
     bool isForceLowResolution() const { return forceLowResolution_; }
     static std::string lowResolutionName(const std::string& filename);
 
     // Names that could not be found or read, in order of their first miss.
     const std::vector<std::string>& misses() const { return misses_; }
-    void clearMisses() { misses_.clear(); }
+    // Also forgets the alerts.
+    void clearMisses() {
+        misses_.clear();
+        notifiedMisses_.clear();
+    }
+
+    // The missing-file alert (on by default): while it is on, every miss
+    // would show the player an alert; here each is recorded, in order.
+    // Lookups that may fail by design switch it off around the attempt.
+    void setPopupNotify(bool notify) { popupNotify_ = notify; }
+    bool isPopupNotify() const { return popupNotify_; }
+    const std::vector<std::string>& notifiedMisses() const { return notifiedMisses_; }
+
+    // Forgets the cached lookups.
+    void purgeCachedEntries() { fullPathCache_.clear(); }
 
     // The folder for files we write, ending with '/', created when asked for.
     // Default: $XDG_DATA_HOME/vosk/, else $HOME/.local/share/vosk/.
@@ -52,8 +72,8 @@ public:
     // An empty path restores the default.
     void setWritablePath(const std::string& path);
 
-    // Back to the start state: no roots, no misses, low resolution off, the
-    // default writable folder.
+    // Back to the start state: no roots, no misses, nothing cached, low
+    // resolution off, the alert on, the default writable folder.
     void reset();
 
     enum class ReadStatus { Ok, Missing, Unreadable, TooLarge };
@@ -70,8 +90,11 @@ private:
 
     std::vector<std::string> searchPaths_;
     std::vector<std::string> misses_;
+    std::vector<std::string> notifiedMisses_;
+    mutable std::map<std::string, std::string> fullPathCache_;
     std::string writablePath_;
     bool forceLowResolution_ = false;
+    bool popupNotify_ = true;
 };
 
 }  // namespace engine

@@ -133,6 +133,7 @@ void GLView::reset() {
     scissorBox_ = {};
     drawColor_ = {};
     lineWidth_ = 1.0f;
+    blendFunc_ = BlendFunc::alpha();
 }
 
 // --- scissor test ---
@@ -151,7 +152,7 @@ Rect GLView::getScissorRect() const {
 // --- immediate drawing ---
 
 void GLView::drawLine(Renderer& renderer, const AffineTransform& nodeToWorld, const Point& from, const Point& to) const {
-    renderer.drawLine(nodeToWorld, from, to, drawColor_, lineWidth_);
+    renderer.drawLine(nodeToWorld, from, to, drawColor_, lineWidth_, blendFunc_);
 }
 
 void GLView::drawPoly(Renderer& renderer, const AffineTransform& nodeToWorld, const std::vector<Point>& points,
@@ -162,7 +163,7 @@ void GLView::drawPoly(Renderer& renderer, const AffineTransform& nodeToWorld, co
 
 void GLView::drawSolidPoly(Renderer& renderer, const AffineTransform& nodeToWorld, const std::vector<Point>& points,
                            const Color4F& fill) const {
-    if (points.size() >= 3) renderer.drawSolidPolygon(nodeToWorld, points, fill);
+    if (points.size() >= 3) renderer.drawSolidPolygon(nodeToWorld, points, fill, blendFunc_);
 }
 
 void GLView::drawRect(Renderer& renderer, const AffineTransform& nodeToWorld, const Point& origin,

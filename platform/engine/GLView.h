@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "BlendFunc.h"
 #include "Color.h"
 #include "Geometry.h"
 #include "Ref.h"
@@ -89,12 +90,14 @@ public:
     // --- immediate drawing ---
     // Lines and polygons drawn at once through a renderer, in the space of
     // the node whose transform is given (a node's draw passes its own), in
-    // the current draw colour; line widths are in pixels.
+    // the current draw colour and blend; line widths are in pixels.
     void setDrawColor4F(const Color4F& color) { drawColor_ = color; }
     void setDrawColor4B(const Color4B& color) { drawColor_ = Color4F::from(color); }
     const Color4F& getDrawColor() const { return drawColor_; }
     void setLineWidth(float width) { lineWidth_ = width > 0 ? width : 1.0f; }
     float getLineWidth() const { return lineWidth_; }
+    void setBlendFunc(const BlendFunc& blend) { blendFunc_ = blend; }
+    const BlendFunc& getBlendFunc() const { return blendFunc_; }
     void drawLine(Renderer& renderer, const AffineTransform& nodeToWorld, const Point& from, const Point& to) const;
     // The outline, closed back to the first point when asked.
     void drawPoly(Renderer& renderer, const AffineTransform& nodeToWorld, const std::vector<Point>& points,
@@ -107,7 +110,7 @@ public:
                        const Point& destination, const Color4F& fill) const;
 
     // Back to a 0 x 0 frame and design, policy show-all, no touches down,
-    // the scissor test off, white lines one pixel wide.
+    // the scissor test off, white lines one pixel wide, the usual alpha blend.
     void reset();
 
 private:
@@ -125,6 +128,7 @@ private:
     Rect scissorBox_;
     Color4F drawColor_;
     float lineWidth_ = 1.0f;
+    BlendFunc blendFunc_;
 };
 
 }  // namespace engine

@@ -99,7 +99,7 @@ void Menu::select(MenuItem* item) {
 }
 
 bool Menu::ccTouchBegan(Touch* touch, Event*) {
-    if (state_ != State::Waiting || !enabled_ || !isVisibleUpToRoot()) return false;
+    if (state_ != State::Waiting || !enabled_ || !isRunning() || !isVisibleUpToRoot()) return false;
     MenuItem* item = itemForTouch(touch);
     if (!item) return false;
     state_ = State::Tracking;
@@ -131,12 +131,22 @@ void Menu::ccTouchCancelled(Touch*, Event*) {
     selectedItem_ = nullptr;
 }
 
+// A touch tracked when the menu left the stage never ends here: start afresh
+// either way.
+void Menu::resetTracking() {
+    if (state_ != State::Tracking) return;
+    if (selectedItem_) selectedItem_->unselected();
+    selectedItem_ = nullptr;
+    state_ = State::Waiting;
+}
+
+void Menu::onEnter() {
+    resetTracking();
+    LayerRGBA::onEnter();
+}
+
 void Menu::onExit() {
-    if (state_ == State::Tracking) {
-        if (selectedItem_) selectedItem_->unselected();
-        selectedItem_ = nullptr;
-        state_ = State::Waiting;
-    }
+    resetTracking();
     LayerRGBA::onExit();
 }
 

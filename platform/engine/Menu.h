@@ -17,8 +17,9 @@ class Array;
 // with its origin at the window's centre: item positions are measured from
 // there until the menu is moved (screens usually put it at (0, 0)). Items
 // added at creation get z orders 0, 1, 2 … in order. Touch priority -128,
-// swallowing. A touch is refused while the menu or any ancestor is hidden,
-// or while the menu is disabled.
+// swallowing. A touch is refused while the menu is off stage, while it or
+// any ancestor is hidden, or while it is disabled. Tracking starts afresh
+// whenever the menu enters or leaves the stage.
 class Menu : public LayerRGBA {
 public:
     static constexpr int kDefaultTouchPriority = -128;
@@ -62,12 +63,14 @@ public:
     void ccTouchMoved(Touch* touch, Event* event) override;
     void ccTouchEnded(Touch* touch, Event* event) override;
     void ccTouchCancelled(Touch* touch, Event* event) override;
+    void onEnter() override;
     void onExit() override;
     std::string describe() const override;
 
 protected:
     enum class State { Waiting, Tracking };
     void select(MenuItem* item);
+    void resetTracking();
 
     State state_ = State::Waiting;
     RefPtr<MenuItem> selectedItem_;

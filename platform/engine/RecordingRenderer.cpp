@@ -148,18 +148,20 @@ void RecordingRenderer::drawGradientRect(const AffineTransform& t, const Rect& r
 }
 
 void RecordingRenderer::drawLine(const AffineTransform& t, const Point& from, const Point& to, const Color4F& color,
-                                 float width) {
+                                 float width, const BlendFunc& blend) {
     DrawCommand& c = add(DrawCommand::Kind::Line, t);
     c.points = {from, to};
     c.color = toBytes(color);
     c.lineWidth = width;
+    c.blend = blend;
 }
 
 void RecordingRenderer::drawSolidPolygon(const AffineTransform& t, const std::vector<Point>& points,
-                                         const Color4F& color) {
+                                         const Color4F& color, const BlendFunc& blend) {
     DrawCommand& c = add(DrawCommand::Kind::SolidPolygon, t);
     c.points = points;
     c.color = toBytes(color);
+    c.blend = blend;
 }
 
 void RecordingRenderer::pushScissor(const Rect& worldRect) {

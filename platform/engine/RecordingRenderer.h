@@ -61,9 +61,9 @@ public:
     void drawGradientRect(const AffineTransform& nodeToWorld, const Rect& rect, const Color4B& bottomLeft,
                           const Color4B& bottomRight, const Color4B& topLeft, const Color4B& topRight) override;
     void drawLine(const AffineTransform& nodeToWorld, const Point& from, const Point& to, const Color4F& color,
-                  float width) override;
+                  float width, const BlendFunc& blend) override;
     void drawSolidPolygon(const AffineTransform& nodeToWorld, const std::vector<Point>& points,
-                          const Color4F& color) override;
+                          const Color4F& color, const BlendFunc& blend) override;
     void pushScissor(const Rect& worldRect) override;
     void popScissor() override;
     void beginRenderTexture(Texture2D* target) override;

@@ -74,11 +74,12 @@ public:
     virtual void drawGradientRect(const AffineTransform& /*nodeToWorld*/, const Rect& /*rect*/,
                                   const Color4B& /*bottomLeft*/, const Color4B& /*bottomRight*/,
                                   const Color4B& /*topLeft*/, const Color4B& /*topRight*/) {}
-    // Immediate drawing (GLView::drawLine and friends); the width is in pixels.
+    // Immediate drawing (GLView::drawLine and friends); the width is in
+    // pixels; the blend is the one in force when drawn.
     virtual void drawLine(const AffineTransform& /*nodeToWorld*/, const Point& /*from*/, const Point& /*to*/,
-                          const Color4F& /*color*/, float /*width*/) {}
+                          const Color4F& /*color*/, float /*width*/, const BlendFunc& /*blend*/) {}
     virtual void drawSolidPolygon(const AffineTransform& /*nodeToWorld*/, const std::vector<Point>& /*points*/,
-                                  const Color4F& /*color*/) {}
+                                  const Color4F& /*color*/, const BlendFunc& /*blend*/) {}
 
     // Render textures: between begin and end, draws go into the target, whose
     // pixels are world points times the content scale factor with the origin

@@ -64,11 +64,28 @@ void Scheduler::unscheduleSelector(SEL_Schedule selector, Ref* target) {
     if (!locked_) compact();
 }
 
-bool Scheduler::isScheduled(SEL_Schedule selector, const Ref* target) const {
+const Scheduler::Timer* Scheduler::findTimer(SEL_Schedule selector, const Ref* target) const {
     TimerTarget* tt = findTimers(target);
-    if (!tt) return false;
-    return std::any_of(tt->timers.begin(), tt->timers.end(),
-                       [&](const Timer& t) { return !t.dead && t.selector == selector; });
+    if (!tt) return nullptr;
+    for (const Timer& t : tt->timers)
+        if (!t.dead && t.selector == selector) return &t;
+    return nullptr;
+}
+
+bool Scheduler::isScheduled(SEL_Schedule selector, const Ref* target) const {
+    return findTimer(selector, target) != nullptr;
+}
+
+std::optional<float> Scheduler::getInterval(SEL_Schedule selector, const Ref* target) const {
+    const Timer* t = findTimer(selector, target);
+    if (!t) return std::nullopt;
+    return static_cast<float>(t->interval);
+}
+
+std::optional<unsigned> Scheduler::getRepeat(SEL_Schedule selector, const Ref* target) const {
+    const Timer* t = findTimer(selector, target);
+    if (!t) return std::nullopt;
+    return t->repeat;
 }
 
 // --- updates ---

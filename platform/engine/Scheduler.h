@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -43,6 +44,10 @@ public:
     }
     void unscheduleSelector(SEL_Schedule selector, Ref* target);
     bool isScheduled(SEL_Schedule selector, const Ref* target) const;
+    // A scheduled selector's interval (as last set) and repeat count (as
+    // first given); nothing when it is not scheduled.
+    std::optional<float> getInterval(SEL_Schedule selector, const Ref* target) const;
+    std::optional<unsigned> getRepeat(SEL_Schedule selector, const Ref* target) const;
 
     void scheduleUpdateForTarget(Node* target, int priority, bool paused);
     void unscheduleUpdateForTarget(const Ref* target);
@@ -90,6 +95,7 @@ private:
     };
 
     TimerTarget* findTimers(const Ref* target) const;
+    const Timer* findTimer(SEL_Schedule selector, const Ref* target) const;
     UpdateEntry* findUpdate(const Ref* target);
     const UpdateEntry* findUpdate(const Ref* target) const;
     // Fires the timer when due; answers whether it is finished.

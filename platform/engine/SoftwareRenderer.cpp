@@ -236,7 +236,7 @@ void SoftwareRenderer::drawGradientRect(const AffineTransform& nodeToWorld, cons
 }
 
 void SoftwareRenderer::drawLine(const AffineTransform& nodeToWorld, const Point& from, const Point& to,
-                                const Color4F& color, float width) {
+                                const Color4F& color, float width, const BlendFunc& blend) {
     Target t = current();
     AffineTransform toPixels = nodeToWorld.concat(t.worldToPixels);
     Point a = toPixels.apply(from), b = toPixels.apply(to);
@@ -254,13 +254,13 @@ void SoftwareRenderer::drawLine(const AffineTransform& nodeToWorld, const Point&
              Point nearest = a + d * s;
              if ((p - nearest).length() > half) return false;
              out = color;
-             func = BlendFunc::alpha();
+             func = blend;
              return true;
          });
 }
 
 void SoftwareRenderer::drawSolidPolygon(const AffineTransform& nodeToWorld, const std::vector<Point>& points,
-                                        const Color4F& color) {
+                                        const Color4F& color, const BlendFunc& blend) {
     if (points.size() < 3 || singular(nodeToWorld)) return;
     AffineTransform toLocal;
     bool first = true;
@@ -268,7 +268,7 @@ void SoftwareRenderer::drawSolidPolygon(const AffineTransform& nodeToWorld, cons
         if (first) toLocal = toPixels.inverted(), first = false;
         if (!insidePolygon(points, toLocal.apply(p))) return false;
         out = color;
-        func = BlendFunc::alpha();
+        func = blend;
         return true;
     });
 }

@@ -72,6 +72,7 @@ void TextureCache::removeTextureForKey(const std::string& name) {
 }
 
 void TextureCache::removeUnusedTextures() {
+    ++removeUnusedCalls_;
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (it->second->referenceCount() == 1) {
             it->second->release();
@@ -86,6 +87,11 @@ void TextureCache::removeAllTextures() {
     for (auto& [key, texture] : textures_) texture->release();
     textures_.clear();
     reportedMisses_.clear();
+}
+
+void TextureCache::resetForTests() {
+    removeAllTextures();
+    removeUnusedCalls_ = 0;
 }
 
 std::vector<std::string> TextureCache::names() const {

@@ -31,6 +31,11 @@ public:
     // Drops every texture that only the cache still holds.
     void removeUnusedTextures();
     void removeAllTextures();
+    // The calls of removeUnusedTextures so far (for tests of code that must
+    // make them).
+    unsigned removeUnusedTexturesCount() const { return removeUnusedCalls_; }
+    // Every texture gone and the count back to 0.
+    void resetForTests();
 
     std::size_t count() const { return textures_.size(); }
     // The names of the loaded textures, in key order.
@@ -42,6 +47,7 @@ private:
 
     std::map<std::string, Texture2D*> textures_;  // retained
     std::map<std::string, bool> reportedMisses_;
+    unsigned removeUnusedCalls_ = 0;
 };
 
 }  // namespace engine

@@ -14,6 +14,8 @@ struct TouchDispatcher::Handler {
     bool swallows;
     std::uint64_t rank;
     std::vector<RefPtr<Touch>> claimed;
+    // Removed during the dispatch under way: skipped for the rest of it.
+    bool leaving = false;
 
     bool claims(const Touch* touch) const {
         return std::any_of(claimed.begin(), claimed.end(), [&](const RefPtr<Touch>& t) { return t.get() == touch; });
@@ -59,6 +61,7 @@ void TouchDispatcher::removeDelegate(TouchDelegate* delegate) {
     if (!delegate) return;
     if (locked_) {
         pending_.push_back({Pending::Remove, delegate, 0, false});
+        if (auto it = find(delegate); it != handlers_.end()) (*it)->leaving = true;
         return;
     }
     removeNow(delegate);
@@ -74,6 +77,7 @@ void TouchDispatcher::removeNow(TouchDelegate* delegate) {
 void TouchDispatcher::removeAllDelegates() {
     if (locked_) {
         pending_.push_back({Pending::RemoveAll, nullptr, 0, false});
+        for (const auto& h : handlers_) h->leaving = true;
         return;
     }
     std::vector<std::shared_ptr<Handler>> gone;
@@ -146,6 +150,7 @@ void TouchDispatcher::dispatch(Phase phase, const std::vector<Touch*>& touches, 
     for (Touch* touch : touches) {
         RefPtr<Touch> keepTouch(touch);
         for (const auto& h : handlers) {
+            if (h->leaving) continue;
             if (phase == Phase::Began) {
                 if (!h->delegate->ccTouchBegan(touch, event)) continue;
                 h->claimed.emplace_back(touch);
@@ -177,7 +182,7 @@ bool TouchDispatcher::dispatchKeyBackClicked() {
     const std::vector<std::shared_ptr<Handler>> handlers = handlers_;
     bool taken = false;
     for (const auto& h : handlers) {
-        if (!h->delegate->isKeypadEnabled()) continue;
+        if (h->leaving || !h->delegate->isKeypadEnabled()) continue;
         if (h->delegate->keyBackClicked()) {
             taken = true;
             if (h->swallows) break;

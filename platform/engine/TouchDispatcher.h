@@ -36,7 +36,9 @@ public:
 // - A touch is offered in `began` to each handler in turn; a handler that
 //   claims it sees its moved/ended/cancelled. A claiming handler that
 //   swallows hides the touch from the handlers after it.
-// - Handlers added or removed during a dispatch take effect after it; a
+// - A handler added during a dispatch takes part from the next touch on. A
+//   handler removed during a dispatch gets nothing more from that dispatch;
+//   only the list itself changes after it, so iteration stays safe. A
 //   priority change takes effect at once (for the next dispatch).
 // - Nothing is delivered while dispatching is off (during a transition).
 // - Back key: the handlers with the back key enabled, in priority order,

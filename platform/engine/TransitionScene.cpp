@@ -24,14 +24,17 @@ TransitionScene::~TransitionScene() {
 
 bool TransitionScene::initWithDuration(float duration, Scene* scene) {
     if (!Scene::init() || !scene) return false;
-    Scene* running = Director::sharedDirector()->getRunningScene();
-    if (scene == running) {
+    Scene* outgoing = Director::sharedDirector()->getRunningScene();
+    // A transition cut short by this one hands its incoming scene on, so
+    // that exactly one scene is left on stage at the end.
+    if (auto* running = dynamic_cast<TransitionScene*>(outgoing)) outgoing = running->getInScene();
+    if (scene == outgoing) {
         platform::log(platform::LogLevel::Error, "TransitionScene", "the incoming scene is already running");
         return false;
     }
     duration_ = duration < 0 ? 0 : duration;
     assignRetained(inScene_, scene);
-    assignRetained(outScene_, running);
+    assignRetained(outScene_, outgoing);
     sceneOrder();
     return true;
 }
@@ -49,18 +52,36 @@ void TransitionScene::onEnter() {
 void TransitionScene::onExit() {
     Scene::onExit();
     Director::sharedDirector()->getTouchDispatcher()->setDispatchEvents(true);
+    // Cut short, the scenes may be half way through the animation.
+    restoreScenes();
     if (outScene_) outScene_->onExit();
-    inScene_->onEnterTransitionDidFinish();
+    auto* nextTransition = dynamic_cast<TransitionScene*>(following_);
+    if (following_ == inScene_) {
+        inScene_->onEnterTransitionDidFinish();
+    } else if (!nextTransition || nextTransition->getOutScene() != inScene_) {
+        inScene_->onExitTransitionDidStart();
+        inScene_->onExit();
+        inSceneLeft_ = true;
+    }
 }
 
 void TransitionScene::cleanup() {
     Scene::cleanup();
     if (cleanupOutScene_ && outScene_) outScene_->cleanup();
+    if (inSceneLeft_ && cleanupInScene_) inScene_->cleanup();
 }
 
-void TransitionScene::finish() {
-    if (finished_) return;
-    finished_ = true;
+void TransitionScene::leaveStageFor(Scene* next, bool cleanupInScene) {
+    RefPtr<TransitionScene> keep(this);
+    following_ = next;
+    cleanupInScene_ = cleanupInScene;
+    onExitTransitionDidStart();
+    onExit();
+    cleanup();
+    following_ = nullptr;
+}
+
+void TransitionScene::restoreScenes() {
     for (Scene* scene : {inScene_, outScene_}) {
         if (!scene) continue;
         scene->setVisible(true);
@@ -68,8 +89,15 @@ void TransitionScene::finish() {
         scene->setScale(1.0f);
         scene->setRotation(0.0f);
     }
+}
+
+void TransitionScene::finish() {
+    if (finished_) return;
+    finished_ = true;
+    restoreScenes();
     Director* director = Director::sharedDirector();
-    if (director->getRunningScene() == this) director->replaceScene(inScene_);
+    Scene* next = director->getNextScene();
+    if (director->getRunningScene() == this && (!next || next == this)) director->replaceScene(inScene_);
 }
 
 void TransitionScene::hideOutShowIn() {

@@ -13,19 +13,29 @@ namespace engine {
 //
 // Stage hooks: on entering, the outgoing scene gets onExitTransitionDidStart
 // and the incoming one onEnter; on leaving, the outgoing scene gets onExit
-// (and its cleanup when the change was not a push) and the incoming one
-// onEnterTransitionDidFinish.
+// (and its cleanup when the change was not a push). The incoming scene then
+// gets onEnterTransitionDidFinish when the director hands over to it; stays
+// on stage untouched when the next scene is a transition that took it on as
+// its outgoing scene (made while this one runs); and otherwise leaves the
+// stage too. A transition that has left the stage never comes back.
 class TransitionScene : public Scene {
 public:
     static TransitionScene* create(float duration, Scene* scene);
     TransitionScene() = default;
     ~TransitionScene() override;
 
-    // Fails for a null scene or one that is already the running scene.
+    // The outgoing scene is the running scene, or the incoming scene of the
+    // running transition. Fails for a null scene or one that is the
+    // outgoing scene.
     virtual bool initWithDuration(float duration, Scene* scene);
 
-    // Hands over to the incoming scene (at the next frame).
+    // Hands over to the incoming scene (at the next frame), unless another
+    // scene change is already asked for.
     void finish();
+    // The director's, at a scene switch: this transition leaves the stage
+    // for `next`. An incoming scene that leaves with it is cleaned up when
+    // `cleanupInScene` says so.
+    void leaveStageFor(Scene* next, bool cleanupInScene);
     // Hides the outgoing scene and shows the incoming one.
     void hideOutShowIn();
 
@@ -50,8 +60,14 @@ protected:
     bool inSceneOnTop_ = true;
 
 private:
+    // Visible, unmoved, unscaled and unturned, as a scene shows on its own.
+    void restoreScenes();
+
     bool cleanupOutScene_ = true;
     bool finished_ = false;
+    Scene* following_ = nullptr;  // during leaveStageFor only
+    bool cleanupInScene_ = true;
+    bool inSceneLeft_ = false;
 };
 
 // Fades to a colour over the first half, swaps the scenes, and fades back in

@@ -166,6 +166,83 @@ TEST_F(Scenes, PushAndPopThroughTransitionsKeepTheSceneBelow) {
     EXPECT_EQ(d().getSceneStackSize(), 1u);
 }
 
+// A fade to B cut short halfway by a fade to C: B is handed on as the
+// second fade's outgoing scene, leaves the stage with it and goes; only C
+// is left on stage and only C takes touches.
+TEST_F(Scenes, ATransitionCutShortByAnotherHandsItsIncomingSceneOn) {
+    h.runScene(scene("A"));
+    RecordingScene* b = scene("B");
+    b->addChild(Probe::create("PB", &events, 0));
+    int aliveBefore = stagetest::CountedNode::alive;
+    b->addChild(stagetest::CountedNode::create());
+    d().replaceScene(TransitionFade::create(1.0f, b));
+    h.advance(0.5);
+
+    RecordingScene* c = scene("C");
+    c->addChild(Probe::create("PC", &events, 0));
+    TransitionFade* second = TransitionFade::create(0.6f, c);
+    EXPECT_EQ(second->getOutScene(), b);
+    d().replaceScene(second);
+    events.clear();
+    h.advance(0.7);
+    EXPECT_EQ(d().getRunningScene(), c);
+    EXPECT_EQ(d().getSceneStackSize(), 1u);
+    EXPECT_EQ(events, (Events{"A:onExit", "A:cleanup", "B:onExitTransitionDidStart", "C:onEnter", "B:onExit",
+                              "C:onEnterTransitionDidFinish", "B:cleanup"}));
+    h.step(1);  // the pool lets go of B
+    EXPECT_EQ(stagetest::CountedNode::alive, aliveBefore);
+
+    events.clear();
+    h.tap({5, 5});
+    EXPECT_EQ(events, (Events{"PC:began", "PC:ended"}));
+    EXPECT_EQ(d().getTouchDispatcher()->handlerCount(), 1u);
+}
+
+// A scene pushed through a transition over a running transition: the first
+// one's place on the stack goes to its incoming scene, which comes back
+// when the pushed scene pops.
+TEST_F(Scenes, ATransitionPushedOverARunningOneLeavesItsIncomingSceneBelow) {
+    h.runScene(scene("A"));
+    RecordingScene* b = scene("B");
+    b->addChild(Probe::create("PB", &events, 0));
+    d().replaceScene(TransitionFade::create(1.0f, b));
+    h.advance(0.2);
+    d().pushScene(TransitionFade::create(0.4f, scene("C")));
+    h.advance(0.5);
+    EXPECT_EQ(d().getSceneStackSize(), 2u);
+    EXPECT_FALSE(b->isRunning());
+
+    events.clear();
+    d().popScene();
+    h.step(1);
+    EXPECT_EQ(d().getRunningScene(), b);
+    EXPECT_EQ(events, (Events{"C:onExitTransitionDidStart", "C:onExit", "C:cleanup", "B:onEnter",
+                              "B:onEnterTransitionDidFinish"}));
+    EXPECT_TRUE(b->isVisible());
+    events.clear();
+    h.tap({5, 5});
+    EXPECT_EQ(events, (Events{"PB:began", "PB:ended"}));
+}
+
+// The fade ends in the frame a replacement is asked for: the request wins.
+TEST_F(Scenes, ASceneChangeAskedForAsATransitionEndsIsKept) {
+    h.runScene(scene("A"));
+    RecordingScene* b = scene("B");
+    RefPtr<Scene> keepB(b);
+    TransitionFade* fade = TransitionFade::create(0.5f, b);
+    d().replaceScene(fade);
+    h.step(1);
+    events.clear();
+    RecordingScene* later = scene("L");
+    d().replaceScene(later);
+    fade->finish();
+    h.step(1);
+    EXPECT_EQ(d().getRunningScene(), later);
+    EXPECT_EQ(events, (Events{"A:onExit", "B:onExitTransitionDidStart", "B:onExit", "A:cleanup", "B:cleanup",
+                              "L:onEnter", "L:onEnterTransitionDidFinish"}));
+    EXPECT_EQ(d().getSceneStackSize(), 1u);
+}
+
 TEST_F(Scenes, StoppedAnimationRunsNoFramesAndTheClockIsUnscaled) {
     h.runScene(scene("A"));
     d().stopAnimation();

@@ -114,6 +114,22 @@ TEST_F(EditBoxTest, BackgroundsFollowTheStateAndDefaultToTheNormalOne) {
     h.touchUp(id, {300, 100});
     EXPECT_FALSE(pressed->isVisible());
     EXPECT_TRUE(b->isKeyboardOpen());
+
+    // A control's state: disabled before highlighted before selected;
+    // disabling ends the highlight.
+    Control* control = b;
+    control->setSelected(true);
+    EXPECT_EQ(control->getState(), kControlStateSelected);
+    control->setHighlighted(true);
+    EXPECT_EQ(control->getState(), kControlStateHighlighted);
+    EXPECT_EQ(b->getBackgroundSprite(), pressed);
+    control->setEnabled(false);
+    EXPECT_EQ(control->getState(), kControlStateDisabled);
+    EXPECT_FALSE(control->isHighlighted());
+    control->setEnabled(true);
+    EXPECT_EQ(control->getState(), kControlStateSelected);
+    EXPECT_TRUE(b->getBackgroundSpriteForState(kControlStateNormal)->isVisible());
+    EXPECT_FALSE(pressed->isVisible());
 }
 
 TEST_F(EditBoxTest, TheFieldKnowsWhereTheBoxIsAndReturnMovesToTheNext) {

@@ -60,6 +60,41 @@ TEST_F(FileUtilsTest, LookupOverRootsAndMisses) {
     EXPECT_TRUE(files->misses().empty());
 }
 
+TEST_F(FileUtilsTest, TheMissingFileAlertRecordsTheMissesMadeWhileItIsOn) {
+    files->setSearchPaths({dir.path()});
+    EXPECT_TRUE(files->isPopupNotify());
+    files->setPopupNotify(false);
+    EXPECT_EQ(files->fullPathForFilename("BorderPreview.png"), "");
+    files->setPopupNotify(true);
+    EXPECT_TRUE(files->getDataFromFile("codex.png").empty());
+    EXPECT_EQ(files->fullPathForFilename("codex.png"), "");
+    EXPECT_FALSE(files->isFileExist("asked.png"));
+    EXPECT_EQ(files->notifiedMisses(), (std::vector<std::string>{"codex.png", "codex.png"}));
+    EXPECT_EQ(files->misses(), (std::vector<std::string>{"BorderPreview.png", "codex.png"}));
+
+    files->setPopupNotify(false);
+    files->reset();
+    EXPECT_TRUE(files->isPopupNotify());
+    EXPECT_TRUE(files->notifiedMisses().empty());
+}
+
+TEST_F(FileUtilsTest, FoundLookupsAreCachedUntilPurged) {
+    dir.write("b/unit.png", "b");
+    files->setSearchPaths({dir.path() + "a", dir.path() + "b"});
+    EXPECT_EQ(files->fullPathForFilename("unit.png"), dir.path() + "b/unit.png");
+    dir.write("a/unit.png", "a");
+    EXPECT_EQ(files->getStringFromFile("unit.png"), "b");
+    files->purgeCachedEntries();
+    EXPECT_EQ(files->getStringFromFile("unit.png"), "a");
+
+    // A cached file that has gone is looked up again; misses are not cached.
+    std::filesystem::remove(dir.path() + "a/unit.png");
+    EXPECT_EQ(files->getStringFromFile("unit.png"), "b");
+    EXPECT_EQ(files->fullPathForFilename("late.png"), "");
+    dir.write("b/late.png", "late");
+    EXPECT_EQ(files->fullPathForFilename("late.png"), dir.path() + "b/late.png");
+}
+
 TEST_F(FileUtilsTest, ForcedLowResolutionPrefersTheVariantAndFallsBack) {
     dir.write("hi/unit.png", "hi");
     dir.write("lo/unit-lowres.png", "lo");

@@ -4,6 +4,7 @@
 #include "engine/Layer.h"
 #include "engine/RecordingRenderer.h"
 #include "engine/Scene.h"
+#include "engine/SoftwareRenderer.h"
 #include "engine/testing/Harness.h"
 
 using namespace engine;
@@ -70,7 +71,9 @@ public:
         view->setDrawColor4F({1, 0, 0, 1});
         view->drawLine(renderer, nodeToWorld, {0, 0}, {10, 0});
         view->drawPoly(renderer, nodeToWorld, {{0, 0}, {10, 0}, {10, 10}}, true);
+        view->setBlendFunc(BlendFunc::additive());
         view->drawSolidPoly(renderer, nodeToWorld, {{0, 0}, {10, 0}, {0, 10}}, {0, 0, 1, 0.5f});
+        view->setBlendFunc(BlendFunc::alpha());
     }
 };
 
@@ -87,13 +90,28 @@ TEST(GLView, ImmediateDrawingGoesThroughTheRendererInTheNodesSpace) {
     const DrawCommand& line = rec.commands()[0];
     EXPECT_EQ(line.color, (Color4B{255, 0, 0, 255}));
     EXPECT_EQ(line.lineWidth, 3);
+    EXPECT_EQ(line.blend, BlendFunc::alpha());
     EXPECT_EQ(line.worldBounds(), Rect(50, 60, 10, 0));
     const DrawCommand& fill = rec.commands().back();
     EXPECT_EQ(fill.color, (Color4B{0, 0, 255, 128}));
+    EXPECT_EQ(fill.blend, BlendFunc::additive());
     EXPECT_EQ(fill.worldBounds(), Rect(50, 60, 10, 10));
     // A polygon of fewer than three points draws nothing.
     h.view().drawSolidPoly(rec, AffineTransform::identity(), {{0, 0}, {1, 1}}, {1, 1, 1, 1});
     EXPECT_EQ(rec.count(DrawCommand::Kind::SolidPolygon), 1u);
+}
+
+TEST(GLView, TheSoftwareRendererBlendsImmediateDrawingAsSet) {
+    Harness h({.frameSize = {20, 20}, .designSize = {20, 20}});
+    SoftwareRenderer painter;
+    painter.beginFrame({20, 20});
+    painter.drawSolidRect(AffineTransform::identity(), {0, 0, 20, 20}, {200, 0, 0, 255});
+    h.view().setBlendFunc(BlendFunc::additive());
+    h.view().drawSolidRect(painter, AffineTransform::identity(), {0, 0}, {10, 20}, {0, 1, 0, 1});
+    h.view().setBlendFunc(BlendFunc::alpha());
+    h.view().drawSolidRect(painter, AffineTransform::identity(), {10, 0}, {20, 20}, {0, 1, 0, 1});
+    EXPECT_EQ(painter.frame().pixel(5, 10), (Color4B{200, 255, 0, 255}));
+    EXPECT_EQ(painter.frame().pixel(15, 10), (Color4B{0, 255, 0, 255}));
 }
 
 }  // namespace

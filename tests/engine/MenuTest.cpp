@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "StageTestSupport.h"
 #include "VisualTestSupport.h"
 #include "engine/LabelTTF.h"
 #include "engine/Menu.h"
@@ -181,3 +182,26 @@ TEST_F(MenuTest, AMenuTakesOnlyItemsAndAnItemRemovedMidTouchDoesNotFire) {
 }
 
 }  // namespace
+
+// A non-swallowing handler ahead of the menu takes the menu off stage as a
+// touch begins: the menu must not claim that touch, and once back it works.
+TEST_F(MenuTest, AMenuRemovedDuringADispatchClaimsNothingAndWorksWhenBack) {
+    Menu* menu = nullptr;
+    MenuItemImage* item = button(&menu);
+    item->setPosition(200, 200);
+    RefPtr<Menu> keep(menu);
+    stagetest::Events events;
+    stagetest::Probe* front = stagetest::Probe::create("F", &events, -1000, false, false);
+    scene->addChild(front);
+    front->onBegan = [&](Touch*) { menu->removeFromParent(); };
+
+    h.tap({200, 200});
+    EXPECT_FALSE(menu->isTracking());
+    EXPECT_FALSE(item->isSelected());
+    EXPECT_TRUE(clicks->taps.empty());
+
+    front->onBegan = nullptr;
+    scene->addChild(menu);
+    h.tap({200, 200});
+    EXPECT_EQ(clicks->taps, std::vector<int>{1});
+}

@@ -213,6 +213,29 @@ TEST(SoftwareRenderer, RenderTexturesAreFilledAndShownThroughTheirSprite) {
     h.director().setRenderer(nullptr);
 }
 
+// An outline drawn into a render texture while the screen is built, before
+// its first frame: with the software renderer current from the start, the
+// snapshot shows it.
+TEST(SoftwareRenderer, ARenderTextureFilledAtBuildTimeShowsInSnapshots) {
+    Harness h(withAssets({.frameSize = {64, 64}, .designSize = {64, 64}, .softwareRenderer = true}));
+    ASSERT_EQ(h.director().getRenderer(), h.painter());
+    Scene* scene = Scene::create();
+    RenderTexture* rt = RenderTexture::create(32, 32);
+    rt->beginWithClear(1, 0, 0, 1);
+    rt->end();
+    rt->setPosition(32, 32);
+    scene->addChild(rt);
+    h.runScene(scene);
+    Image shot = h.snapshotImage();
+    EXPECT_EQ(shot.pixel(32, 32), (Color4B{255, 0, 0, 255}));
+    EXPECT_EQ(shot.pixel(4, 4), (Color4B{0, 0, 0, 255}));
+
+    // Recording for a while hands back to the software renderer.
+    h.startRecording();
+    h.stopRecording();
+    EXPECT_EQ(h.director().getRenderer(), h.painter());
+}
+
 TEST(LayerGradient, StartsAtTheTopAndMultipliesTheLayersOpacity) {
     Harness h;
     LayerGradient* g = LayerGradient::create({20, 20, 20, 100}, {20, 20, 20, 200});

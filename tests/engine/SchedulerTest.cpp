@@ -103,11 +103,19 @@ TEST_F(Timers, ZeroDelayScheduleRunsOnALaterFrame) {
 }
 
 TEST_F(Timers, SchedulingAgainOnlyChangesTheInterval) {
-    node->schedule(schedule_selector(&Ticker::tick), 1.0f);
+    Scheduler* scheduler = h.director().getScheduler();
+    SEL_Schedule tick = schedule_selector(&Ticker::tick);
+    EXPECT_EQ(scheduler->getInterval(tick, node), std::nullopt);
+    EXPECT_EQ(scheduler->getRepeat(tick, node), std::nullopt);
+    node->schedule(tick, 1.0f, 5, 0.0f);
     h.step(30);
-    node->schedule(schedule_selector(&Ticker::tick), 0.75f);
+    node->schedule(tick, 0.75f);
+    EXPECT_EQ(scheduler->getInterval(tick, node), 0.75f);
+    EXPECT_EQ(scheduler->getRepeat(tick, node), 5u);
     h.step(15);
     EXPECT_EQ(node->calls.size(), 1u);  // 0.75 s since the start
+    node->unschedule(tick);
+    EXPECT_EQ(scheduler->getInterval(tick, node), std::nullopt);
 }
 
 TEST_F(Timers, UnscheduleFromItsOwnCallAndPause) {

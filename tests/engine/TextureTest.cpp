@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "ServiceTestSupport.h"
 #include "VisualTestSupport.h"
 #include "engine/FileUtils.h"
@@ -124,6 +126,28 @@ TEST(TextureCache, RemovingUnusedTexturesKeepsTheOnesInUse) {
     used = nullptr;
     cache->removeUnusedTextures();
     EXPECT_EQ(cache->count(), 0u);
+    EXPECT_EQ(cache->removeUnusedTexturesCount(), 2u);
+}
+
+TEST(TextureCache, PurgingCachedDataDropsUnusedTexturesAndCachedLookups) {
+    servicetest::TempFolder dir;
+    std::filesystem::create_directories(dir.path() + "first");
+    engine::testing::HarnessOptions options;
+    options.assetRoots = {dir.path() + "first", visualtest::assetsDir()};
+    Harness h(options);
+    TextureCache* cache = TextureCache::sharedTextureCache();
+    FileUtils* files = FileUtils::getInstance();
+    EXPECT_EQ(cache->removeUnusedTexturesCount(), 0u) << "each harness starts counting afresh";
+    RefPtr<Sprite> used(Sprite::create("box40x30.png"));
+    cache->addImage("frame30.png");
+    h.step();
+    EXPECT_EQ(files->fullPathForFilename("button.png"), visualtest::assetsDir() + "button.png");
+    std::filesystem::copy_file(visualtest::assetsDir() + "button.png", dir.path() + "first/button.png");
+
+    h.director().purgeCachedData();
+    EXPECT_EQ(cache->names(), std::vector<std::string>{"box40x30.png"});
+    EXPECT_EQ(cache->removeUnusedTexturesCount(), 1u);
+    EXPECT_EQ(files->fullPathForFilename("button.png"), dir.path() + "first/button.png");
 }
 
 }  // namespace

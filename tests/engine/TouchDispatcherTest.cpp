@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "StageTestSupport.h"
 #include "engine/Director.h"
 #include "engine/Scene.h"
@@ -94,16 +96,17 @@ TEST_F(TouchMatrix, EqualPrioritiesGoInRegistrationOrderAndKeepItAcrossPriorityC
     EXPECT_EQ(events, (Events{"B:began", "C:began", "A:began", "B:ended", "C:ended", "A:ended"}));
 }
 
-TEST_F(TouchMatrix, HandlerRemovedDuringDispatchGoesAfterIt) {
+TEST_F(TouchMatrix, HandlerRemovedDuringDispatchGetsNothingMoreFromIt) {
     Probe* a = add("A", -10, true, false);
     Probe* b = add("B", 0, true, false);
+    add("C", 10, true, false);
     b->withTouchIds = true;
     // B claims a first touch; A removes B while a second touch begins.
     int first = h.touchDown({1, 1});
     a->onBegan = [&](engine::Touch*) { b->setTouchEnabled(false); };
     int second = h.touchDown({2, 2});
-    // The dispatch that removed B still reached it.
-    EXPECT_EQ(events.back(), "B:began#" + std::to_string(second));
+    EXPECT_EQ(events.back(), "C:began");
+    EXPECT_EQ(std::count(events.begin(), events.end(), "B:began#" + std::to_string(second)), 0);
     EXPECT_FALSE(engine::Director::sharedDirector()->getTouchDispatcher()->isRegistered(b));
 
     events.clear();
@@ -111,7 +114,22 @@ TEST_F(TouchMatrix, HandlerRemovedDuringDispatchGoesAfterIt) {
     h.touchUp(first, {1, 1});
     h.touchUp(second, {2, 2});
     h.tap({3, 3});
-    EXPECT_EQ(events, (Events{"A:ended", "A:ended", "A:began", "A:ended"}));
+    EXPECT_EQ(events, (Events{"A:ended", "C:ended", "A:ended", "C:ended", "A:began", "C:began", "A:ended",
+                              "C:ended"}));
+
+    // Removed and added back within one dispatch: back from the next touch on.
+    events.clear();
+    b->setTouchEnabled(true);
+    a->onBegan = [&](engine::Touch*) {
+        b->setTouchEnabled(false);
+        b->setTouchEnabled(true);
+    };
+    h.tap({4, 4});
+    a->onBegan = nullptr;
+    h.tap({4, 4});
+    EXPECT_EQ(events, (Events{"A:began", "C:began", "A:ended", "C:ended", "A:began", "B:began#" +
+                              std::to_string(second + 3), "C:began", "A:ended", "B:ended#" +
+                              std::to_string(second + 3), "C:ended"}));
 }
 
 TEST_F(TouchMatrix, HandlerAddedDuringDispatchWaitsForTheNextTouch) {

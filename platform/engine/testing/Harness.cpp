@@ -10,7 +10,6 @@
 #include "engine/NodeDump.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Ref.h"
-#include "engine/SoftwareRenderer.h"
 #include "engine/SpriteFrameCache.h"
 #include "engine/TextureCache.h"
 #include "engine/UserDefault.h"
@@ -55,6 +54,10 @@ Harness::Harness(HarnessOptions options) : clock_(options.startWallSeconds), ran
     director().setOpenGLView(view);
     director().startAnimation();
     setUpServices(options);
+    if (options.softwareRenderer) {
+        painter_ = std::make_unique<SoftwareRenderer>();
+        director().setRenderer(painter_.get());
+    }
 }
 
 Harness::~Harness() {
@@ -76,6 +79,7 @@ void Harness::setUpServices(const HarnessOptions& options) {
     if (!options.writablePath.empty()) files->setWritablePath(options.writablePath);
     NotificationCenter::getInstance()->reset();
     AudioEngine::sharedEngine()->reset();
+    TextureCache::sharedTextureCache()->resetForTests();
 }
 
 void Harness::tearDownServices() {
@@ -83,7 +87,7 @@ void Harness::tearDownServices() {
     AudioEngine::sharedEngine()->reset();
     AnimationCache::sharedAnimationCache()->removeAllAnimations();
     SpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
-    TextureCache::sharedTextureCache()->removeAllTextures();
+    TextureCache::sharedTextureCache()->resetForTests();
     EditBox::setNativeFieldsAvailable(true);
     FileUtils::getInstance()->reset();
     UserDefault::getInstance()->setInMemory();  // the next test starts empty
@@ -177,7 +181,7 @@ RecordingRenderer& Harness::startRecording() {
 }
 
 void Harness::stopRecording() {
-    if (recorder_ && director().getRenderer() == recorder_.get()) director().setRenderer(nullptr);
+    if (recorder_ && director().getRenderer() == recorder_.get()) director().setRenderer(painter_.get());
 }
 
 Image Harness::snapshotImage() {

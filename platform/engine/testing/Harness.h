@@ -16,6 +16,7 @@
 #include "engine/Platform.h"
 #include "engine/RecordingRenderer.h"
 #include "engine/Scene.h"
+#include "engine/SoftwareRenderer.h"
 
 namespace engine {
 class EditBox;
@@ -34,6 +35,10 @@ struct HarnessOptions {
     // The writable folder; empty keeps FileUtils' default. The key-value store
     // is in memory either way.
     std::string writablePath{};
+    // Draws every frame with the harness's software renderer from the start,
+    // so render textures filled while a screen is built hold their pixels
+    // and snapshots show what a player would see. Off: the null renderer.
+    bool softwareRenderer = false;
 };
 
 struct LogLine {
@@ -103,10 +108,14 @@ public:
 
     // --- drawing ---
     // Records every draw from now on (the director's renderer) until
-    // stopRecording; the recorder keeps the last frame's draws.
+    // stopRecording, which puts back the software renderer when the options
+    // asked for it; the recorder keeps the last frame's draws.
     RecordingRenderer& startRecording();
     void stopRecording();
     RecordingRenderer* recording() { return recorder_.get(); }
+    // The software renderer of the options, or null; its frame is the last
+    // one drawn.
+    SoftwareRenderer* painter() { return painter_.get(); }
     // Paints the running scene as it stands (no frame passes) with the
     // software renderer at the frame size; opaque, as the window shows it.
     Image snapshotImage();
@@ -141,6 +150,7 @@ private:
     int nextTouchId_ = 1;
     bool echoLog_ = false;
     std::unique_ptr<RecordingRenderer> recorder_;
+    std::unique_ptr<SoftwareRenderer> painter_;
 };
 
 }  // namespace engine::testing
