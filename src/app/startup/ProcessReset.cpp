@@ -63,6 +63,6 @@ void resetProcessStateForTests() {
     engine::AudioEngine::sharedEngine()->reset();
     engine::AnimationCache::sharedAnimationCache()->removeAllAnimations();
     engine::SpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
-    engine::TextureCache::sharedTextureCache()->removeAllTextures();
+    engine::TextureCache::sharedTextureCache()->resetForTests();
     engine::AutoreleasePool::current().drain();
 }
