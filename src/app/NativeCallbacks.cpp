@@ -123,8 +123,8 @@ void NativeCallbacks::googleRatingCompletionNotification(bool rated, const std::
 }
 
 void NativeCallbacks::closeApp() {
-    // The engine's caches: this stand-in keeps textures only (no bitmap-font
-    // configurations, no file-lookup cache).
+    // Of the engine's caches only the textures can go: it keeps no bitmap-font
+    // configurations and no file lookups.
     engine::TextureCache::sharedTextureCache()->removeUnusedTextures();
     // With one scene left the director ends at the next frame.
     engine::Director::sharedDirector()->popScene();

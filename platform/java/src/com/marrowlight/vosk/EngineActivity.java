@@ -2,7 +2,8 @@ package com.marrowlight.vosk;
 
 /**
  * Stand-in for the engine's activity: links, the feedback mail, the cache
- * folder, effect durations and the native alert. Calls go to the same log as {@link Vosk}'s.
+ * folder, effect durations and the native alert. Calls go to the same log as
+ * {@link Vosk}'s.
  */
 public final class EngineActivity {
     private EngineActivity() {}

@@ -126,11 +126,6 @@ public final class Vosk {
         for (Runnable answer : due) answer.run();
     }
 
-    /** Answers waiting for a frame. */
-    public static synchronized int pendingAnswers() {
-        return nextFrame.size();
-    }
-
     /** Loads the native library; its JNI_OnLoad receives this VM. */
     public static void loadLibrary(String path) {
         System.load(path);
@@ -252,8 +247,9 @@ public final class Vosk {
             later(() -> transactionFailedWithErrorFromJava(error));
             return;
         }
-        final String[] purchase = {id, "GPA." + (++transactions)};
+        final String[] purchase;
         synchronized (Vosk.class) {
+            purchase = new String[] {id, "GPA." + (++transactions)};
             unconsumed.add(purchase);
         }
         later(() -> verifyPurchaseFromJava(purchase[0], purchase[1]));
