@@ -6,7 +6,7 @@
 //   Vosk            the game's activity: device facts, social services, the
 //                   credential cipher, billing; declares the game's callbacks.
 //   EngineActivity  the engine's activity: URL opener, feedback mail, cache
-//                   folder, effect durations.
+//                   folder, effect durations, the native alert.
 //   EngineRenderer  the GL renderer; declares the two renderer natives.
 //
 // Natives the library exports:

@@ -4,6 +4,7 @@
 
 #include <iterator>
 
+#include "app/JniBackend.h"
 #include "engine/Platform.h"
 
 namespace javastrings {
@@ -13,6 +14,28 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 bool isHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool isLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// The length of a Java array the bridge reads, or -1 (logged) for one it refuses.
+jsize readableLength(JNIEnv* env, jobjectArray array) {
+    const jsize length = env->GetArrayLength(array);
+    if (length < 0 || length > JniBackend::kMaxArrayLength) {
+        engine::platform::logf(engine::platform::LogLevel::Warn, "JavaBridge", "Java array of %d entries refused",
+                               static_cast<int>(length));
+        return -1;
+    }
+    return length;
+}
+
+std::vector<std::string> toUtf8Array(JNIEnv* env, jobjectArray array) {
+    std::vector<std::string> texts;
+    const jsize length = array ? readableLength(env, array) : -1;
+    for (jsize i = 0; i < length; ++i) {
+        auto s = static_cast<jstring>(env->GetObjectArrayElement(array, i));
+        texts.push_back(toUtf8(env, s));
+        if (s) env->DeleteLocalRef(s);
+    }
+    return texts;
+}
 }  // namespace
 
 std::u16string utf8ToUtf16(std::string_view text) {
@@ -68,6 +91,26 @@ std::string toUtf8(JNIEnv* env, jstring text) {
     std::u16string units(static_cast<std::size_t>(length), u'\0');
     env->GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(units.data()));
     return utf16ToUtf8(units);
+}
+
+std::vector<std::vector<std::string>> toUtf8Rows(JNIEnv* env, jobjectArray rows) {
+    std::vector<std::vector<std::string>> out;
+    const jsize length = rows ? readableLength(env, rows) : -1;
+    std::size_t cells = 0;
+    for (jsize i = 0; i < length; ++i) {
+        auto row = static_cast<jobjectArray>(env->GetObjectArrayElement(rows, i));
+        const jsize rowLength = row ? env->GetArrayLength(row) : 0;
+        cells += static_cast<std::size_t>(rowLength > 0 ? rowLength : 0);
+        if (cells > static_cast<std::size_t>(JniBackend::kMaxArrayLength)) {
+            if (row) env->DeleteLocalRef(row);
+            engine::platform::log(engine::platform::LogLevel::Warn, "JavaBridge",
+                                  "Java table of more texts than the array limit refused");
+            return {};
+        }
+        out.push_back(toUtf8Array(env, row));
+        if (row) env->DeleteLocalRef(row);
+    }
+    return out;
 }
 
 }  // namespace javastrings

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Text between UTF-8 and Java's UTF-16. The JVM's own UTF-8 functions use a
 // modified encoding (surrogates written one by one), so strings are moved as
@@ -24,5 +25,9 @@ std::string utf16ToUtf8(std::u16string_view text);
 jstring toJava(JNIEnv* env, std::string_view text);
 // A null or over-long string reads as "".
 std::string toUtf8(JNIEnv* env, jstring text);
+// A String[][] from Java, row by row: a null table, or one holding more texts
+// in all than the bridge's array limit, reads as no rows (logged); a null row
+// as an empty one.
+std::vector<std::vector<std::string>> toUtf8Rows(JNIEnv* env, jobjectArray rows);
 
 }  // namespace javastrings

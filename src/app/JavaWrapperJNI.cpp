@@ -85,6 +85,11 @@ void JavaWrapperJNI::openFeedbackEmailJni(const char* body) {
 
 void JavaWrapperJNI::openFeedbackEmailJni() { JavaBridge::callVoid(kEngineActivity, "openFeedbackEmail", "()V"); }
 
+void JavaWrapperJNI::showNativeAlertJni(const char* message, const char* title) {
+    JavaBridge::callVoid(kEngineActivity, "showNativeAlert", "(Ljava/lang/String;Ljava/lang/String;)V",
+                         {text(message), text(title)});
+}
+
 std::string JavaWrapperJNI::getAndroidCachesFolderPathJni() {
     auto& kept = keptCachesFolder();
     if (kept) {

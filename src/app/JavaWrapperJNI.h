@@ -38,6 +38,8 @@ public:
     static void openURLJni(const char* address);
     static void openFeedbackEmailJni(const char* text);
     static void openFeedbackEmailJni();
+    // The platform's own alert box, over everything the game draws.
+    static void showNativeAlertJni(const char* message, const char* title);
     // The Java side's cache folder, asked once and kept; the engine's
     // writable folder while Java has no answer (an empty answer counts as
     // none).

@@ -165,6 +165,7 @@ public:
         }
         table_ = std::move(records);
         version_ = version;
+        notifyReplaced();
         return true;
     }
 
@@ -172,7 +173,13 @@ public:
     static void clear() {
         table_.clear();
         version_ = 0;
+        notifyReplaced();
     }
+
+    // Called whenever the table is emptied or replaced (a load, a patch, a
+    // clear), for state kept elsewhere that belongs to the old records; null
+    // for none.
+    static void setReplacedHandler(void (*handler)()) { replaced_ = handler; }
 
     template <class Pred>
     static R* first(Pred pred) {
@@ -345,8 +352,13 @@ private:
                    f.member);
     }
 
+    static void notifyReplaced() {
+        if (replaced_) replaced_();
+    }
+
     inline static std::vector<R> table_;
     inline static int version_ = 0;
+    inline static void (*replaced_)() = nullptr;
 };
 
 // Base of every catalog class R: the operations all catalogs share, under the

@@ -6,6 +6,7 @@
 #include "app/JavaNames.h"
 #include "app/MusicManager.h"
 #include "app/SettingsManager.h"
+#include "app/startup/StartupHooks.h"
 #include "engine/AudioEngine.h"
 #include "engine/Director.h"
 #include "engine/GLView.h"
@@ -30,6 +31,7 @@ void resumeMusic() { engine::AudioEngine::sharedEngine()->resumeBackgroundMusic(
 float GameApplication::resolutionMultiplier = 1.0f;
 
 GameApplication::GameApplication(int width, int height) : width_(width), height_(height) {
+    StartupHooks::install();
     setDeviceOrientation(kOrientationLandscape);
 }
 

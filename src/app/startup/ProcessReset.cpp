@@ -4,7 +4,10 @@
 #include "app/Localization.h"
 #include "app/MusicManager.h"
 #include "app/SettingsManager.h"
+#include "app/ShellHooks.h"
 #include "app/SpriteSheetManager.h"
+#include "app/StoreWrapper_Cpp.h"
+#include "app/StoreWrapper_JNI.h"
 #include "app/startup/ApplicationBase.h"
 #include "app/startup/GameApplication.h"
 #include "engine/Animation.h"
@@ -48,9 +51,13 @@ void resetProcessStateForTests() {
     PlayerStatLayer::purgeSharedLayer();
     clearCatalogs<AbilityData, AdvisorsData, AttachmentData, BrigadeData, BrigadeRank, DivisionUnlockData,
                   IAPProduct, MedalData, PlayerLevelData, TraitsData, UnitData>();
+    GameDataCatalog<IAPProduct>::setReplacedHandler(nullptr);
     SidePlist::forgetAll();
     CatalogFiles::setCacheFolderProvider(nullptr);
 
+    ShellHooks::reset();
+    StoreWrapper_Cpp::purgeSharedInstance();
+    StoreWrapper_JNI::reset();
     MusicManager::purgeSharedInstance();
     SettingsManager::purgeSharedInstance();
     JavaWrapperJNI::resetCachesFolderPath();

@@ -6,20 +6,32 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/startup/GameApplication.h"
+#include "app/startup/StartupHooks.h"
+#include "app/FacebookWrapper.h"
 #include "app/JavaBridge.h"
 #include "app/JavaNames.h"
 #include "app/JavaWrapperJNI.h"
+#include "app/PushNotificationInfo.h"
+#include "app/StoreWrapper_JNI.h"
 #include "app/SettingsManager.h"
+#include "app/ShellHooks.h"
+#include "app/StoreWrapper_Cpp.h"
+#include "engine/AudioEngine.h"
+#include "engine/Containers.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/GLView.h"
+#include "engine/NotificationCenter.h"
 #include "engine/Platform.h"
+#include "engine/Scene.h"
 #include "engine/UserDefault.h"
 #include "frontend/LoginSplashScene.h"
+#include "profile/IAPProduct.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 
 namespace {
@@ -139,6 +151,80 @@ std::u16string callLog() {
 }
 
 bool logHas(const std::u16string& line) { return callLog().find(line) != std::u16string::npos; }
+
+// A static String method of the game's activity, read back as UTF-16.
+std::u16string callStringMethod(const char* name) {
+    std::u16string out;
+    withClass(kGameActivity, [&](jclass c) {
+        jmethodID m = g_env->GetStaticMethodID(c, name, "()Ljava/lang/String;");
+        check(name);
+        auto s = static_cast<jstring>(g_env->CallStaticObjectMethod(c, m));
+        check(name);
+        out = units(s);
+        if (s) g_env->DeleteLocalRef(s);
+    });
+    return out;
+}
+
+// A static method of the game's activity taking texts (no text: null).
+void callWithTexts(const char* name, const char* sig, std::initializer_list<const char16_t*> texts) {
+    std::vector<jvalue> args;
+    for (const char16_t* t : texts) {
+        jvalue v{};
+        v.l = t ? javaString(t) : nullptr;
+        args.push_back(v);
+    }
+    withClass(kGameActivity, [&](jclass c) {
+        jmethodID m = g_env->GetStaticMethodID(c, name, sig);
+        check(name);
+        ASSERT_NE(m, nullptr) << name;
+        g_env->CallStaticVoidMethodA(c, m, args.data());
+        check(name);
+    });
+    for (jvalue& v : args)
+        if (v.l) g_env->DeleteLocalRef(v.l);
+}
+
+// A Java String[][]; a null row where the row is nothing.
+jobjectArray javaTable(const std::vector<std::optional<std::vector<std::u16string>>>& rows) {
+    jclass stringClass = findClass("java/lang/String");
+    jclass rowClass = findClass("[Ljava/lang/String;");
+    jobjectArray table = g_env->NewObjectArray(static_cast<jsize>(rows.size()), rowClass, nullptr);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i]) continue;
+        jobjectArray row = g_env->NewObjectArray(static_cast<jsize>(rows[i]->size()), stringClass, nullptr);
+        for (std::size_t j = 0; j < rows[i]->size(); ++j) {
+            jstring s = javaString((*rows[i])[j]);
+            g_env->SetObjectArrayElement(row, static_cast<jsize>(j), s);
+            g_env->DeleteLocalRef(s);
+        }
+        g_env->SetObjectArrayElement(table, static_cast<jsize>(i), row);
+        g_env->DeleteLocalRef(row);
+    }
+    g_env->DeleteLocalRef(rowClass);
+    g_env->DeleteLocalRef(stringClass);
+    return table;
+}
+
+// Observes one notification name and keeps what was posted with it.
+class Heard : public engine::Ref {
+public:
+    explicit Heard(const char* name) {
+        engine::NotificationCenter::getInstance()->addObserver(this, engine::callfuncO_selector(&Heard::on), name,
+                                                               nullptr);
+    }
+    ~Heard() override { engine::NotificationCenter::getInstance()->removeAllObservers(this); }
+    std::vector<engine::RefPtr<engine::Ref>> objects;
+
+private:
+    void on(engine::Ref* object) { objects.emplace_back(object); }
+};
+
+std::string textAt(engine::Ref* array, std::size_t i) {
+    auto* a = dynamic_cast<engine::Array*>(array);
+    auto* s = a ? dynamic_cast<engine::String*>(a->objectAtIndex(i)) : nullptr;
+    return s ? s->getString() : "<none>";
+}
 
 // What the Java cipher makes of a value (ASCII, so the JVM's own UTF-8 read is exact).
 std::string javaEncipher(const std::u16string& plain) {
@@ -377,6 +463,196 @@ TEST_F(JvmTest, RendererNativesStartTheGame) {
     EXPECT_EQ(ApplicationBase::sharedApplication(), app);
     EXPECT_EQ(director->getOpenGLView()->getFrameSize(), engine::Size(1280, 800));
     EXPECT_TRUE(logHas(u"getDeviceBasedDesignResolutionScale()\ngetLaunchOptions()"));
+}
+
+// The game's callbacks, each once, as the stand-in's own flows and events
+// call them: what a device would report later comes on the next frame.
+class JvmCallbackTest : public JvmTest {
+protected:
+    void SetUp() override {
+        JvmTest::SetUp();
+        engine::Director::resetForTests();
+        engine::NotificationCenter::getInstance()->reset();
+        engine::AudioEngine::sharedEngine()->reset();
+        StartupHooks::install();
+        ShellHooks::table().showBusyLayer = [this](engine::Node*, const std::string& text, bool) {
+            busy_.push_back(text);
+        };
+        ShellHooks::table().removeBusyLayer = [this](engine::Node*) { busy_.push_back("-"); };
+        director_ = engine::Director::sharedDirector();
+        menu_ = engine::Scene::create();
+        director_->runWithScene(menu_);
+        director_->pushScene(engine::Scene::create());
+        director_->mainLoop(1.0f / 60);
+    }
+
+    void TearDown() override {
+        ShellHooks::reset();
+        heard_.clear();
+        engine::Director::resetForTests();
+        JvmTest::TearDown();
+    }
+
+    // One frame of the Java renderer and of the engine.
+    void frame() {
+        callStaticVoid(javanames::kRenderer, "onDrawFrame", "()V");
+        director_->mainLoop(1.0f / 60);
+    }
+
+    Heard& heard(const char* name) {
+        for (auto& [n, h] : heard_)
+            if (n == name) return *h;
+        heard_.emplace_back(name, new Heard(name));
+        heard_.back().second->release();
+        return *heard_.back().second;
+    }
+
+    engine::Director* director_ = nullptr;
+    engine::Scene* menu_ = nullptr;
+    std::vector<std::string> busy_;
+    std::vector<std::pair<std::string, engine::RefPtr<Heard>>> heard_;
+};
+
+TEST_F(JvmCallbackTest, FacebookPushAdsRatingClosingAndPausing) {
+    for (const char* name : {"fbinit", "fbcancelled", "PushNotificationChat", "AdRemovedWithoutPlayback"}) heard(name);
+    const std::u16string token = u"EAAJ-jvm-t\u00F6ken";
+    const std::string tokenUtf8 = "EAAJ-jvm-t\xC3\xB6ken";
+    setString(kGameActivity, "facebookAccessToken", &token);
+
+    FacebookWrapper::FacebookAuthorize();
+    EXPECT_EQ(heard("fbinit").objects.size(), 0u);  // the answer comes with the next frame
+    frame();
+    EXPECT_EQ(heard("fbinit").objects.size(), 1u);
+    EXPECT_EQ(FacebookWrapper::FBSessionKey(), tokenUtf8);
+    EXPECT_EQ(FacebookWrapper::FBID(), "100009");
+    EXPECT_EQ(engine::UserDefault::getInstance()->getStringForKey(SettingsManager::kFBAccessToken),
+              javaEncipher(token));
+    EXPECT_TRUE(FacebookWrapper::IsFBLoggedIn());
+
+    FacebookWrapper::LogoutFacebook();
+    frame();
+    EXPECT_FALSE(FacebookWrapper::IsFBLoggedIn());
+    EXPECT_EQ(FacebookWrapper::FBID(), "");
+
+    setBool("facebookLoginSucceeds", false);
+    FacebookWrapper::FacebookAuthorize();
+    frame();
+    EXPECT_EQ(heard("fbcancelled").objects.size(), 1u);
+
+    callWithTexts("pushRegistered", "(Ljava/lang/String;)V", {u"reg-\u00E9-1"});
+    EXPECT_EQ(SettingsManager::sharedInstance()->APNToken(), "reg-\xC3\xA9-1");
+    callStaticVoid(kGameActivity, "pushChat", "(I)V", jint(42));
+    ASSERT_EQ(heard("PushNotificationChat").objects.size(), 1u);
+    auto* chat = dynamic_cast<PushNotificationInfo*>(heard("PushNotificationChat").objects[0].get());
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(chat->matchId, 42);
+    callStaticVoid(kGameActivity, "pushChallenge", "(Z)V", jboolean(JNI_TRUE));
+    callStaticVoid(kGameActivity, "pushYourTurn", "(Z)V", jboolean(JNI_FALSE));
+    EXPECT_EQ(engine::AudioEngine::sharedEngine()->countCalls("playEffect BRFD_SFX_Dirur_Attack_01.ogg"), 1u);
+
+    setBool("adPlayedBack", false);
+    JavaWrapperJNI::showVungleJni(true);
+    frame();
+    EXPECT_EQ(heard("AdRemovedWithoutPlayback").objects.size(), 1u);
+
+    const std::u16string rated = u"rated";
+    const std::u16string version = u"2.0.1";
+    setString(kGameActivity, "ratingAnswer", &rated);
+    setString(kGameActivity, "versionString", &version);
+    JavaWrapperJNI::showRatingAlertJni();
+    frame();
+    EXPECT_EQ(SettingsManager::sharedInstance()->getVersionRated(), "2.0.1");
+    EXPECT_FALSE(SettingsManager::sharedInstance()->hasDeclinedToRate());
+
+    callStaticVoid(kGameActivity, "pauseRequested", "()V");
+    EXPECT_TRUE(director_->isPaused());
+    director_->resume();
+    callStaticVoid(kGameActivity, "closeRequested", "()V");
+    director_->mainLoop(1.0f / 60);
+    EXPECT_EQ(director_->getRunningScene(), menu_);
+
+    EXPECT_EQ(log_.find(tokenUtf8), std::string::npos);
+    EXPECT_EQ(log_.find("reg-"), std::string::npos);
+}
+
+TEST_F(JvmCallbackTest, BillingFlowWithTheStandIn) {
+    for (const char* name : {"StoreInfoUpdated", "OnStoreVerifying", "OnStorePurchaseVerified"}) heard(name);
+    auto& products = IAPProduct::getProductList();
+    products.clear();
+    products.emplace_back("vosk.silver", "Silver", 1, 2, 1, 1, 0, 0, 0);
+    products.emplace_back("vosk.banner", "Banner", 3, 3, 2, 2, 0, 0, 0);
+    products.emplace_back("vosk.lodestone", "Lodestones", 1, 2, 2, 3, 0, 0, 0);
+    callWithTexts("setStorePrice", "(Ljava/lang/String;Ljava/lang/String;)V", {u"vosk.silver", u"$0.99"});
+    callWithTexts("setStorePrice", "(Ljava/lang/String;Ljava/lang/String;)V", {u"vosk.lodestone", u"4,99 \u20AC"});
+    StoreWrapper_JNI::reset();
+    StoreWrapper_Cpp* store = StoreWrapper_Cpp::sharedInstance();
+
+    // Prices.
+    store->syncPricesToIAPProductsList();
+    EXPECT_TRUE(logHas(u"initProductInfoWithID(vosk.silver|vosk.lodestone,1|2)\nstartInitialQueryOfIAP()"));
+    frame();
+    EXPECT_TRUE(store->arePricesFetched());
+    EXPECT_EQ(heard("StoreInfoUpdated").objects.size(), 1u);
+    EXPECT_EQ(store->getPriceWithString("vosk.silver"), "$0.99");
+    EXPECT_EQ(store->getPriceWithString("vosk.lodestone"), "4,99 \xE2\x82\xAC");
+
+    // A purchase: paid, reported, verified by the server (the store screen's
+    // part), consumed.
+    store->buyProductIdentifier("vosk.silver");
+    ASSERT_EQ(busy_.size(), 1u);
+    EXPECT_NE(busy_[0], "-");
+    frame();
+    ASSERT_EQ(heard("OnStoreVerifying").objects.size(), 1u);
+    EXPECT_EQ(textAt(heard("OnStoreVerifying").objects[0].get(), 0), "vosk.silver");
+    EXPECT_EQ(textAt(heard("OnStoreVerifying").objects[0].get(), 1), "GPA.1");
+    EXPECT_EQ(callStringMethod("unconsumedPurchases"), u"vosk.silver:GPA.1");
+    store->provideContent("vosk.silver");
+    EXPECT_EQ(heard("OnStorePurchaseVerified").objects.size(), 1u);
+    frame();
+    EXPECT_EQ(callStringMethod("unconsumedPurchases"), u"");
+    EXPECT_EQ(busy_.back(), "-");
+
+    // A check that finds nothing still ends, and the busy layer goes.
+    busy_.clear();
+    store->checkForUnverifiedPurchases();
+    frame();
+    EXPECT_EQ(busy_, (std::vector<std::string>{"Verifying...", "-"}));
+
+    // A payment that fails.
+    busy_.clear();
+    const std::u16string error = u"Card declined";
+    setString(kGameActivity, "purchaseError", &error);
+    store->buyProductIdentifier("vosk.lodestone");
+    frame();
+    EXPECT_EQ(busy_.size(), 2u);
+    EXPECT_EQ(busy_.back(), "-");
+    EXPECT_NE(log_.find("Card declined"), std::string::npos);
+    EXPECT_EQ(callStringMethod("unconsumedPurchases"), u"");
+}
+
+TEST_F(JvmCallbackTest, PriceTablesAreReadRowByRow) {
+    auto& products = IAPProduct::getProductList();
+    products.clear();
+    products.emplace_back("vosk.silver", "Silver", 1, 2, 1, 1, 0, 0, 0);
+    products.emplace_back("vosk.lodestone", "Lodestones", 1, 2, 2, 2, 0, 0, 0);
+    StoreWrapper_JNI::reset();
+    auto deliver = [](jobjectArray table) {
+        callStaticVoid(kGameActivity, "initIAPPricesFromJava", "([[Ljava/lang/String;)V", table);
+        if (table) g_env->DeleteLocalRef(table);
+    };
+
+    deliver(javaTable({std::vector<std::u16string>{u"vosk.silver", u"\U0001F4B0 1"}, std::nullopt,
+                       std::vector<std::u16string>{u"vosk.lodestone"}}));
+    EXPECT_EQ(IAPProduct::getProduct("vosk.silver")->priceText, "\xF0\x9F\x92\xB0 1");
+    EXPECT_EQ(IAPProduct::getProduct("vosk.lodestone")->priceText, "");
+    EXPECT_FALSE(StoreWrapper_Cpp::sharedInstance()->arePricesFetched());
+
+    deliver(javaTable({std::vector<std::u16string>{u"vosk.silver", u"$1"},
+                       std::vector<std::u16string>{u"vosk.lodestone", u"$2"}}));
+    EXPECT_TRUE(StoreWrapper_Cpp::sharedInstance()->arePricesFetched());
+    deliver(nullptr);
+    EXPECT_FALSE(StoreWrapper_Cpp::sharedInstance()->arePricesFetched());
+    EXPECT_EQ(IAPProduct::getProduct("vosk.lodestone")->priceText, "$2");
 }
 
 }  // namespace

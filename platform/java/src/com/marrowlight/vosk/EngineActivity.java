@@ -2,7 +2,8 @@ package com.marrowlight.vosk;
 
 /**
  * Stand-in for the engine's activity: links, the feedback mail, the cache
- * folder and effect durations. Calls go to the same log as {@link Vosk}'s.
+ * folder, effect durations and the native alert. Calls go to the same log as
+ * {@link Vosk}'s.
  */
 public final class EngineActivity {
     private EngineActivity() {}
@@ -24,6 +25,7 @@ public final class EngineActivity {
         Vosk.enter("getAndroidCachesFolderPath");
         return cachesFolderPath;
     }
+    public static void showNativeAlert(String message, String title) { Vosk.enter("showNativeAlert", message, title); }
     public static float durationOfEffect(String name) {
         Vosk.enter("durationOfEffect", name);
         return effectDuration;

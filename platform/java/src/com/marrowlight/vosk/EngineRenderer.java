@@ -6,7 +6,11 @@ public final class EngineRenderer {
 
     public static void onSurfaceCreated(int width, int height) { nativeInit(width, height); }
 
-    public static void onDrawFrame() { UpdateNetwork(); }
+    /** The Java side's answers due this frame, then the network pump. */
+    public static void onDrawFrame() {
+        Vosk.runFrame();
+        UpdateNetwork();
+    }
 
     private static native void nativeInit(int width, int height);
 

@@ -3,13 +3,21 @@ package com.marrowlight.vosk;
 import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.Base64;
+import java.util.LinkedHashMap;
 import java.util.List;
+import java.util.Map;
 
 /**
  * Stand-in for the game's activity. Every static method the native library
  * calls is here with its exact signature; each records its call in
  * {@link #calls} and answers from a settable field. Setting {@link #throwIn}
  * to a method's name makes that method throw.
+ *
+ * <p>What the device would report later (a Facebook login, a payment, a
+ * consumption) is answered on the next frame: queued, and run by
+ * {@link #runFrame} at the start of {@link EngineRenderer#onDrawFrame}, on
+ * the renderer's thread. Events from outside the game (push messages, close
+ * and pause requests) have methods of their own that call the library at once.
  */
 public final class Vosk {
     private Vosk() {}
@@ -25,6 +33,30 @@ public final class Vosk {
     public static boolean googlePlusSignedIn;
     public static boolean showGooglePlusLoginPrompt;
     public static boolean vungleAvailable;
+
+    // Scripted answers of the services.
+    /** Whether facebookLogin succeeds, and the session it then reports. */
+    public static boolean facebookLoginSucceeds;
+    public static String facebookUserId;
+    public static String facebookUserName;
+    public static String facebookAccessToken;
+    public static String facebookExpiry;
+    /** Whether a video ad shown by showVungle is reported as played back. */
+    public static boolean adPlayedBack;
+    /** The rating prompt's answer: "rated", "declined", or null for none. */
+    public static String ratingAnswer;
+    /** The store's price texts by product id; products not named have no price. */
+    public static Map<String, String> storePrices;
+    /** When not null, a purchase fails with this error text. */
+    public static String purchaseError;
+
+    // Billing state.
+    private static String[] productIds;
+    /** Purchases paid and not yet consumed, as {product id, transaction id}. */
+    private static final List<String[]> unconsumed = new ArrayList<>();
+    private static int transactions;
+    /** Answers for the next frame. */
+    private static final List<Runnable> nextFrame = new ArrayList<>();
 
     /** Calls made, oldest first, as "name(arg,arg)". */
     public static final List<String> calls = new ArrayList<>();
@@ -47,6 +79,19 @@ public final class Vosk {
         googlePlusSignedIn = false;
         showGooglePlusLoginPrompt = true;
         vungleAvailable = true;
+        facebookLoginSucceeds = true;
+        facebookUserId = "100009";
+        facebookUserName = "Stand-in Player";
+        facebookAccessToken = "fb-stand-in-token";
+        facebookExpiry = "2030-01-01";
+        adPlayedBack = true;
+        ratingAnswer = null;
+        storePrices = new LinkedHashMap<>();
+        purchaseError = null;
+        productIds = new String[0];
+        unconsumed.clear();
+        transactions = 0;
+        nextFrame.clear();
         calls.clear();
         throwIn = null;
         EngineActivity.reset();
@@ -67,6 +112,20 @@ public final class Vosk {
         if (name.equals(throwIn)) throw new IllegalStateException("stand-in told to throw in " + name);
     }
 
+    private static synchronized void later(Runnable answer) {
+        nextFrame.add(answer);
+    }
+
+    /** Runs the answers queued before this frame; answers they queue wait for the next one. */
+    public static void runFrame() {
+        List<Runnable> due;
+        synchronized (Vosk.class) {
+            due = new ArrayList<>(nextFrame);
+            nextFrame.clear();
+        }
+        for (Runnable answer : due) answer.run();
+    }
+
     /** Loads the native library; its JNI_OnLoad receives this VM. */
     public static void loadLibrary(String path) {
         System.load(path);
@@ -84,8 +143,20 @@ public final class Vosk {
     public static void toggleHDStatus() { enter("toggleHDStatus"); }
 
     // Social services.
-    public static void facebookLogin() { enter("facebookLogin"); }
-    public static void facebookLogout() { enter("facebookLogout"); }
+    public static void facebookLogin() {
+        enter("facebookLogin");
+        final boolean succeeds = facebookLoginSucceeds;
+        final String id = facebookUserId, name = facebookUserName, token = facebookAccessToken;
+        final String expiry = facebookExpiry;
+        later(() -> {
+            if (succeeds) callForFacebookLoginSuccess(id, name, token, expiry);
+            else callForFacebookLoginFailure();
+        });
+    }
+    public static void facebookLogout() {
+        enter("facebookLogout");
+        later(Vosk::callForFacebookLogoutCompletion);
+    }
     public static void facebookPostMatchMessage(String a, String b, String c, String d) {
         enter("facebookPostMatchMessage", a, b, c, d);
     }
@@ -109,10 +180,19 @@ public final class Vosk {
     // Store pages, rating, ads, analytics.
     public static void openThornvaleQXAinPlayStore() { enter("openThornvaleQXAinPlayStore"); }
     public static void openVorksInPlayStore() { enter("openVorksInPlayStore"); }
-    public static void showRatingAlert() { enter("showRatingAlert"); }
+    public static void showRatingAlert() {
+        enter("showRatingAlert");
+        final String answer = ratingAnswer;
+        final String version = versionString;
+        if (answer != null) later(() -> googleRatingCompletionNotification(answer.equals("rated"), version));
+    }
     public static void initializeVungle() { enter("initializeVungle"); }
     public static boolean vungleAvailable(boolean flag) { enter("vungleAvailable", flag); return vungleAvailable; }
-    public static void showVungle(boolean flag) { enter("showVungle", flag); }
+    public static void showVungle(boolean flag) {
+        enter("showVungle", flag);
+        final boolean playedBack = adPlayedBack;
+        later(() -> vungleAdCompletionNotification(playedBack));
+    }
     public static void sendFlurryEvent(String event) { enter("sendFlurryEvent", event); }
 
     // Credential cipher. A test cipher: reversible and not the identity, so a
@@ -144,13 +224,84 @@ public final class Vosk {
         }
     }
 
-    // In-app billing.
-    public static void initProductInfoWithID(String[] ids, String[] types) { enter("initProductInfoWithID", ids, types); }
-    public static void startInitialQueryOfIAP() { enter("startInitialQueryOfIAP"); }
-    public static void buyProductIdentifier(String id) { enter("buyProductIdentifier", id); }
-    public static void addPurchaseToConsumeList(String id) { enter("addPurchaseToConsumeList", id); }
-    public static void queryUnmanagedPurchases() { enter("queryUnmanagedPurchases"); }
-    public static void queryAllPurchases() { enter("queryAllPurchases"); }
+    // In-app billing. Every query ends with a callback, also when it finds
+    // nothing: the library's busy layer waits for it.
+    public static void initProductInfoWithID(String[] ids, String[] types) {
+        enter("initProductInfoWithID", ids, types);
+        productIds = ids == null ? new String[0] : ids.clone();
+    }
+    public static void startInitialQueryOfIAP() {
+        enter("startInitialQueryOfIAP");
+        List<String[]> pairs = new ArrayList<>();
+        for (String id : productIds) {
+            String price = storePrices.get(id);
+            if (price != null) pairs.add(new String[] {id, price});
+        }
+        final String[][] prices = pairs.toArray(new String[0][]);
+        later(() -> initIAPPricesFromJava(prices));
+    }
+    public static void buyProductIdentifier(String id) {
+        enter("buyProductIdentifier", id);
+        final String error = purchaseError;
+        if (error != null) {
+            later(() -> transactionFailedWithErrorFromJava(error));
+            return;
+        }
+        final String[] purchase;
+        synchronized (Vosk.class) {
+            purchase = new String[] {id, "GPA." + (++transactions)};
+            unconsumed.add(purchase);
+        }
+        later(() -> verifyPurchaseFromJava(purchase[0], purchase[1]));
+    }
+    public static void addPurchaseToConsumeList(String id) {
+        enter("addPurchaseToConsumeList", id);
+        synchronized (Vosk.class) {
+            for (int i = 0; i < unconsumed.size(); i++) {
+                if (unconsumed.get(i)[0].equals(id)) {
+                    unconsumed.remove(i);
+                    break;
+                }
+            }
+        }
+        later(Vosk::consumptionCompletedFromJava);
+    }
+    public static void queryUnmanagedPurchases() {
+        enter("queryUnmanagedPurchases");
+        reportUnconsumed();
+    }
+    public static void queryAllPurchases() {
+        enter("queryAllPurchases");
+        // The stand-in sells consumables only: all purchases are the unmanaged ones.
+        reportUnconsumed();
+    }
+    private static void reportUnconsumed() {
+        List<String[]> found;
+        synchronized (Vosk.class) {
+            found = new ArrayList<>(unconsumed);
+        }
+        if (found.isEmpty()) {
+            later(Vosk::consumptionCompletedFromJava);
+            return;
+        }
+        for (String[] p : found) later(() -> verifyPurchaseFromJava(p[0], p[1]));
+    }
+    public static synchronized void setStorePrice(String productId, String price) { storePrices.put(productId, price); }
+
+    /** Purchases paid and not consumed, as "id:transaction" lines. */
+    public static synchronized String unconsumedPurchases() {
+        List<String> lines = new ArrayList<>();
+        for (String[] p : unconsumed) lines.add(p[0] + ":" + p[1]);
+        return String.join("\n", lines);
+    }
+
+    // Events from outside the game, reported to the library at once.
+    public static void pushRegistered(String registrationId) { setRegistrationID(registrationId); }
+    public static void pushChat(int matchId) { youGotChatNotification(matchId); }
+    public static void pushChallenge(boolean playSound) { youGotChallengedNotification(playSound); }
+    public static void pushYourTurn(boolean playSound) { yourTurnNotification(playSound); }
+    public static void closeRequested() { closeApp(); }
+    public static void pauseRequested() { pauseCCDir(); }
 
     // Callbacks into the native library. Flags are Java booleans.
     public static native void callForFacebookLoginSuccess(String userId, String userName, String accessToken,

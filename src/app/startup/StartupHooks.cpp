@@ -1,0 +1,45 @@
+#include "app/startup/StartupHooks.h"
+
+#include "app/ShellHooks.h"
+#include "app/StoreWrapper_JNI.h"
+#include "engine/Scene.h"
+#include "frontend/LoginExistingAccountScene.h"
+#include "net/game/ServerLib.h"
+#include "profile/IAPProduct.h"
+#include "profile/sidebar/PlayerStatLayer.h"
+
+void StartupHooks::install() {
+    ShellHooks::Table& hooks = ShellHooks::table();
+
+    hooks.isLoggedIn = [] { return ServerLib::getInstance()->isZKNLoggedIn(); };
+    hooks.sendPushRegistration = [](const std::string& id) {
+        ServerLib::getInstance()->callPushRegisterDevice(id, nullptr, nullptr);
+    };
+    hooks.refreshMatchListSilently = [] { PlayerStatLayer::sharedLayer()->updateMatchMakingGameListRefreshSilent(); };
+
+    hooks.storeProducts = [] {
+        std::vector<ShellHooks::StoreProduct> products;
+        for (const IAPProduct& p : IAPProduct::getProductList())
+            products.push_back({p.productId, p.storeType, p.itemType});
+        return products;
+    };
+    hooks.setStorePrice = [](const std::string& id, const std::string& price) {
+        IAPProduct* product = IAPProduct::getProduct(id);
+        if (product) product->priceText = price;
+        return product != nullptr;
+    };
+    hooks.storePrice = [](const std::string& id) -> std::optional<std::string> {
+        const IAPProduct* product = IAPProduct::getProduct(id);
+        if (!product) return std::nullopt;
+        return product->priceText;
+    };
+
+    hooks.isLoginScreen = [](engine::Scene* scene) {
+        return dynamic_cast<LoginExistingAccountScene*>(scene->getChildByTag(LoginExistingAccountScene::kLayerTag)) !=
+               nullptr;
+    };
+
+    // Prices belong to the catalog they were delivered for: a new catalog has
+    // none, so the next sync must ask again.
+    GameDataCatalog<IAPProduct>::setReplacedHandler(&StoreWrapper_JNI::reset);
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+// Wires the lower layers to the ones above them that they may not include:
+// the shell's hooks (ShellHooks) to the operation layer, the profile and the
+// screens, and the store catalog to the billing bridge. The application
+// object installs them when it is made; tests that need them call this.
+class StartupHooks {
+public:
+    static void install();
+};
