@@ -230,7 +230,8 @@ inline constexpr std::array kRows{
         .posting("MatchmakingGameListStart", "MatchmakingGameListEnd", "MatchmakingGameListTimeout"),
     op(OpCode::MatchGetRefresh, "MatchGetRefresh", kParameters),
     op(OpCode::MatchGetStatus, "MatchGetStatus", kParameters),
-    op(OpCode::PushRegisterDevice, "PushRegisterDevice", AnswerGroup::None),
+    // 102 the push registration id, a device identifier.
+    op(OpCode::PushRegisterDevice, "PushRegisterDevice", AnswerGroup::None).hiding(102),
     op(OpCode::PatchAttachmentList, "PatchAttachmentList", kParameters).asPatch(),
     op(OpCode::MatchChatRead, "MatchChatRead", kCodeOnly),
     op(OpCode::DivisionUnlock, "DivisionUnlock", kParameters),

@@ -108,11 +108,11 @@ const std::map<int, Notifications> kNotifications{
     {57, {"MatchmakingGameListStart", "MatchmakingGameListEnd", "MatchmakingGameListTimeout"}},
 };
 
-// Passwords and Facebook tokens the call functions send, by code; the
-// session key (100) comes with the credentials, and code 8's 100 is hidden
-// as if it were one.
+// Passwords, Facebook tokens and the push registration id the call functions
+// send, by code; the session key (100) comes with the credentials, and code
+// 8's 100 is hidden as if it were one.
 const std::map<int, std::set<int>> kSecretRequestKeys{
-    {1, {103, 99}}, {5, {101, 99}}, {8, {100}}, {15, {102, 103}}, {46, {103}}, {86, {102}},
+    {1, {103, 99}}, {5, {101, 99}}, {8, {100}}, {15, {102, 103}}, {46, {103}}, {60, {102}}, {86, {102}},
 };
 
 std::string text(const char* s) { return s ? s : "(none)"; }
