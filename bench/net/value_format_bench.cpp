@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 #include <msgpack.h>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <new>
@@ -175,6 +177,16 @@ void report(benchmark::State& state, double ours, double theirs) {
     state.counters["msgpack_us"] = theirs / n;
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
 }
+
+// glibc gives the top of the heap back to the system as soon as a free
+// leaves more than 128 KiB there, and every reply here is larger: each
+// iteration would fault its pages in again, whichever library it times.
+// Keeping the heap makes both libraries' times their own.
+const bool kHeapKept = [] {
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    return true;
+}();
 
 void BM_EncodeSideBySide(benchmark::State& state) {
     const Hashtable parameters = ourReply();
