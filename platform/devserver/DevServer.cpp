@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "engine/Platform.h"
 #include "net/realtime/MessageCodec.h"
@@ -213,13 +214,13 @@ void DevServer::handleMessage(ServerSession& session, const ServerSession::Messa
         OperationReply reply;
         if (!handler_.handle(session.peerId(), request.getOperationCode(), request.getParameters(), reply)) return;
         std::vector<nByte> answer;
-        const RT::OperationResponse response(request.getOperationCode(), reply.returnCode, reply.debugMessage,
-                                             reply.parameters);
+        const RT::OperationResponse response(request.getOperationCode(), reply.returnCode,
+                                             std::move(reply.debugMessage), std::move(reply.parameters));
         if (!MessageCodec::writeResponse(response, MessageCodec::kOperationResponse, answer)) {
             logf(LogLevel::Error, "devserver", "answer to operation %d cannot be written", request.getOperationCode());
             return;
         }
-        session.sendMessage(message.channel, answer, message.reliable);
+        session.sendMessage(message.channel, std::move(answer), message.reliable);
         return;
     }
     default:
@@ -252,7 +253,7 @@ bool DevServer::sendEvent(int peerId, const RT::EventData& event) {
         if (session->peerId() != peerId) continue;
         std::vector<nByte> message;
         if (!MessageCodec::writeEvent(event, message)) return false;
-        session->sendMessage(0, message, true);
+        session->sendMessage(0, std::move(message), true);
         return true;
     }
     return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "engine/Platform.h"
 #include "net/realtime/TimeFunctions.h"
@@ -341,7 +342,7 @@ void ServerSession::queueReliable(Outgoing command) {
     queued_.push_back(std::move(command));
 }
 
-void ServerSession::sendMessage(nByte channelNumber, const std::vector<nByte>& message, bool reliable) {
+void ServerSession::sendMessage(nByte channelNumber, std::vector<nByte> message, bool reliable) {
     const int length = static_cast<int>(message.size());
     if (length > kFragmentSize) {
         const int start = slot(channelNumber).outReliable + 1;
@@ -363,7 +364,7 @@ void ServerSession::sendMessage(nByte channelNumber, const std::vector<nByte>& m
     }
     Outgoing command;
     command.channel = channelNumber;
-    command.payload = message;
+    command.payload = std::move(message);
     if (reliable) {
         command.type = kSendReliable;
         queueReliable(std::move(command));

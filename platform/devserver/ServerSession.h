@@ -61,7 +61,7 @@ public:
     // messages are appended to delivered in order.
     void receive(const nByte* data, std::size_t length, int now, std::vector<Message>& delivered);
     // Queues a message for sending; a long one goes in reliable fragments.
-    void sendMessage(nByte channel, const std::vector<nByte>& message, bool reliable);
+    void sendMessage(nByte channel, std::vector<nByte> message, bool reliable);
     // Appends the datagrams due now: acknowledgements, resends, then new
     // commands within the window. False when a reliable command has gone
     // unacknowledged past the give-up time: the client is gone.

@@ -78,6 +78,7 @@ int FaultyRelay::receiveFrom(int socket, bool toServer, std::int64_t now) {
             std::memcpy(clientAddress_, &from, sizeof from);
             haveClient_ = true;
         }
+        if (tap_) tap_(toServer, buffer, static_cast<std::size_t>(got));
         if (chance() < faults_.dropRate) {
             ++counters_.dropped;
             continue;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/Platform.h"
@@ -44,6 +47,9 @@ public:
     int held() const { return static_cast<int>(held_.size()); }
     const RelayCounters& counters() const { return counters_; }
     void setFaults(const RelayFaults& faults) { faults_ = faults; }
+    // Sees every datagram the relay receives, before its fate is decided.
+    using Tap = std::function<void(bool toServer, const unsigned char* data, std::size_t length)>;
+    void setTap(Tap tap) { tap_ = std::move(tap); }
 
 private:
     struct Held {
@@ -69,6 +75,7 @@ private:
     std::uint64_t order_ = 0;
     std::vector<Held> held_;
     RelayCounters counters_;
+    Tap tap_;
 };
 
 }  // namespace testsupport

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "net/realtime/Hashtable.h"
 #include "net/realtime/JString.h"
 #include "net/realtime/Object.h"
@@ -10,7 +12,7 @@ namespace RT {
 class EventData {
 public:
     EventData() = default;
-    EventData(nByte code, const Hashtable& parameters = Hashtable()) : mCode(code), mParameters(parameters) {}
+    EventData(nByte code, Hashtable parameters = Hashtable()) : mCode(code), mParameters(std::move(parameters)) {}
 
     nByte getCode() const { return mCode; }
     const Hashtable& getParameters() const { return mParameters; }

@@ -1,8 +1,10 @@
 #include "net/realtime/GpOperation.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -12,16 +14,44 @@ namespace RT {
 namespace {
 
 template <typename U>
-U readBigEndian(const nByte* p) {
-    U value = 0;
-    for (std::size_t i = 0; i < sizeof(U); ++i) value = static_cast<U>((value << 8) | p[i]);
-    return value;
+U swapToHost(U value) {
+    if constexpr (std::endian::native == std::endian::big || sizeof(U) == 1) return value;
+    else if constexpr (sizeof(U) == 2) return static_cast<U>(__builtin_bswap16(value));
+    else if constexpr (sizeof(U) == 4) return static_cast<U>(__builtin_bswap32(value));
+    else return static_cast<U>(__builtin_bswap64(value));
 }
 
 template <typename U>
-void appendBigEndian(std::vector<nByte>& out, U value) {
-    for (std::size_t i = sizeof(U); i-- > 0;) out.push_back(static_cast<nByte>(value >> (8 * i)));
+U readBigEndian(const nByte* p) {
+    U value;
+    std::memcpy(&value, p, sizeof(U));
+    return swapToHost(value);
 }
+
+template <typename U>
+void storeBigEndian(nByte* p, U value) {
+    value = swapToHost(value);
+    std::memcpy(p, &value, sizeof(U));
+}
+
+// The wire bits of a number element.
+template <typename T>
+auto wireBits(T value) {
+    if constexpr (std::is_same_v<T, float>) return std::bit_cast<std::uint32_t>(value);
+    else if constexpr (std::is_same_v<T, double>) return std::bit_cast<std::uint64_t>(value);
+    else return static_cast<std::make_unsigned_t<T>>(value);
+}
+
+template <typename T>
+T fromWireBits(const nByte* p) {
+    if constexpr (std::is_same_v<T, float>) return std::bit_cast<float>(readBigEndian<std::uint32_t>(p));
+    else if constexpr (std::is_same_v<T, double>) return std::bit_cast<double>(readBigEndian<std::uint64_t>(p));
+    else return static_cast<T>(readBigEndian<std::make_unsigned_t<T>>(p));
+}
+
+// Strings this short cannot pass the count limit in UTF-8 (four bytes an
+// element at most), so they are written in one pass.
+constexpr unsigned kOnePassStringLength = GpOperation::kMaxCount / 4;
 
 // The fewest bytes a bare body of the type takes; 0 for types with no bare body.
 std::size_t minBody(nByte type) {
@@ -168,19 +198,40 @@ std::uint64_t hashValue(const Object& value) {
 struct GpOperation::KeyIndex {
     static constexpr unsigned kLinearLimit = 16;
 
-    int find(const JVector<Object>& keys, const Object& key) {
+    // Whether key, the count-th key of table, repeats an earlier one. Replies
+    // number their entries upwards, so a key of the one integer type of all
+    // keys so far that is above all of them is new without a search.
+    int findEarlier(const Hashtable& table, unsigned count, const Object& key) {
+        std::int64_t n = 0;
+        const bool integer = integerKey(key, n);
+        if (count == 0) {
+            ascending = integer;
+            keyType = key.getType();
+            highest = n;
+            return -1;
+        }
+        if (ascending && integer && key.getType() == keyType && n > highest) {
+            highest = n;
+            return -1;
+        }
+        ascending = false;
+        return find(table, count, key);
+    }
+
+    // The index among the first count keys of table of one equal to key, or -1.
+    int find(const Hashtable& table, unsigned count, const Object& key) {
         if (!built) {
-            if (keys.size() < kLinearLimit) {
-                for (unsigned i = 0; i < keys.size(); ++i)
-                    if (keys[i] == key) return static_cast<int>(i);
+            if (count < kLinearLimit) {
+                for (unsigned i = 0; i < count; ++i)
+                    if (table.getKeyAt(i) == key) return static_cast<int>(i);
                 return -1;
             }
             built = true;
-            for (unsigned i = 0; i < keys.size(); ++i) add(keys[i], i);
+            for (unsigned i = 0; i < count; ++i) add(table.getKeyAt(i), i);
         }
         auto [it, end] = hashed.equal_range(hashOf(key));
         for (; it != end; ++it)
-            if (keys[it->second] == key) return static_cast<int>(it->second);
+            if (table.getKeyAt(it->second) == key) return static_cast<int>(it->second);
         return -1;
     }
 
@@ -192,8 +243,22 @@ private:
     static std::uint64_t hashOf(const Object& key) { return hashValue(key) * 0x9E3779B97F4A7C15ull; }
     void add(const Object& key, unsigned index) { hashed.emplace(hashOf(key), index); }
 
+    static bool integerKey(const Object& key, std::int64_t& n) {
+        if (key.getDimensions() != 0) return false;
+        switch (key.getType()) {
+        case TypeCode::BYTE: n = *key.elements<nByte>(); return true;
+        case TypeCode::SHORT: n = *key.elements<short>(); return true;
+        case TypeCode::INTEGER: n = *key.elements<int>(); return true;
+        case TypeCode::LONG: n = *key.elements<std::int64_t>(); return true;
+        default: return false;
+        }
+    }
+
     bool built = false;
     std::unordered_multimap<std::uint64_t, unsigned> hashed;
+    bool ascending = false;
+    nByte keyType = 0;
+    std::int64_t highest = 0;
 };
 
 // A nested typed array being read: the first sub-array of each level fixes
@@ -209,56 +274,76 @@ struct GpOperation::NestedArray {
 
 // ---------------------------------------------------------------- writing
 
-void GpOperation::writeShort(short value) { appendBigEndian(out_, static_cast<std::uint16_t>(value)); }
-void GpOperation::writeInt(int value) { appendBigEndian(out_, static_cast<std::uint32_t>(value)); }
-void GpOperation::writeLong(std::int64_t value) { appendBigEndian(out_, static_cast<std::uint64_t>(value)); }
-void GpOperation::writeFloat(float value) { appendBigEndian(out_, std::bit_cast<std::uint32_t>(value)); }
-void GpOperation::writeDouble(double value) { appendBigEndian(out_, std::bit_cast<std::uint64_t>(value)); }
-
-void GpOperation::serializeByte(nByte value, bool writeType) {
-    if (writeType) writeByte(TypeCode::BYTE);
-    writeByte(value);
+nByte* GpOperation::extend(std::size_t n) {
+    const std::size_t at = out_.size();
+    if (out_.capacity() < at + n) out_.reserve(std::max(at + n, 2 * out_.capacity()));
+    out_.resize(at + n);
+    return out_.data() + at;
 }
 
-void GpOperation::serializeShort(short value, bool writeType) {
-    if (writeType) writeByte(TypeCode::SHORT);
-    writeShort(value);
+template <typename T>
+void GpOperation::writeNumber(nByte type, T value, bool writeType) {
+    const auto bits = wireBits(value);
+    nByte* p = extend(sizeof bits + (writeType ? 1 : 0));
+    if (writeType) *p++ = type;
+    storeBigEndian(p, bits);
 }
 
-void GpOperation::serializeInt(int value, bool writeType) {
-    if (writeType) writeByte(TypeCode::INTEGER);
-    writeInt(value);
+template <typename T>
+void GpOperation::writeNumbers(const T* values, std::size_t count) {
+    using Bits = decltype(wireBits(T{}));
+    nByte* p = extend(count * sizeof(Bits));
+    for (std::size_t i = 0; i < count; ++i) storeBigEndian(p + i * sizeof(Bits), wireBits(values[i]));
 }
 
-void GpOperation::serializeLong(std::int64_t value, bool writeType) {
-    if (writeType) writeByte(TypeCode::LONG);
-    writeLong(value);
-}
+void GpOperation::writeShort(short value) { writeNumber(TypeCode::SHORT, value, false); }
+void GpOperation::writeInt(int value) { writeNumber(TypeCode::INTEGER, value, false); }
+void GpOperation::writeLong(std::int64_t value) { writeNumber(TypeCode::LONG, value, false); }
+void GpOperation::writeFloat(float value) { writeNumber(TypeCode::FLOAT, value, false); }
+void GpOperation::writeDouble(double value) { writeNumber(TypeCode::DOUBLE, value, false); }
 
-void GpOperation::serializeFloat(float value, bool writeType) {
-    if (writeType) writeByte(TypeCode::FLOAT);
-    writeFloat(value);
-}
-
-void GpOperation::serializeDouble(double value, bool writeType) {
-    if (writeType) writeByte(TypeCode::DOUBLE);
-    writeDouble(value);
-}
+void GpOperation::serializeByte(nByte value, bool writeType) { writeNumber(TypeCode::BYTE, value, writeType); }
+void GpOperation::serializeShort(short value, bool writeType) { writeNumber(TypeCode::SHORT, value, writeType); }
+void GpOperation::serializeInt(int value, bool writeType) { writeNumber(TypeCode::INTEGER, value, writeType); }
+void GpOperation::serializeLong(std::int64_t value, bool writeType) { writeNumber(TypeCode::LONG, value, writeType); }
+void GpOperation::serializeFloat(float value, bool writeType) { writeNumber(TypeCode::FLOAT, value, writeType); }
+void GpOperation::serializeDouble(double value, bool writeType) { writeNumber(TypeCode::DOUBLE, value, writeType); }
 
 void GpOperation::serializeBoolean(bool value, bool writeType) {
-    if (writeType) writeByte(TypeCode::BOOLEAN);
-    writeBoolean(value);
+    writeNumber(TypeCode::BOOLEAN, static_cast<nByte>(value ? 1 : 0), writeType);
 }
 
 bool GpOperation::serializeString(const JString& value, bool writeType) {
-    const std::size_t size = SizeOfWStrAsUTF8(value.cstr(), value.length());
-    if (size > static_cast<std::size_t>(kMaxCount)) return false;
-    if (writeType) writeByte(TypeCode::STRING);
-    writeShort(static_cast<short>(size));
+    const unsigned length = value.length();
+    const wchar_t* text = value.cstr();
+    const std::size_t header = writeType ? 3 : 2;
+    if (length > kOnePassStringLength) {
+        const std::size_t size = SizeOfWStrAsUTF8(text, length);
+        if (size > static_cast<std::size_t>(kMaxCount)) return false;
+        nByte* p = extend(header + size + 1);  // the encoder also writes a terminator
+        if (writeType) *p++ = TypeCode::STRING;
+        storeBigEndian(p, static_cast<std::uint16_t>(size));
+        Unicode2UTF8(text, length, reinterpret_cast<char*>(p + 2), size + 1);
+        out_.pop_back();
+        return true;
+    }
+    // Room for the longest encoding and the encoder's terminator; the unused
+    // part is given back once the length is known.
     const std::size_t start = out_.size();
-    out_.resize(start + size + 1);  // the encoder also writes a terminator
-    Unicode2UTF8(value.cstr(), value.length(), reinterpret_cast<char*>(out_.data() + start), size + 1);
-    out_.pop_back();
+    nByte* p = extend(header + 4 * std::size_t{length} + 1);
+    if (writeType) *p++ = TypeCode::STRING;
+    nByte* body = p + 2;
+    unsigned ascii = 0;
+    while (ascii < length && text[ascii] > 0 && text[ascii] < 0x80) {
+        body[ascii] = static_cast<nByte>(text[ascii]);
+        ++ascii;
+    }
+    std::size_t size = ascii;
+    if (ascii < length)
+        size += Unicode2UTF8(text + ascii, length - ascii, reinterpret_cast<char*>(body + ascii),
+                             4 * std::size_t{length - ascii} + 1);
+    storeBigEndian(p, static_cast<std::uint16_t>(size));
+    out_.resize(start + header + size);
     return true;
 }
 
@@ -294,23 +379,24 @@ bool GpOperation::writeValue(const Object* value, bool writeType, bool newForm, 
     }
     if (!value->hasPayload()) return false;  // custom or unknown type
     if (value->getDimensions() > 0) return writeArray(*value, writeType, newForm, compactArrays, depth);
-    switch (value->getType()) {
-    case TypeCode::BYTE: serializeByte(*value->elements<nByte>(), writeType); return true;
-    case TypeCode::SHORT: serializeShort(*value->elements<short>(), writeType); return true;
-    case TypeCode::INTEGER: serializeInt(*value->elements<int>(), writeType); return true;
-    case TypeCode::LONG: serializeLong(*value->elements<std::int64_t>(), writeType); return true;
-    case TypeCode::BOOLEAN: serializeBoolean(*value->elements<bool>(), writeType); return true;
-    case TypeCode::STRING: return serializeString(*value->elements<JString>(), writeType);
+    const nByte type = value->getType();
+    switch (type) {
+    case TypeCode::BYTE: writeNumber(type, value->scalar<nByte>(), writeType); return true;
+    case TypeCode::SHORT: writeNumber(type, value->scalar<short>(), writeType); return true;
+    case TypeCode::INTEGER: writeNumber(type, value->scalar<int>(), writeType); return true;
+    case TypeCode::LONG: writeNumber(type, value->scalar<std::int64_t>(), writeType); return true;
+    case TypeCode::BOOLEAN: serializeBoolean(value->scalar<bool>(), writeType); return true;
+    case TypeCode::STRING: return serializeString(value->scalar<JString>(), writeType);
     case TypeCode::FLOAT:
         if (!newForm) return false;
-        serializeFloat(*value->elements<float>(), writeType);
+        writeNumber(type, value->scalar<float>(), writeType);
         return true;
     case TypeCode::DOUBLE:
         if (!newForm) return false;
-        serializeDouble(*value->elements<double>(), writeType);
+        writeNumber(type, value->scalar<double>(), writeType);
         return true;
     case TypeCode::HASHTABLE:
-        return writeTable(*value->elements<Hashtable>(), writeType, newForm, compactArrays, depth);
+        return writeTable(value->scalar<Hashtable>(), writeType, newForm, compactArrays, depth);
     case TypeCode::VECTOR: return !newForm && writeVector(*value->getVector(), writeType, compactArrays, depth);
     default: return false;  // a scalar holding a value, and anything else
     }
@@ -332,8 +418,7 @@ bool GpOperation::writeArray(const Object& value, bool writeType, bool newForm, 
     case TypeCode::INTEGER: {
         if (writeType) writeByte(TypeCode::INT_ARRAY);
         writeInt(n);
-        const int* ints = value.elements<int>();
-        for (short i = 0; i < n; ++i) writeInt(ints[i]);
+        writeNumbers(value.elements<int>(), static_cast<std::size_t>(n));
         return true;
     }
     case TypeCode::STRING: {
@@ -389,32 +474,29 @@ bool GpOperation::writeBareElements(const Object& value, std::size_t first, std:
         out_.insert(out_.end(), p + first, p + end);
         return true;
     }
-    case TypeCode::SHORT:
-        for (std::size_t i = first; i < end; ++i) writeShort(value.elements<short>()[i]);
+    case TypeCode::SHORT: writeNumbers(value.elements<short>() + first, count); return true;
+    case TypeCode::INTEGER: writeNumbers(value.elements<int>() + first, count); return true;
+    case TypeCode::LONG: writeNumbers(value.elements<std::int64_t>() + first, count); return true;
+    case TypeCode::FLOAT: writeNumbers(value.elements<float>() + first, count); return true;
+    case TypeCode::DOUBLE: writeNumbers(value.elements<double>() + first, count); return true;
+    case TypeCode::BOOLEAN: {
+        const bool* flags = value.elements<bool>() + first;
+        nByte* p = extend(count);
+        for (std::size_t i = 0; i < count; ++i) p[i] = flags[i] ? 1 : 0;
         return true;
-    case TypeCode::INTEGER:
-        for (std::size_t i = first; i < end; ++i) writeInt(value.elements<int>()[i]);
-        return true;
-    case TypeCode::LONG:
-        for (std::size_t i = first; i < end; ++i) writeLong(value.elements<std::int64_t>()[i]);
-        return true;
-    case TypeCode::FLOAT:
-        for (std::size_t i = first; i < end; ++i) writeFloat(value.elements<float>()[i]);
-        return true;
-    case TypeCode::DOUBLE:
-        for (std::size_t i = first; i < end; ++i) writeDouble(value.elements<double>()[i]);
-        return true;
-    case TypeCode::BOOLEAN:
-        for (std::size_t i = first; i < end; ++i) writeBoolean(value.elements<bool>()[i]);
-        return true;
-    case TypeCode::STRING:
+    }
+    case TypeCode::STRING: {
+        const JString* strings = value.elements<JString>();
         for (std::size_t i = first; i < end; ++i)
-            if (!serializeString(value.elements<JString>()[i], false)) return false;
+            if (!serializeString(strings[i], false)) return false;
         return true;
-    case TypeCode::HASHTABLE:
+    }
+    case TypeCode::HASHTABLE: {
+        const Hashtable* tables = value.elements<Hashtable>();
         for (std::size_t i = first; i < end; ++i)
-            if (!writeTable(value.elements<Hashtable>()[i], false, true, false, depth)) return false;
+            if (!writeTable(tables[i], false, true, false, depth)) return false;
         return true;
+    }
     default: return false;
     }
 }
@@ -423,9 +505,9 @@ bool GpOperation::writeTable(const Hashtable& table, bool writeType, bool newFor
     if (depth + 1 > kMaxDepth || table.size() > static_cast<unsigned>(kMaxCount)) return false;
     if (writeType) writeByte(TypeCode::HASHTABLE);
     writeShort(static_cast<short>(table.size()));
-    for (unsigned i = 0; i < table.size(); ++i) {
-        if (!writeValue(&table.getKeyAt(i), true, newForm, compactArrays, depth + 1)) return false;
-        if (!writeValue(&table[i], true, newForm, compactArrays, depth + 1)) return false;
+    for (const Hashtable::Entry& entry : table.entries_) {
+        if (!writeValue(&entry.key, true, newForm, compactArrays, depth + 1)) return false;
+        if (!writeValue(&entry.value, true, newForm, compactArrays, depth + 1)) return false;
     }
     return true;
 }
@@ -465,14 +547,6 @@ bool GpOperation::fail(const std::string& what) {
     return false;
 }
 
-bool GpOperation::take(std::size_t n, const nByte*& bytes) {
-    if (malformed_) return false;
-    if (n > inLength_ - pos_) return fail("input ends inside a value");
-    bytes = in_ + pos_;
-    pos_ += n;
-    return true;
-}
-
 bool GpOperation::enter() {
     if (malformed_) return false;
     if (depth_ + 1 > kMaxDepth) return fail("nesting deeper than 64 levels");
@@ -480,52 +554,40 @@ bool GpOperation::enter() {
     return true;
 }
 
-bool GpOperation::readByte(nByte& value) {
-    const nByte* p;
-    if (!take(1, p)) return false;
-    value = p[0];
+template <typename T>
+bool GpOperation::readNumber(T& value) {
+    const nByte* p = nullptr;
+    if (!take(sizeof(T), p)) return false;
+    value = fromWireBits<T>(p);
     return true;
 }
 
-bool GpOperation::readShort(short& value) {
-    const nByte* p;
-    if (!take(2, p)) return false;
-    value = static_cast<short>(readBigEndian<std::uint16_t>(p));
-    return true;
-}
-
-bool GpOperation::readInt(int& value) {
-    const nByte* p;
-    if (!take(4, p)) return false;
-    value = static_cast<int>(readBigEndian<std::uint32_t>(p));
-    return true;
-}
-
-bool GpOperation::readLong(std::int64_t& value) {
-    const nByte* p;
-    if (!take(8, p)) return false;
-    value = static_cast<std::int64_t>(readBigEndian<std::uint64_t>(p));
-    return true;
-}
-
-bool GpOperation::readFloat(float& value) {
-    const nByte* p;
-    if (!take(4, p)) return false;
-    value = std::bit_cast<float>(readBigEndian<std::uint32_t>(p));
-    return true;
-}
-
-bool GpOperation::readDouble(double& value) {
-    const nByte* p;
-    if (!take(8, p)) return false;
-    value = std::bit_cast<double>(readBigEndian<std::uint64_t>(p));
-    return true;
-}
+bool GpOperation::readShort(short& value) { return readNumber(value); }
+bool GpOperation::readInt(int& value) { return readNumber(value); }
+bool GpOperation::readLong(std::int64_t& value) { return readNumber(value); }
+bool GpOperation::readFloat(float& value) { return readNumber(value); }
+bool GpOperation::readDouble(double& value) { return readNumber(value); }
 
 bool GpOperation::readBoolean(bool& value) {
     nByte byte;
     if (!readByte(byte)) return false;
     value = byte != 0;
+    return true;
+}
+
+template <typename T>
+bool GpOperation::readScalar(nByte type, Object& out) {
+    T value;
+    if (!readNumber(value)) return false;
+    out.setNumber(type, value);
+    return true;
+}
+
+template <typename T>
+bool GpOperation::readNumbers(T* out, std::size_t count) {
+    const nByte* p = nullptr;
+    if (!take(count * sizeof(T), p)) return false;
+    for (std::size_t i = 0; i < count; ++i) out[i] = fromWireBits<T>(p + i * sizeof(T));
     return true;
 }
 
@@ -545,13 +607,10 @@ bool GpOperation::deserialize(Object& out) {
 }
 
 bool GpOperation::deserializeType(nByte type, Object& out) {
-    Object value;
-    if (!readBody(type, value)) {
-        out = Object();
-        return false;
-    }
-    out = std::move(value);
-    return true;
+    out = Object();
+    if (readBody(type, out)) return true;
+    out = Object();
+    return false;
 }
 
 bool GpOperation::deserializeParameters(Hashtable& out) {
@@ -562,81 +621,54 @@ bool GpOperation::deserializeParameters(Hashtable& out) {
         LevelGuard guard{depth_};
         short count = 0;
         ok = readCount16(count, 2);
+        if (ok) table.entries_.reserve(static_cast<std::size_t>(count));
         KeyIndex index;
         for (short i = 0; ok && i < count; ++i) {
             nByte key;
-            ok = readByte(key) && readEntry(table, index, Object(&key, TypeCode::BYTE, 0));
+            ok = readByte(key);
+            if (!ok) break;
+            table.entries_.emplace_back();
+            table.entries_.back().key.setNumber(TypeCode::BYTE, key);
+            ok = readEntry(table, index);
         }
     }
     if (ok) out = std::move(table);
     return ok;
 }
 
-bool GpOperation::readEntry(Hashtable& table, KeyIndex& index, Object&& key) {
-    Object value;
-    if (!deserialize(value)) return false;
-    const int existing = index.find(table.keys_, key);
+// The last entry of table holds its key; reads its value and keeps the
+// first position of a repeated key with the last value.
+bool GpOperation::readEntry(Hashtable& table, KeyIndex& index) {
+    Hashtable::Entry& entry = table.entries_.back();
+    if (!readValue(entry.value)) return false;
+    const auto last = static_cast<unsigned>(table.entries_.size() - 1);
+    const int existing = index.findEarlier(table, last, entry.key);
     if (existing >= 0) {
-        table.values_[static_cast<unsigned>(existing)] = std::move(value);
+        table.entries_[static_cast<std::size_t>(existing)].value = std::move(entry.value);
+        table.entries_.pop_back();
     } else {
-        index.added(key, table.keys_.size());
-        table.keys_.addElement(std::move(key));
-        table.values_.addElement(std::move(value));
+        index.added(entry.key, last);
     }
     return true;
 }
 
 bool GpOperation::readBody(nByte type, Object& out) {
     switch (type) {
-    case TypeCode::NIL: out = Object(); return true;
-    case TypeCode::BYTE: {
+    case TypeCode::NIL: return true;
+    case TypeCode::BYTE: return readScalar<nByte>(type, out);
+    case TypeCode::SHORT: return readScalar<short>(type, out);
+    case TypeCode::INTEGER: return readScalar<int>(type, out);
+    case TypeCode::LONG: return readScalar<std::int64_t>(type, out);
+    case TypeCode::FLOAT: return readScalar<float>(type, out);
+    case TypeCode::DOUBLE: return readScalar<double>(type, out);
+    case TypeCode::BOOLEAN: {
         nByte v;
         if (!readByte(v)) return false;
-        out = Object(&v, type, 0);
+        out.setNumber(type, v != 0);
         return true;
     }
-    case TypeCode::SHORT: {
-        short v;
-        if (!readShort(v)) return false;
-        out = Object(&v, type, 0);
-        return true;
-    }
-    case TypeCode::INTEGER: {
-        int v;
-        if (!readInt(v)) return false;
-        out = Object(&v, type, 0);
-        return true;
-    }
-    case TypeCode::LONG: {
-        std::int64_t v;
-        if (!readLong(v)) return false;
-        out = Object(&v, type, 0);
-        return true;
-    }
-    case TypeCode::FLOAT: {
-        float v;
-        if (!readFloat(v)) return false;
-        out = Object(&v, type, 0);
-        return true;
-    }
-    case TypeCode::DOUBLE: {
-        double v;
-        if (!readDouble(v)) return false;
-        out = Object(&v, type, 0);
-        return true;
-    }
-    case TypeCode::BOOLEAN: {
-        bool v;
-        if (!readBoolean(v)) return false;
-        out = Object(&v, type, 0);
-        return true;
-    }
-    case TypeCode::STRING:
-        out = Object::zeroFilled(type, 0, nullptr);
-        return readStringBody(*out.elements<JString>());
-    case TypeCode::HASHTABLE:
-        out = Object::zeroFilled(type, 0, nullptr);
-        return readTableBody(*out.elements<Hashtable>());
+    case TypeCode::STRING: return readStringBody(out.becomeString());
+    case TypeCode::HASHTABLE: return readTableBody(out.becomeTable());
     case TypeCode::VECTOR: return readVectorBody(out);
     case TypeCode::BYTE_ARRAY:
     case TypeCode::INT_ARRAY: {
@@ -658,10 +690,7 @@ bool GpOperation::readBody(nByte type, Object& out) {
         LevelGuard guard{depth_};
         short count;
         if (!readCount16(count, 2)) return false;
-        if (count == 0) {
-            out = Object();  // an empty string array stands for a missing value
-            return true;
-        }
+        if (count == 0) return true;  // an empty string array stands for a missing value
         out = Object::zeroFilled(TypeCode::STRING, 1, &count);
         return readBareElements(TypeCode::STRING, out, 0, static_cast<std::size_t>(count));
     }
@@ -684,7 +713,7 @@ bool GpOperation::readBody(nByte type, Object& out) {
 
 bool GpOperation::readStringBody(JString& out) {
     short size;
-    const nByte* bytes;
+    const nByte* bytes = nullptr;
     if (!readCount16(size, 1) || !take(static_cast<std::size_t>(size), bytes)) return false;
     out = JString(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
     return true;
@@ -695,10 +724,11 @@ bool GpOperation::readTableBody(Hashtable& out) {
     LevelGuard guard{depth_};
     short count;
     if (!readCount16(count, 2)) return false;
+    out.entries_.reserve(static_cast<std::size_t>(count));
     KeyIndex index;
     for (short i = 0; i < count; ++i) {
-        Object key;
-        if (!deserialize(key) || !readEntry(out, index, std::move(key))) return false;
+        out.entries_.emplace_back();
+        if (!readValue(out.entries_.back().key) || !readEntry(out, index)) return false;
     }
     return true;
 }
@@ -793,50 +823,35 @@ bool GpOperation::readChildren(NestedArray& array, unsigned level, short count) 
 }
 
 bool GpOperation::readBareElements(nByte type, Object& array, std::size_t first, std::size_t count) {
-    const nByte* p;
+    const nByte* p = nullptr;
     switch (type) {
     case TypeCode::BYTE:
         if (!take(count, p)) return false;
         if (count) std::memcpy(array.elements<nByte>() + first, p, count);
         return true;
-    case TypeCode::BOOLEAN:
+    case TypeCode::BOOLEAN: {
         if (!take(count, p)) return false;
-        for (std::size_t i = 0; i < count; ++i) array.elements<bool>()[first + i] = p[i] != 0;
+        bool* flags = array.elements<bool>() + first;
+        for (std::size_t i = 0; i < count; ++i) flags[i] = p[i] != 0;
         return true;
-    case TypeCode::SHORT:
-        if (!take(count * 2, p)) return false;
+    }
+    case TypeCode::SHORT: return readNumbers(array.elements<short>() + first, count);
+    case TypeCode::INTEGER: return readNumbers(array.elements<int>() + first, count);
+    case TypeCode::LONG: return readNumbers(array.elements<std::int64_t>() + first, count);
+    case TypeCode::FLOAT: return readNumbers(array.elements<float>() + first, count);
+    case TypeCode::DOUBLE: return readNumbers(array.elements<double>() + first, count);
+    case TypeCode::STRING: {
+        JString* strings = array.elements<JString>() + first;
         for (std::size_t i = 0; i < count; ++i)
-            array.elements<short>()[first + i] = static_cast<short>(readBigEndian<std::uint16_t>(p + 2 * i));
+            if (!readStringBody(strings[i])) return false;
         return true;
-    case TypeCode::INTEGER:
-        if (!take(count * 4, p)) return false;
+    }
+    case TypeCode::HASHTABLE: {
+        Hashtable* tables = array.elements<Hashtable>() + first;
         for (std::size_t i = 0; i < count; ++i)
-            array.elements<int>()[first + i] = static_cast<int>(readBigEndian<std::uint32_t>(p + 4 * i));
+            if (!readTableBody(tables[i])) return false;
         return true;
-    case TypeCode::LONG:
-        if (!take(count * 8, p)) return false;
-        for (std::size_t i = 0; i < count; ++i)
-            array.elements<std::int64_t>()[first + i] =
-                static_cast<std::int64_t>(readBigEndian<std::uint64_t>(p + 8 * i));
-        return true;
-    case TypeCode::FLOAT:
-        if (!take(count * 4, p)) return false;
-        for (std::size_t i = 0; i < count; ++i)
-            array.elements<float>()[first + i] = std::bit_cast<float>(readBigEndian<std::uint32_t>(p + 4 * i));
-        return true;
-    case TypeCode::DOUBLE:
-        if (!take(count * 8, p)) return false;
-        for (std::size_t i = 0; i < count; ++i)
-            array.elements<double>()[first + i] = std::bit_cast<double>(readBigEndian<std::uint64_t>(p + 8 * i));
-        return true;
-    case TypeCode::STRING:
-        for (std::size_t i = 0; i < count; ++i)
-            if (!readStringBody(array.elements<JString>()[first + i])) return false;
-        return true;
-    case TypeCode::HASHTABLE:
-        for (std::size_t i = 0; i < count; ++i)
-            if (!readTableBody(array.elements<Hashtable>()[first + i])) return false;
-        return true;
+    }
     default: return fail(badElementType(type));
     }
 }

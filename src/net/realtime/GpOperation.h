@@ -52,13 +52,13 @@ public:
     static constexpr int kMaxCount = 32767;
 
     // ---- writing
-    void writeByte(nByte value) { out_.push_back(value); }
+    void writeByte(nByte value) { *extend(1) = value; }
     void writeShort(short value);
     void writeInt(int value);
     void writeLong(std::int64_t value);
     void writeFloat(float value);
     void writeDouble(double value);
-    void writeBoolean(bool value) { out_.push_back(value ? 1 : 0); }
+    void writeBoolean(bool value) { *extend(1) = value ? 1 : 0; }
 
     void serializeByte(nByte value, bool writeType);
     void serializeShort(short value, bool writeType);
@@ -88,7 +88,12 @@ public:
     // the malformed state.
     void setInput(const nByte* data, std::size_t length);
 
-    bool readByte(nByte& value);
+    bool readByte(nByte& value) {
+        const nByte* p = nullptr;
+        if (!take(1, p)) return false;
+        value = *p;
+        return true;
+    }
     bool readShort(short& value);
     bool readInt(int& value);
     bool readLong(std::int64_t& value);
@@ -116,6 +121,12 @@ private:
     struct NestedArray;
 
     // writing
+    // n more bytes at the end of the output, to be filled.
+    nByte* extend(std::size_t n);
+    template <typename T>
+    void writeNumber(nByte type, T value, bool writeType);
+    template <typename T>
+    void writeNumbers(const T* values, std::size_t count);
     bool writeValue(const Object* value, bool writeType, bool newForm, bool compactArrays, int depth);
     bool writeArray(const Object& value, bool writeType, bool newForm, bool compactArrays, int depth);
     bool writeTypedArray(const Object& value, bool writeType, int depth);
@@ -126,8 +137,28 @@ private:
 
     // reading
     bool fail(const std::string& what);
-    bool take(std::size_t n, const nByte*& bytes);
+    bool take(std::size_t n, const nByte*& bytes) {
+        if (malformed_) return false;
+        if (n > inLength_ - pos_) return fail("input ends inside a value");
+        bytes = in_ + pos_;
+        pos_ += n;
+        return true;
+    }
     bool enter();
+    // One typed value into out, which is null. Int and byte scalars, most
+    // of every reply, are read here without the general dispatch.
+    bool readValue(Object& out) {
+        if (!malformed_ && inLength_ - pos_ >= 5 && in_[pos_] == TypeCode::INTEGER) {
+            const nByte* p = in_ + pos_ + 1;
+            out.setNumber(TypeCode::INTEGER, static_cast<int>(static_cast<std::uint32_t>(p[0]) << 24 |
+                                                               static_cast<std::uint32_t>(p[1]) << 16 |
+                                                               static_cast<std::uint32_t>(p[2]) << 8 | p[3]));
+            pos_ += 5;
+            return true;
+        }
+        const nByte* type = nullptr;
+        return take(1, type) && readBody(*type, out);
+    }
     bool readCount16(short& count, std::size_t minBytesEach);
     bool readBody(nByte type, Object& out);
     bool readStringBody(JString& out);
@@ -136,7 +167,13 @@ private:
     bool readTypedArrayBody(Object& out);
     bool readChildren(NestedArray& array, unsigned level, short count);
     bool readBareElements(nByte type, Object& array, std::size_t first, std::size_t count);
-    bool readEntry(Hashtable& table, KeyIndex& index, Object&& key);
+    bool readEntry(Hashtable& table, KeyIndex& index);
+    template <typename T>
+    bool readNumber(T& value);
+    template <typename T>
+    bool readScalar(nByte type, Object& out);
+    template <typename T>
+    bool readNumbers(T* out, std::size_t count);
 
     std::vector<nByte> out_;
     const nByte* in_ = nullptr;

@@ -32,9 +32,13 @@ std::string format(const char* fmt, Args... args) {
 
 }  // namespace
 
-JString::JString() : JString(0u) {}
+JString::JString() = default;
 
-JString::JString(unsigned capacity) : buffer_(new wchar_t[capacity + 1]), capacity_(capacity) { buffer_[0] = 0; }
+JString::JString(unsigned capacity) : capacity_(capacity) {
+    if (capacity == 0) return;
+    buffer_.reset(new wchar_t[capacity + 1]);
+    buffer_[0] = 0;
+}
 
 JString::JString(const wchar_t* text) : JString(0u) { *this = text; }
 
@@ -51,8 +55,6 @@ JString::JString(const JString& other) : JString(other.length_) { assignElements
 JString::JString(JString&& other) noexcept
     : buffer_(std::move(other.buffer_)), capacity_(other.capacity_), length_(other.length_) {
     // The moved-from string stays a valid empty string.
-    other.buffer_.reset(new wchar_t[1]);
-    other.buffer_[0] = 0;
     other.capacity_ = 0;
     other.length_ = 0;
 }
@@ -118,7 +120,7 @@ JString& JString::operator=(long double value) { assignASCII(format("%Lf", value
 
 void JString::reserveExactly(unsigned capacity) {
     std::unique_ptr<wchar_t[]> grown(new wchar_t[capacity + 1]);
-    std::copy(buffer_.get(), buffer_.get() + length_ + 1, grown.get());
+    std::copy(cstr(), cstr() + length_ + 1, grown.get());
     buffer_ = std::move(grown);
     capacity_ = capacity;
 }
@@ -130,9 +132,10 @@ void JString::assignElements(const wchar_t* text, unsigned count) {
         buffer_.reset(new wchar_t[count + 1]);
         capacity_ = count;
     }
+    length_ = count;
+    if (!buffer_) return;
     if (count) std::memmove(buffer_.get(), text, count * sizeof(wchar_t));
     buffer_[count] = 0;
-    length_ = count;
 }
 
 void JString::assignUTF8(const char* bytes, std::size_t byteCount) {
@@ -143,7 +146,7 @@ void JString::assignUTF8(const char* bytes, std::size_t byteCount) {
         buffer_.reset(new wchar_t[capacity + 1]);
         capacity_ = capacity;
     }
-    length_ = static_cast<unsigned>(UTF82Unicode(bytes, capacity, buffer_.get(), std::size_t{capacity} + 1));
+    length_ = buffer_ ? static_cast<unsigned>(UTF82Unicode(bytes, capacity, buffer_.get(), std::size_t{capacity} + 1)) : 0;
 }
 
 void JString::assignASCII(const char* text) { assignUTF8(text, std::strlen(text)); }
@@ -301,7 +304,7 @@ JString JString::trim() const {
 }
 
 JString JString::deleteChars(unsigned start, unsigned count) const {
-    if (start > length_ || count > length_ - start) return JString();
+    if (start > length_ || count > length_ - start || count == length_) return JString();
     JString out(length_ - count);
     std::copy(cstr(), cstr() + start, out.buffer_.get());
     std::copy(cstr() + start + count, cstr() + length_, out.buffer_.get() + start);

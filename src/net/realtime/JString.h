@@ -61,8 +61,8 @@ public:
     JString& operator=(double value);
     JString& operator=(long double value);
 
-    const wchar_t* cstr() const { return buffer_.get(); }
-    explicit operator const wchar_t*() const { return buffer_.get(); }
+    const wchar_t* cstr() const { return buffer_ ? buffer_.get() : kEmptyText; }
+    explicit operator const wchar_t*() const { return cstr(); }
     wchar_t operator[](unsigned index) const { return index < length_ ? buffer_[index] : 0; }
     wchar_t charAt(unsigned index) const { return (*this)[index]; }
     unsigned length() const { return length_; }
@@ -123,6 +123,9 @@ private:
     void assignASCII(const char* text);
     void reserveExactly(unsigned capacity);
 
+    static constexpr wchar_t kEmptyText[1] = {0};
+
+    // Null while the capacity is 0: empty and moved-from strings own nothing.
     std::unique_ptr<wchar_t[]> buffer_;
     unsigned capacity_ = 0;
     unsigned length_ = 0;

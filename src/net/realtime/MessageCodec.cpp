@@ -1,5 +1,7 @@
 #include "net/realtime/MessageCodec.h"
 
+#include <utility>
+
 #include "net/realtime/GpOperation.h"
 #include "net/realtime/ValueObject.h"
 
@@ -59,7 +61,7 @@ bool MessageCodec::readRequest(const nByte* body, std::size_t length, OperationR
         error = op.isMalformed() ? op.getError() : "truncated request";
         return false;
     }
-    out = OperationRequest(code, parameters);
+    out = OperationRequest(code, std::move(parameters));
     return true;
 }
 
@@ -76,7 +78,7 @@ bool MessageCodec::readResponse(const nByte* body, std::size_t length, Operation
         return false;
     }
     // Anything but a string counts as no debug message.
-    out = OperationResponse(code, returnCode, ValueObject<JString>(debug).getDataCopy(), parameters);
+    out = OperationResponse(code, returnCode, ValueObject<JString>(debug).getDataCopy(), std::move(parameters));
     return true;
 }
 
@@ -89,7 +91,7 @@ bool MessageCodec::readEvent(const nByte* body, std::size_t length, EventData& o
         error = op.isMalformed() ? op.getError() : "truncated event";
         return false;
     }
-    out = EventData(code, parameters);
+    out = EventData(code, std::move(parameters));
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "net/realtime/Object.h"
 
+#include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -195,7 +197,25 @@ void reportInvalid() { Base::debugReturn(JString(L"Object: the given data does n
 
 }  // namespace
 
-Object::Object() = default;
+namespace {
+bool isNumber(nByte type) {
+    switch (type) {
+    case TypeCode::BYTE:
+    case TypeCode::SHORT:
+    case TypeCode::INTEGER:
+    case TypeCode::LONG:
+    case TypeCode::FLOAT:
+    case TypeCode::DOUBLE:
+    case TypeCode::BOOLEAN: return true;
+    default: return false;
+    }
+}
+
+template <typename T>
+T* inlineAs(unsigned char* bytes) {
+    return std::launder(reinterpret_cast<T*>(bytes));
+}
+}  // namespace
 
 Object::Object(const void* data, nByte type, nByte customType) { build(data, type, customType, 0, nullptr, Layout::Nested); }
 
@@ -221,7 +241,9 @@ Object Object::fromElements(nByte type, unsigned dimensions, const short* sizes,
 
 void Object::build(const void* data, nByte type, nByte customType, unsigned dimensions, const short* sizes,
                    Layout layout) {
-    payload_.reset();
+    static_assert(sizeof(JString) <= kInlineSize && alignof(JString) <= 8, "a text fits in a value");
+    static_assert(sizeof(Hashtable) <= kInlineSize && alignof(Hashtable) <= 8, "a table fits in a value");
+    release();
     sizes_.clear();
     type_ = type;
     customType_ = 0;
@@ -239,7 +261,7 @@ void Object::build(const void* data, nByte type, nByte customType, unsigned dime
         return;
     }
     dimensions_ = dimensions;
-    if (dimensions == 0) sizes_.assign(1, 1);
+    if (dimensions == 0) sizes_.assignScalar();
     else sizes_.assign(sizes, sizes + dimensions);
 
     if (type == TypeCode::CUSTOM) {
@@ -249,7 +271,21 @@ void Object::build(const void* data, nByte type, nByte customType, unsigned dime
     if (type == TypeCode::VECTOR) {
         auto payload = std::make_unique<VectorPayload>();
         if (data) payload->vector = *static_cast<const JVector<Object>*>(data);
-        payload_ = std::move(payload);
+        storage_.heap = payload.release();
+        store_ = Store::Heap;
+        return;
+    }
+    if (dimensions == 0 && (isNumber(type) || type == TypeCode::STRING || type == TypeCode::HASHTABLE)) {
+        // A scalar's nested and flat layouts are the same: data points at the element.
+        dispatch(type, true, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            if constexpr (!std::is_same_v<T, Object>) {
+                if (layout == Layout::Zero) ::new (static_cast<void*>(storage_.bytes)) T();
+                else ::new (static_cast<void*>(storage_.bytes)) T(*static_cast<const T*>(data));
+            }
+            return true;
+        });
+        store_ = type == TypeCode::STRING ? Store::String : type == TypeCode::HASHTABLE ? Store::Table : Store::Number;
         return;
     }
     // An unknown type code keeps its sizes and has no payload.
@@ -263,7 +299,8 @@ void Object::build(const void* data, nByte type, nByte customType, unsigned dime
             T* out = payload->items;
             if (!copyNested(data, 0, dimensions_, sizes_.data(), out)) return false;
         }
-        payload_ = std::move(payload);
+        storage_.heap = payload.release();
+        store_ = Store::Heap;
         return true;
     });
     if (!ok) {
@@ -272,24 +309,64 @@ void Object::build(const void* data, nByte type, nByte customType, unsigned dime
     }
 }
 
-Object::Object(const Object& other)
-    : payload_(other.payload_ ? other.payload_->clone(other.dimensions_, other.sizes_.data()) : nullptr),
-      sizes_(other.sizes_),
-      type_(other.type_),
-      customType_(other.customType_),
-      dimensions_(other.dimensions_) {}
+void Object::release() noexcept {
+    switch (store_) {
+    case Store::String: inlineAs<JString>(storage_.bytes)->~JString(); break;
+    case Store::Table: inlineAs<Hashtable>(storage_.bytes)->~Hashtable(); break;
+    case Store::Heap: delete storage_.heap; break;
+    default: break;
+    }
+    store_ = Store::None;
+}
 
-Object::Object(Object&& other) noexcept
-    : payload_(std::move(other.payload_)),
-      sizes_(std::move(other.sizes_)),
-      type_(other.type_),
-      customType_(other.customType_),
-      dimensions_(other.dimensions_) {
+void Object::copyFrom(const Object& other) {
+    switch (other.store_) {
+    case Store::Number: std::memcpy(storage_.bytes, other.storage_.bytes, sizeof(std::int64_t)); break;
+    case Store::String: ::new (static_cast<void*>(storage_.bytes)) JString(*inlineAs<JString>(other.storage_.bytes)); break;
+    case Store::Table:
+        ::new (static_cast<void*>(storage_.bytes)) Hashtable(*inlineAs<Hashtable>(other.storage_.bytes));
+        break;
+    case Store::Heap: storage_.heap = other.storage_.heap->clone(other.dimensions_, other.sizes_.data()).release(); break;
+    case Store::None: break;
+    }
+    store_ = other.store_;
+    sizes_ = other.sizes_;
+    type_ = other.type_;
+    customType_ = other.customType_;
+    dimensions_ = other.dimensions_;
+}
+
+void Object::takeFrom(Object& other) noexcept {
+    const Store store = other.store_;
+    switch (store) {
+    case Store::Number: std::memcpy(storage_.bytes, other.storage_.bytes, sizeof(std::int64_t)); break;
+    case Store::String:
+        ::new (static_cast<void*>(storage_.bytes)) JString(std::move(*inlineAs<JString>(other.storage_.bytes)));
+        break;
+    case Store::Table:
+        ::new (static_cast<void*>(storage_.bytes)) Hashtable(std::move(*inlineAs<Hashtable>(other.storage_.bytes)));
+        break;
+    case Store::Heap:
+        storage_.heap = other.storage_.heap;
+        other.store_ = Store::None;  // ownership moved; nothing to end there
+        break;
+    case Store::None: break;
+    }
+    store_ = store;
+    other.release();
+    sizes_ = std::move(other.sizes_);
+    type_ = other.type_;
+    customType_ = other.customType_;
+    dimensions_ = other.dimensions_;
     other.sizes_.clear();
     other.type_ = TypeCode::NIL;
     other.customType_ = 0;
     other.dimensions_ = 0;
 }
+
+Object::Object(const Object& other) : Base(other) { copyFrom(other); }
+
+Object::Object(Object&& other) noexcept : Base(other) { takeFrom(other); }
 
 Object& Object::operator=(const Object& other) {
     if (this != &other) {
@@ -301,20 +378,41 @@ Object& Object::operator=(const Object& other) {
 
 Object& Object::operator=(Object&& other) noexcept {
     if (this != &other) {
-        payload_ = std::move(other.payload_);
-        sizes_ = std::move(other.sizes_);
-        type_ = other.type_;
-        customType_ = other.customType_;
-        dimensions_ = other.dimensions_;
-        other.sizes_.clear();
-        other.type_ = TypeCode::NIL;
-        other.customType_ = 0;
-        other.dimensions_ = 0;
+        release();
+        takeFrom(other);
     }
     return *this;
 }
 
-Object::~Object() = default;
+void Object::adopt(JString&& text) {
+    becomeString() = std::move(text);
+}
+
+void Object::adopt(Hashtable&& table) {
+    becomeTable() = std::move(table);
+}
+
+JString& Object::becomeString() {
+    release();
+    ::new (static_cast<void*>(storage_.bytes)) JString();
+    store_ = Store::String;
+    type_ = TypeCode::STRING;
+    customType_ = 0;
+    dimensions_ = 0;
+    sizes_.assignScalar();
+    return *inlineAs<JString>(storage_.bytes);
+}
+
+Hashtable& Object::becomeTable() {
+    release();
+    ::new (static_cast<void*>(storage_.bytes)) Hashtable();
+    store_ = Store::Table;
+    type_ = TypeCode::HASHTABLE;
+    customType_ = 0;
+    dimensions_ = 0;
+    sizes_.assignScalar();
+    return *inlineAs<Hashtable>(storage_.bytes);
+}
 
 void Object::set(const void* data, nByte type, nByte customType) { *this = Object(data, type, customType); }
 
@@ -332,23 +430,30 @@ void Object::setData(const void* data) {
     *this = Object(data, type_, customType_, dimensions_, sizes.data());
 }
 
-const void* Object::getData() const { return payload_ ? payload_->data() : nullptr; }
-void* Object::getData() { return payload_ ? payload_->data() : nullptr; }
+const void* Object::getData() const {
+    return store_ == Store::Heap ? storage_.heap->data() : elementData();
+}
 
-std::size_t Object::getElementCount() const { return payload_ ? payload_->count() : 0; }
+void* Object::getData() { return store_ == Store::Heap ? storage_.heap->data() : elementData(); }
 
-void* Object::elementData() const { return payload_ ? payload_->elementData() : nullptr; }
+std::size_t Object::getElementCount() const {
+    return store_ == Store::None ? 0 : store_ == Store::Heap ? storage_.heap->count() : 1;
+}
+
+void* Object::heapElementData() const { return storage_.heap->elementData(); }
 
 const JVector<Object>* Object::getVector() const {
-    return type_ == TypeCode::VECTOR && payload_ ? &static_cast<VectorPayload*>(payload_.get())->vector : nullptr;
+    return type_ == TypeCode::VECTOR && store_ == Store::Heap ? &static_cast<VectorPayload*>(storage_.heap)->vector
+                                                              : nullptr;
 }
 
 JVector<Object>* Object::getVector() {
-    return type_ == TypeCode::VECTOR && payload_ ? &static_cast<VectorPayload*>(payload_.get())->vector : nullptr;
+    return type_ == TypeCode::VECTOR && store_ == Store::Heap ? &static_cast<VectorPayload*>(storage_.heap)->vector
+                                                              : nullptr;
 }
 
 void Object::makeEmpty() {
-    payload_.reset();
+    release();
     sizes_.clear();
     type_ = TypeCode::EMPTY;
     customType_ = 0;
@@ -368,13 +473,29 @@ void Object::convert(const Object* source, nByte type, unsigned dimensions) {
     else makeEmpty();
 }
 
+bool Object::payloadEquals(const Object& other) const {
+    switch (store_) {
+    case Store::Number:
+        return dispatch(type_, false, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            if constexpr (std::is_arithmetic_v<T>) return *static_cast<const T*>(elementData()) == *static_cast<const T*>(other.elementData());
+            else return false;
+        });
+    case Store::String: return *inlineAs<JString>(storage_.bytes) == *inlineAs<JString>(other.storage_.bytes);
+    case Store::Table: return *inlineAs<Hashtable>(storage_.bytes) == *inlineAs<Hashtable>(other.storage_.bytes);
+    case Store::Heap: return storage_.heap->equals(*other.storage_.heap);
+    case Store::None: return false;
+    }
+    return false;
+}
+
 bool Object::operator==(const Object& other) const {
-    if (!payload_) return !other.payload_ && sizes_.empty() && other.sizes_.empty();
-    if (!other.payload_ || sizes_.empty() || other.sizes_.empty()) return false;
+    if (store_ == Store::None) return other.store_ == Store::None && sizes_.empty() && other.sizes_.empty();
+    if (other.store_ == Store::None || sizes_.empty() || other.sizes_.empty()) return false;
     if (type_ != other.type_ || dimensions_ != other.dimensions_ || customType_ != other.customType_ ||
         sizes_ != other.sizes_)
         return false;
-    return payload_->equals(*other.payload_);
+    return payloadEquals(other);
 }
 
 JString Object::typeToString() const { return JString(L"(Object)"); }
@@ -402,11 +523,11 @@ JString& Object::toString(JString& out, bool withTypes) const {
 }
 
 void Object::appendValueText(JString& out, bool withTypes) const {
-    if (type_ == TypeCode::VECTOR && payload_) {
+    if (type_ == TypeCode::VECTOR && store_ == Store::Heap) {
         getVector()->toString(out, withTypes);
         return;
     }
-    if (payload_) {
+    if (store_ != Store::None) {
         dispatch(type_, false, [&](auto tag) {
             using T = typename decltype(tag)::type;
             const T* it = static_cast<const T*>(elementData());

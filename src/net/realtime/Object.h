@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <type_traits>
 
 #include "net/realtime/Base.h"
@@ -70,6 +71,8 @@ constexpr nByte storageCode() {
 // elements. elements<T>() gives the same elements flat, last index fastest.
 //
 // Choices made here:
+// - Number, text and table scalars keep their payload inside the value, so
+//   they cost no allocation of their own; moves never allocate.
 // - Constructors and set() always copy the given payload. Taking ownership of
 //   foreign memory (makeCopy false, setDataNoCopy, setWithoutCleanup) and the
 //   raw setters that change the type or sizes under a payload are not offered:
@@ -85,7 +88,7 @@ public:
     static constexpr unsigned kMaxDimensions = 64;
 
     // The null value.
-    Object();
+    Object() {}
     Object(const void* data, nByte type, nByte customType);
     Object(const void* data, nByte type, nByte customType, short size);
     Object(const void* data, nByte type, nByte customType, unsigned dimensions, const short* sizes);
@@ -100,7 +103,9 @@ public:
     Object(Object&& other) noexcept;
     Object& operator=(const Object& other);
     Object& operator=(Object&& other) noexcept;
-    ~Object() override;
+    ~Object() override {
+        if (store_ > Store::Number) release();
+    }
 
     void set(const void* data, nByte type, nByte customType);
     void set(const void* data, nByte type, nByte customType, short size);
@@ -118,7 +123,7 @@ public:
     // and the empty value.
     const short* getSize() const { return sizes_.data(); }
 
-    bool hasPayload() const { return payload_ != nullptr; }
+    bool hasPayload() const { return store_ != Store::None; }
     // Elements over all dimensions (1 for a scalar or a vector); 0 without payload.
     std::size_t getElementCount() const;
     // The elements flat, or null unless T is the element type of this value's type code.
@@ -179,6 +184,12 @@ public:
             }
             count_ = static_cast<unsigned>(count);
         }
+        // The one size of a scalar.
+        void assignScalar() {
+            heap_.reset();
+            inline_[0] = 1;
+            count_ = 1;
+        }
         void clear() {
             heap_.reset();
             count_ = 0;
@@ -202,8 +213,8 @@ public:
         short* mutableData() { return count_ <= 2 ? inline_ : heap_.get(); }
 
         short inline_[2] = {0, 0};
-        std::unique_ptr<short[]> heap_;
         unsigned count_ = 0;
+        std::unique_ptr<short[]> heap_;
     };
 
 protected:
@@ -211,19 +222,61 @@ protected:
     // its dimension count is dimensions); otherwise the empty value.
     void convert(const Object* source, nByte type);
     void convert(const Object* source, nByte type, unsigned dimensions);
+    // Becomes a scalar holding the given text or table, taken over.
+    void adopt(JString&& text);
+    void adopt(Hashtable&& table);
 
 private:
+    friend class GpOperation;  // reads values straight into their place
+
+    // Where the payload lives: numbers, texts and tables of a scalar in the
+    // value itself, arrays, vectors and nested values on the heap.
+    enum class Store : nByte { None, Number, String, Table, Heap };
+    static constexpr std::size_t kInlineSize = 32;
+
     enum class Layout { Nested, Flat, Zero };
     void build(const void* data, nByte type, nByte customType, unsigned dimensions, const short* sizes, Layout layout);
-    bool hasElements(nByte code) const { return code != TypeCode::EMPTY && code == type_ && payload_; }
-    void* elementData() const;
+    bool hasElements(nByte code) const { return code != TypeCode::EMPTY && code == type_ && store_ != Store::None; }
+    void* elementData() const {
+        return store_ == Store::None ? nullptr : store_ == Store::Heap ? heapElementData() : storage_.bytes;
+    }
+    void* heapElementData() const;
     void makeEmpty();
     void appendValueText(JString& out, bool withTypes) const;
+    // Ends the payload's life; the store becomes None.
+    void release() noexcept;
+    void copyFrom(const Object& other);
+    void takeFrom(Object& other) noexcept;
+    bool payloadEquals(const Object& other) const;
 
-    std::unique_ptr<Payload> payload_;
+    // The reader's in-place setters: the value becomes a scalar of type.
+    template <typename T>
+    void setNumber(nByte type, T value) {
+        if (store_ > Store::Number) release();
+        ::new (static_cast<void*>(storage_.bytes)) T(value);
+        store_ = Store::Number;
+        type_ = type;
+        customType_ = 0;
+        dimensions_ = 0;
+        sizes_.assignScalar();
+    }
+    JString& becomeString();
+    Hashtable& becomeTable();
+    // A number, text or table scalar's element, for the writer.
+    template <typename T>
+    const T& scalar() const {
+        return *std::launder(reinterpret_cast<const T*>(storage_.bytes));
+    }
+
+    union Storage {
+        alignas(8) unsigned char bytes[kInlineSize];
+        Payload* heap;
+    };
+    mutable Storage storage_;
     SizeList sizes_;
     nByte type_ = TypeCode::NIL;
     nByte customType_ = 0;
+    Store store_ = Store::None;
     unsigned dimensions_ = 0;
 };
 

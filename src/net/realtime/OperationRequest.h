@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "net/realtime/Hashtable.h"
 #include "net/realtime/JString.h"
 #include "net/realtime/Object.h"
@@ -10,8 +12,8 @@ namespace RT {
 // parameters, sent in the table's order. Copies are deep.
 class OperationRequest {
 public:
-    OperationRequest(nByte operationCode, const Hashtable& parameters = Hashtable())
-        : mOperationCode(operationCode), mParameters(parameters) {}
+    OperationRequest(nByte operationCode, Hashtable parameters = Hashtable())
+        : mOperationCode(operationCode), mParameters(std::move(parameters)) {}
 
     nByte getOperationCode() const { return mOperationCode; }
     const Hashtable& getParameters() const { return mParameters; }

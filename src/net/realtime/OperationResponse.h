@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "net/realtime/Hashtable.h"
 #include "net/realtime/JString.h"
 #include "net/realtime/Object.h"
@@ -11,9 +13,12 @@ namespace RT {
 class OperationResponse {
 public:
     OperationResponse() = default;
-    OperationResponse(nByte operationCode, short returnCode, const JString& debugMessage = JString(),
-                      const Hashtable& parameters = Hashtable())
-        : mOperationCode(operationCode), mReturnCode(returnCode), mDebugMessage(debugMessage), mParameters(parameters) {}
+    OperationResponse(nByte operationCode, short returnCode, JString debugMessage = JString(),
+                      Hashtable parameters = Hashtable())
+        : mOperationCode(operationCode),
+          mReturnCode(returnCode),
+          mDebugMessage(std::move(debugMessage)),
+          mParameters(std::move(parameters)) {}
 
     nByte getOperationCode() const { return mOperationCode; }
     short getReturnCode() const { return mReturnCode; }

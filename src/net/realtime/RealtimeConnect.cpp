@@ -152,13 +152,12 @@ void RealtimeConnect::service() {
     }
 
     for (int i = 0; i < kMaxReceivesPerPass && connectionState != kIdle; ++i) {
-        std::unique_ptr<nByte[]> bytes;
         int length = 0;
-        const int result = recvBuffer(bytes, length);
+        const int result = recvBuffer(receiveBuffer, length);
         if (result == kSent) {
-            owner->onReceiveDataCallback(bytes.get(), length, 0);
+            owner->onReceiveDataCallback(receiveBuffer.get(), length, 0);
         } else if (result == kFailed) {
-            owner->onReceiveDataCallback(bytes.get(), 0, -1);
+            owner->onReceiveDataCallback(receiveBuffer.get(), 0, -1);
             break;
         } else {
             break;

@@ -72,7 +72,8 @@ protected:
     virtual int socket() = 0;
     virtual int getDefaultPort() const = 0;
     virtual bool checkConnection() = 0;
-    // Receives one datagram into a new buffer of the transport's size.
+    // Receives one datagram into bytes, a buffer of the transport's size that
+    // it makes when bytes holds none and that is kept for every later receive.
     virtual int recvBuffer(std::unique_ptr<nByte[]>& bytes, int& length) = 0;
 
     int initialize();
@@ -84,6 +85,7 @@ protected:
     int socketHandle = -1;
     int connectionState = kIdle;
     int sendState = kSendIdle;
+    std::unique_ptr<nByte[]> receiveBuffer;
     std::unique_ptr<nByte[]> pendingData;
     int pendingCapacity = 0;
     int pendingLength = 0;

@@ -88,6 +88,11 @@ std::size_t UTF82Unicode(const char* bytes, std::size_t byteCount, wchar_t* out,
         auto it = reinterpret_cast<const unsigned char*>(bytes);
         const auto end = it + byteCount;
         while (it < end && *it != 0) {
+            if (*it < 0x80) {
+                if (written + 1 >= outCount) break;
+                out[written++] = static_cast<wchar_t>(*it++);
+                continue;
+            }
             const unsigned char* before = it;
             const char32_t cp = decodeNext(it, end);
             const std::size_t units = cp >= 0x10000 ? 2 : 1;

@@ -13,7 +13,7 @@ int UdpConnect::socket() {
 }
 
 int UdpConnect::recvBuffer(std::unique_ptr<nByte[]>& bytes, int& length) {
-    bytes = std::make_unique<nByte[]>(kReceiveSize);  // zeroed
+    if (!bytes) bytes = std::make_unique_for_overwrite<nByte[]>(kReceiveSize);
     return recvBuffer(bytes.get(), kReceiveSize, length);
 }
 

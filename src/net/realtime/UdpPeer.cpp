@@ -1,5 +1,6 @@
 #include "net/realtime/UdpPeer.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -156,10 +157,12 @@ bool UdpPeer::serializeToBuffer(std::deque<UdpCommand>& queue) {
             const int wait = saturated(std::int64_t{roundTripTime} + 4 * std::int64_t{roundTripTimeVariance});
             command.roundTripTimeout = wait < kMinRoundTripTimeout ? kMinRoundTripTimeout : wait;
         } else {
-            command.roundTripTimeout = command.roundTripTimeout > INT_MAX / 2 ? INT_MAX : command.roundTripTimeout * 2;
+            const std::int64_t doubled = 2 * std::int64_t{command.roundTripTimeout};
+            command.roundTripTimeout =
+                static_cast<int>(std::min<std::int64_t>(doubled, std::max(command.roundTripTimeout, kMaxRoundTripTimeout)));
         }
-        if (sentReliableCommands.empty())
-            nextResendCheckTime = saturated(std::int64_t{elapsedTime} + command.roundTripTimeout);
+        const int due = saturated(std::int64_t{elapsedTime} + command.roundTripTimeout);
+        if (sentReliableCommands.empty() || due < nextResendCheckTime) nextResendCheckTime = due;
         sentReliableCommands.push_back(std::move(command));
         queue.pop_front();
         if (sentReliableCommands.size() == static_cast<std::size_t>(warningSizeSentReliable)) {
@@ -168,6 +171,14 @@ bool UdpPeer::serializeToBuffer(std::deque<UdpCommand>& queue) {
         }
     }
     return true;
+}
+
+void UdpPeer::updateNextResendCheckTime() {
+    if (sentReliableCommands.empty()) return;
+    int earliest = INT_MAX;
+    for (const UdpCommand& sent : sentReliableCommands)
+        earliest = std::min(earliest, saturated(std::int64_t{sent.commandSentTime} + sent.roundTripTimeout));
+    nextResendCheckTime = earliest;
 }
 
 void UdpPeer::timeOut(const char* why) {
@@ -198,19 +209,26 @@ void UdpPeer::sendOutgoingCommands() {
     }
 
     if (nextResendCheckTime < elapsedTime && !sentReliableCommands.empty()) {
-        for (std::size_t i = 0; i < sentReliableCommands.size(); ++i) {
+        // Every command that is due goes again in this pass, in the order sent.
+        std::vector<UdpCommand> due;
+        for (std::size_t i = 0; i < sentReliableCommands.size();) {
             UdpCommand& sent = sentReliableCommands[i];
-            if (elapsedTime - sent.commandSentTime <= sent.roundTripTimeout) continue;
+            if (elapsedTime - sent.commandSentTime <= sent.roundTripTimeout) {
+                ++i;
+                continue;
+            }
             if (sent.commandSentCount > sentCountAllowance) {
                 timeOut("a reliable command was sent too often");
                 return;
             }
-            ++resendCount;
-            UdpCommand again = std::move(sent);
+            due.push_back(std::move(sent));
             sentReliableCommands.erase(sentReliableCommands.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        updateNextResendCheckTime();
+        for (UdpCommand& again : due) {
+            ++resendCount;
             queueOutgoingReliableCommand(std::move(again));
             if (getGeneration() != generation) return;
-            break;
         }
     }
 
@@ -244,10 +262,7 @@ bool UdpPeer::removeSentReliableCommand(int reliableSequenceNumber, nByte channe
         if (sent.reliableSequenceNumber != reliableSequenceNumber || sent.channelId != channelId) continue;
         removed = std::move(sentReliableCommands[i]);
         sentReliableCommands.erase(sentReliableCommands.begin() + static_cast<std::ptrdiff_t>(i));
-        if (!sentReliableCommands.empty()) {
-            const UdpCommand& first = sentReliableCommands.front();
-            nextResendCheckTime = saturated(std::int64_t{first.commandSentTime} + first.roundTripTimeout);
-        }
+        updateNextResendCheckTime();
         return true;
     }
     return false;

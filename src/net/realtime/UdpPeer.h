@@ -32,12 +32,17 @@ namespace RT {
 // - The handshake (verify connect and init answer) must finish within the
 //   sent-time allowance, or the connection times out (1040, then 1025).
 // - A resend never waits less than kMinRoundTripTimeout, so a measured round
-//   trip of 0 ms cannot turn the doubling wait into no wait at all.
+//   trip of 0 ms cannot turn the doubling wait into no wait at all, and the
+//   doubling stops at kMaxRoundTripTimeout, the server's own ceiling.
+// - The next resend check is the earliest moment any sent command falls due,
+//   and one pass resends every command that is due: an old command with a
+//   long wait holds back no other.
 // - Times and sequence numbers from the wire are compared and summed without
 //   overflowing.
 class UdpPeer : public PeerBase {
 public:
     static constexpr int kMinRoundTripTimeout = 50;
+    static constexpr int kMaxRoundTripTimeout = 2000;
     // Hard bound of a channel's incoming queue: the fragments of the longest
     // message plus room for what arrives around it.
     static constexpr int kMaxIncomingQueue = UdpProtocol::kMaxFragmentCount + 2 * kWarningSize;
@@ -85,6 +90,8 @@ private:
     // Joins the message whose first fragment heads the channel's queue.
     bool deliverFragments(UdpChannel& channel);
     void timeOut(const char* why);
+    // The earliest moment a command of the sent list falls due.
+    void updateNextResendCheckTime();
 
     std::deque<UdpCommand> outgoingAcknowledgements;
     std::vector<UdpCommand> sentReliableCommands;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <type_traits>
+#include <utility>
 
 #include "net/realtime/Hashtable.h"
 #include "net/realtime/KeyObject.h"
@@ -21,6 +22,12 @@ public:
     static constexpr nByte kTypeCode = typeCodeOf<Etype>();
 
     ValueObject(const Etype& value) : Object(scalar(value)) {}
+    // Texts and tables can be taken over rather than copied.
+    ValueObject(Etype&& value)
+        requires(std::is_same_v<Etype, JString> || std::is_same_v<Etype, Hashtable>)
+    {
+        adopt(std::move(value));
+    }
     ValueObject(const Object* source) { convert(source, kTypeCode); }
     ValueObject(const Object& source) { convert(&source, kTypeCode); }
 

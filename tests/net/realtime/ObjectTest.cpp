@@ -194,6 +194,31 @@ TEST(ObjectTest, TableOperations) {
     EXPECT_EQ(table.size(), 0u);
 }
 
+TEST(ObjectTest, PutTakesOverWhatItIsGivenAndCopiesWhatTheTableItselfHolds) {
+    Hashtable inner;
+    inner.put(intKey(1), stringValue("first"));
+    const Hashtable innerCopy = inner;
+    Hashtable table;
+    table.put(byteKey(1), ValueObject<Hashtable>(std::move(inner)));
+    table.put(byteKey(2), stringValue("two"));
+    EXPECT_EQ(RT::readValue<Hashtable>(table, byteKey(1)), innerCopy);
+
+    // A value taken from the table itself survives the removal of its old entry.
+    table.put(byteKey(1), std::move(table[1]));
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table.getKeyAt(1), byteKey(1));
+    EXPECT_EQ(utf8(RT::readValue<JString>(table, byteKey(1))), "two");
+
+    // Moved-from values are null and can be used again.
+    Object moved = stringValue("moved");
+    Object target(std::move(moved));
+    EXPECT_EQ(moved.getType(), TC::NIL);
+    EXPECT_EQ(moved.getData(), nullptr);
+    moved = intValue(5);
+    EXPECT_EQ(RT::ValueObject<int>(moved).getDataCopy(), 5);
+    EXPECT_EQ(utf8(ValueObject<JString>(target).getDataCopy()), "moved");
+}
+
 TEST(ObjectTest, TableEqualityDependsOnOrder) {
     Hashtable a, b, c;
     a.put(byteKey(1), intValue(1));

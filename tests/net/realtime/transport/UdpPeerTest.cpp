@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "TransportSupport.h"
 #include "engine/Platform.h"
@@ -29,6 +30,18 @@ std::vector<SentCommand> acksOf(const std::vector<SentCommand>& commands, int se
     for (const auto& c : commands)
         if (c.type == 1 && c.ackedSeq == seq && c.channel == channel) out.push_back(c);
     return out;
+}
+
+// The datagram send times (ms since the connection started) of every
+// send-reliable command since index from, by sequence number.
+std::map<int, std::vector<int>> sendTimes(const TestSockets& sockets, std::size_t from) {
+    std::map<int, std::vector<int>> times;
+    for (std::size_t i = from; i < sockets.sent.size(); ++i) {
+        const SentDatagram datagram = parseDatagram(sockets.sent[i]);
+        for (const SentCommand& c : datagram.commands)
+            if (c.type == 6) times[c.seq].push_back(datagram.sentTime);
+    }
+    return times;
 }
 
 // ---- sending
@@ -145,6 +158,65 @@ TEST(UdpPeerTest, TimesOutAfterTenSecondsUnacknowledgedEvenWithResendsLeft) {
     EXPECT_EQ(p.listener.statuses, (std::vector<int>{1040, 1025}));
     EXPECT_EQ(p.peer.getPeerState(), 0);
     EXPECT_EQ(p.peer.getQueuedOutgoingCommands(), -1);
+}
+
+TEST(UdpPeerTest, TheDoublingWaitStopsAtTwoSeconds) {
+    OfflinePeer p;
+    p.peer.setSentCountAllowance(1000);
+    p.peer.setSentTimeAllowance(1'000'000);
+    const int first = p.peer.getRoundTripTime() + 4 * p.peer.getRoundTripTimeVariance();
+    const std::size_t before = p.sockets.sent.size();
+    ASSERT_TRUE(p.peer.opCustom(RT::OperationRequest(4), true));
+    p.service();
+    for (int ms = 0; ms < 20000; ms += 10) {
+        p.clock.advance(10);
+        p.service();
+    }
+    const auto times = sendTimes(p.sockets, before);
+    ASSERT_EQ(times.size(), 1u);
+    const std::vector<int>& sends = times.begin()->second;
+    ASSERT_GE(sends.size(), 9u);
+    int wait = first;
+    for (std::size_t i = 1; i < sends.size(); ++i) {
+        SCOPED_TRACE(i);
+        // Due once the wait has passed, so sent in the first 10 ms step after it.
+        EXPECT_GT(sends[i] - sends[i - 1], wait);
+        EXPECT_LE(sends[i] - sends[i - 1], wait + 10);
+        wait = std::min(2 * wait, RT::UdpPeer::kMaxRoundTripTimeout);
+    }
+    EXPECT_EQ(wait, 2000);
+}
+
+TEST(UdpPeerTest, EveryDueCommandIsResentInOnePassWhateverAnOlderCommandWaits) {
+    OfflinePeer p;
+    p.peer.setSentCountAllowance(1000);
+    p.peer.setSentTimeAllowance(1'000'000);
+    const int wait = p.peer.getRoundTripTime() + 4 * p.peer.getRoundTripTimeVariance();
+    const std::size_t before = p.sockets.sent.size();
+    ASSERT_TRUE(p.peer.opCustom(RT::OperationRequest(4), true));
+    p.service();
+    // The old command is resent until its wait is eight times the first.
+    for (int step = 0; step < 1000 && sendTimes(p.sockets, before).begin()->second.size() < 4; ++step) {
+        p.clock.advance(10);
+        p.service();
+    }
+    ASSERT_EQ(sendTimes(p.sockets, before).begin()->second.size(), 4u);
+
+    ASSERT_TRUE(p.peer.opCustom(RT::OperationRequest(5), true));
+    ASSERT_TRUE(p.peer.opCustom(RT::OperationRequest(6), true));
+    p.service();
+    p.clock.advance(wait + 1);
+    p.service();
+    const auto times = sendTimes(p.sockets, before);
+    ASSERT_EQ(times.size(), 3u);
+    auto it = times.begin();
+    EXPECT_EQ(it->second.size(), 4u) << "the old command is not due yet";
+    const std::vector<int>& second = (++it)->second;
+    const std::vector<int>& third = (++it)->second;
+    ASSERT_EQ(second.size(), 2u);
+    ASSERT_EQ(third.size(), 2u);
+    EXPECT_EQ(second[1], third[1]) << "both went in the same pass";
+    EXPECT_EQ(second[1] - second[0], wait + 1);
 }
 
 TEST(UdpPeerTest, TimesOutWhenACommandFallsDueAgainAfterItsSixthSend) {
