@@ -16,7 +16,8 @@ bool FrameLoop::run(long frames, const Step& step) {
     const float dt = 1.0f / kFramesPerSecond;
     const engine::Scene* shown = nullptr;
     long frame = 0;
-    for (; frame < frames && !director->hasEnded(); ++frame) {
+    const auto stopped = [this] { return stop_ && *stop_; };
+    for (; frame < frames && !director->hasEnded() && !stopped(); ++frame) {
         clock_.advance(dt);
         director->mainLoop(dt);
         if (!step()) return false;
@@ -29,6 +30,6 @@ bool FrameLoop::run(long frames, const Step& step) {
         }
     }
     std::printf("vosk-host: ran %ld frames (%.2f s of engine time)%s\n", frame, frame * static_cast<double>(dt),
-                director->hasEnded() ? ", the director ended" : "");
+                director->hasEnded() ? ", the director ended" : stopped() ? ", stopped by a signal" : "");
     return true;
 }

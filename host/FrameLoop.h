@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <functional>
 
 #include "engine/Platform.h"
@@ -22,12 +23,15 @@ public:
 
     // With dump, each running scene's tree is printed as it comes on.
     void setDump(bool dump) { dump_ = dump; }
+    // Once *stop is set (by a signal handler) no further frame starts.
+    void setStopFlag(const volatile std::sig_atomic_t* stop) { stop_ = stop; }
 
-    // Runs up to `frames` frames, fewer if the director ends, and says how
-    // many ran. False as soon as a step fails.
+    // Runs up to `frames` frames, fewer if the director ends or a stop is
+    // asked for, and says how many ran. False as soon as a step fails.
     bool run(long frames, const Step& step);
 
 private:
     engine::platform::ManualClock clock_;
     bool dump_ = false;
+    const volatile std::sig_atomic_t* stop_ = nullptr;
 };

@@ -22,10 +22,11 @@ bool HostJvm::start() {
     if (!create) return false;
     const char* jar = std::getenv("VOSK_JAR");
     std::string classPath = std::string("-Djava.class.path=") + (jar ? jar : VOSK_JAR);
-    JavaVMOption options[] = {{const_cast<char*>(classPath.c_str()), nullptr}};
+    // -Xrs leaves SIGTERM and SIGINT to the host, which cleans up on them.
+    JavaVMOption options[] = {{const_cast<char*>(classPath.c_str()), nullptr}, {const_cast<char*>("-Xrs"), nullptr}};
     JavaVMInitArgs args{};
     args.version = JNI_VERSION_1_8;
-    args.nOptions = 1;
+    args.nOptions = 2;
     args.options = options;
     if (create(&vm_, reinterpret_cast<void**>(&env_), &args) != JNI_OK) {
         std::fprintf(stderr, "vosk-host: the JVM did not start\n");

@@ -1,7 +1,18 @@
 #include "HostOptions.h"
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
 
 #include "FrameLoop.h"
 
@@ -9,21 +20,60 @@ namespace {
 
 constexpr double kDefaultSeconds = 3.0;
 
+// Decimal digits only, the whole text, within [least, most].
+bool parseNumber(std::string_view text, long least, long most, long& out) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return error == std::errc() && end == text.data() + text.size() && out >= least && out <= most;
+}
+
+bool parseSize(std::string_view text, int& width, int& height) {
+    const auto x = text.find('x');
+    long w = 0, h = 0;
+    if (x == std::string_view::npos || !parseNumber(text.substr(0, x), 1, HostOptions::kMaxSide, w) ||
+        !parseNumber(text.substr(x + 1), 1, HostOptions::kMaxSide, h))
+        return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+// The folder exists, or is made, and a file can be made in it.
+bool writableFolder(const std::string& path, std::string& why) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (!std::filesystem::is_directory(path, ec)) {
+        why = ec ? ec.message() : "not a folder";
+        return false;
+    }
+    std::string probe = (std::filesystem::path(path) / ".vosk-host-XXXXXX").string();
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) {
+        why = std::string("cannot be written: ") + std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
 }  // namespace
 
 void HostOptions::usage(std::FILE* out) {
     std::fprintf(out,
                  "usage: vosk-host [--size WxH] [--data DIR] [--assets DIR] [--frames N | --seconds S] [--jvm] "
                  "[--dump] [--server HOST:PORT]\n"
-                 "  --size WxH    surface size handed to the native init (default 1280x800)\n"
-                 "  --data DIR    writable folder: key-value store and cache files (default: a new temp folder)\n"
+                 "  --size WxH    surface size handed to the native init (default 1280x800, each side up to %d)\n"
+                 "  --data DIR    writable folder, made when missing: key-value store and cache files\n"
+                 "                (default: a new temp folder, removed when the run ends)\n"
                  "  --assets DIR  asset folder (default: the source tree's assets/)\n"
                  "  --frames N    frames to run (default %d)\n"
                  "  --seconds S   engine seconds to run, at %d frames a second\n"
                  "  --jvm         start a JVM with the Java stand-in instead of running without Java\n"
                  "  --dump        print the running scene's tree each time the running scene changes\n"
-                 "  --server HOST:PORT  the game server to use, whatever server type is stored\n",
-                 static_cast<int>(kDefaultSeconds * FrameLoop::kFramesPerSecond), FrameLoop::kFramesPerSecond);
+                 "  --server HOST:PORT  the game server to use, whatever server type is stored; the host name\n"
+                 "                is looked up once, at start\n",
+                 kMaxSide, static_cast<int>(kDefaultSeconds * FrameLoop::kFramesPerSecond), FrameLoop::kFramesPerSecond);
 }
 
 HostOptions::Parsed HostOptions::parse(int argc, char** argv) {
@@ -32,14 +82,19 @@ HostOptions::Parsed HostOptions::parse(int argc, char** argv) {
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         if (arg == "--size") {
             const char* v = value();
-            if (!v || std::sscanf(v, "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
-                std::fprintf(stderr, "vosk-host: --size wants WIDTHxHEIGHT\n");
+            if (!v || !parseSize(v, width, height)) {
+                std::fprintf(stderr, "vosk-host: --size wants WIDTHxHEIGHT, each 1 to %d, not %s\n", kMaxSide,
+                             v ? v : "nothing");
                 return Parsed::Error;
             }
         } else if (arg == "--data" || arg == "--assets") {
             const char* v = value();
             if (!v) {
                 std::fprintf(stderr, "vosk-host: %s wants a folder\n", arg.c_str());
+                return Parsed::Error;
+            }
+            if (!*v) {
+                std::fprintf(stderr, "vosk-host: %s wants a folder, not an empty name\n", arg.c_str());
                 return Parsed::Error;
             }
             (arg == "--data" ? data : assets) = v;
@@ -55,10 +110,10 @@ HostOptions::Parsed HostOptions::parse(int argc, char** argv) {
         } else if (arg == "--server") {
             const char* v = value();
             const char* colon = v ? std::strrchr(v, ':') : nullptr;
-            char* end = nullptr;
-            const long port = colon ? std::strtol(colon + 1, &end, 10) : 0;
-            if (!colon || colon == v || !*(colon + 1) || *end || port < 1 || port > 65535) {
-                std::fprintf(stderr, "vosk-host: --server wants HOST:PORT\n");
+            long port = 0;
+            if (!colon || colon == v || !parseNumber(colon + 1, 1, 65535, port)) {
+                std::fprintf(stderr, "vosk-host: --server wants HOST:PORT, the port 1 to 65535, not %s\n",
+                             v ? v : "nothing");
                 return Parsed::Error;
             }
             server = v;
@@ -76,4 +131,37 @@ HostOptions::Parsed HostOptions::parse(int argc, char** argv) {
     }
     if (frames < 0) frames = static_cast<long>(kDefaultSeconds * FrameLoop::kFramesPerSecond);
     return Parsed::Run;
+}
+
+bool HostOptions::check() {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(assets, ec)) {
+        std::fprintf(stderr, "vosk-host: --assets %s is not a folder\n", assets.c_str());
+        return false;
+    }
+    std::string why;
+    if (!data.empty() && !writableFolder(data, why)) {
+        std::fprintf(stderr, "vosk-host: --data %s: %s\n", data.c_str(), why.c_str());
+        return false;
+    }
+    if (server.empty()) return true;
+    // Once here, so a name that does not resolve stops the run before its
+    // first frame rather than being looked up on every frame.
+    const std::size_t colon = server.rfind(':');
+    const std::string host = server.substr(0, colon);
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    const int error = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    if (error != 0 || !found) {
+        std::fprintf(stderr, "vosk-host: --server %s: %s does not resolve to an IPv4 address (%s)\n", server.c_str(),
+                     host.c_str(), error ? gai_strerror(error) : "no address");
+        return false;
+    }
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof text);
+    ::freeaddrinfo(found);
+    serverAddress = std::string(text) + server.substr(colon);
+    return true;
 }

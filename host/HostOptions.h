@@ -6,6 +6,8 @@
 // What vosk-host is asked to do, from its command line.
 struct HostOptions {
     enum class Parsed { Run, Help, Error };
+    // Either side of --size.
+    static constexpr int kMaxSide = 16384;
 
     int width = 1280;
     int height = 800;
@@ -14,10 +16,17 @@ struct HostOptions {
     long frames = -1;
     bool jvm = false;
     bool dump = false;
+    // As given, and as resolved by check(): "a.b.c.d:port".
     std::string server;
+    std::string serverAddress;
 
-    // Reads the arguments over the defaults. Error has already said why on
-    // standard error; Help leaves printing the usage to the caller.
+    // Reads the arguments over the defaults, strictly: a value with anything
+    // after it, out of range or signed is refused. Error has already said why
+    // on standard error; Help leaves printing the usage to the caller.
     Parsed parse(int argc, char** argv);
+    // What the run needs before its first frame: the asset folder there, the
+    // data folder (made when missing) writable, the server's host name
+    // resolved once. False, said on standard error, when any is not so.
+    bool check();
     static void usage(std::FILE* out);
 };

@@ -5,10 +5,10 @@
 // scene shows and stops by itself.
 #include <jni.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
+#include <string>
 
 #include "FrameLoop.h"
 #include "HostJvm.h"
@@ -24,6 +24,14 @@ void VOSK_RENDERER_NATIVE(nativeInit)(JNIEnv*, jclass, jint, jint);
 void VOSK_RENDERER_NATIVE(UpdateNetwork)(JNIEnv*, jclass);
 }
 
+namespace {
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+void onStopSignal(int signal) { stopSignal = signal; }
+
+}  // namespace
+
 int main(int argc, char** argv) {
     HostOptions o;
     switch (o.parse(argc, argv)) {
@@ -31,6 +39,12 @@ int main(int argc, char** argv) {
         case HostOptions::Parsed::Help: HostOptions::usage(stdout); return 0;
         case HostOptions::Parsed::Error: return 2;
     }
+    if (!o.check()) return 2;
+
+    // A stop asked for ends the frame loop, so the run cleans up as at its
+    // end and then dies of the signal, as the caller expects.
+    std::signal(SIGTERM, onStopSignal);
+    std::signal(SIGINT, onStopSignal);
 
     // Without --data the run gets a scratch folder of its own.
     ScratchFolder scratch;
@@ -38,22 +52,23 @@ int main(int argc, char** argv) {
         if (!scratch.create()) return 1;
         o.data = scratch.path();
     }
-    std::error_code ec;
-    std::filesystem::create_directories(o.data, ec);
 
     FrameLoop loop;
     loop.setDump(o.dump);
+    loop.setStopFlag(&stopSignal);
     auto* files = engine::FileUtils::getInstance();
     files->setSearchPaths({o.assets});
     files->setWritablePath(o.data);
     engine::UserDefault::getInstance()->setFolder(files->getWritablePath());
-    std::printf("vosk-host: surface %dx%d, %ld frames, assets %s, data %s%s%s%s\n", o.width, o.height, o.frames,
-                o.assets.c_str(), o.data.c_str(), o.jvm ? ", with the JVM" : "", o.server.empty() ? "" : ", server ",
-                o.server.c_str());
+    const std::string server = o.server.empty()                  ? ""
+                               : o.server == o.serverAddress ? ", server " + o.server
+                                                             : ", server " + o.server + " (" + o.serverAddress + ")";
+    std::printf("vosk-host: surface %dx%d, %ld frames, assets %s, data %s%s%s\n", o.width, o.height, o.frames,
+                o.assets.c_str(), o.data.c_str(), o.jvm ? ", with the JVM" : "", server.c_str());
 
     // Every server type points at the one given, so the stored type does not matter.
     if (!o.server.empty())
-        for (int type = 1; type <= 3; ++type) ServerLib::getInstance()->replaceServerAddress(type, o.server);
+        for (int type = 1; type <= 3; ++type) ServerLib::getInstance()->replaceServerAddress(type, o.serverAddress);
 
     HostJvm java;
     FrameLoop::Step step;
@@ -70,7 +85,12 @@ int main(int argc, char** argv) {
     if (!loop.run(o.frames, step)) return 1;
 
     engine::UserDefault::getInstance()->flush();
-    scratch.remove();  // the JVM path below leaves without destructors
+    scratch.remove();  // the JVM path and the signal below leave without destructors
+    if (stopSignal) {
+        std::fflush(nullptr);
+        std::signal(stopSignal, SIG_DFL);
+        std::raise(stopSignal);
+    }
     if (o.jvm) {
         // Leaving without the exit handlers keeps a sanitized build's leak
         // check from stopping the JVM's threads.

@@ -104,6 +104,7 @@ void DevServer::poll() {
     const int now = nowMs();
     nByte buffer[1500];
     for (int i = 0; i < kMaxReceivesPerPoll; ++i) {
+        if (options_.stopRequested && *options_.stopRequested) return;
         sockaddr_in from{};
         socklen_t size = sizeof from;
         const long got = ::recvfrom(socket_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &size);
@@ -119,7 +120,11 @@ void DevServer::poll() {
 
     for (std::size_t i = 0; i < sessions_.size();) {
         ServerSession& session = *sessions_[i];
-        if (!flushSession(session, now)) {
+        if (!session.established() && RT::RT_Time_difference(now, session.openedAt()) > options_.handshakeTimeoutMs) {
+            drops_.note("sessions without a handshake forgotten", now,
+                        "session " + std::to_string(session.peerId()) + ": no handshake, forgotten");
+            removeSession(i);
+        } else if (!flushSession(session, now)) {
             logf(LogLevel::Info, "devserver", "session %d: the client stopped answering", session.peerId());
             removeSession(i);
         } else if (session.closedByClient()) {
@@ -132,6 +137,49 @@ void DevServer::poll() {
         } else {
             ++i;
         }
+    }
+    drops_.flush(now);
+}
+
+std::size_t DevServer::heldBytes() const {
+    std::size_t total = 0;
+    for (const auto& session : sessions_) total += session->heldBytes();
+    return total;
+}
+
+bool DevServer::makeRoom(int now) {
+    if (static_cast<int>(sessions_.size()) < options_.maxSessions) return true;
+    std::size_t oldest = sessions_.size();
+    for (std::size_t i = 0; i < sessions_.size(); ++i) {
+        const ServerSession& s = *sessions_[i];
+        if (!s.established() &&
+            (oldest == sessions_.size() || RT::RT_Time_difference(s.openedAt(), sessions_[oldest]->openedAt()) < 0))
+            oldest = i;
+    }
+    if (oldest == sessions_.size()) return false;
+    drops_.note("sessions without a handshake replaced", now,
+                "session " + std::to_string(sessions_[oldest]->peerId()) + ": no handshake, replaced by a new connect");
+    removeSession(oldest);
+    return true;
+}
+
+void DevServer::boundHeldBytes(int now) {
+    for (std::size_t total = heldBytes(); total > options_.maxHeldBytes; total = heldBytes()) {
+        std::size_t oldest = 0;
+        for (std::size_t i = 1; i < sessions_.size(); ++i) {
+            const ServerSession& s = *sessions_[i];
+            const ServerSession& o = *sessions_[oldest];
+            if (s.heldBytes() > 0 && (o.heldBytes() == 0 || RT::RT_Time_difference(s.heldSince(), o.heldSince()) < 0))
+                oldest = i;
+        }
+        ServerSession& session = *sessions_[oldest];
+        drops_.note("sessions ended for held bytes", now,
+                    "session " + std::to_string(session.peerId()) + ": ended, holding " +
+                        std::to_string(session.heldBytes()) + " bytes of incomplete messages for " +
+                        std::to_string(RT::RT_Time_difference(now, session.heldSince())) + " ms, " +
+                        std::to_string(total) + " held in all");
+        sendDatagram(session.address(), session.disconnectDatagram(kReasonServerEnded, now));
+        removeSession(oldest);
     }
 }
 
@@ -151,14 +199,15 @@ void DevServer::receiveDatagram(const nByte* data, std::size_t length, const soc
     int challenge = 0, count = 0;
     if (!ServerSession::readHeader(data, length, challenge, count)) {
         ++stats_.datagramsWithoutSession;
-        logf(LogLevel::Warn, "devserver", "datagram of %zu bytes dropped: shorter than its header", length);
+        drops_.note("datagrams shorter than their header", now,
+                    "datagram of " + std::to_string(length) + " bytes dropped: shorter than its header");
         return;
     }
     ServerSession* session = find(from, challenge);
     if (!session) {
         if (!ServerSession::holdsConnect(data, length)) {
             ++stats_.datagramsWithoutSession;
-            logf(LogLevel::Debug, "devserver", "datagram of no session dropped");
+            drops_.note("datagrams of no session", now, "datagram of no session dropped");
             return;
         }
         // A new connection from the same address and port replaces the old one.
@@ -168,33 +217,36 @@ void DevServer::receiveDatagram(const nByte* data, std::size_t length, const soc
                 break;
             }
         }
-        if (static_cast<int>(sessions_.size()) >= options_.maxSessions) {
-            logf(LogLevel::Info, "devserver", "connect refused: %d sessions already", options_.maxSessions);
+        if (!makeRoom(now)) {
+            drops_.note("connects refused", now,
+                        "connect refused: " + std::to_string(options_.maxSessions) + " sessions already");
             sendDatagram(from, ServerSession::refusalDatagram(challenge, kReasonUserLimit, now));
             return;
         }
         const std::uint16_t id = nextPeerId_;
         nextPeerId_ = nextPeerId_ >= 0x7FFF ? 1 : static_cast<std::uint16_t>(nextPeerId_ + 1);
-        sessions_.push_back(std::make_unique<ServerSession>(from, challenge, id, now, options_.limits));
+        sessions_.push_back(std::make_unique<ServerSession>(from, challenge, id, now, options_.limits, &drops_));
         session = sessions_.back().get();
         ++stats_.sessionsOpened;
-        logf(LogLevel::Info, "devserver", "session %d opened", id);
     }
     std::vector<ServerSession::Message> delivered;
     session->receive(data, length, now, delivered);
     for (const auto& message : delivered) handleMessage(*session, message);
+    boundHeldBytes(now);
 }
 
 void DevServer::handleMessage(ServerSession& session, const ServerSession::Message& message) {
     const auto& bytes = message.bytes;
+    const auto who = [&session] { return "session " + std::to_string(session.peerId()) + ": "; };
+    const int now = session.lastHeard();
     if (bytes.size() < 2 || bytes[0] != MessageCodec::kMarker) {
         ++stats_.malformedMessages;
-        logf(LogLevel::Warn, "devserver", "session %d: message without the marker dropped", session.peerId());
+        drops_.note("messages without the marker", now, who() + "message without the marker dropped");
         return;
     }
     if (bytes[1] & MessageCodec::kEncipheredFlag) {
         ++stats_.malformedMessages;
-        logf(LogLevel::Warn, "devserver", "session %d: enciphered message dropped", session.peerId());
+        drops_.note("enciphered messages", now, who() + "enciphered message dropped");
         return;
     }
     switch (bytes[1] & MessageCodec::kTypeMask) {
@@ -206,8 +258,7 @@ void DevServer::handleMessage(ServerSession& session, const ServerSession::Messa
         std::string error;
         if (!MessageCodec::readRequest(bytes.data() + 2, bytes.size() - 2, request, error)) {
             ++stats_.malformedMessages;
-            logf(LogLevel::Warn, "devserver", "session %d: malformed request dropped: %s", session.peerId(),
-                 error.c_str());
+            drops_.note("malformed requests", now, who() + "malformed request dropped: " + error);
             return;
         }
         ++stats_.operations;
@@ -224,7 +275,7 @@ void DevServer::handleMessage(ServerSession& session, const ServerSession::Messa
         return;
     }
     default:
-        logf(LogLevel::Debug, "devserver", "session %d: message of type %d ignored", session.peerId(), bytes[1]);
+        drops_.note("messages of no known type", now, who() + "message of type " + std::to_string(bytes[1]) + " ignored");
         return;
     }
 }

@@ -2,10 +2,12 @@
 
 #include <netinet/in.h>
 
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "DropLog.h"
 #include "OperationHandler.h"
 #include "ServerSession.h"
 #include "net/realtime/EventData.h"
@@ -15,12 +17,22 @@ namespace devserver {
 struct DevServerOptions {
     // 0 picks a free port.
     std::uint16_t port = 0;
-    // A connect beyond this many sessions is refused with reason 3.
+    // A connect beyond this many sessions replaces the oldest one that has
+    // not completed its handshake; with none such, it is refused with reason 3.
     int maxSessions = 64;
+    // A session whose client has not acknowledged the verify-connect this
+    // long after its connect is forgotten.
+    int handshakeTimeoutMs = 2000;
+    // Bytes all sessions together may hold of incomplete messages; past it
+    // the session holding some for longest is ended with reason 1 (its held
+    // commands were acknowledged, so it could not go on without them).
+    std::size_t maxHeldBytes = 4u << 20;
     // A session that sends nothing for this long is ended with reason 2; a
     // connected client pings every two seconds when it has nothing to say.
     int idleTimeoutMs = 30000;
     SessionLimits limits;
+    // Set by a signal handler: poll() stops reading between two datagrams.
+    const volatile std::sig_atomic_t* stopRequested = nullptr;
 };
 
 struct DevServerStats {
@@ -65,6 +77,7 @@ public:
     void pollFor(int timeoutMs);
 
     int sessionCount() const { return static_cast<int>(sessions_.size()); }
+    std::size_t heldBytes() const;
     std::vector<int> peerIds() const;
     const ServerSession* session(int peerId) const;
     // Ends a session with the reason; false when there is none.
@@ -85,6 +98,10 @@ private:
     // False when the session's client has stopped answering.
     bool flushSession(ServerSession& session, int now);
     void removeSession(std::size_t index);
+    // A session slot for a new connect: false when every session has
+    // completed its handshake.
+    bool makeRoom(int now);
+    void boundHeldBytes(int now);
 
     OperationHandler& handler_;
     DevServerOptions options_;
@@ -93,6 +110,7 @@ private:
     std::uint16_t nextPeerId_ = 1;
     std::vector<std::unique_ptr<ServerSession>> sessions_;
     DevServerStats stats_;
+    DropLog drops_;
 };
 
 }  // namespace devserver

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "DropLog.h"
 #include "engine/Platform.h"
 #include "net/realtime/TimeFunctions.h"
 
@@ -108,8 +109,35 @@ void ServerSession::Outgoing::write(nByte* out) const {
 }
 
 ServerSession::ServerSession(const sockaddr_in& address, int challenge, std::uint16_t peerId, int now,
-                             const SessionLimits& limits)
-    : address_(address), challenge_(challenge), peerId_(peerId), lastHeard_(now), limits_(limits) {}
+                             const SessionLimits& limits, DropLog* drops)
+    : address_(address),
+      challenge_(challenge),
+      peerId_(peerId),
+      lastHeard_(now),
+      openedAt_(now),
+      limits_(limits),
+      drops_(drops) {}
+
+void ServerSession::dropped(const char* kind, const std::string& detail) {
+    if (drops_)
+        drops_->note(kind, lastHeard_, "session " + std::to_string(peerId_) + ": " + detail);
+    else
+        logf(LogLevel::Warn, "devserver", "session %d: %s", peerId_, detail.c_str());
+}
+
+bool ServerSession::hold(Queue& queue, int key, Incoming&& in, bool next) {
+    in.held = in.bytes.size() + kHeldOverhead;
+    if (!next && heldBytes_ + in.held > limits_.maxHeldBytes) return false;
+    if (heldBytes_ == 0) heldSince_ = lastHeard_;
+    heldBytes_ += in.held;
+    queue.emplace(key, std::move(in));
+    return true;
+}
+
+void ServerSession::forget(Queue& queue, Queue::iterator it) {
+    heldBytes_ -= it->second.held;
+    queue.erase(it);
+}
 
 bool ServerSession::readHeader(const nByte* data, std::size_t length, int& challenge, int& commandCount) {
     if (!data || length < static_cast<std::size_t>(kDatagramHeaderSize)) return false;
@@ -171,12 +199,12 @@ void ServerSession::receive(const nByte* data, std::size_t length, int now, std:
         const std::size_t used = commandLength(data + at, length - at);
         if (used == 0) {
             ++counters_.malformed;
-            logf(LogLevel::Warn, "devserver", "session %d: datagram cut at command %d of %d", peerId_, i + 1, count);
+            dropped("cut datagrams", "datagram cut at command " + std::to_string(i + 1) + " of " + std::to_string(count));
             return;
         }
         const nByte* command = data + at;
         const bool acknowledge = execute(command, used, delivered);
-        if (acknowledge && command[0] != kAcknowledge && command[2] == kFlagReliable)
+        if (acknowledge && command[0] != kAcknowledge && command[2] == kFlagReliable && acks_.size() < kMaxPendingAcks)
             acks_.push_back(Ack{readInt(command + 8), command[1], sentTime});
         at += used;
     }
@@ -191,6 +219,10 @@ bool ServerSession::execute(const nByte* at, std::size_t length, std::vector<Mes
         const int acked = readInt(at + 12);
         for (auto it = inFlight_.begin(); it != inFlight_.end(); ++it) {
             if (it->reliableSeq == acked && it->channel == channelByte) {
+                if (it->type == kVerifyConnect && !established_) {
+                    established_ = true;
+                    logf(LogLevel::Info, "devserver", "session %d opened", peerId_);
+                }
                 inFlight_.erase(it);
                 break;
             }
@@ -221,7 +253,7 @@ bool ServerSession::execute(const nByte* at, std::size_t length, std::vector<Mes
 
     if (channelByte >= kChannelCount) {
         ++counters_.malformed;
-        logf(LogLevel::Warn, "devserver", "session %d: message on channel %d dropped", peerId_, channelByte);
+        dropped("messages on no channel", "message on channel " + std::to_string(channelByte) + " dropped");
         return true;
     }
     Channel& channel = channels_[channelByte];
@@ -237,8 +269,10 @@ bool ServerSession::execute(const nByte* at, std::size_t length, std::vector<Mes
             ++counters_.duplicates;
             return true;
         }
-        if (channel.unreliable.size() >= kMaxPendingUnreliable) return true;  // unreliable: may be lost
-        channel.unreliable.emplace(unreliableSeq, std::move(in));
+        // Unreliable: it may be lost.
+        if (channel.unreliable.size() >= kMaxPendingUnreliable ||
+            !hold(channel.unreliable, unreliableSeq, std::move(in), false))
+            return true;
         drain(channelByte, delivered);
         return true;
     }
@@ -257,12 +291,18 @@ bool ServerSession::execute(const nByte* at, std::size_t length, std::vector<Mes
     }
     if (type == kSendFragment && !acceptFragment(in, channel)) {
         ++counters_.malformed;
-        logf(LogLevel::Warn, "devserver", "session %d: inconsistent fragment %d of %d dropped", peerId_, in.number,
-             in.count);
+        dropped("inconsistent fragments", "inconsistent fragment " + std::to_string(in.number) + " of " +
+                                              std::to_string(in.count) + " dropped");
         return true;
     }
-    if (channel.reliable.size() >= kMaxPending) return false;  // sent again later
-    channel.reliable.emplace(seq, std::move(in));
+    // Unacknowledged when refused for room: the client sends it again later.
+    if (channel.reliable.size() >= kMaxPending) return false;
+    // The next command in order always gets in: it is what the held ones wait for.
+    if (!hold(channel.reliable, seq, std::move(in), std::int64_t{seq} == std::int64_t{channel.deliveredReliable} + 1)) {
+        dropped("commands over the held bytes bound", "command " + std::to_string(seq) + " refused: " +
+                                                          std::to_string(heldBytes_) + " bytes held already");
+        return false;
+    }
     drain(channelByte, delivered);
     return true;
 }
@@ -291,7 +331,7 @@ void ServerSession::drain(nByte channelNumber, std::vector<Message>& delivered) 
     };
     for (;;) {
         while (!channel.reliable.empty() && channel.reliable.begin()->first <= channel.deliveredReliable)
-            channel.reliable.erase(channel.reliable.begin());
+            forget(channel.reliable, channel.reliable.begin());
         if (channel.reliable.empty() || channel.reliable.begin()->first != std::int64_t{channel.deliveredReliable} + 1)
             break;
         auto head = channel.reliable.begin();
@@ -299,13 +339,13 @@ void ServerSession::drain(nByte channelNumber, std::vector<Message>& delivered) 
         if (in.type == kSendReliable) {
             deliver(std::move(in.bytes), true);
             channel.deliveredReliable = head->first;
-            channel.reliable.erase(head);
+            forget(channel.reliable, head);
             continue;
         }
         if (in.start != head->first) {
-            logf(LogLevel::Warn, "devserver", "session %d: fragment %d without its first dropped", peerId_, head->first);
+            dropped("fragments without their first", "fragment " + std::to_string(head->first) + " without its first dropped");
             channel.deliveredReliable = head->first;
-            channel.reliable.erase(head);
+            forget(channel.reliable, head);
             continue;
         }
         bool complete = true;
@@ -320,7 +360,7 @@ void ServerSession::drain(nByte channelNumber, std::vector<Message>& delivered) 
         for (int k = 0; k < count; ++k) {
             const auto f = channel.reliable.find(start + k);
             std::copy(f->second.bytes.begin(), f->second.bytes.end(), joined.begin() + f->second.offset);
-            channel.reliable.erase(f);
+            forget(channel.reliable, f);
         }
         channel.deliveredReliable = start + count - 1;
         deliver(std::move(joined), true);
@@ -330,7 +370,7 @@ void ServerSession::drain(nByte channelNumber, std::vector<Message>& delivered) 
         if (head->second.reliableSeq > channel.deliveredReliable) break;
         channel.deliveredUnreliable = head->first;
         deliver(std::move(head->second.bytes), false);
-        channel.unreliable.erase(head);
+        forget(channel.unreliable, head);
     }
 }
 

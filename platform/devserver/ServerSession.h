@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "net/realtime/UdpProtocol.h"
@@ -12,6 +13,7 @@
 namespace devserver {
 
 using RT::nByte;
+class DropLog;
 
 // Timing and flow limits of a session's own sending.
 struct SessionLimits {
@@ -24,6 +26,11 @@ struct SessionLimits {
     int sendWindow = 32;
     // Datagrams one flush may build.
     int maxDatagramsPerFlush = 64;
+    // Bytes of received commands a session may hold while it waits for
+    // missing ones (the parts of a long message, those after a gap): room
+    // for one message of the longest length. Beyond it commands go
+    // unacknowledged, so the client sends them again later.
+    std::size_t maxHeldBytes = RT::UdpProtocol::kMaxFragmentedLength + (256u << 10);
 };
 
 // The server's side of one client connection, found by the client's address,
@@ -46,12 +53,21 @@ public:
         int malformed = 0;
     };
 
-    ServerSession(const sockaddr_in& address, int challenge, std::uint16_t peerId, int now, const SessionLimits& limits);
+    // Refusals and drops are counted in drops when given, else logged.
+    ServerSession(const sockaddr_in& address, int challenge, std::uint16_t peerId, int now, const SessionLimits& limits,
+                  DropLog* drops = nullptr);
 
     const sockaddr_in& address() const { return address_; }
     int challenge() const { return challenge_; }
     std::uint16_t peerId() const { return peerId_; }
     int lastHeard() const { return lastHeard_; }
+    int openedAt() const { return openedAt_; }
+    // The client acknowledged the server's verify-connect.
+    bool established() const { return established_; }
+    // Bytes held of commands waiting for missing ones (with a bookkeeping
+    // share per command), and since when some have been held.
+    std::size_t heldBytes() const { return heldBytes_; }
+    int heldSince() const { return heldSince_; }
     // The client sent its disconnect.
     bool closedByClient() const { return closed_; }
     const Counters& counters() const { return counters_; }
@@ -103,7 +119,9 @@ private:
         int reliableSeq = 0;
         int start = 0, count = 0, number = 0, total = 0, offset = 0;
         std::vector<nByte> bytes;
+        std::size_t held = 0;  // what it counts in heldBytes_
     };
+    using Queue = std::map<int, Incoming>;
     struct Channel {
         int outReliable = 0;
         int outUnreliable = 0;
@@ -116,6 +134,11 @@ private:
     static constexpr int kControlSlot = RT::UdpProtocol::kChannelCount;
     static constexpr std::size_t kMaxPending = RT::UdpProtocol::kMaxFragmentCount + 200;
     static constexpr std::size_t kMaxPendingUnreliable = 100;
+    // Acknowledgements waiting for a flush; beyond it one is left out and
+    // the client's resend is acknowledged instead.
+    static constexpr std::size_t kMaxPendingAcks = 4096;
+    // What a held command costs beyond its bytes: its node and header.
+    static constexpr std::size_t kHeldOverhead = 96;
 
     Channel& slot(nByte wireChannel) { return channels_[wireChannel >= kControlSlot ? kControlSlot : wireChannel]; }
     void queueReliable(Outgoing command);
@@ -123,14 +146,24 @@ private:
     bool execute(const nByte* at, std::size_t length, std::vector<Message>& delivered);
     bool acceptFragment(const Incoming& f, const Channel& channel) const;
     void drain(nByte channelNumber, std::vector<Message>& delivered);
+    // False, with nothing held, when the command would pass the bound (the
+    // next one in order passes it).
+    bool hold(Queue& queue, int key, Incoming&& in, bool next);
+    void forget(Queue& queue, Queue::iterator it);
+    void dropped(const char* kind, const std::string& detail);
 
     sockaddr_in address_;
     int challenge_;
     std::uint16_t peerId_;
     int lastHeard_;
+    int openedAt_;
     SessionLimits limits_;
+    DropLog* drops_;
     bool verified_ = false;
+    bool established_ = false;
     bool closed_ = false;
+    std::size_t heldBytes_ = 0;
+    int heldSince_ = 0;
     Channel channels_[kControlSlot + 1];
     std::deque<Outgoing> queued_;
     std::vector<Outgoing> inFlight_;

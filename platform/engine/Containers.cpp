@@ -115,6 +115,12 @@ void Dictionary::setObject(Ref* object, std::string_view key) {
     entries_.emplace_back(std::string(key), object);
 }
 
+void Dictionary::appendObject(Ref* object, std::string key) {
+    if (!object) return;
+    object->retain();
+    entries_.emplace_back(std::move(key), object);
+}
+
 void Dictionary::removeObjectForKey(std::string_view key) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (it->first == key) {

@@ -83,6 +83,9 @@ public:
     Array* arrayForKey(std::string_view key) const;
     void setObject(Ref* object, std::string_view key);  // replaces in place
     void setObject(Ref* object, int key) { setObject(object, std::to_string(key)); }
+    // Adds an entry without looking for the key first, for a reader that
+    // knows its keys are distinct (setObject looks at every entry).
+    void appendObject(Ref* object, std::string key);
     void removeObjectForKey(std::string_view key);
     void removeAllObjects();
     std::vector<std::string> allKeys() const;

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "FileUtils.h"
@@ -66,7 +67,7 @@ std::string dateText(std::int32_t seconds) {
 // the tree would expand to (shared objects count once per reference).
 class BinaryShape {
 public:
-    explicit BinaryShape(std::span<const unsigned char> bytes) : bytes_(bytes) {}
+    BinaryShape(std::span<const unsigned char> bytes, std::size_t maxKeys) : bytes_(bytes), maxKeys_(maxKeys) {}
 
     bool check(std::string* why) {
         if (!readTrailer()) return fail(why, "broken binary trailer");
@@ -79,14 +80,21 @@ public:
             std::uint64_t index, firstRef, refs, cursor, count, depth;
         };
         std::vector<Frame> stack;
+        bool tooManyKeys = false;
         auto push = [&](std::uint64_t index) {
             Frame frame{index, 0, 0, 0, 0, 0};
-            if (!describe(index, frame.firstRef, frame.refs)) return false;
+            bool dictionary = false;
+            if (!describe(index, frame.firstRef, frame.refs, dictionary)) return false;
+            if (dictionary && frame.refs / 2 > maxKeys_) {
+                tooManyKeys = true;
+                return false;
+            }
             state_[index] = 1;
             stack.push_back(frame);
             return true;
         };
-        if (!push(top_)) return fail(why, "broken binary object");
+        auto broken = [&] { return fail(why, tooManyKeys ? "a dictionary holds too many keys" : "broken binary object"); };
+        if (!push(top_)) return broken();
         while (!stack.empty()) {
             Frame& frame = stack.back();
             if (frame.cursor < frame.refs) {
@@ -100,7 +108,7 @@ public:
                     frame.depth = std::max<std::uint64_t>(frame.depth, depth_[child]);
                     continue;
                 }
-                if (!push(child)) return fail(why, "broken binary object");
+                if (!push(child)) return broken();
                 if (stack.size() > static_cast<std::size_t>(Plist::kMaxDepth) + 1)
                     return fail(why, "nested too deep");
                 continue;
@@ -183,11 +191,12 @@ private:
 
     // The references an object holds (none for scalars). Texts are checked
     // for NUL characters, which libplist's text getters abort on.
-    bool describe(std::uint64_t index, std::uint64_t& firstRef, std::uint64_t& refs) const {
+    bool describe(std::uint64_t index, std::uint64_t& firstRef, std::uint64_t& refs, bool& dictionary) const {
         std::uint64_t pos = 0;
         if (!offsetOf(index, pos)) return false;
         unsigned kind = bytes_[pos] >> 4;
         refs = 0;
+        dictionary = kind == 0xD;
         bool text = kind == 0x5 || kind == 0x6;
         bool container = kind == 0xA || kind == 0xC || kind == 0xD;
         if (!text && !container) return true;
@@ -208,6 +217,7 @@ private:
     }
 
     std::span<const unsigned char> bytes_;
+    std::size_t maxKeys_;
     std::uint64_t offsetSize_ = 0, refSize_ = 0, objects_ = 0, top_ = 0, table_ = 0, objectsEnd_ = 0;
     std::vector<std::uint8_t> state_;
     std::vector<std::uint32_t> count_;
@@ -218,11 +228,13 @@ bool startsWith(std::string_view text, std::size_t at, std::string_view prefix) 
     return text.size() - at >= prefix.size() && text.compare(at, prefix.size(), prefix) == 0;
 }
 
-// Counts elements and container nesting from the tags alone; it may over-count
-// in odd files, never under-count.
-bool xmlWithinLimits(std::string_view xml, std::string* why) {
+// Counts elements, container nesting and each dictionary's keys from the tags
+// alone; it may over-count in odd files, never under-count.
+bool xmlWithinLimits(std::string_view xml, std::string* why, std::size_t maxKeys) {
     std::size_t nodes = 0;
     int depth = 0;
+    // The keys seen in each open container (arrays count none), innermost last.
+    std::vector<std::size_t> keys;
     for (std::size_t i = xml.find('<'); i != std::string_view::npos; i = xml.find('<', i + 1)) {
         if (startsWith(xml, i, "<!--")) {
             i = xml.find("-->", i);
@@ -235,22 +247,32 @@ bool xmlWithinLimits(std::string_view xml, std::string* why) {
             continue;
         }
         if (startsWith(xml, i, "</")) {
-            if ((startsWith(xml, i, "</array") || startsWith(xml, i, "</dict")) && depth > 0) --depth;
+            if ((startsWith(xml, i, "</array") || startsWith(xml, i, "</dict")) && depth > 0) {
+                --depth;
+                keys.pop_back();
+            }
             continue;
         }
-        if (startsWith(xml, i, "<?") || startsWith(xml, i, "<!") || startsWith(xml, i, "<key") ||
-            startsWith(xml, i, "<plist"))
+        if (startsWith(xml, i, "<key")) {
+            if (!keys.empty() && ++keys.back() > maxKeys) {
+                if (why) *why = "a dictionary holds too many keys";
+                return false;
+            }
             continue;
+        }
+        if (startsWith(xml, i, "<?") || startsWith(xml, i, "<!") || startsWith(xml, i, "<plist")) continue;
         std::size_t close = xml.find('>', i);
         bool selfClosing = close != std::string_view::npos && close > i && xml[close - 1] == '/';
         if (++nodes > Plist::kMaxNodes) {
             if (why) *why = "expands to too many values";
             return false;
         }
-        if ((startsWith(xml, i, "<array") || startsWith(xml, i, "<dict")) && !selfClosing &&
-            ++depth > Plist::kMaxDepth) {
-            if (why) *why = "nested too deep";
-            return false;
+        if ((startsWith(xml, i, "<array") || startsWith(xml, i, "<dict")) && !selfClosing) {
+            if (++depth > Plist::kMaxDepth) {
+                if (why) *why = "nested too deep";
+                return false;
+            }
+            keys.push_back(0);
         }
         if (close == std::string_view::npos) break;
         i = close;
@@ -267,10 +289,13 @@ Ref* convert(plist_t node, int depth, const std::string& origin) {
     }
     switch (plist_get_node_type(node)) {
         case PLIST_DICT: {
-            Dictionary* dict = Dictionary::create();
             plist_dict_iter iter = nullptr;
             plist_dict_new_iter(node, &iter);
             if (!iter) return nullptr;
+            // Gathered first, a repeated key keeping its first place and its
+            // last value, so the dictionary grows without a search per key.
+            std::vector<std::pair<std::string, Ref*>> entries;
+            std::unordered_map<std::string, std::size_t> placeOf;
             bool ok = true;
             for (;;) {
                 char* rawKey = nullptr;
@@ -283,10 +308,18 @@ Ref* convert(plist_t node, int depth, const std::string& origin) {
                     ok = false;
                     break;
                 }
-                dict->setObject(converted, key ? key.get() : "");
+                std::string text = key ? key.get() : "";
+                auto [place, added] = placeOf.try_emplace(text, entries.size());
+                if (added)
+                    entries.emplace_back(std::move(text), converted);
+                else
+                    entries[place->second].second = converted;
             }
             std::free(iter);
-            return ok ? dict : nullptr;
+            if (!ok) return nullptr;
+            Dictionary* dict = Dictionary::create();
+            for (auto& [key, value] : entries) dict->appendObject(value, std::move(key));
+            return dict;
         }
         case PLIST_ARRAY: {
             Array* array = Array::create();
@@ -385,10 +418,10 @@ Ref* fromFile(const std::string& path) {
 
 }  // namespace
 
-bool Plist::isWithinLimits(std::span<const unsigned char> bytes, std::string* why) {
+bool Plist::isWithinLimits(std::span<const unsigned char> bytes, std::string* why, std::size_t maxKeys) {
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (startsWith(text, 0, "bplist00")) return BinaryShape(bytes).check(why);
-    return xmlWithinLimits(text, why);
+    if (startsWith(text, 0, "bplist00")) return BinaryShape(bytes, maxKeys).check(why);
+    return xmlWithinLimits(text, why, maxKeys);
 }
 
 Ref* Plist::objectFromData(std::span<const unsigned char> bytes, const std::string& origin) {

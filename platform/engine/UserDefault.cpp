@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <plist/plist.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 #include <vector>
 
 #include "FileUtils.h"
@@ -61,6 +64,7 @@ void UserDefault::setInMemory() {
     inMemory_ = true;
     values_.clear();
     loaded_ = true;
+    writeRefused_ = false;
     failAfter_.reset();
 }
 
@@ -73,6 +77,7 @@ void UserDefault::setFolder(const std::string& folder) {
 void UserDefault::reload() {
     values_.clear();
     loaded_ = inMemory_;
+    writeRefused_ = false;
 }
 
 void UserDefault::ensureLoaded() {
@@ -92,24 +97,22 @@ void UserDefault::load() {
             platform::logf(platform::LogLevel::Info, kTag, "no stored settings at \"%s\"; starting empty", path.c_str());
             return;
         case FileUtils::ReadStatus::Unreadable:
-            platform::logf(platform::LogLevel::Warn, kTag, "cannot read \"%s\" (%s); starting empty", path.c_str(),
-                           std::strerror(error));
+            keepAside(path, std::string("cannot be read (") + std::strerror(error) + ")");
             return;
-        case FileUtils::ReadStatus::TooLarge:
-            platform::logf(platform::LogLevel::Warn, kTag, "\"%s\" is too large; starting empty", path.c_str());
-            return;
+        case FileUtils::ReadStatus::TooLarge: keepAside(path, "is too large"); return;
     }
 
+    std::string why = "is empty";
     plist_t root = nullptr;
-    if (!bytes.empty() && Plist::isWithinLimits(bytes))
+    if (!bytes.empty() && Plist::isWithinLimits(bytes, &why, kMaxKeys)) {
+        why = "is not a settings plist";
         plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), &root);
+    } else if (!bytes.empty()) {
+        why = "is refused: " + why;
+    }
     if (!root || plist_get_node_type(root) != PLIST_DICT) {
         if (root) plist_free(root);
-        // Kept aside so the next flush does not destroy the only copy.
-        std::string aside = path + ".bad";
-        bool kept = std::rename(path.c_str(), aside.c_str()) == 0;
-        platform::logf(platform::LogLevel::Warn, kTag, "\"%s\" is not a settings plist; starting empty%s", path.c_str(),
-                       kept ? " (kept as UserDefault.xml.bad)" : "");
+        keepAside(path, why);
         return;
     }
 
@@ -159,6 +162,36 @@ void UserDefault::load() {
     if (skipped)
         platform::logf(platform::LogLevel::Warn, kTag, "\"%s\": skipped %d values of kinds the store does not keep",
                        path.c_str(), skipped);
+}
+
+void UserDefault::keepAside(const std::string& path, const std::string& why) {
+    // The first free number; when all are taken the oldest copy goes and the
+    // others move down, so the highest number is always the newest.
+    std::string aside;
+    for (int n = 1; n <= kMaxKeptAside && aside.empty(); ++n) {
+        std::string candidate = path + ".bad" + std::to_string(n);
+        struct stat st {};
+        if (::lstat(candidate.c_str(), &st) != 0 && errno == ENOENT) aside = candidate;
+    }
+    if (aside.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(path + ".bad1", ignored);
+        for (int n = 2; n <= kMaxKeptAside; ++n) {
+            std::string from = path + ".bad" + std::to_string(n), to = path + ".bad" + std::to_string(n - 1);
+            std::rename(from.c_str(), to.c_str());
+        }
+        aside = path + ".bad" + std::to_string(kMaxKeptAside);
+    }
+    if (std::rename(path.c_str(), aside.c_str()) == 0) {
+        platform::logf(platform::LogLevel::Warn, kTag, "\"%s\" %s; starting empty (kept as \"%s\")", path.c_str(),
+                       why.c_str(), aside.c_str());
+        return;
+    }
+    const int error = errno;
+    writeRefused_ = true;
+    platform::logf(platform::LogLevel::Error, kTag,
+                   "\"%s\" %s and cannot be kept aside (%s); starting empty, and nothing is written over it",
+                   path.c_str(), why.c_str(), std::strerror(error));
 }
 
 const UserDefault::Value* UserDefault::find(std::string_view key) {
@@ -303,6 +336,7 @@ bool UserDefault::writeAtomically(const std::string& folder, const std::string& 
 bool UserDefault::flush() {
     ensureLoaded();
     if (inMemory_) return true;
+    if (writeRefused_) return false;
     std::string folder = folder_.empty() ? FileUtils::getInstance()->getWritablePath() : folder_;
     if (!FileUtils::createDirectories(folder)) return false;
     std::string xml = serialize();

@@ -21,13 +21,19 @@ namespace engine {
 // one out of the int's range reads as the default); a string is never read
 // as a number nor a number as a string, such reads answer the default.
 //
-// The file is read on first use. A missing file, or one that is not a plist
-// dictionary, reads as empty with a log line; a broken file is kept beside
-// as "UserDefault.xml.bad" before the next flush replaces it.
+// The file is read on first use. A missing file reads as empty. A file that
+// cannot be read, is too large, is not a plist dictionary or holds more than
+// kMaxKeys keys reads as empty too, with a log line, and is first kept beside
+// as "UserDefault.xml.bad1" (then bad2, ... up to kMaxKeptAside; beyond that
+// the oldest kept copy goes), so no flush writes over it. When it cannot be
+// moved aside, the store does not write at all until it is read again.
 class UserDefault {
 public:
     static UserDefault* getInstance();
     static constexpr const char* kFileName = "UserDefault.xml";
+    // The game keeps a few dozen keys.
+    static constexpr std::size_t kMaxKeys = 10'000;
+    static constexpr int kMaxKeptAside = 4;
 
     bool getBoolForKey(std::string_view key, bool defaultValue = false);
     int getIntegerForKey(std::string_view key, int defaultValue = 0);
@@ -46,6 +52,8 @@ public:
 
     // Writes the store; false (logged) when the file could not be replaced,
     // in which case the old file is untouched and the values stay in memory.
+    // Also false when the file read at start could be neither read nor kept
+    // aside (logged when that was found).
     bool flush();
 
     // Test seams.
@@ -68,6 +76,9 @@ private:
 
     void ensureLoaded();
     void load();
+    // Moves a file that could not be used out of the way before anything
+    // writes over it; when that fails, flushes are refused.
+    void keepAside(const std::string& path, const std::string& why);
     const Value* find(std::string_view key);
     void set(std::string_view key, Value value);
     std::string serialize() const;
@@ -78,6 +89,7 @@ private:
     std::optional<std::size_t> failAfter_;
     bool loaded_ = false;
     bool inMemory_ = false;
+    bool writeRefused_ = false;
 };
 
 }  // namespace engine

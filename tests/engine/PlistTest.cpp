@@ -109,6 +109,44 @@ std::string binaryArrays(const std::vector<std::vector<std::uint32_t>>& refs) {
     return out;
 }
 
+// A binary plist of one dictionary from short ASCII texts to short ASCII texts.
+std::string binaryDictionary(const std::vector<std::pair<std::string, std::string>>& entries) {
+    auto be32 = [](std::string& out, std::uint64_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
+    };
+    const std::uint64_t n = entries.size();
+    std::string out = "bplist00";
+    std::vector<std::uint64_t> offsets{out.size()};
+    out += "\xDF\x12";
+    be32(out, n);
+    for (std::uint64_t i = 0; i < 2 * n; ++i) be32(out, 1 + i);  // keys 1..n, then values
+    for (int half = 0; half < 2; ++half) {
+        for (const auto& entry : entries) {
+            const std::string& text = half == 0 ? entry.first : entry.second;
+            offsets.push_back(out.size());
+            out.push_back(static_cast<char>(0x50 | text.size()));
+            out += text;
+        }
+    }
+    std::uint64_t table = out.size();
+    for (std::uint64_t offset : offsets) be32(out, offset);
+    out += std::string(6, '\0') + "\x04\x04";
+    for (std::uint64_t v : {std::uint64_t{offsets.size()}, std::uint64_t{0}, table}) {
+        be32(out, v >> 32);
+        be32(out, v & 0xFFFFFFFF);
+    }
+    return out;
+}
+
+// <dict> of that many keys k0, k1, ... to true.
+std::string xmlDictionary(std::size_t keys) {
+    std::string xml = "<dict>";
+    for (std::size_t i = 0; i < keys; ++i) xml += "<key>k" + std::to_string(i) + "</key><true/>";
+    return xml + "</dict>";
+}
+
+std::string xmlPlist(const std::string& body) { return "<plist>" + body + "</plist>"; }
+
 class PlistTest : public ::testing::Test {
 protected:
     void SetUp() override { engine::FileUtils::getInstance()->reset(); }
@@ -212,6 +250,42 @@ TEST_F(PlistTest, BrokenPlistsYieldNullWithALogLine) {
         EXPECT_EQ(Plist::dictionaryFromData(bytesOf(bytes)), nullptr) << what;
         EXPECT_TRUE(log.contains("Plist: ")) << what;
     }
+}
+
+TEST_F(PlistTest, DictionaryKeysAreBounded) {
+    // The limit is per dictionary: one at it passes inside another.
+    const std::size_t limit = Plist::kMaxDictionaryKeys;
+    Dictionary* outer = Plist::dictionaryFromData(bytesOf(xmlPlist("<dict><key>a</key>" + xmlDictionary(limit) + "</dict>")));
+    ASSERT_TRUE(outer);
+    Dictionary* atLimit = outer->dictionaryForKey("a");
+    ASSERT_TRUE(atLimit);
+    EXPECT_EQ(atLimit->count(), limit);
+    EXPECT_EQ(atLimit->entries().back().first, "k" + std::to_string(limit - 1)) << "file order kept";
+
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (std::size_t i = 0; i <= limit; ++i) entries.emplace_back("k" + std::to_string(i), "v");
+    const std::string binaryOver = binaryDictionary(entries);
+    entries.pop_back();
+    ASSERT_TRUE(Plist::dictionaryFromData(bytesOf(binaryDictionary(entries))));
+
+    const std::string xmlOver = xmlPlist(xmlDictionary(limit + 1));
+    for (const std::string* over : {&xmlOver, &binaryOver}) {
+        LogCapture log;
+        EXPECT_EQ(Plist::objectFromData(bytesOf(*over)), nullptr);
+        EXPECT_TRUE(log.contains("a dictionary holds too many keys"));
+    }
+    // A caller may ask for a lower bound.
+    std::string why;
+    EXPECT_TRUE(Plist::isWithinLimits(bytesOf(xmlPlist(xmlDictionary(10))), &why, 10));
+    EXPECT_FALSE(Plist::isWithinLimits(bytesOf(xmlPlist(xmlDictionary(11))), &why, 10));
+    EXPECT_EQ(why, "a dictionary holds too many keys");
+    EXPECT_FALSE(Plist::isWithinLimits(bytesOf(binaryDictionary({{"a", "1"}, {"b", "2"}})), &why, 1));
+}
+
+TEST_F(PlistTest, ARepeatedKeyKeepsItsFirstPlaceAndItsLastValue) {
+    Dictionary* d = Plist::dictionaryFromData(bytesOf(binaryDictionary({{"a", "1"}, {"b", "2"}, {"a", "3"}})));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(dump(d), R"({a="3",b="2"})");
 }
 
 }  // namespace

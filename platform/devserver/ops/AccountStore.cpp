@@ -37,12 +37,19 @@ CREATE TABLE IF NOT EXISTS accounts (
 );
 )";
 
+// The file behind a connection, for error lines.
+const char* fileOf(sqlite3* db) {
+    const char* name = sqlite3_db_filename(db, "main");
+    return name && *name ? name : devserver::AccountStore::kInMemory;
+}
+
 // One prepared statement, finalized when it goes.
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql) : db_(db) {
         if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
-            engine::platform::logf(LogLevel::Error, kTag, "cannot prepare a statement: %s", sqlite3_errmsg(db));
+            engine::platform::logf(LogLevel::Error, kTag, "account database %s: cannot prepare a statement: %s",
+                                   fileOf(db), sqlite3_errmsg(db));
             stmt_ = nullptr;
         }
     }
@@ -72,7 +79,8 @@ public:
         if (!stmt_) return SQLITE_ERROR;
         const int rc = sqlite3_step(stmt_);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_CONSTRAINT)
-            engine::platform::logf(LogLevel::Error, kTag, "statement failed: %s", sqlite3_errmsg(db_));
+            engine::platform::logf(LogLevel::Error, kTag, "account database %s: statement failed: %s", fileOf(db_),
+                                   sqlite3_errmsg(db_));
         return rc;
     }
     long long integer(int column) { return sqlite3_column_int64(stmt_, column); }
@@ -132,6 +140,28 @@ bool hashPassword(const std::string& password, Bytes& salt, Bytes& hash) {
     return randomBytes(kSaltBytes, salt) && pbkdf2(password, salt, devserver::AccountStore::kPasswordIterations, hash);
 }
 
+// Whether the password matches the row's salt, hash and iteration count. Only
+// what this server writes is hashed: any other count (a huge one would hash
+// for minutes) or size marks the row corrupt.
+bool passwordMatches(sqlite3* db, long long userId, const std::string& password, const Bytes& salt,
+                     const Bytes& stored, long long iterations) {
+    if (iterations != devserver::AccountStore::kPasswordIterations || salt.size() != kSaltBytes ||
+        stored.size() != kHashBytes) {
+        engine::platform::logf(LogLevel::Error, kTag,
+                               "account database %s: account %lld is corrupt (iteration count %lld, salt of %zu bytes, "
+                               "hash of %zu bytes); its login is refused",
+                               fileOf(db), userId, iterations, salt.size(), stored.size());
+        return false;
+    }
+    Bytes hash;
+    return pbkdf2(password, salt, static_cast<int>(iterations), hash) && sameBytes(hash, stored);
+}
+
+// Every column the store reads or writes: a table made otherwise fails here.
+constexpr const char* kSchemaCheck =
+    "SELECT user_id, email, password_salt, password_hash, iterations, facebook_hash, commander_name, session_hash "
+    "FROM accounts LIMIT 0";
+
 }  // namespace
 
 namespace devserver {
@@ -151,18 +181,33 @@ bool AccountStore::open(const std::string& path, std::string* error) {
     }
     db_ = db;
     sqlite3_busy_timeout(db_, 2000);
-    if (!exec(kSchema, error)) {
-        sqlite3_close(db_);
-        db_ = nullptr;
-        return false;
-    }
-    return true;
+    // What makes the file unusable, or "".
+    const auto problem = [this]() -> std::string {
+        std::string why;
+        if (!exec(kSchema, &why)) return why;
+        if (!Statement(db_, kSchemaCheck).ok())
+            return "its accounts table is not the one this server keeps (" + std::string(sqlite3_errmsg(db_)) + ")";
+        if (sqlite3_db_readonly(db_, "main") == 1) return "it is read-only";
+        // Logins and registrations write: a file, or a folder for its journal,
+        // that cannot be written would fail them all, so it is refused now.
+        if (!exec("BEGIN IMMEDIATE; PRAGMA user_version = 0; ROLLBACK;", &why)) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return "it cannot be written (" + why + ")";
+        }
+        return "";
+    };
+    const std::string why = problem();
+    if (why.empty()) return true;
+    if (error) *error = "account database " + path + ": " + why;
+    sqlite3_close(db_);
+    db_ = nullptr;
+    return false;
 }
 
 bool AccountStore::exec(const char* sql, std::string* error) {
     char* message = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-    if (error) *error = std::string("account database: ") + (message ? message : "error");
+    if (error) *error = message ? message : "error";
     sqlite3_free(message);
     return false;
 }
@@ -262,11 +307,7 @@ int AccountStore::loginWithEmail(const std::string& email, const std::string& pa
         return kFailed;
     }
     const long long id = s.integer(0);
-    const Bytes salt = s.blob(1);
-    const Bytes stored = s.blob(2);
-    const int iterations = static_cast<int>(s.integer(3));
-    Bytes hash;
-    if (iterations <= 0 || !pbkdf2(password, salt, iterations, hash) || !sameBytes(hash, stored)) return kFailed;
+    if (!passwordMatches(db_, id, password, s.blob(1), s.blob(2), s.integer(3))) return kFailed;
     return startSession(id, session);
 }
 
@@ -297,16 +338,13 @@ int AccountStore::changePassword(const std::string& userId, const std::string& c
     const long long id = parseUserId(userId);
     if (!db_ || id <= 0 || !isValidPassword(current)) return kFailed;
     if (!isValidPassword(replacement)) return kInvalidPassword;
-    Bytes hash;
     {
         Statement s(db_, "SELECT password_salt, password_hash, iterations FROM accounts WHERE user_id = ?");
         s.bind(1, id);
-        if (s.step() != SQLITE_ROW) return kFailed;
-        const int iterations = static_cast<int>(s.integer(2));
-        if (iterations <= 0 || !pbkdf2(current, s.blob(0), iterations, hash) || !sameBytes(hash, s.blob(1)))
+        if (s.step() != SQLITE_ROW || !passwordMatches(db_, id, current, s.blob(0), s.blob(1), s.integer(2)))
             return kFailed;
     }
-    Bytes salt;
+    Bytes salt, hash;
     if (!hashPassword(replacement, salt, hash)) return kFailed;
     Statement s(db_, "UPDATE accounts SET password_salt = ?, password_hash = ?, iterations = ? WHERE user_id = ?");
     s.bind(1, salt).bind(2, hash).bind(3, static_cast<long long>(kPasswordIterations)).bind(4, id);

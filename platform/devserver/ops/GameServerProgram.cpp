@@ -6,6 +6,7 @@
 
 #include "devserver/DevServer.h"
 #include "devserver/EchoHandler.h"
+#include "devserver/EscapedLog.h"
 #include "devserver/ops/GameServerOptions.h"
 #include "devserver/ops/GameService.h"
 
@@ -31,21 +32,26 @@ int GameServerProgram::run(int argc, char** argv) {
         return 0;
     }
 
+    // Clients write e-mails and names into log lines.
+    EscapedLog::install();
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
     GameService service;
     EchoHandler echo;
     if (!options.echo && !service.open(options, error)) {
-        std::fprintf(stderr, "vosk-devserver: %s\n", error.c_str());
+        std::fprintf(stderr, "vosk-devserver: %s\n", EscapedLog::escape(error).c_str());
         return 1;
     }
     DevServerOptions transport;
     transport.port = static_cast<std::uint16_t>(options.port);
+    transport.stopRequested = &stopRequested;
     DevServer server(options.echo ? static_cast<OperationHandler&>(echo) : service.operations(), transport);
+    if (stopRequested) return 0;
     if (!server.start()) return 1;
     std::printf("vosk-devserver listening on 127.0.0.1:%u\n", server.port());
     std::fflush(stdout);
 
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
     while (!stopRequested) server.pollFor(20);
     server.stop();
     return 0;

@@ -1,0 +1,173 @@
+// vosk-host's command line, checked before the first frame, and its clean-up
+// when it is stopped.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class TempFolder {
+public:
+    TempFolder() {
+        char pattern[] = "/tmp/vosk-host-test-XXXXXX";
+        if (::mkdtemp(pattern)) path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// The host with these arguments, its temporary folder in tmp and its output
+// in files there.
+class HostRun {
+public:
+    HostRun(const std::vector<std::string>& args, const TempFolder& tmp) : out_(tmp.file("out")), err_(tmp.file("err")) {
+        pid_ = ::fork();
+        if (pid_ != 0) return;
+        std::freopen(out_.c_str(), "w", stdout);
+        std::freopen(err_.c_str(), "w", stderr);
+        ::setenv("TMPDIR", tmp.path().c_str(), 1);
+        std::vector<char*> argv{const_cast<char*>(VOSK_HOST_PATH)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(VOSK_HOST_PATH, argv.data());
+        ::_exit(127);
+    }
+    ~HostRun() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // The raw wait status, or -1 when still running at the deadline.
+    int wait(int timeoutMs) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return status;
+            }
+            ::usleep(5000);
+        }
+        return -1;
+    }
+    bool waitForOutput(const std::string& piece, int timeoutMs) const {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Clock::now() < deadline) {
+            if (out().find(piece) != std::string::npos) return true;
+            ::usleep(10000);
+        }
+        return false;
+    }
+    void signal(int s) const { ::kill(pid_, s); }
+    std::string out() const { return readFile(out_); }
+    std::string err() const { return readFile(err_); }
+
+private:
+    pid_t pid_ = -1;
+    std::string out_, err_;
+};
+
+TEST(HostProgramTest, OptionsAreCheckedStrictlyBeforeTheFirstFrame) {
+    TempFolder tmp;
+    std::ofstream(tmp.file("a-file")) << "x";
+    const std::string aFile = tmp.file("a-file");
+    const std::string newData = tmp.file("new/data");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* said;  // on standard error, for a refusal
+    };
+    const Case cases[] = {
+        {{"--size", "800x600"}, 0, ""},
+        {{"--size", "16384x1"}, 0, ""},
+        {{"--size", "99999999999x5"}, 2, "--size"},
+        {{"--size", "12x12junk"}, 2, "--size"},
+        {{"--size", "16385x10"}, 2, "--size"},
+        {{"--size", "0x10"}, 2, "--size"},
+        {{"--size", "+5x5"}, 2, "--size"},
+        {{"--size", "5x-5"}, 2, "--size"},
+        {{"--size", " 5x5"}, 2, "--size"},
+        {{"--size", "5x"}, 2, "--size"},
+        {{"--size", "5"}, 2, "--size"},
+        {{"--server", "localhost:5056"}, 0, ""},
+        {{"--server", "127.0.0.1:+80"}, 2, "--server"},
+        {{"--server", "127.0.0.1: 80"}, 2, "--server"},
+        {{"--server", "127.0.0.1:80x"}, 2, "--server"},
+        {{"--server", "127.0.0.1:65536"}, 2, "--server"},
+        {{"--server", "127.0.0.1:0"}, 2, "--server"},
+        {{"--server", ":80"}, 2, "--server"},
+        {{"--server", "127.0.0.1"}, 2, "--server"},
+        {{"--server", "no-such-host.invalid:5056"}, 2, "does not resolve"},
+        {{"--data", newData}, 0, ""},
+        {{"--data", aFile}, 2, "--data"},
+        {{"--data", aFile + "/below"}, 2, "--data"},
+        {{"--data", "/proc"}, 2, "cannot be written"},
+        {{"--data", ""}, 2, "--data"},
+        {{"--assets", tmp.file("missing")}, 2, "--assets"},
+        {{"--assets", aFile}, 2, "--assets"},
+        {{"--bogus"}, 2, "unknown option"},
+        {{"--help"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--frames", "0"});
+        std::string line;
+        for (const std::string& a : args) line += a + " ";
+        HostRun run(args, tmp);
+        const int status = run.wait(60000);
+        ASSERT_TRUE(status != -1 && WIFEXITED(status)) << line << run.err();
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << line << run.err();
+        if (c.exitCode == 0) continue;
+        EXPECT_NE(run.err().find(c.said), std::string::npos) << line << run.err();
+        EXPECT_EQ(run.out().find("vosk-host: surface"), std::string::npos) << line << "did not start";
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(newData)) << "a missing data folder is made";
+}
+
+TEST(HostProgramTest, AStoppedRunRemovesItsScratchFolder) {
+    for (int stop : {SIGTERM, SIGINT}) {
+        TempFolder tmp;
+        HostRun run({"--frames", "10000000"}, tmp);
+        ASSERT_TRUE(run.waitForOutput("frame 1:", 60000)) << run.out() << run.err();
+        bool scratchThere = false;
+        for (const auto& entry : std::filesystem::directory_iterator(tmp.path()))
+            scratchThere = scratchThere || entry.path().filename().string().rfind("vosk-host-", 0) == 0;
+        ASSERT_TRUE(scratchThere);
+
+        run.signal(stop);
+        const int status = run.wait(10000);
+        ASSERT_NE(status, -1) << "stopped";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == stop) << "dies of the signal " << stop;
+        EXPECT_NE(run.out().find("stopped by a signal"), std::string::npos) << run.out();
+        for (const auto& entry : std::filesystem::directory_iterator(tmp.path()))
+            EXPECT_NE(entry.path().filename().string().rfind("vosk-host-", 0), 0u) << entry.path() << " left behind";
+    }
+}
+
+}  // namespace
