@@ -5,6 +5,7 @@
 
 #include "engine/Director.h"
 #include "engine/NodeDump.h"
+#include "engine/Ref.h"
 #include "engine/Scene.h"
 
 FrameLoop::FrameLoop() { engine::platform::setClock(&clock_); }
@@ -20,7 +21,10 @@ bool FrameLoop::run(long frames, const Step& step) {
     for (; frame < frames && !director->hasEnded() && !stopped(); ++frame) {
         clock_.advance(dt);
         director->mainLoop(dt);
-        if (!step()) return false;
+        if (!step()) {
+            engine::AutoreleasePool::current().drain();
+            return false;
+        }
         const engine::Scene* running = director->getRunningScene();
         if (running != shown) {
             shown = running;
@@ -29,6 +33,8 @@ bool FrameLoop::run(long frames, const Step& step) {
             std::fflush(stdout);
         }
     }
+    // What start-up and the network pump made after the last frame's drain.
+    engine::AutoreleasePool::current().drain();
     std::printf("vosk-host: ran %ld frames (%.2f s of engine time)%s\n", frame, frame * static_cast<double>(dt),
                 director->hasEnded() ? ", the director ended" : stopped() ? ", stopped by a signal" : "");
     return true;

@@ -28,7 +28,4 @@ public:
     void cleanStringsForDisplay();
     // The image when it is a bare file name, else "" (logged).
     std::string getImageFileName() const;
-
-    // Every two-character sequence backslash-n replaced by a line feed.
-    static std::string replaceSlashNWithNewLines(const std::string& text);
 };

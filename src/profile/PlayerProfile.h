@@ -1,7 +1,9 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
+#include "engine/Color.h"
 #include "profile/Brigade.h"
 #include "profile/BrigadeType.h"
 #include "profile/Division.h"
@@ -44,8 +46,28 @@ public:
     int getStatUpdateTime() const { return statUpdateTime_; }
     void setStatUpdateTime(int seconds) { statUpdateTime_ = seconds; }
 
+    // Selects the first screen after login and drives the tutorials: 100 to
+    // 700, 0 when done, 1000 before the first stat reply.
+    int tutorialState = 1000;
+    // Whether the player has completed the campaign (stat key 11); any
+    // non-zero value sets it.
+    bool getRenown() const { return campaignCompleted_; }
+    void setHasCompletedCampaign(int completed) { campaignCompleted_ = completed != 0; }
+
+    // The banner's lists, which banner values index from 1, in file order:
+    // sigil images and colours from the company-standard file, and patterns,
+    // which nothing fills.
+    static constexpr const char* kCompanyStandardFile = "CompanyStandard.plist";
+    std::vector<std::string> sigilTypes;
+    std::vector<engine::Color3B> bannerColours;
+    std::vector<std::string> bannerPatterns;
+    // Replaces the sigil and colour lists with the file's "SigilTypes" and
+    // "BannerColours"; a missing file or key leaves that list empty (logged).
+    void loadCompanyStandard(const std::string& file = kCompanyStandardFile);
+
 private:
     SceneTarget sceneTarget_ = SceneTargetNone;
     int sceneTargetData_ = 0;
     int statUpdateTime_ = 0;
+    bool campaignCompleted_ = false;
 };

@@ -32,6 +32,7 @@
 #include "profile/TraitsData.h"
 #include "profile/UnitData.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/KVGlobals.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ void resetProcessStateForTests() {
     GameApplication::resolutionMultiplier = 1.0f;
 
     ServerLib::purgeInstance();
+    KVGlobals::setCacheBannerFlag(false);
     PlayerStatLayer::purgeSharedLayer();
     clearCatalogs<AbilityData, AdvisorsData, AttachmentData, BrigadeData, BrigadeRank, DivisionUnlockData,
                   IAPProduct, MedalData, PlayerLevelData, TraitsData, UnitData>();

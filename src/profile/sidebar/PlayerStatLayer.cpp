@@ -24,5 +24,11 @@ void PlayerStatLayer::purgeSharedLayer() {
     PlayerProfile::resetSharedProfile();
 }
 
+bool PlayerStatLayer::init() {
+    if (!engine::Layer::init()) return false;
+    profile().loadCompanyStandard();
+    return true;
+}
+
 // Nothing to ask yet: there is no login, so no match-list server time.
 void PlayerStatLayer::updateMatchMakingGameListRefreshSilent() {}

@@ -33,6 +33,13 @@ public:
     int getStatUpdateTime() const { return profile().getStatUpdateTime(); }
     void setStatUpdateTime(int seconds) { profile().setStatUpdateTime(seconds); }
 
+    int& tutorialState = PlayerProfile::sharedProfile().tutorialState;
+    bool getRenown() const { return profile().getRenown(); }
+    void setHasCompletedCampaign(int completed) { profile().setHasCompletedCampaign(completed); }
+
+    // Reads the banner's sigil and colour lists into the profile.
+    bool init() override;
+
     // Asks for the match list silently when the player is logged in and a
     // match-list server time is known. The sidebar's: its answer comes back
     // to this layer.

@@ -45,4 +45,19 @@ TEST_F(PlayerStatLayerProfile, PurgeResetsTheProfile) {
     EXPECT_TRUE(PlayerStatLayer::sharedLayer()->brigades.empty());
 }
 
+TEST(PlayerStatLayerInit, ReadsTheBannerListsIntoTheProfile) {
+    engine::testing::Harness harness({.assetRoots = {PROFILE_ASSETS_DIR}});
+    PlayerStatLayer* layer = PlayerStatLayer::sharedLayer();
+    EXPECT_EQ(layer->profile().sigilTypes.size(), 4u);
+    EXPECT_EQ(layer->profile().bannerColours.size(), 6u);
+
+    layer->tutorialState = 500;
+    layer->setHasCompletedCampaign(1);
+    EXPECT_EQ(PlayerProfile::sharedProfile().tutorialState, 500);
+    EXPECT_TRUE(PlayerProfile::sharedProfile().getRenown());
+    PlayerStatLayer::purgeSharedLayer();
+    EXPECT_EQ(PlayerProfile::sharedProfile().tutorialState, 1000);
+    EXPECT_TRUE(PlayerProfile::sharedProfile().sigilTypes.empty());
+}
+
 }  // namespace

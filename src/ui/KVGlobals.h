@@ -1,0 +1,120 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/Color.h"
+
+namespace engine {
+class Node;
+class Sprite;
+}  // namespace engine
+struct BannerData;
+
+// Drawing and text helpers that every screen shares. Static functions only.
+//
+// Sizes are in points and already include the UI scale unless a function
+// says it applies it. Every node made here is autoreleased: the caller owns
+// it once added.
+class KVGlobals {
+public:
+    KVGlobals() = delete;
+
+    // --- icons ---
+    // The picture scaled to the height, its lower-left corner at (0, 0) with
+    // tag kIconTag, inside a plain node of (scaled width, height); the caller
+    // places the node.
+    static constexpr int kIconTag = 1;
+    static engine::Node* silverIcon(float height);
+    static engine::Node* lodestoneIcon(float height);
+    // The same picture for every nation.
+    static engine::Node* nationFavourIcon(int nation, float height);
+    static engine::Node* renownIcon(float height);
+
+    // --- the company banner ---
+    // Values index the profile's banner lists from 1: value 1 the backing
+    // colour, 3 the sigil, 4 the sigil layout, 5 the sigil colour, 6 the
+    // pattern and 7 the pattern colour. An index outside its list means no
+    // tint, no sigil or no pattern.
+
+    // The small banner: the tinted backing with its pole and the tinted sigil
+    // at its centre, scaled to the width (50 x UI scale without one). The
+    // caller places the returned backing. The flag changes nothing.
+    static engine::Sprite* bannerIcon(const BannerData& banner, bool flag);
+    static engine::Sprite* bannerIcon(const BannerData& banner, float width, bool flag);
+    // The same from the eight values, in the order the sidebar and the friend
+    // row hold them.
+    static engine::Sprite* bannerIcon(int value2, int value1, int value5, int value3, int value4, int value6,
+                                      int value7, int value8, bool flag);
+    static engine::Sprite* bannerIcon(int value2, int value1, int value5, int value3, int value4, int value6,
+                                      int value7, int value8, float width, bool flag);
+
+    // The standard-bearer's flag at the size: background, pattern and sigils
+    // (laid out by value 4) cut by the flag's mask into an off-screen
+    // texture, over its outline, in a plain node of the flag's size.
+    static engine::Node* standardBearerIcon(const BannerData& banner, float size);
+
+    // Process-wide, false at start; only the banner editor keeps it.
+    static void setCacheBannerFlag(bool flag);
+    static bool getCacheBannerFlag();
+
+    // --- outlines ---
+    // An outline of the sprite (or label) `width` points wide, drawn in the
+    // colour, positioned for the sprite's parent: callers add it behind the
+    // sprite (z -1). A sprite without a texture (a label with no text) gets
+    // an empty sprite of its size, position and anchor.
+    static engine::Sprite* createStroke(engine::Sprite* sprite, float width, const engine::Color3B& colour);
+
+    // --- nations ---
+    // The localized name ("Nations", key, "Name") of a NationID.
+    static std::string nationName(int nation);
+    static engine::Color3B nationColour(int nation);
+
+    // --- fades and colours of whole trees ---
+    // They act on every node of the tree that has colour and opacity, except
+    // menus, menu items, nine-slice sprites and controls other than text-entry
+    // boxes, and always go on into the children. Their fades carry
+    // kFadeActionTag, so a later fade or stop replaces them. A null node does
+    // nothing.
+    static constexpr int kFadeActionTag = 23948;
+    // From 0 to each node's opacity; with no time, only stops the fades.
+    static void fadeInRecurse(engine::Node* node, float time);
+    // To 0; with no time, at once.
+    static void fadeOutRecurse(engine::Node* node, float time);
+    static void fadeToRecurse(engine::Node* node, float time, std::uint8_t opacity);
+    static void fadeStopRecurse(engine::Node* node);
+    static void setColorRecurse(engine::Node* node, const engine::Color3B& colour);
+    // Red, green and blue equal.
+    static bool isSameColor(const engine::Color3B& a, const engine::Color3B& b);
+
+    // --- text ---
+    // These edit in place, as the text utilities of the shell do.
+    static void replaceSlashNWithNewLines(std::string& text);
+    static int stringByReplacingOccurrencesString(std::string& text, const std::string& pattern,
+                                                  const std::string& replacement);
+    static int stringByReplacingOccurrencesString(std::wstring& text, const std::wstring& pattern,
+                                                  const std::wstring& replacement);
+    static void trim(std::string& text, const std::string& characters);
+    static void split(const std::string& text, char separator, std::vector<std::string>& pieces);
+    static std::vector<std::string> split(const std::string& text, char separator);
+
+    // The largest whole unit only: "1 day", "23 hours", "59 minutes", "1 second";
+    // 0 and negative counts take the plural.
+    static std::string getDurationString(long seconds);
+    // The wall-clock moment in local time: "05 Mar 2024, 02:07PM".
+    static std::string getFormattedTimeString(long seconds);
+
+    // --- game-service achievements ---
+    // The game-service account's ids of the three tutorial achievements, in
+    // the order the tutorials earn them.
+    static constexpr std::array<const char*, 3> kTutorialAchievementIds{
+        "vosk_achievement_tutorial_1",
+        "vosk_achievement_tutorial_2",
+        "vosk_achievement_tutorial_3",
+    };
+    // Reports what the profile's tutorial progress has earned: state 500 the
+    // first, 600 the first two, 700 or a completed campaign all three.
+    static void checkGCAchievements();
+};
