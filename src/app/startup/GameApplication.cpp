@@ -6,6 +6,7 @@
 #include "app/JavaNames.h"
 #include "app/MusicManager.h"
 #include "app/SettingsManager.h"
+#include "battle/model/AbilityFamily.h"
 #include "engine/AudioEngine.h"
 #include "engine/Director.h"
 #include "engine/GLView.h"
@@ -80,6 +81,9 @@ bool GameApplication::applicationDidFinishLaunching() {
 
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0 / 60);
+
+    // Every ability class is known before the first battle loads.
+    AbilityFamily::registerAll();
 
     // The profile must exist before the launch options are stored into it.
     PlayerStatLayer::sharedLayer();

@@ -7,6 +7,7 @@
 #include "app/SpriteSheetManager.h"
 #include "app/startup/ApplicationBase.h"
 #include "app/startup/GameApplication.h"
+#include "battle/model/Unit.h"
 #include "engine/Animation.h"
 #include "engine/AudioEngine.h"
 #include "engine/Director.h"
@@ -49,6 +50,7 @@ void resetProcessStateForTests() {
     clearCatalogs<AbilityData, AdvisorsData, AttachmentData, BrigadeData, BrigadeRank, DivisionUnlockData,
                   IAPProduct, MedalData, PlayerLevelData, TraitsData, UnitData>();
     SidePlist::forgetAll();
+    Unit::setUnitSounds(nullptr);
     CatalogFiles::setCacheFolderProvider(nullptr);
 
     MusicManager::purgeSharedInstance();
