@@ -75,6 +75,7 @@ protected:
     ~BoardTest() override { GameDataCatalog<UnitData>::clear(); }
 
     BattleBoard& board() { return board_; }
+    engine::testing::Harness& harness() { return harness_; }
     Faction* faction(int id) { return board_.getFactionWithID(id); }
 
     Unit* makeUnit(int kind, int factionId, int x, int y, UnitFacing facing = UnitFacingNorthEast, int movement = 4,
