@@ -405,7 +405,7 @@ PathnodeList Formation::getDisplayMapArrayForMovementRadius(MapArray* display, b
     PathnodeList nodes = Pathfinder::getMovementNodes(this, movement, false, true, flag, &zoc);
     MapArray reachedAlone = board_->makeMap();
     for (const auto& n : alone) reachedAlone.set(n->x, n->y, 1);
-    for (auto& n : nodes)
+    for (Pathnode* n : nodes)
         n->costG = reachedAlone.get(n->x, n->y) ? Pathnode::kKindReachable : Pathnode::kKindThroughFriendly;
 
     const Unit* anchor = units_.front();
@@ -425,10 +425,9 @@ PathnodeList Formation::getDisplayMapArrayForMovementRadius(MapArray* display, b
                                                   &through_cost);
         flipFormationTemporary();
         if (free || throughFriendly) {
-            auto n = std::make_unique<Pathnode>(ax - fx, ay - fy, static_cast<unsigned>(free ? alone_cost : through_cost),
-                                                nodes.empty() ? nullptr : nodes.front().get());
+            Pathnode* n = nodes.add(Pathnode(ax - fx, ay - fy, static_cast<unsigned>(free ? alone_cost : through_cost),
+                                             nodes.empty() ? nullptr : nodes.front()));
             n->costG = free ? Pathnode::kKindReachable : Pathnode::kKindThroughFriendly;
-            nodes.push_back(std::move(n));
         }
     }
 

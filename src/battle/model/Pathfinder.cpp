@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
-#include <queue>
 
 #include "battle/model/BattleBoard.h"
 #include "battle/model/Faction.h"
@@ -50,10 +51,6 @@ bool entersZoneOfControl(const Formation& f, int x, int y, const MapArray& zoc) 
 }  // namespace
 
 void Pathfinder::initialize() {}
-
-std::pair<int, int> Pathfinder::getXYForFacing(UnitFacing facing) {
-    return facingStep(facing);
-}
 
 UnitFacing Pathfinder::getFacingForXY(int x, int y) {
     for (int f = 0; f < 4; ++f)
@@ -193,78 +190,81 @@ PathnodeList Pathfinder::getMovementNodes(const Formation* f, int maxCost, bool 
     PathnodeList settled;
     if (!f || !f->getAnchor() || !f->getBoard()) return settled;
     const BattleBoard& board = *f->getBoard();
-    const int width = board.getMapWidth();
     const int height = board.getMapHeight();
     auto tileIndex = [&](int x, int y) { return board.isValid(x, y) ? x * height + y : -1; };
     const unsigned limit = maxCost < 0 ? 0u : static_cast<unsigned>(maxCost);
     const int allowance = f->getModifiedMovement();
     const bool zocApplies = zoc && allowance > 0;
 
-    // The open nodes by tile. A node found again at a lower cost keeps its
-    // number, so among equal costs the earliest found settles first.
-    const std::size_t tiles = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    std::vector<std::unique_ptr<Pathnode>> openAt(tiles);
-    std::vector<unsigned> numberAt(tiles, 0);
+    // Per tile: the open node found there, or the closed mark. A node found
+    // again at a lower cost keeps its number, so among equal costs the
+    // earliest found settles first: the heap's key is (cost, number).
+    const std::size_t tiles = static_cast<std::size_t>(board.getMapWidth()) * static_cast<std::size_t>(height);
+    std::vector<Pathnode*> openAt(tiles, nullptr);
     std::vector<char> closedAt(tiles, 0);
+    std::vector<unsigned> numberAt(tiles, 0);
     struct Entry {
-        unsigned cost;
-        unsigned number;
+        std::uint64_t key;  // cost, then number
         Pathnode* node;
-        bool operator>(const Entry& o) const { return cost != o.cost ? cost > o.cost : number > o.number; }
+        bool operator>(const Entry& o) const { return key > o.key; }
     };
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+    auto keyOf = [](unsigned cost, unsigned number) { return (static_cast<std::uint64_t>(cost) << 32) | number; };
+    std::vector<Entry> open;
+    open.reserve(64);
+
+    // The formation keeps its facing and shape throughout, so each
+    // direction's displacement is the same from every node.
+    int stepX[4];
+    int stepY[4];
+    for (int d = 0; d < 4; ++d) convertFacing(static_cast<UnitFacing>(d), f, &stepX[d], &stepY[d]);
 
     const Unit* anchor = f->getAnchor();
-    auto start = std::make_unique<Pathnode>(anchor->getX(), anchor->getY(), 0u, nullptr);
+    Pathnode* start = settled.make(Pathnode(anchor->getX(), anchor->getY(), 0u, nullptr));
     unsigned numbers = 0;
-    open.push({0, numbers++, start.get()});
-    const int startIndex = tileIndex(start->x, start->y);
-    if (startIndex >= 0) openAt[static_cast<std::size_t>(startIndex)] = std::move(start);
+    open.push_back({keyOf(0, numbers++), start});
 
     while (!open.empty()) {
-        const Entry top = open.top();
-        open.pop();
+        std::pop_heap(open.begin(), open.end(), std::greater<Entry>());
+        const Entry top = open.back();
+        open.pop_back();
         Pathnode* node = top.node;
         const int index = tileIndex(node->x, node->y);
-        if (index >= 0 && (closedAt[static_cast<std::size_t>(index)] || top.cost != node->costF)) continue;
+        if (static_cast<unsigned>(top.key >> 32) != node->costF) continue;  // found cheaper since
+        if (index >= 0 && closedAt[static_cast<std::size_t>(index)]) continue;
         if (node->costF > limit) break;
-        if (index >= 0) {
-            closedAt[static_cast<std::size_t>(index)] = 1;
-            settled.push_back(std::move(openAt[static_cast<std::size_t>(index)]));
-        } else {
-            settled.push_back(std::move(start));  // a start off the map
-        }
+        if (index >= 0) closedAt[static_cast<std::size_t>(index)] = 1;
+        settled.append(node);
 
         for (int d = 0; d < 4; ++d) {
-            const auto direction = static_cast<UnitFacing>(d);
-            int stepCost = 0;
-            if (!canMoveFormation(f, node->x, node->y, direction, throughHostile, throughFriendly, flag, &stepCost))
-                continue;
-            int dx = 0;
-            int dy = 0;
-            convertFacing(direction, f, &dx, &dy);
-            const int tx = node->x + dx;
-            const int ty = node->y + dy;
+            // A tile already settled, or open at a cost no step can beat (every
+            // step costs 2 or more), needs no move test: the test changes nothing.
+            const int tx = node->x + stepX[d];
+            const int ty = node->y + stepY[d];
             const int target = tileIndex(tx, ty);
             if (target < 0) continue;
+            const auto t = static_cast<std::size_t>(target);
+            if (closedAt[t]) continue;
+            if (openAt[t] && openAt[t]->costF <= node->costF + 2) continue;
+            int stepCost = 0;
+            if (!canMoveFormation(f, node->x, node->y, static_cast<UnitFacing>(d), throughHostile, throughFriendly, flag,
+                                  &stepCost))
+                continue;
             unsigned total = node->costF + static_cast<unsigned>(stepCost);
             if (zocApplies && entersZoneOfControl(*f, tx, ty, *zoc)) {
                 const unsigned rest = total % static_cast<unsigned>(allowance);
                 if (rest != 0) total += static_cast<unsigned>(allowance) - rest;
             }
-            const auto t = static_cast<std::size_t>(target);
-            if (closedAt[t]) continue;
-            if (Pathnode* known = openAt[t].get()) {
-                if (total < known->costF) {
-                    known->costF = total;
-                    known->parent = node;
-                    open.push({total, numberAt[t], known});
-                }
+            Pathnode* known = openAt[t];
+            if (known) {
+                if (total >= known->costF) continue;
+                known->costF = total;
+                known->parent = node;
             } else {
-                openAt[t] = std::make_unique<Pathnode>(tx, ty, total, node);
+                known = openAt[t] = settled.make(Pathnode(tx, ty, total, node));
                 numberAt[t] = numbers++;
-                open.push({total, numberAt[t], openAt[t].get()});
             }
+            open.push_back({keyOf(total, numberAt[t]), known});
+            std::push_heap(open.begin(), open.end(), std::greater<Entry>());
         }
     }
     return settled;

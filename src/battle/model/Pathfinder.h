@@ -17,7 +17,7 @@ public:
     static void initialize();
 
     // The facing's grid step; (0, 0) for a value that is no facing.
-    static std::pair<int, int> getXYForFacing(UnitFacing facing);
+    static std::pair<int, int> getXYForFacing(UnitFacing facing) { return facingStep(facing); }
     // The facing whose step is (x, y); UnitFacingNone for any other pair, so
     // callers keep the facing they had.
     static UnitFacing getFacingForXY(int x, int y);

@@ -34,6 +34,51 @@ public:
     static bool compareByCostH(const Pathnode* a, const Pathnode* b) { return a->costH < b->costH; }
 };
 
-// The nodes of a search, in the order it settled them; the list owns them and
-// a node's parent is an earlier node of the same list.
-using PathnodeList = std::vector<std::unique_ptr<Pathnode>>;
+// The nodes of a search, in the order it settled them. The list owns them,
+// in blocks that never move, so a node's parent (an earlier node of the same
+// list) stays valid as the list grows; a moved list keeps its nodes.
+class PathnodeList {
+public:
+    PathnodeList() = default;
+    PathnodeList(PathnodeList&&) noexcept = default;
+    PathnodeList& operator=(PathnodeList&&) noexcept = default;
+    PathnodeList(const PathnodeList&) = delete;
+    PathnodeList& operator=(const PathnodeList&) = delete;
+
+    // A node kept by the list but not (yet) in its order.
+    Pathnode* make(const Pathnode& node) {
+        if (blocks_.empty() || used_ == kBlock) {
+            blocks_.push_back(std::make_unique<Pathnode[]>(kBlock));
+            used_ = 0;
+        }
+        Pathnode* p = &blocks_.back()[used_++];
+        *p = node;
+        return p;
+    }
+    // Puts a node made by this list next in the order.
+    void append(Pathnode* node) { order_.push_back(node); }
+    Pathnode* add(const Pathnode& node) {
+        Pathnode* p = make(node);
+        append(p);
+        return p;
+    }
+    void clear() {
+        order_.clear();
+        blocks_.clear();
+        used_ = 0;
+    }
+
+    std::size_t size() const { return order_.size(); }
+    bool empty() const { return order_.empty(); }
+    Pathnode* operator[](std::size_t i) const { return order_[i]; }
+    Pathnode* front() const { return order_.front(); }
+    Pathnode* back() const { return order_.back(); }
+    auto begin() const { return order_.begin(); }
+    auto end() const { return order_.end(); }
+
+private:
+    static constexpr std::size_t kBlock = 256;
+    std::vector<Pathnode*> order_;
+    std::vector<std::unique_ptr<Pathnode[]>> blocks_;
+    std::size_t used_ = 0;
+};

@@ -17,8 +17,9 @@ inline bool isUnitFacing(int value) { return value >= 0 && value <= 3; }
 
 // The facing's grid step; (0, 0) for a value that is no facing.
 inline std::pair<int, int> facingStep(UnitFacing facing) {
-    constexpr std::pair<int, int> kSteps[4] = {{0, -1}, {-1, 0}, {0, 1}, {1, 0}};
-    return isUnitFacing(facing) ? kSteps[facing] : std::pair<int, int>{0, 0};
+    static constexpr int kStepX[4] = {0, -1, 0, 1};
+    static constexpr int kStepY[4] = {-1, 0, 1, 0};
+    return isUnitFacing(facing) ? std::pair<int, int>{kStepX[facing], kStepY[facing]} : std::pair<int, int>{0, 0};
 }
 
 inline UnitFacing oppositeFacing(UnitFacing facing) {
