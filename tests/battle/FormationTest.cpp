@@ -190,6 +190,18 @@ TEST_F(FormationRules, ZoneOfControl) {
     EXPECT_EQ(zoc.get(5, 4), 2);
     EXPECT_EQ(zoc.get(4, 3), 1);
     EXPECT_EQ(zoc.get(5, 2), 0);
+    // A formation whose first unit has no side exerts none.
+    Formation* stray = Formation::create(&board(), 40);
+    board().addFormation(stray);
+    Unit* loose = Unit::create(&board(), kInfantry, nullptr);
+    loose->setTile(1, 3);
+    loose->range = 1;
+    board().addUnit(loose);
+    stray->addUnit(loose);
+    giveBuff(loose, Buff::kZoneOfControlBuffId);
+    mover->getZOCMap(&zoc);
+    EXPECT_EQ(zoc.get(1, 2), 0);
+    EXPECT_EQ(zoc.get(0, 3), 0);
     // Friends exert none on each other.
     MapArray friendly = board().makeMap();
     pikes->getZOCMap(&friendly);
@@ -298,6 +310,17 @@ TEST_F(FormationRules, ExtendedDisplaysLeaveTheLineInPlace) {
     EXPECT_EQ(tilesOf(f), (Tiles{{3, 4}, {4, 4}}));
     EXPECT_GT(attack.get(3, 2), 0);  // in front after a step forward
     EXPECT_EQ(attack.get(3, 4), 0);
+}
+
+TEST_F(FormationRules, ALineMovesWithoutTurning) {
+    Formation* line = makeFormation(kInfantry, 1, {{2, 5}, {3, 5}, {4, 5}});
+    line->moveFormation(1, 4);
+    EXPECT_EQ(tilesOf(line), (Tiles{{1, 4}, {2, 4}, {3, 4}}));
+    for (const Unit* u : line->getUnits()) EXPECT_EQ(u->getFacing(), UnitFacingNorthEast);
+    EXPECT_EQ(marked(board().getOccupancyMap()), (Tiles{{1, 4}, {2, 4}, {3, 4}}));
+    line->flipFormation();
+    EXPECT_EQ(tilesOf(line), (Tiles{{3, 4}, {2, 4}, {1, 4}}));
+    EXPECT_EQ(line->getFacing(), UnitFacingSouthWest);
 }
 
 TEST_F(FormationRules, DistancesAndCentre) {
