@@ -18,6 +18,12 @@ bool GameService::open(const GameServerOptions& options, std::string& error) {
             return false;
         }
         CatalogOperations::install(*operations_, world_);
+        if (!worldMatches_.load(options.world + "/matches", &why)) {
+            error = "cannot read the world's matches: " + why;
+            return false;
+        }
+        matchOperations_ = std::make_unique<MatchOperations>(worldMatches_);
+        matchOperations_->install(*operations_);
     }
     return true;
 }

@@ -5,7 +5,9 @@
 
 #include "devserver/ops/AccountStore.h"
 #include "devserver/ops/GameOperations.h"
+#include "devserver/ops/MatchOperations.h"
 #include "devserver/world/WorldCatalogs.h"
+#include "devserver/world/WorldMatches.h"
 
 namespace devserver {
 
@@ -22,10 +24,14 @@ public:
     GameOperations& operations() { return *operations_; }
     AccountStore& accounts() { return accounts_; }
     const WorldCatalogs& world() const { return world_; }
+    // The match operations; null without a world.
+    MatchOperations* matches() { return matchOperations_.get(); }
 
 private:
     AccountStore accounts_;
     WorldCatalogs world_;
+    WorldMatches worldMatches_;
+    std::unique_ptr<MatchOperations> matchOperations_;
     std::unique_ptr<GameOperations> operations_;
 };
 

@@ -7,6 +7,7 @@
 #include "app/MusicManager.h"
 #include "app/SettingsManager.h"
 #include "app/startup/StartupHooks.h"
+#include "battle/model/AbilityFamily.h"
 #include "engine/AudioEngine.h"
 #include "engine/Director.h"
 #include "engine/GLView.h"
@@ -82,6 +83,9 @@ bool GameApplication::applicationDidFinishLaunching() {
 
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0 / 60);
+
+    // Every ability class is known before the first battle loads.
+    AbilityFamily::registerAll();
 
     // The profile must exist before the launch options are stored into it.
     PlayerStatLayer::sharedLayer();

@@ -10,6 +10,7 @@
 #include "app/StoreWrapper_JNI.h"
 #include "app/startup/ApplicationBase.h"
 #include "app/startup/GameApplication.h"
+#include "battle/model/Unit.h"
 #include "engine/Animation.h"
 #include "engine/AudioEngine.h"
 #include "engine/Director.h"
@@ -55,6 +56,7 @@ void resetProcessStateForTests() {
                   IAPProduct, MedalData, PlayerLevelData, TraitsData, UnitData>();
     GameDataCatalog<IAPProduct>::setReplacedHandler(nullptr);
     SidePlist::forgetAll();
+    Unit::setUnitSounds(nullptr);
     CatalogFiles::setCacheFolderProvider(nullptr);
 
     ShellHooks::reset();

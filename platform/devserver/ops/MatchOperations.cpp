@@ -1,0 +1,174 @@
+#include "devserver/ops/MatchOperations.h"
+
+#include <charconv>
+
+#include "devserver/ops/GameOperations.h"
+#include "devserver/world/WorldMatches.h"
+#include "net/game/OperationTable.h"
+#include "net/realtime/KeyObject.h"
+#include "net/realtime/ValueObject.h"
+
+namespace devserver {
+namespace {
+
+// Request parameters.
+constexpr RT::nByte kMatchIdOfGet = 102;
+constexpr RT::nByte kOrders = 102;
+constexpr RT::nByte kMatchIdOfTurn = 103;
+constexpr RT::nByte kRound = 104;
+// Reply parameters.
+constexpr RT::nByte kMatchTable = 103;
+constexpr RT::nByte kTurnReply = 105;
+
+// Keys of the match table.
+constexpr int kFactions = 6;
+constexpr int kRoundNumber = 7;
+constexpr int kCurrentState = 9;
+constexpr int kStatus = 10;
+constexpr int kPreviousState = 12;
+constexpr int kRoundLog = 13;
+constexpr int kPendingOrders = 14;
+constexpr int kUnreadChat = 20;
+constexpr int kSecondsRemaining = 22;
+// Keys of a faction and of the turn reply.
+constexpr int kFactionPlayer = 2;
+constexpr int kFactionSeen = 3;
+constexpr int kMatchStatusOpponentsTurn = 4;
+
+const RT::Object* at(const RT::Hashtable& t, int key) { return t.getValue(RT::KeyObject<int>(key)); }
+int intAt(const RT::Hashtable& t, int key, int fallback = 0) {
+    return RT::readValue<int>(t, RT::KeyObject<int>(key), fallback);
+}
+void putInt(RT::Hashtable& t, int key, int value) { t.put(RT::KeyObject<int>(key), RT::ValueObject<int>(value)); }
+void putTable(RT::Hashtable& t, int key, const RT::Hashtable& value) {
+    t.put(RT::KeyObject<int>(key), RT::ValueObject<RT::Hashtable>(value));
+}
+// The nested table in place, or null.
+RT::Hashtable* tableAt(RT::Hashtable& t, int key) {
+    RT::Object* v = t.getValue(RT::KeyObject<int>(key));
+    return v && v->getType() == RT::TypeCode::HASHTABLE && v->getDimensions() == 0 ? v->elements<RT::Hashtable>()
+                                                                                     : nullptr;
+}
+const RT::Hashtable* parameterTable(const RT::Hashtable& parameters, RT::nByte key) {
+    const RT::Object* v = parameters.getValue(RT::KeyObject<RT::nByte>(key));
+    return v && v->getType() == RT::TypeCode::HASHTABLE && v->getDimensions() == 0 ? v->elements<RT::Hashtable>()
+                                                                                     : nullptr;
+}
+void putParameter(RT::Hashtable& parameters, RT::nByte key, const RT::Hashtable& value) {
+    parameters.put(RT::KeyObject<RT::nByte>(key), RT::ValueObject<RT::Hashtable>(value));
+}
+
+// Copies a value of the turn reply into the match table when the reply has it.
+void copyIfPresent(RT::Hashtable& table, int tableKey, const RT::Hashtable& reply, int replyKey) {
+    if (const RT::Object* v = at(reply, replyKey)) table.put(RT::KeyObject<int>(tableKey), *v);
+}
+
+// The requesting player's faction has seen the latest round.
+void markSeen(RT::Hashtable& table, int playerId) {
+    RT::Hashtable* factions = tableAt(table, kFactions);
+    if (!factions) return;
+    for (unsigned i = 0; i < factions->size(); ++i) {
+        RT::Object& value = (*factions)[i];
+        if (value.getType() != RT::TypeCode::HASHTABLE || value.getDimensions() != 0) continue;
+        RT::Hashtable* faction = value.elements<RT::Hashtable>();
+        if (faction && intAt(*faction, kFactionPlayer) == playerId)
+            faction->put(RT::KeyObject<int>(kFactionSeen), RT::ValueObject<bool>(true));
+    }
+}
+
+}  // namespace
+
+int MatchOperations::playerIdOf(const std::string& userId) {
+    int id = 0;
+    const auto r = std::from_chars(userId.data(), userId.data() + userId.size(), id);
+    return r.ec == std::errc() ? id : 0;
+}
+
+MatchOperations::Play* MatchOperations::play(const std::string& userId, int matchId) {
+    const auto key = std::make_pair(userId, matchId);
+    if (const auto it = plays_.find(key); it != plays_.end()) return &it->second;
+    const WorldMatches::Match* m = world_.match(matchId);
+    if (!m) return nullptr;
+    Play& p = plays_[key];
+    p.table = WorldMatches::build(m->table, playerIdOf(userId));
+    return &p;
+}
+
+const RT::Hashtable* MatchOperations::matchTable(const std::string& userId, int matchId) const {
+    const auto it = plays_.find(std::make_pair(userId, matchId));
+    return it == plays_.end() ? nullptr : &it->second.table;
+}
+
+void MatchOperations::makeTurn(const std::string& userId, const RT::Hashtable& parameters, short& returnCode,
+                               RT::Hashtable& reply) {
+    const int matchId = intParameter(parameters, kMatchIdOfTurn);
+    Play* p = play(userId, matchId);
+    if (!p) {
+        returnCode = kMatchNotFound;
+        return;
+    }
+    const RT::Hashtable* orders = parameterTable(parameters, kOrders);
+    const int round = intParameter(parameters, kRound);
+    received_.push_back({userId, matchId, round, orders ? *orders : RT::Hashtable()});
+    if (round != intAt(p->table, kRoundNumber)) {
+        returnCode = kInvalidMove;
+        return;
+    }
+
+    // The file's next answer; past its script the orders are stored and the
+    // opponent is to play.
+    const int playerId = playerIdOf(userId);
+    const std::vector<WorldMatches::Turn>& script = world_.match(matchId)->turns;
+    RT::Hashtable answer;
+    returnCode = 1;
+    if (p->nextTurn < script.size()) {
+        const WorldMatches::Turn& turn = script[p->nextTurn++];
+        returnCode = static_cast<short>(turn.returnCode);
+        answer = WorldMatches::build(turn.reply, playerId);
+    } else {
+        putInt(answer, 1, kMatchStatusOpponentsTurn);
+    }
+    putParameter(reply, kTurnReply, answer);
+
+    RT::Hashtable& table = p->table;
+    if (returnCode == 1) {
+        copyIfPresent(table, kStatus, answer, 1);
+        putTable(table, kPendingOrders, orders ? *orders : RT::Hashtable());
+    } else if (returnCode == 2) {
+        copyIfPresent(table, kStatus, answer, 1);
+        copyIfPresent(table, kCurrentState, answer, 2);
+        copyIfPresent(table, kPreviousState, answer, 3);
+        copyIfPresent(table, kRoundLog, answer, 4);
+        putInt(table, kRoundNumber, round + 1);
+        putTable(table, kPendingOrders, RT::Hashtable());
+    } else {
+        return;  // a scripted failure leaves the match as it was
+    }
+    copyIfPresent(table, kUnreadChat, answer, 5);
+    copyIfPresent(table, kSecondsRemaining, answer, 6);
+    markSeen(table, playerId);
+}
+
+void MatchOperations::install(GameOperations& ops) {
+    using Request = GameOperations::Request;
+    ops.add({OpCode::MatchGet, OpCode::MatchGetRefresh}, [this](const Request& r, OperationReply& reply) {
+        Play* p = play(r.userId, intParameter(r.parameters, kMatchIdOfGet));
+        if (!p) reply.returnCode = kMatchNotFound;
+        else putParameter(reply.parameters, kMatchTable, p->table);
+    });
+    ops.add({OpCode::MatchGetStatus}, [this](const Request& r, OperationReply& reply) {
+        Play* p = play(r.userId, intParameter(r.parameters, kMatchIdOfGet));
+        if (!p) {
+            reply.returnCode = kMatchNotFound;
+            return;
+        }
+        RT::Hashtable status;
+        putInt(status, 1, intAt(p->table, kStatus));
+        putParameter(reply.parameters, kMatchTable, status);
+    });
+    ops.add({OpCode::MatchMakeTurn}, [this](const Request& r, OperationReply& reply) {
+        makeTurn(r.userId, r.parameters, reply.returnCode, reply.parameters);
+    });
+}
+
+}  // namespace devserver

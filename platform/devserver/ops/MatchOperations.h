@@ -1,0 +1,59 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "net/realtime/Hashtable.h"
+
+class WorldMatches;
+
+namespace devserver {
+
+class GameOperations;
+
+// The match operations of the sample world: get-match (50), make-turn (48),
+// get-status (59) and get-refresh (58). Each account plays its own copy of
+// each match, made from the world file when it first asks and kept in
+// memory; make-turn answers with the file's next scripted turn and moves
+// that copy on. An unknown match is answered -2, a turn for another round -4.
+class MatchOperations {
+public:
+    static constexpr int kMatchNotFound = -2;
+    static constexpr int kInvalidMove = -4;
+
+    // What a make-turn request carried.
+    struct ReceivedTurn {
+        std::string userId;
+        int matchId = 0;
+        int round = 0;
+        RT::Hashtable orders;
+    };
+
+    // The world must outlive the operations.
+    explicit MatchOperations(const WorldMatches& world) : world_(world) {}
+    void install(GameOperations& operations);
+
+    // Every make-turn request for a known match, in arrival order.
+    const std::vector<ReceivedTurn>& received() const { return received_; }
+    // The account's copy of the match table, or null before it first asked.
+    const RT::Hashtable* matchTable(const std::string& userId, int matchId) const;
+
+    // The player id an account plays with: its user id as a number.
+    static int playerIdOf(const std::string& userId);
+
+private:
+    struct Play {
+        RT::Hashtable table;
+        std::size_t nextTurn = 0;
+    };
+    Play* play(const std::string& userId, int matchId);
+    void makeTurn(const std::string& userId, const RT::Hashtable& parameters, short& returnCode, RT::Hashtable& reply);
+
+    const WorldMatches& world_;
+    std::map<std::pair<std::string, int>, Play> plays_;
+    std::vector<ReceivedTurn> received_;
+};
+
+}  // namespace devserver

@@ -1,0 +1,3 @@
+#include "battle/model/AblBrace.h"
+
+AblBrace* AblBrace::create() { return createAbility<AblBrace>(); }

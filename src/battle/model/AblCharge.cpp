@@ -1,0 +1,3 @@
+#include "battle/model/AblCharge.h"
+
+AblCharge* AblCharge::create() { return createAbility<AblCharge>(); }

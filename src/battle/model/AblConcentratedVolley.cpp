@@ -1,0 +1,3 @@
+#include "battle/model/AblConcentratedVolley.h"
+
+AblConcentratedVolley* AblConcentratedVolley::create() { return createAbility<AblConcentratedVolley>(); }

@@ -1,0 +1,3 @@
+#include "battle/model/AblEnrage.h"
+
+AblEnrage* AblEnrage::create() { return createAbility<AblEnrage>(); }

@@ -1,0 +1,3 @@
+#include "battle/model/AblFrenzy.h"
+
+AblFrenzy* AblFrenzy::create() { return createAbility<AblFrenzy>(); }

@@ -1,0 +1,3 @@
+#include "battle/model/AblInspire.h"
+
+AblInspire* AblInspire::create() { return createAbility<AblInspire>(); }

@@ -1,0 +1,3 @@
+#include "battle/model/AblOversee.h"
+
+AblOversee* AblOversee::create() { return createAbility<AblOversee>(); }

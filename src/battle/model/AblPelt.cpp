@@ -1,0 +1,3 @@
+#include "battle/model/AblPelt.h"
+
+AblPelt* AblPelt::create() { return createAbility<AblPelt>(); }

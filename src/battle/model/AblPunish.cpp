@@ -1,0 +1,3 @@
+#include "battle/model/AblPunish.h"
+
+AblPunish* AblPunish::create() { return createAbility<AblPunish>(); }

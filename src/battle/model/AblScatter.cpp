@@ -1,0 +1,3 @@
+#include "battle/model/AblScatter.h"
+
+AblScatter* AblScatter::create() { return createAbility<AblScatter>(); }

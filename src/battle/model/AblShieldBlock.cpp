@@ -1,0 +1,3 @@
+#include "battle/model/AblShieldBlock.h"
+
+AblShieldBlock* AblShieldBlock::create() { return createAbility<AblShieldBlock>(); }

@@ -1,0 +1,3 @@
+#include "battle/model/AblShroud.h"
+
+AblShroud* AblShroud::create() { return createAbility<AblShroud>(); }

@@ -1,0 +1,3 @@
+#include "battle/model/AblSpikeWall.h"
+
+AblSpikeWall* AblSpikeWall::create() { return createAbility<AblSpikeWall>(); }

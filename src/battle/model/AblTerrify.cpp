@@ -1,0 +1,3 @@
+#include "battle/model/AblTerrify.h"
+
+AblTerrify* AblTerrify::create() { return createAbility<AblTerrify>(); }

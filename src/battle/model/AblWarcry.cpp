@@ -1,0 +1,3 @@
+#include "battle/model/AblWarcry.h"
+
+AblWarcry* AblWarcry::create() { return createAbility<AblWarcry>(); }
