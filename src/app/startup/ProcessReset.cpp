@@ -32,6 +32,7 @@
 #include "profile/TraitsData.h"
 #include "profile/UnitData.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/ClippingLayer.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ void resetProcessStateForTests() {
     // Top down: what a layer holds may still point into the layers below.
     delete ApplicationBase::sharedApplication();
     GameApplication::resolutionMultiplier = 1.0f;
+    ClippingLayer::setResolutionMultiplier(1.0f);
 
     ServerLib::purgeInstance();
     PlayerStatLayer::purgeSharedLayer();
