@@ -12,6 +12,7 @@
 #include "engine/GLView.h"
 #include "frontend/LoginExistingAccountScene.h"
 #include "frontend/LoginSplashScene.h"
+#include "ui/ClippingLayer.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ TEST_F(GameApplicationTest, SurfacesAndScalesGiveTheDesignResolution) {
         EXPECT_EQ(view->getResolutionPolicy(), engine::kResolutionNoBorder);
         EXPECT_FLOAT_EQ(view->getScaleX(), c.multiplier);  // nothing is cut off
         EXPECT_FLOAT_EQ(GameApplication::resolutionMultiplier, c.multiplier);
+        EXPECT_FLOAT_EQ(ClippingLayer::getResolutionMultiplier(), c.multiplier);
         EXPECT_TRUE(harness().logContains(c.branch));
         EXPECT_EQ(app()->surfaceWidth(), c.width);
         EXPECT_EQ(app()->surfaceHeight(), c.height);

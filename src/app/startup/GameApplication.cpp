@@ -15,6 +15,7 @@
 #include "frontend/LoginExistingAccountScene.h"
 #include "frontend/LoginSplashScene.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/ClippingLayer.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ bool GameApplication::applicationDidFinishLaunching() {
 
     const float m = multiplierForScale(SettingsManager::sharedInstance()->getDeviceBasedDesignResolutionScale());
     resolutionMultiplier = m;
+    ClippingLayer::setResolutionMultiplier(m);
     const float w = static_cast<float>(width_) / m;
     const float h = static_cast<float>(height_) / m;
 

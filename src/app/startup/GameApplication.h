@@ -26,8 +26,8 @@ public:
     // 1.21). A scale that is not a finite number above zero counts as 1.
     static float multiplierForScale(float scale);
 
-    // The multiplier of the launch; the clipping layer scales its scissor
-    // rectangle by it.
+    // The multiplier of the launch; the clipping layer is given it too, to
+    // scale its scissor rectangle.
     static float resolutionMultiplier;
 
     int surfaceWidth() const { return width_; }

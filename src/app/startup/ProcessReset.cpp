@@ -33,6 +33,7 @@
 #include "profile/TraitsData.h"
 #include "profile/UnitData.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/ClippingLayer.h"
 #include "ui/KVGlobals.h"
 
 namespace {
@@ -48,6 +49,7 @@ void resetProcessStateForTests() {
     // Top down: what a layer holds may still point into the layers below.
     delete ApplicationBase::sharedApplication();
     GameApplication::resolutionMultiplier = 1.0f;
+    ClippingLayer::setResolutionMultiplier(1.0f);
 
     ServerLib::purgeInstance();
     KVGlobals::setCacheBannerFlag(false);
