@@ -17,24 +17,6 @@ using engine::Point;
 using engine::Size;
 using engine::Sprite;
 
-// A frame picture, sharp and clamped so the stretched parts show no seams.
-Sprite* framePart(const std::string& file) {
-    Sprite* sprite = Sprite::create(file);
-    if (engine::Texture2D* texture = sprite->getTexture())
-        texture->setTexParameters({engine::TexFilter::Nearest, engine::TexFilter::Nearest,
-                                   engine::TexWrap::ClampToEdge, engine::TexWrap::ClampToEdge});
-    sprite->setAnchorPoint({0, 0});
-    return sprite;
-}
-
-// A missing picture has size zero; it stays unscaled rather than infinite.
-float ratio(float part, float whole) { return whole > 0 ? part / whole : 1; }
-
-void giveTexture(Sprite* sprite, const std::string& file) {
-    if (engine::Texture2D* texture = engine::TextureCache::sharedTextureCache()->addImage(file))
-        sprite->setTexture(texture);
-}
-
 }  // namespace
 
 Bubble* Bubble::create(BubbleStyle style, BubbleStyle selectedStyle, BubbleCorner corner, engine::Node* content) {
@@ -99,47 +81,22 @@ bool Bubble::initWithStyle(BubbleStyle style, BubbleStyle selectedStyle, BubbleC
     const float cw = centerSize_.width, ch = centerSize_.height;
     const std::string cornerFile = BubbleStyles::getCornerFile(style);
     const std::string sideFile = BubbleStyles::getSideFile(style);
-    topLeft_ = framePart(cornerFile);
-    topRight_ = framePart(cornerFile);
-    topRight_->setFlipX(true);
-    bottomLeft_ = framePart(cornerFile);
-    bottomLeft_->setFlipY(true);
-    bottomRight_ = framePart(cornerFile);
-    bottomRight_->setFlipX(true);
-    bottomRight_->setFlipY(true);
-    left_ = framePart(sideFile);
-    right_ = framePart(sideFile);
-    right_->setFlipX(true);
-    top_ = framePart(sideFile);
-    bottom_ = framePart(sideFile);
-    interior_ = framePart(BubbleStyles::getInteriorFile(style));
-    speechCorner_ = framePart(BubbleStyles::getPointyFile(style));
+    frame_.topLeft = BubbleStyles::createFramePart(cornerFile);
+    frame_.topRight = BubbleStyles::createFramePart(cornerFile, true, false);
+    frame_.bottomLeft = BubbleStyles::createFramePart(cornerFile, false, true);
+    frame_.bottomRight = BubbleStyles::createFramePart(cornerFile, true, true);
+    frame_.left = BubbleStyles::createFramePart(sideFile);
+    frame_.right = BubbleStyles::createFramePart(sideFile, true, false);
+    frame_.top = BubbleStyles::createFramePart(sideFile);
+    frame_.bottom = BubbleStyles::createFramePart(sideFile);
+    frame_.interior = BubbleStyles::createFramePart(BubbleStyles::getInteriorFile(style));
+    speechCorner_ = BubbleStyles::createFramePart(BubbleStyles::getPointyFile(style));
 
-    const float bw = topLeft_->getContentSize().width, bh = topLeft_->getContentSize().height;
+    const float bw = frame_.topLeft->getContentSize().width, bh = frame_.topLeft->getContentSize().height;
     borderWidth_ = bw;
     borderHeight_ = bh;
     Size size(cw + 2 * bw, ch + 2 * bh);
-
-    const Size side = left_->getContentSize();
-    const Size inner = interior_->getContentSize();
-    bottomLeft_->setPosition(0, 0);
-    bottomRight_->setPosition(bw + cw, 0);
-    topRight_->setPosition(bw + cw, bh + ch);
-    topLeft_->setPosition(0, bh + ch);
-    left_->setPosition(0, bh);
-    left_->setScaleY(ratio(ch, side.height));
-    right_->setPosition(bw + cw, bh);
-    right_->setScaleY(ratio(ch, side.height));
-    top_->setRotation(90);
-    top_->setScaleY(ratio(cw, side.height));
-    top_->setPosition(bw, bh + ch + side.width);
-    bottom_->setRotation(-90);
-    bottom_->setScaleY(ratio(cw, side.height));
-    bottom_->setPosition(bw + cw, 0);
-    interior_->setScale(ratio(cw, inner.width), ratio(ch, inner.height));
-    interior_->setPosition(bw, bh);
-    for (Sprite* part : {topLeft_, topRight_, bottomLeft_, bottomRight_, left_, right_, top_, bottom_, interior_})
-        addChild(part, kFrameZ);
+    frame_.layOut(this, kFrameZ, bw, bh, cw, ch);
 
     // The speech corner's picture hangs below a bottom-left corner; each
     // corner flips and turns it so that its tip points out of the frame.
@@ -154,14 +111,14 @@ bool Bubble::initWithStyle(BubbleStyle style, BubbleStyle selectedStyle, BubbleC
     Placement placed{};
     const bool speaks = corner >= 1 && corner <= 8;
     switch (corner) {
-        case 1: placed = {bottomLeft_, false, false, 0, {0, 1}, {0, bh}, {0, 0}}; break;
-        case 2: placed = {bottomRight_, true, false, 0, {1, 1}, {pw + bw + cw, bh}, {1, 0}}; break;
-        case 3: placed = {topLeft_, false, true, 0, {0, 0}, {0, bh + ch}, {0, 1}}; break;
-        case 4: placed = {topRight_, true, true, 0, {1, 0}, {pw + bw + cw, bh + ch}, {1, 1}}; break;
-        case 5: placed = {bottomLeft_, true, false, 90, {0, 1}, {bw, bh}, {0, 0}}; break;
-        case 6: placed = {bottomRight_, false, false, -90, {1, 1}, {bw + cw, bh}, {1, 0}}; break;
-        case 7: placed = {topLeft_, true, true, -90, {0, 0}, {bw, bh + ch}, {0, 1}}; break;
-        case 8: placed = {topRight_, false, true, 90, {1, 0}, {bw + cw, bh + ch}, {1, 1}}; break;
+        case 1: placed = {frame_.bottomLeft, false, false, 0, {0, 1}, {0, bh}, {0, 0}}; break;
+        case 2: placed = {frame_.bottomRight, true, false, 0, {1, 1}, {pw + bw + cw, bh}, {1, 0}}; break;
+        case 3: placed = {frame_.topLeft, false, true, 0, {0, 0}, {0, bh + ch}, {0, 1}}; break;
+        case 4: placed = {frame_.topRight, true, true, 0, {1, 0}, {pw + bw + cw, bh + ch}, {1, 1}}; break;
+        case 5: placed = {frame_.bottomLeft, true, false, 90, {0, 1}, {bw, bh}, {0, 0}}; break;
+        case 6: placed = {frame_.bottomRight, false, false, -90, {1, 1}, {bw + cw, bh}, {1, 0}}; break;
+        case 7: placed = {frame_.topLeft, true, true, -90, {0, 0}, {bw, bh + ch}, {0, 1}}; break;
+        case 8: placed = {frame_.topRight, false, true, 90, {1, 0}, {bw + cw, bh + ch}, {1, 1}}; break;
         default: break;
     }
     if (speaks) {
@@ -211,7 +168,7 @@ bool Bubble::initWithStyleTutorial(BubbleStyle style, BubbleStyle selectedStyle,
     if (!initWithStyle(style, selectedStyle, corner, content, dismissOnAnyTouch, dismissOnTouchInside, touchPriority,
                        fadeInTime, fadeOutTime, fadeOutTarget, fadeOutSelector))
         return false;
-    for (Sprite* edge : {top_, bottom_}) {
+    for (Sprite* edge : {frame_.top, frame_.bottom}) {
         edge->setVisible(false);
         hiddenByLayout_.push_back(edge);
     }
@@ -234,7 +191,10 @@ void Bubble::setCenterNode(engine::Node* node) {
 }
 
 std::vector<Sprite*> Bubble::frameSprites() const {
-    return {topLeft_, topRight_, bottomLeft_, bottomRight_, left_, right_, top_, bottom_, interior_, speechCorner_};
+    const auto frame = frame_.parts();
+    std::vector<Sprite*> parts(frame.begin(), frame.end());
+    parts.push_back(speechCorner_);
+    return parts;
 }
 
 void Bubble::setBubbleVisible(bool visible) {
@@ -249,11 +209,12 @@ void Bubble::setSelected(bool selected) {
     selected_ = selected;
     if (style_ == selectedStyle_) return;
     const BubbleStyle style = selected ? selectedStyle_ : style_;
-    for (Sprite* corner : {topLeft_, topRight_, bottomLeft_, bottomRight_})
-        giveTexture(corner, BubbleStyles::getCornerFile(style));
-    for (Sprite* edge : {left_, right_, top_, bottom_}) giveTexture(edge, BubbleStyles::getSideFile(style));
-    giveTexture(interior_, BubbleStyles::getInteriorFile(style));
-    giveTexture(speechCorner_, BubbleStyles::getPointyFile(style));
+    for (Sprite* corner : {frame_.topLeft, frame_.topRight, frame_.bottomLeft, frame_.bottomRight})
+        BubbleStyles::setFramePicture(corner, BubbleStyles::getCornerFile(style));
+    for (Sprite* edge : {frame_.left, frame_.right, frame_.top, frame_.bottom})
+        BubbleStyles::setFramePicture(edge, BubbleStyles::getSideFile(style));
+    BubbleStyles::setFramePicture(frame_.interior, BubbleStyles::getInteriorFile(style));
+    BubbleStyles::setFramePicture(speechCorner_, BubbleStyles::getPointyFile(style));
 }
 
 void Bubble::fadeIn() { KVGlobals::fadeInRecurse(this, fadeInTime_); }

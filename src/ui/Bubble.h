@@ -5,6 +5,7 @@
 
 #include "engine/Callbacks.h"
 #include "engine/Layer.h"
+#include "ui/BubbleFrame.h"
 #include "ui/BubbleStyles.h"
 
 namespace engine {
@@ -146,15 +147,7 @@ private:
     BubbleCorner corner_ = 0;
     engine::Size centerSize_;
     engine::Node* content_ = nullptr;  // children from here on
-    engine::Sprite* topLeft_ = nullptr;
-    engine::Sprite* topRight_ = nullptr;
-    engine::Sprite* bottomLeft_ = nullptr;
-    engine::Sprite* bottomRight_ = nullptr;
-    engine::Sprite* left_ = nullptr;
-    engine::Sprite* right_ = nullptr;
-    engine::Sprite* top_ = nullptr;
-    engine::Sprite* bottom_ = nullptr;
-    engine::Sprite* interior_ = nullptr;
+    BubbleFrame frame_;
     engine::Sprite* speechCorner_ = nullptr;
     // Parts the layout hides: the frame corner under the speech corner, an
     // unused speech corner, a tutorial bubble's edges.

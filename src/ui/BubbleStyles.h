@@ -2,6 +2,10 @@
 
 #include <string>
 
+namespace engine {
+class Sprite;
+}
+
 // Selects the frame images of a bubble or a tab. The screens pass 0, 1, 3 or
 // 5; every style names the same images, so all look alike.
 using BubbleStyle = int;
@@ -25,4 +29,11 @@ public:
     static std::string getPointyFile(BubbleStyle) { return "Bubble_speech_corner.png"; }
     // The corner of a tab where it joins its panel.
     static std::string getReverseCornerFile(BubbleStyle) { return "Bubble_reverse_corner.png"; }
+
+    // A frame part of bubbles and tabs: anchored at its lower-left corner,
+    // its texture sampled sharp and clamped so stretched parts show no seams.
+    static engine::Sprite* createFramePart(const std::string& file, bool flipX = false, bool flipY = false);
+    // Shows another picture of the same size (the pressed look); a missing
+    // picture keeps the old one.
+    static void setFramePicture(engine::Sprite* part, const std::string& file);
 };
