@@ -1,0 +1,36 @@
+#include "ui/BubbleFrame.h"
+
+#include "engine/Sprite.h"
+
+namespace {
+
+float ratio(float part, float whole) { return whole > 0 ? part / whole : 1; }
+
+}  // namespace
+
+void BubbleFrame::layOut(engine::Node* owner, int z, float bw, float bh, float cw, float ch) const {
+    const engine::Size side = left->getContentSize();
+    bottomLeft->setPosition(0, 0);
+    bottomRight->setPosition(bw + cw, 0);
+    topRight->setPosition(bw + cw, bh + ch);
+    topLeft->setPosition(0, bh + ch);
+    left->setPosition(0, bh);
+    left->setScaleY(ratio(ch, side.height));
+    right->setPosition(bw + cw, bh);
+    right->setScaleY(ratio(ch, side.height));
+    // The side picture turned on its side, its stretched length along x.
+    top->setRotation(90);
+    top->setScaleY(ratio(cw, side.height));
+    top->setPosition(bw, bh + ch + side.width);
+    bottom->setRotation(-90);
+    bottom->setScaleY(ratio(cw, side.height));
+    bottom->setPosition(bw + cw, 0);
+    stretchTo(interior, cw, ch);
+    interior->setPosition(bw, bh);
+    for (engine::Sprite* part : parts()) owner->addChild(part, z);
+}
+
+void BubbleFrame::stretchTo(engine::Sprite* part, float width, float height) {
+    const engine::Size size = part->getContentSize();
+    part->setScale(ratio(width, size.width), ratio(height, size.height));
+}
