@@ -4,8 +4,9 @@
 
 #include "profile/BannerData.h"
 
-// The state of a multiplayer match.
-enum MatchStatus {
+// The state of a multiplayer match. Any int the server sends can be held
+// (it shows as unknown), hence the fixed type.
+enum MatchStatus : int {
     MatchStatusUnknown = 0,
     MatchStatusSentRequestWaiting = 1,  // my request, waiting for the opponent
     MatchStatusMyRequestPending = 2,    // a request waiting for my answer

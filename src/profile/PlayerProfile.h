@@ -45,6 +45,17 @@ public:
     // from it.
     int getStatUpdateTime() const { return statUpdateTime_; }
     void setStatUpdateTime(int seconds) { statUpdateTime_ = seconds; }
+    // Wall-clock seconds of the last match-list reply; the entries' ages and
+    // countdowns are as of then.
+    int getMatchSummariesUpdateTime() const { return matchSummariesUpdateTime_; }
+    void setMatchSummariesUpdateTime(int seconds) { matchSummariesUpdateTime_ = seconds; }
+
+    // Silver given for one lodestone (stat key 19), and the reverse rate
+    // (stat key 24).
+    int getLodestoneToSilverValue() const { return lodestoneToSilverValue_; }
+    void setLodestoneToSilverValue(int silver) { lodestoneToSilverValue_ = silver; }
+    int getSilverToLodestoneValue() const { return silverToLodestoneValue_; }
+    void setSilverToLodestoneValue(int value) { silverToLodestoneValue_ = value; }
 
     // Selects the first screen after login and drives the tutorials: 100 to
     // 700, 0 when done, 1000 before the first stat reply.
@@ -69,5 +80,8 @@ private:
     SceneTarget sceneTarget_ = SceneTargetNone;
     int sceneTargetData_ = 0;
     int statUpdateTime_ = 0;
+    int matchSummariesUpdateTime_ = 0;
+    int lodestoneToSilverValue_ = 0;
+    int silverToLodestoneValue_ = 0;
     bool campaignCompleted_ = false;
 };

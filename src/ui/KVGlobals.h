@@ -8,10 +8,16 @@
 #include "engine/Color.h"
 
 namespace engine {
+class Array;
 class Node;
 class Sprite;
+struct Point;
 }  // namespace engine
 struct BannerData;
+class Brigade;
+class Division;
+class MatchSummary;
+class MultiplayerFriend;
 
 // Drawing and text helpers that every screen shares. Static functions only.
 //
@@ -105,6 +111,121 @@ public:
     static std::string getDurationString(long seconds);
     // The wall-clock moment in local time: "05 Mar 2024, 02:07PM".
     static std::string getFormattedTimeString(long seconds);
+
+    // --- list-row templates and price prompts ---
+    // A row template builds the row of one record, adds it to the parent at
+    // z - 1 (z - 2 for division plates) when a parent is given, places it at
+    // the cursor and moves the cursor down past it and its gap, so that a
+    // screen builds a list by calling it once per record with the same
+    // cursor. Sizes scale with the device's UI scale; texts are in
+    // "nextel.ttf".
+
+    // Children of the match row, for the lobby's lookups.
+    static constexpr int kMatchRowBannerTag = 231;
+    static constexpr int kMatchRowNameTag = 232;
+    static constexpr int kMatchRowStatusTag = 241;
+    static constexpr int kMatchRowLastUpdatedTag = 242;
+    static constexpr int kMatchRowForfeitTag = 243;
+    static constexpr int kMatchRowIdTag = 244;
+    static constexpr int kMatchRowUnreadTag = 245;
+    static constexpr int kMatchRowAcceptTag = 251;
+    static constexpr int kMatchRowDeclineTag = 252;
+    static constexpr int kMatchRowRetractTag = 253;
+    static constexpr int kMatchRowViewTag = 254;
+    // The lobby's row: the opponent's banner, name, status and times, and
+    // the buttons its status offers; without a summary, the row of a pending
+    // search for a random opponent. Every row with a summary appends one node
+    // to each list (null lists are skipped): its accept, decline, retract and
+    // view button, or an empty sprite outside the row where it has none, so
+    // entry i of every list belongs to the i-th such row. The width and the
+    // colour are not used. The cursor moves down by the row's height + 5.
+    static engine::Sprite* addMatchSummaryTemplateToLayer(engine::Node* parent, engine::Point& cursor, float width,
+                                                          int z, const MatchSummary* summary,
+                                                          const engine::Color4B& colour, engine::Array* acceptButtons,
+                                                          engine::Array* declineButtons, engine::Array* retractButtons,
+                                                          engine::Array* viewButtons);
+
+    static constexpr int kFriendRowBannerTag = 231;
+    static constexpr int kFriendRowNameTag = 232;
+    static constexpr int kFriendRowRemoveTag = 234;
+    static constexpr int kFriendRowBackgroundTag = 235;
+    // One friend of the opponent picker on a background in the colour (and
+    // its alpha); an account friend's remove button is appended to the list.
+    // Without a friend: an empty node, neither added nor placed. The cursor
+    // moves down by the row's height + 25. The width is not used.
+    static engine::Node* addFriendTemplateToLayer(engine::Node* parent, engine::Point& cursor, float width, int z,
+                                                  const MultiplayerFriend* player, const engine::Color4B& colour,
+                                                  engine::Array* removeButtons);
+
+    static constexpr int kBrigadePlateNameTag = 202;
+    // A plate in the colour with the name of the brigade's type; no brigade
+    // gives an empty plate. The cursor moves down by its height, no gap. The
+    // flags are not used and the plate has no button: *outButton becomes null.
+    static engine::Sprite* addBrigadeTemplateToLayer(engine::Node* parent, engine::Point& cursor, int z,
+                                                     const Brigade* brigade, bool flag1, bool flag2, bool flag3,
+                                                     bool flag4, const engine::Color4B& colour,
+                                                     engine::Node** outButton = nullptr);
+    // The greyed cover of a brigade plate, added to it and returned.
+    static engine::Sprite* addBrigadeDisabledOverlay(engine::Node* plate);
+
+    static constexpr int kDivisionPlateNameTag = 221;
+    static constexpr int kDivisionPlateOverlayTag = 222;
+    static constexpr int kDivisionPlateReasonTag = 223;
+    static constexpr int kDivisionPlateEditTag = 225;
+    // Tags of the brigade plates of slots 1 to 4.
+    static constexpr int kDivisionPlateFirstSlotTag = 302;
+    // A division with the plates of its four slots, an edit button (returned
+    // through outEditButton, else null) when the division is neither on a
+    // contract nor in a match, and a disabled overlay with the first reason
+    // that is asked for and applies: on a contract, in a match, resting
+    // (the overlay then goes when the rest is over), first slot empty. The
+    // cursor moves down by its height. The fifth flag is not used.
+    static engine::Sprite* addDivisionTemplateToLayer(engine::Node* parent, engine::Point& cursor, int z,
+                                                      const Division* division, bool showSlotEmpty,
+                                                      bool showOnContract, bool showMultiplayer, bool showOnCooldown,
+                                                      bool flag5, const engine::Color4B& colour,
+                                                      engine::Array* rowButtons,
+                                                      engine::Node** outEditButton = nullptr);
+    static engine::Sprite* addDivisionDisabledOverlay(engine::Node* plate, const std::string& reason);
+    // The same for the division editor, without an edit button; the cursor
+    // moves down by the plate's height + 5.
+    static engine::Sprite* addEditDivisionTemplateToLayer(engine::Node* parent, engine::Point& cursor, int z,
+                                                          const Division* division, bool showSlotEmpty,
+                                                          bool showOnContract, bool showMultiplayer,
+                                                          bool showOnCooldown, bool flag5,
+                                                          const engine::Color4B& colour, engine::Array* rowButtons);
+    static engine::Sprite* addEditDivisionDisabledOverlay(engine::Node* plate, const std::string& reason);
+
+    static constexpr int kAdvisorPlateStatusTag = 207;
+    // An advisor of the catalog with portrait, name, description and hire
+    // length (in the colour), greyed with a "Hired" ribbon when hired. Its top
+    // sits 5 above the cursor, which moves down by its height less 5.
+    // *outStatusNode becomes the plate's status node, the caller's button.
+    static engine::Sprite* addAdvisorTemplateToLayer(engine::Node* parent, engine::Point& cursor, int z, int advisorId,
+                                                     bool hired, const engine::Color4B& colour,
+                                                     engine::Node** outStatusNode = nullptr);
+
+    // The brigade panel over the running scene, made by the factory that
+    // start-up registers (the panel belongs to a screen above the kit).
+    using BrigadeSummaryFactory = engine::Node* (*)(int brigadeTypeId, int progressId);
+    static void setBrigadeSummaryFactory(BrigadeSummaryFactory factory);
+    static void showBrigadeSummaryPage(int brigadeTypeId, int progressId);
+    static void showAdvisorSummaryPage(int advisorId);
+
+    // A bubble holding the count.
+    static engine::Node* getUnreadMessagesBubbleNode(int count);
+
+    // Message-box contents of texts with a currency icon inside, each line
+    // centred: "You need 40 more [silver]." over "Would you like to buy
+    // some?", and the like.
+    static engine::Node* getBuySilverTextNode(int amount);
+    static engine::Node* getBuyLodestonesTextNode(int amount);
+    static engine::Node* getContractPricePromptTextNode(int price);
+    static engine::Node* getConfirmContractPricePromptTextNode(int price);
+    // Converting lodestones into silver at the profile's rate, and the same
+    // offered with a purchase of the lodestones.
+    static engine::Node* getLodestoneConvertTextNode(int lodestones);
+    static engine::Node* getBuyLodestonesToConvertTextNode(int lodestones);
 
     // --- game-service achievements ---
     // The game-service account's ids of the three tutorial achievements, in

@@ -53,6 +53,7 @@ void resetProcessStateForTests() {
 
     ServerLib::purgeInstance();
     KVGlobals::setCacheBannerFlag(false);
+    KVGlobals::setBrigadeSummaryFactory(nullptr);
     PlayerStatLayer::purgeSharedLayer();
     clearCatalogs<AbilityData, AdvisorsData, AttachmentData, BrigadeData, BrigadeRank, DivisionUnlockData,
                   IAPProduct, MedalData, PlayerLevelData, TraitsData, UnitData>();

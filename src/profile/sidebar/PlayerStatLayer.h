@@ -32,6 +32,9 @@ public:
 
     int getStatUpdateTime() const { return profile().getStatUpdateTime(); }
     void setStatUpdateTime(int seconds) { profile().setStatUpdateTime(seconds); }
+    int getMatchSummariesUpdateTime() const { return profile().getMatchSummariesUpdateTime(); }
+    int getLodestoneToSilverValue() const { return profile().getLodestoneToSilverValue(); }
+    int getSilverToLodestoneValue() const { return profile().getSilverToLodestoneValue(); }
 
     int& tutorialState = PlayerProfile::sharedProfile().tutorialState;
     bool getRenown() const { return profile().getRenown(); }
