@@ -39,7 +39,7 @@ engine::Ref* walk(engine::Dictionary* root, const std::vector<const char*>& keys
 
 // One printf field of a text, as far as it is allowed.
 struct Field {
-    std::string spec;  // "%", flags, width and precision, without length or conversion
+    std::string directive;  // "%", flags, width and precision, without length or conversion
     char conversion = 0;
     Localization::Value::Kind kind = Localization::Value::Kind::Integer;
 };
@@ -49,12 +49,12 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isOneOf(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
 
 // Digits at text[i], at most the limit; false for a larger number.
-bool readNumber(std::string_view text, std::size_t& i, std::string& spec) {
+bool readNumber(std::string_view text, std::size_t& i, std::string& directive) {
     int number = 0;
     while (i < text.size() && isDigit(text[i])) {
         number = number * 10 + (text[i] - '0');
         if (number > Localization::kMaxFieldWidth) return false;
-        spec += text[i++];
+        directive += text[i++];
     }
     return true;
 }
@@ -65,13 +65,13 @@ bool readNumber(std::string_view text, std::size_t& i, std::string& spec) {
 std::optional<Field> readField(std::string_view text, std::size_t& i) {
     using Kind = Localization::Value::Kind;
     Field field;
-    field.spec = "%";
+    field.directive = "%";
     ++i;
-    while (i < text.size() && isOneOf(text[i], "-+ #0")) field.spec += text[i++];
-    if (!readNumber(text, i, field.spec)) return std::nullopt;
+    while (i < text.size() && isOneOf(text[i], "-+ #0")) field.directive += text[i++];
+    if (!readNumber(text, i, field.directive)) return std::nullopt;
     if (i < text.size() && text[i] == '.') {
-        field.spec += text[i++];
-        if (!readNumber(text, i, field.spec)) return std::nullopt;
+        field.directive += text[i++];
+        if (!readNumber(text, i, field.directive)) return std::nullopt;
     }
     std::string length;
     while (i < text.size() && isOneOf(text[i], "hlLqjzt")) length += text[i++];
@@ -98,12 +98,12 @@ std::optional<Field> readField(std::string_view text, std::size_t& i) {
 }
 
 template <class T>
-std::string printed(const std::string& spec, T value) {
+std::string printed(const std::string& directive, T value) {
     // Sized first: a real number with a wide precision runs past any fixed buffer.
-    const int needed = std::snprintf(nullptr, 0, spec.c_str(), value);
+    const int needed = std::snprintf(nullptr, 0, directive.c_str(), value);
     if (needed <= 0) return {};
     std::string out(static_cast<std::size_t>(needed) + 1, '\0');
-    std::snprintf(out.data(), out.size(), spec.c_str(), value);
+    std::snprintf(out.data(), out.size(), directive.c_str(), value);
     out.pop_back();
     return out;
 }
@@ -114,11 +114,11 @@ std::string fill(const Field& field, const Localization::Value& value) {
     const char conversion = field.conversion;
     switch (field.kind) {
         case Kind::Integer:
-            if (conversion == 'c') return printed(field.spec + 'c', static_cast<int>(value.integer()));
-            if (isOneOf(conversion, "di")) return printed(field.spec + "ll" + conversion, value.integer());
-            return printed(field.spec + "ll" + conversion, value.unsignedInteger());
-        case Kind::Real: return printed(field.spec + conversion, value.real());
-        case Kind::Text: return printed(field.spec + 's', value.text().c_str());
+            if (conversion == 'c') return printed(field.directive + 'c', static_cast<int>(value.integer()));
+            if (isOneOf(conversion, "di")) return printed(field.directive + "ll" + conversion, value.integer());
+            return printed(field.directive + "ll" + conversion, value.unsignedInteger());
+        case Kind::Real: return printed(field.directive + conversion, value.real());
+        case Kind::Text: return printed(field.directive + 's', value.text().c_str());
     }
     return {};
 }
