@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/Callbacks.h"
 #include "engine/Color.h"
 
 namespace engine {
 class Array;
 class Node;
+class Scene;
 class Sprite;
 struct Point;
 }  // namespace engine
@@ -18,6 +20,7 @@ class Brigade;
 class Division;
 class MatchSummary;
 class MultiplayerFriend;
+class MessageBox;
 
 // Drawing and text helpers that every screen shares. Static functions only.
 //
@@ -238,4 +241,70 @@ public:
     // Reports what the profile's tutorial progress has earned: state 500 the
     // first, 600 the first two, 700 or a completed campaign all three.
     static void checkGCAchievements();
+
+    // --- busy layer, message boxes and the session ---
+    // They work on the first scene among the node and its ancestors, so a
+    // screen passes any node of its own and the layer or box covers the
+    // whole scene. Without such a scene they do nothing and answer false or
+    // null.
+    static engine::Scene* getFirstSceneParent(engine::Node* node);
+
+    // The busy layer: a black blocker of the window at opacity 192 that
+    // swallows every touch of the screens below (message boxes stay above
+    // it), with a text and optionally a loading animation.
+    static constexpr int kBusyLayerTag = 80561;
+    static constexpr int kBusyLabelTag = 80562;
+    static constexpr int kBusyAnimationTag = 80563;
+    static constexpr int kBusyLayerZOrder = 0x7ffffffa;
+    static constexpr int kBusyLayerTouchPriority = -100000;
+    // Shows the layer, or when the scene has one already, only changes its
+    // text and whether the animation shows.
+    static void addOrUpdateBusyLayerToFirstSceneParent(engine::Node* node, const std::string& text, bool showAnimation);
+    static void addOrUpdateBusyLayerToScene(engine::Scene* scene, const std::string& text, bool showAnimation);
+    static void removeBusyLayerFromFirstSceneParent(engine::Node* node);
+    // Hides it; the caller removes it later.
+    static void hideBusyLayerOfFirstSceneParentForRemoval(engine::Node* node);
+    // Whether the scene holds a busy layer, hidden or not.
+    static bool isBusyLayerOfFirstSceneParentVisible(engine::Node* node);
+
+    // A message box added to the scene above the busy layer. A button calls
+    // its target's callback with the box; the back key presses button 1 of
+    // a one-button box, and in a two-button box the button given (0: none).
+    static constexpr int kMessageBoxZOrder = 0x7ffffffe;
+    static MessageBox* messageBox(engine::Node* node, const std::string& text, const std::string& buttonText,
+                                  engine::Ref* target, engine::SEL_CallFuncO callback);
+    static MessageBox* messageBox(engine::Node* node, engine::Node* content, const std::string& buttonText,
+                                  engine::Ref* target, engine::SEL_CallFuncO callback);
+    static MessageBox* messageBox(engine::Node* node, const std::string& text, const std::string& button1Text,
+                                  engine::Ref* target1, engine::SEL_CallFuncO callback1,
+                                  const std::string& button2Text, engine::Ref* target2,
+                                  engine::SEL_CallFuncO callback2, int keyBackButton);
+    static MessageBox* messageBox(engine::Node* node, engine::Node* content, const std::string& button1Text,
+                                  engine::Ref* target1, engine::SEL_CallFuncO callback1,
+                                  const std::string& button2Text, engine::Ref* target2,
+                                  engine::SEL_CallFuncO callback2, int keyBackButton);
+    static MessageBox* messageBox(engine::Node* node, const std::string& text, const std::string& buttonImage,
+                                  const std::string& buttonSelectedImage, engine::Ref* target,
+                                  engine::SEL_CallFuncO callback);
+    static MessageBox* messageBox(engine::Node* node, engine::Node* content, const std::string& buttonImage,
+                                  const std::string& buttonSelectedImage, engine::Ref* target,
+                                  engine::SEL_CallFuncO callback);
+    static MessageBox* messageBox(engine::Node* node, const std::string& text, const std::string& button1Image,
+                                  const std::string& button1SelectedImage, engine::Ref* target1,
+                                  engine::SEL_CallFuncO callback1, const std::string& button2Image,
+                                  const std::string& button2SelectedImage, engine::Ref* target2,
+                                  engine::SEL_CallFuncO callback2, int keyBackButton);
+    static MessageBox* messageBox(engine::Node* node, engine::Node* content, const std::string& button1Image,
+                                  const std::string& button1SelectedImage, engine::Ref* target1,
+                                  engine::SEL_CallFuncO callback1, const std::string& button2Image,
+                                  const std::string& button2SelectedImage, engine::Ref* target2,
+                                  engine::SEL_CallFuncO callback2, int keyBackButton);
+
+    // The localized time-out text, a line break and what the connection's
+    // last status says. Valid until the next call.
+    static const std::string& getTimeOutMessage();
+    // Ends the session on the client (the stored session, the match list,
+    // the store's prices, the scene target) and makes a new existing-account
+    // login scene the only scene, unless the login screen is showing.
+    static void returnToLoginScene();
 };

@@ -64,6 +64,76 @@ TEST_F(LocalizationTest, LocaleChangeLoadsTheOtherTable) {
     EXPECT_EQ(Localization::getLocaleSuffix(), "");
 }
 
+// Texts from the table are formats only when their fields fit the values.
+TEST_F(LocalizationTest, FormattingChecksEveryFieldAgainstItsValue) {
+    using V = Localization::Value;
+    struct Case {
+        const char* text;
+        std::vector<V> values;
+        std::string expected;
+        bool logged;
+    };
+    const Case cases[] = {
+        // Matches.
+        {"into %d", {12}, "into 12", false},
+        {"%s has %d silver and %.1f%% luck", {"Ana", 250, 12.25}, "Ana has 250 silver and 12.2% luck", false},
+        {"%05.2f|%-4d|%+i|%x|%X|%o|%c", {3.14159f, 7, 3, 255, 255, 8, 'A'}, "03.14|7   |+3|ff|FF|10|A", false},
+        {"%ld and %lld and %hd and %zu", {40L, 50LL, 6, std::size_t{70}}, "40 and 50 and 6 and 70", false},
+        {"%u", {-1}, "4294967295", false},  // the bits of an int, as printf shows them
+        {"%lf %Lg %e", {1.5, 2.0, 100.0}, "1.500000 2 1.000000e+02", false},
+        {"%10s|%-3s|%.2s", {std::string("right"), "ab", "cut"}, "     right|ab |cu", false},
+        {"100%% sure", {}, "100% sure", false},
+        {"plain", {}, "plain", false},
+        {"", {}, "", false},
+        // Mismatches are shown as they stand.
+        {"%d", {}, "%d", true},
+        {"%d and %d", {1}, "%d and %d", true},
+        {"plain", {1}, "plain", true},
+        {"%d", {1, 2}, "%d", true},
+        {"%d silver", {"ten"}, "%d silver", true},
+        {"%s", {5}, "%s", true},
+        {"%f", {5}, "%f", true},
+        {"%d", {5.0}, "%d", true},
+        {"%c", {"x"}, "%c", true},
+        // Fields no caller can fill safely.
+        {"%n", {5}, "%n", true},
+        {"%p", {5}, "%p", true},
+        {"%*d", {5, 5}, "%*d", true},
+        {"%.*f", {5, 1.0}, "%.*f", true},
+        {"%1$d", {5}, "%1$d", true},
+        {"%ls", {"wide"}, "%ls", true},
+        {"%lc", {65}, "%lc", true},
+        {"%@", {"ios"}, "%@", true},
+        {"%hhhd", {5}, "%hhhd", true},
+        {"%Ld", {5}, "%Ld", true},
+        {"ends in %", {}, "ends in %", true},
+        {"%99999999999d", {5}, "%99999999999d", true},
+        {"%.65f", {1.0}, "%.65f", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        harness().clearLog();
+        EXPECT_EQ(Localization::formatValues(c.text, c.values), c.expected);
+        EXPECT_EQ(harness().logContains("Localization: a text does not take"), c.logged);
+    }
+}
+
+TEST_F(LocalizationTest, FormattingTakesValuesOfAnyTypeAndWideFields) {
+    EXPECT_EQ(Localization::format("%s beat %s in %d rounds", std::string("Ana"), "Bo", 3), "Ana beat Bo in 3 rounds");
+    EXPECT_EQ(Localization::format("%s", std::string_view("view")), "view");
+    EXPECT_EQ(Localization::format("%s", static_cast<const char*>(nullptr)), "");
+    EXPECT_EQ(Localization::format("%d", true), "1");
+    EXPECT_EQ(Localization::format("%hhu", static_cast<unsigned char>(200)), "200");
+    // The widest field allowed and a huge number still fit whole.
+    EXPECT_EQ(Localization::format("%64.64f", 1e300).size(), 301u + 1u + 64u);  // digits, point, decimals
+    const std::string longName(5000, 'n');
+    EXPECT_EQ(Localization::format("[%s]", longName), "[" + longName + "]");
+    // A text that is not a format keeps every character, and the log shows a bounded part of it.
+    const std::string longText = std::string(500, 'x') + "%d";
+    EXPECT_EQ(Localization::format(longText), longText);
+    EXPECT_LT(harness().logText().size(), 300u);
+}
+
 // Records what the manager asks of the engine's caches.
 struct RecordingCaches : SpriteSheetManager::Caches {
     std::vector<std::string> events;

@@ -35,6 +35,7 @@
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/ClippingLayer.h"
 #include "ui/KVGlobals.h"
+#include "ui/UiHooks.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ void resetProcessStateForTests() {
     Unit::setUnitSounds(nullptr);
     CatalogFiles::setCacheFolderProvider(nullptr);
 
+    UiHooks::reset();
     ShellHooks::reset();
     StoreWrapper_Cpp::purgeSharedInstance();
     StoreWrapper_JNI::reset();

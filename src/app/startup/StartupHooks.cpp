@@ -7,6 +7,17 @@
 #include "net/game/ServerLib.h"
 #include "profile/IAPProduct.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/KVGlobals.h"
+#include "ui/UiHooks.h"
+
+namespace {
+
+bool isLoginExistingAccountScreen(engine::Scene* scene) {
+    return dynamic_cast<LoginExistingAccountScene*>(scene->getChildByTag(LoginExistingAccountScene::kLayerTag)) !=
+           nullptr;
+}
+
+}  // namespace
 
 void StartupHooks::install() {
     ShellHooks::Table& hooks = ShellHooks::table();
@@ -34,10 +45,18 @@ void StartupHooks::install() {
         return product->priceText;
     };
 
-    hooks.isLoginScreen = [](engine::Scene* scene) {
-        return dynamic_cast<LoginExistingAccountScene*>(scene->getChildByTag(LoginExistingAccountScene::kLayerTag)) !=
-               nullptr;
+    hooks.showBusyLayer = &KVGlobals::addOrUpdateBusyLayerToFirstSceneParent;
+    hooks.removeBusyLayer = &KVGlobals::removeBusyLayerFromFirstSceneParent;
+    hooks.isLoginScreen = &isLoginExistingAccountScreen;
+
+    UiHooks::Table& ui = UiHooks::table();
+    ui.clearSessionLists = [] {
+        PlayerStatLayer* sidebar = PlayerStatLayer::sharedLayer();
+        sidebar->clearMatchSummaries();
+        sidebar->resetScrollOffsets();
     };
+    ui.isLoginExistingAccountScreen = &isLoginExistingAccountScreen;
+    ui.loginExistingAccountScene = &LoginExistingAccountScene::scene;
 
     // Prices belong to the catalog they were delivered for: a new catalog has
     // none, so the next sync must ask again.

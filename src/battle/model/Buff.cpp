@@ -1,36 +1,10 @@
 #include "battle/model/Buff.h"
 
-#include <cctype>
-#include <cstdio>
-#include <cstring>
-
 #include "app/Localization.h"
-#include "engine/Platform.h"
 
 namespace {
 
 constexpr std::size_t kMaxDescription = 255;
-
-// Whether format holds exactly one conversion, of a floating-point kind, and
-// otherwise only "%%".
-bool takesOneFloat(const std::string& format) {
-    int conversions = 0;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%') continue;
-        if (++i >= format.size()) return false;
-        if (format[i] == '%') continue;
-        while (i < format.size() && std::strchr("-+ #0", format[i])) ++i;
-        while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) ++i;
-        if (i < format.size() && format[i] == '.') {
-            ++i;
-            while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) ++i;
-        }
-        if (i < format.size() && format[i] == 'l') ++i;
-        if (i >= format.size() || !std::strchr("fFeEgGaA", format[i])) return false;
-        ++conversions;
-    }
-    return conversions == 1;
-}
 
 }  // namespace
 
@@ -61,14 +35,7 @@ Buff* Buff::createHardenedBuff(float value) {
 }
 
 std::string Buff::formatHardenedDescription(const std::string& format, float value) {
-    if (!takesOneFloat(format)) {
-        engine::platform::log(engine::platform::LogLevel::Warn, "Buff",
-                              "the hardened buff's description is not a format of one number; shown as it stands");
-        return format.substr(0, kMaxDescription);
-    }
-    char text[kMaxDescription + 1];
-    std::snprintf(text, sizeof text, format.c_str(), static_cast<double>(value));
-    return text;
+    return Localization::format(format, value).substr(0, kMaxDescription);
 }
 
 Buff& Buff::assign(const Buff& other) {

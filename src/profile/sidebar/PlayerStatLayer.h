@@ -43,6 +43,14 @@ public:
     // Reads the banner's sigil and colour lists into the profile.
     bool init() override;
 
+    // Empties the match list and sets its server time to 0 (on the way back
+    // to the login screen). The list arrives with the match-list replies;
+    // until they are read there is nothing to empty.
+    void clearMatchSummaries() {}
+    // Moves every scrolling node up by the top edge of the first one; the
+    // sidebar has no scrolling node yet.
+    void resetScrollOffsets() {}
+
     // Asks for the match list silently when the player is logged in and a
     // match-list server time is known. The sidebar's: its answer comes back
     // to this layer.
