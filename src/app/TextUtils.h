@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -26,3 +27,6 @@ void trim(std::string& text, const std::string& characters);
 // empty piece, a separator at the end no empty last piece, an empty text none.
 void split(const std::string& text, char separator, std::vector<std::string>& pieces);
 std::vector<std::string> split(const std::string& text, char separator);
+
+// At most maxBytes bytes of the text, never ending inside a UTF-8 sequence.
+std::string cutUtf8(const std::string& text, std::size_t maxBytes);

@@ -16,7 +16,7 @@ int BrigadeCooldownLabel::updateText() {
     const double remaining = static_cast<double>(brigade->cooldown) - secondsSince(profile.getStatUpdateTime());
     const int left = std::max(0, clampToInt(remaining));
     if (left == lastShown_) return left;
-    setString(MatchCountdownLabel::countdownText("BrigadeCooldownLabel", "Cooldown", left));
+    setString(MatchCountdownLabel::countdownText("Cooldown", left));
     lastShown_ = left;
     return left;
 }

@@ -1,8 +1,8 @@
 #include "ui/ChatTimeLabel.h"
 
 #include "app/Localization.h"
+#include "app/TextUtils.h"
 #include "ui/KVGlobals.h"
-#include "ui/TextFormat.h"
 
 namespace {
 constexpr int kMomentsAgoUpTo = 59;
@@ -18,10 +18,10 @@ int ChatTimeLabel::updateText() {
     } else if (age >= kAbsoluteFrom) {
         text = KVGlobals::getFormattedTimeString(now() - age);
     } else {
-        text = TextFormat::format("ChatTimeLabel", Localization()("BattleScene", "AgoPhrase", nullptr), "s",
+        text = Localization::format(Localization()("BattleScene", "AgoPhrase", nullptr),
                                   KVGlobals::getDurationString(age).c_str());
     }
-    setString(TextFormat::cutUtf8(text, kMaxTextBytes));
+    setString(cutUtf8(text, kMaxTextBytes));
     return age;
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/Localization.h"
+#include "app/TextUtils.h"
 #include "ui/KVGlobals.h"
-#include "ui/TextFormat.h"
 
 namespace {
 constexpr engine::Color3B kBrown{80, 40, 0};
@@ -20,8 +20,8 @@ int ForfeitTimeLabel::updateText() {
     const bool retraction = mode == kModeRetraction;
     const std::string phrase =
         Localization()("Multiplayer", retraction ? "RetractPhrase" : "ForfeiturePhrase", nullptr);
-    setString(TextFormat::cutUtf8(
-        TextFormat::format("ForfeitTimeLabel", phrase, "s", KVGlobals::getDurationString(left).c_str()),
+    setString(cutUtf8(
+        Localization::format(phrase, KVGlobals::getDurationString(left).c_str()),
         kMaxTextBytes));
     if (retraction)
         setColor(left > 0 ? kBrown : engine::colors::green);

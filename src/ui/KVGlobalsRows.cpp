@@ -8,6 +8,7 @@
 
 #include "app/Localization.h"
 #include "app/SettingsManager.h"
+#include "app/TextUtils.h"
 #include "engine/Containers.h"
 #include "engine/Director.h"
 #include "engine/LabelTTF.h"
@@ -26,7 +27,6 @@
 #include "ui/ForfeitTimeLabel.h"
 #include "ui/KVGlobals.h"
 #include "ui/LastUpdatedLabel.h"
-#include "ui/TextFormat.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ float uiScale() { return SettingsManager::sharedInstance()->getDeviceBasedUIScal
 std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
 
 LabelTTF* label(const std::string& text, float size, const Color3B& colour) {
-    LabelTTF* l = LabelTTF::create(TextFormat::cutUtf8(text, kMaxTextBytes), kFont, size);
+    LabelTTF* l = LabelTTF::create(cutUtf8(text, kMaxTextBytes), kFont, size);
     l->setColor(colour);
     return l;
 }
@@ -87,14 +87,14 @@ std::string matchStatusText(const MatchSummary& summary) {
     switch (summary.status) {
         case MatchStatusTurnMy:
         case MatchStatusTurnOther:
-            return TextFormat::format(kTag, phrase, "d", summary.turnNumber);
+            return Localization::format(phrase, summary.turnNumber);
         case MatchStatusWin:
         case MatchStatusLose:
         case MatchStatusSurrendered:
         case MatchStatusSurrenderedOpponent:
         case MatchStatusDeclinedOpponent:
         case MatchStatusRetractedOpponent:
-            return TextFormat::format(kTag, phrase, "s", summary.opponentName.c_str());
+            return Localization::format(phrase, summary.opponentName.c_str());
         default:
             return phrase;
     }
@@ -154,7 +154,7 @@ void addSlotPlates(Sprite* plate, int z, const Division& division, engine::Array
 void addDivisionName(Sprite* plate, const Division& division) {
     const float u = uiScale();
     const float boxWidth = Sprite::create("division_plate.png")->getContentSize().width;
-    LabelTTF* name = LabelTTF::create(TextFormat::cutUtf8(division.name, kMaxTextBytes), kFont, 15 * u,
+    LabelTTF* name = LabelTTF::create(cutUtf8(division.name, kMaxTextBytes), kFont, 15 * u,
                                       Size(std::max(boxWidth - 20 * u, 1.0f), 0), engine::kTextAlignmentCenter);
     name->setColor(kBrown);
     name->setAnchorPoint({0.5f, 1});
@@ -223,7 +223,7 @@ Node* promptNode(const std::vector<Line>& lines) {
     return node;
 }
 
-std::string filled(const char* key, int amount) { return TextFormat::format(kTag, text("Menus", key), "d", amount); }
+std::string filled(const char* key, int amount) { return Localization::format(text("Menus", key), amount); }
 
 const Icon kSilver{&KVGlobals::silverIcon};
 const Icon kLodestone{&KVGlobals::lodestoneIcon};
@@ -281,7 +281,7 @@ engine::Sprite* KVGlobals::addMatchSummaryTemplateToLayer(Node* parent, Point& c
     id->setPosition(w - 15 * u, h - 6 * u);
     row->addChild(id, 0, kMatchRowIdTag);
 
-    LabelTTF* statusLine = LabelTTF::create(TextFormat::cutUtf8(matchStatusText(*summary), kMaxTextBytes), kFont,
+    LabelTTF* statusLine = LabelTTF::create(cutUtf8(matchStatusText(*summary), kMaxTextBytes), kFont,
                                             12 * u, Size(0.35f * w, 0), engine::kTextAlignmentLeft);
     statusLine->setColor(engine::colors::black);
     placeAtCursor(statusLine, inner, 0, 0, 66 * u);
@@ -529,13 +529,13 @@ engine::Sprite* KVGlobals::addAdvisorTemplateToLayer(Node* parent, Point& cursor
         name->setPosition(textX, h - 5 * u);
         plate->addChild(name, 2);
         LabelTTF* description =
-            LabelTTF::create(TextFormat::cutUtf8(advisor->description, kMaxTextBytes), kFont, 9 * u,
+            LabelTTF::create(cutUtf8(advisor->description, kMaxTextBytes), kFont, 9 * u,
                              Size(std::max(w - textX - 5 * u, 1.0f), 0), engine::kTextAlignmentLeft);
         description->setColor(engine::colors::black);
         description->setAnchorPoint({0, 1});
         description->setPosition(textX, name->getPositionY() - name->getContentSize().height);
         plate->addChild(description, 2);
-        LabelTTF* days = label(TextFormat::format(kTag, "%d day", "d", advisor->duration / 24), 10 * u, colour.rgb());
+        LabelTTF* days = label(Localization::format("%d day", advisor->duration / 24), 10 * u, colour.rgb());
         days->setAnchorPoint({1, 0});
         days->setPosition(w - 5 * u, 5 * u);
         plate->addChild(days, 2);

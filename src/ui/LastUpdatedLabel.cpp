@@ -1,8 +1,8 @@
 #include "ui/LastUpdatedLabel.h"
 
 #include "app/Localization.h"
+#include "app/TextUtils.h"
 #include "ui/KVGlobals.h"
-#include "ui/TextFormat.h"
 
 namespace {
 constexpr float kFast = 0.05f;
@@ -21,9 +21,7 @@ float intervalForAge(int age) {
 int LastUpdatedLabel::updateText() {
     const int age = clampToInt(static_cast<double>(secondsSince(referenceTime)) + ageAtReference);
     if (age == lastShown_) return age;
-    setString(TextFormat::cutUtf8(TextFormat::format("LastUpdatedLabel",
-                                                     Localization()("Multiplayer", "LastUpdatedPhrase", nullptr),
-                                                     "s", KVGlobals::getDurationString(age).c_str()),
+    setString(cutUtf8(Localization::format(Localization()("Multiplayer", "LastUpdatedPhrase", nullptr), KVGlobals::getDurationString(age).c_str()),
                                   kMaxTextBytes));
     lastShown_ = age;
     return age;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/Localization.h"
+#include "app/TextUtils.h"
 #include "ui/KVGlobals.h"
-#include "ui/TextFormat.h"
 
 namespace {
 constexpr engine::Color3B kBrown{80, 40, 0};
@@ -13,7 +13,7 @@ constexpr std::size_t kMaxTextBytes = 255;
 constexpr int kDay = 86400, kHour = 3600, kMinute = 60;
 }  // namespace
 
-std::string MatchCountdownLabel::countdownText(const char* tag, const std::string& keyPrefix, int seconds) {
+std::string MatchCountdownLabel::countdownText(const std::string& keyPrefix, int seconds) {
     const char* unit = "Second";
     int first = seconds, second = 0;
     if (seconds >= kDay) {
@@ -32,9 +32,9 @@ std::string MatchCountdownLabel::countdownText(const char* tag, const std::strin
     const std::string key = keyPrefix + unit;
     std::string pattern = Localization()("Templates", key.c_str(), nullptr);
     KVGlobals::replaceSlashNWithNewLines(pattern);
-    const std::string text = seconds >= kMinute ? TextFormat::format(tag, pattern, "dd", first, second)
-                                                : TextFormat::format(tag, pattern, "d", first);
-    return TextFormat::cutUtf8(text, kMaxTextBytes);
+    const std::string text = seconds >= kMinute ? Localization::format(pattern, first, second)
+                                                : Localization::format(pattern, first);
+    return cutUtf8(text, kMaxTextBytes);
 }
 
 void MatchCountdownLabel::startCooldownUpdatesForBattle(Battle* battle) {
@@ -62,7 +62,7 @@ int MatchCountdownLabel::updateText() {
         static_cast<double>(battle_->getTimeRemaining()) - secondsSince(battle_->getTimeRemainUpdateTime());
     const int left = std::max(0, clampToInt(remaining));
     if (left == lastShown_) return left;
-    setString(countdownText("MatchCountdownLabel", "Match", left));
+    setString(countdownText("Match", left));
     float interval = kFast;
     if (left >= kDay)
         interval = left < kDay + kMinute ? 1.0f : 60.0f;

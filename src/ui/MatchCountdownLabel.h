@@ -34,7 +34,7 @@ public:
     // The "Templates" text under the key prefix ("Match", "Cooldown") for the
     // seconds: days and hours from a day, hours and minutes from an hour,
     // then minutes and seconds, and seconds below a minute.
-    static std::string countdownText(const char* tag, const std::string& keyPrefix, int seconds);
+    static std::string countdownText(const std::string& keyPrefix, int seconds);
 
     // The scheduled tick's interval; -1 when not ticking.
     float getTickInterval() const { return interval_; }
