@@ -7,6 +7,7 @@
 #include "engine/Platform.h"
 #include "net/realtime/MessageCodec.h"
 #include "net/realtime/RealtimeListener.h"
+#include "net/realtime/TimeFunctions.h"
 #include "net/realtime/UTF8String.h"
 #include "net/realtime/UdpProtocol.h"
 
@@ -24,7 +25,7 @@ constexpr nByte kInitHeader[9] = {0xF3, 0x00, 0x01, 0x06, 0x01, 0x03, 0x00, 0x03
 
 PeerBase::PeerBase() {
     ++peerCount;
-    std::memcpy(initMessage, kInitHeader, sizeof kInitHeader);
+    std::memcpy(initMessage_, kInitHeader, sizeof kInitHeader);
 }
 
 PeerBase::~PeerBase() { --peerCount; }
@@ -34,23 +35,23 @@ int PeerBase::getTimeMs() {
 }
 
 bool PeerBase::connect(const wchar_t* address, const nByte* appId) {
-    if (!address || peerState != kDisconnected) return false;
+    if (!address || session_.peerState != kDisconnected) return false;
     reset();
-    serverAddress = UTF8String(address).cstr();
+    session_.serverAddress = UTF8String(address).cstr();
 
-    std::memset(initMessage + sizeof kInitHeader, 0, kAppIdFieldLength);
+    std::memset(initMessage_ + sizeof kInitHeader, 0, kAppIdFieldLength);
     const char* id = appId ? reinterpret_cast<const char*>(appId) : "Lite";
     std::size_t length = 0;
     while (length < kAppIdFieldLength - 1 && id[length]) ++length;
-    std::memcpy(initMessage + sizeof kInitHeader, id, length);
+    std::memcpy(initMessage_ + sizeof kInitHeader, id, length);
 
-    return startConnection(serverAddress.c_str());
+    return startConnection(session_.serverAddress.c_str());
 }
 
 void PeerBase::stopConnection() {
-    if (connection) connection->stopConnection();
+    if (connection_) connection_->stopConnection();
     cleanup();
-    challenge = connectionStartTime = getTimeMs();
+    session_.challenge = timing_.connectionStartTime = getTimeMs();
 }
 
 void PeerBase::onDisconnected() {
@@ -65,20 +66,20 @@ void PeerBase::service(bool dispatch) {
         }
     }
     sendOutgoingCommands();
-    if (disconnectPending) {
-        disconnectPending = false;
+    if (session_.disconnectPending) {
+        session_.disconnectPending = false;
         reportStatus(StatusCode::kDisconnected);
     }
 }
 
 void PeerBase::serviceBasic() {
-    if (connection) connection->service();
+    if (connection_) connection_->service();
 }
 
 bool PeerBase::opCustom(const OperationRequest& request, bool sendReliable, nByte channelId, bool encrypt,
                         nByte messageType) {
-    if (encrypt && !isEncryptionAvailable) return false;
-    if (peerState != kConnected || channelId >= channelCount) return false;
+    if (encrypt && !isEncryptionAvailable_) return false;
+    if (session_.peerState != kConnected || channelId >= limits_.channelCount) return false;
     std::vector<nByte> message;
     if (!serializeOperation(request, message, encrypt, messageType) || message.empty()) {
         logf(LogLevel::Warn, "RT", "operation %d not sent: a parameter cannot be written", request.getOperationCode());
@@ -149,50 +150,59 @@ bool PeerBase::deserializeOperation(const nByte* bytes, int length) {
 }
 
 void PeerBase::initCallback() {
-    if (isInitialized) return;  // a second answer changes nothing
-    isInitialized = true;
+    if (session_.isInitialized) return;  // a second answer changes nothing
+    session_.isInitialized = true;
     fetchServerTimestamp();
     reportStatus(StatusCode::kConnected);
 }
 
 void PeerBase::updateRoundTripTimeAndVariance(int rtt) {
     if (rtt < 0) return;
-    roundTripTime += (rtt - roundTripTime) / 8;
-    const std::int64_t deviation = std::int64_t{rtt} - roundTripTime;
-    const std::int64_t variance = (deviation < 0 ? -deviation : deviation) / 4 + std::int64_t{roundTripTimeVariance} * 3 / 4;
-    roundTripTimeVariance = variance > INT_MAX ? INT_MAX : static_cast<int>(variance);
+    Timing& t = timing_;
+    t.roundTripTime += (rtt - t.roundTripTime) / 8;
+    const std::int64_t deviation = std::int64_t{rtt} - t.roundTripTime;
+    const std::int64_t variance = (deviation < 0 ? -deviation : deviation) / 4 + std::int64_t{t.roundTripTimeVariance} * 3 / 4;
+    t.roundTripTimeVariance = variance > INT_MAX ? INT_MAX : static_cast<int>(variance);
+}
+
+int PeerBase::refreshElapsedTime() {
+    timing_.elapsedTime = RT_Time_difference(getTimeMs(), timing_.connectionStartTime);
+    return timing_.elapsedTime;
+}
+
+void PeerBase::takeServerTime(int rtt) {
+    timing_.serverTimeOffset =
+        RT_Time_difference(timing_.lastServerSentTime + static_cast<std::uint32_t>(rtt / 2), getTimeMs());
+    timing_.serverTimeAvailable = true;
+}
+
+void PeerBase::takePeerId(short peerId) {
+    if (session_.peerId == -1) session_.peerId = peerId;
 }
 
 void PeerBase::onSendCommands(int error) {
-    sendInProgress = false;
+    session_.sendInProgress = false;
     if (error == 0) return;
-    reportStatus(peerState == kConnecting ? StatusCode::kConnectFailed : StatusCode::kSendFailed);
+    if (!reportStatus(session_.peerState == kConnecting ? StatusCode::kConnectFailed : StatusCode::kSendFailed)) return;
     onDisconnected();
 }
 
 void PeerBase::cleanup() {
-    ++generation;
-    peerState = kDisconnected;
-    serverAddress.clear();
-    isEncryptionAvailable = false;
-    isInitialized = false;
+    ++generation_;
+    session_.peerState = kDisconnected;
+    session_.serverAddress.clear();
+    session_.isInitialized = false;
+    isEncryptionAvailable_ = false;
 }
 
 void PeerBase::reset() {
-    ++generation;
-    peerId = -1;
-    roundTripTime = 300;
-    roundTripTimeVariance = 0;
-    serverTimeOffset = 0;
-    serverTimeAvailable = false;
-    lastServerSentTime = 0;
-    elapsedTime = 0;
-    nextResendCheckTime = 0;
-    lastAckReceivedTime = 0;
-    resendCount = 0;
-    sendInProgress = false;
-    isInitialized = false;
-    challenge = connectionStartTime = getTimeMs();
+    ++generation_;
+    session_.peerId = -1;
+    session_.sendInProgress = false;
+    session_.isInitialized = false;
+    timing_ = Timing{};
+    counters_ = Counters{};
+    session_.challenge = timing_.connectionStartTime = getTimeMs();
 }
 
 int PeerBase::getServerTime() const {
@@ -200,12 +210,13 @@ int PeerBase::getServerTime() const {
 }
 
 int PeerBase::getPeerState() const {
-    return peerState == kConnected && !isInitialized ? static_cast<int>(kInitializing) : peerState;
+    return session_.peerState == kConnected && !session_.isInitialized ? static_cast<int>(kInitializing)
+                                                                        : session_.peerState;
 }
 
 bool PeerBase::setDebugOutputLevel(int level) {
     if (level < 0 || level > 4) return false;
-    debugOutputLevel = level;
+    debugOutputLevel_ = level;
     return true;
 }
 
@@ -230,8 +241,19 @@ void PeerBase::setCBDebugReturn(DebugReturnCallback callback, void* user) {
     debugReturnUser = user;
 }
 
-void PeerBase::reportStatus(int statusCode) {
+bool PeerBase::reportStatus(int statusCode) {
+    const Epoch before = epoch();
     if (onStatusChangedCallback) onStatusChangedCallback(statusChangedUser, statusCode);
+    return isCurrent(before);
+}
+
+bool PeerBase::reportQueueLength(Warning queue, std::size_t length) {
+    static constexpr int kStatus[kWarningCount] = {
+        StatusCode::kOutgoingReliableWarning, StatusCode::kOutgoingUnreliableWarning,
+        StatusCode::kAcknowledgementWarning,  StatusCode::kIncomingReliableWarning,
+        StatusCode::kIncomingUnreliableWarning, StatusCode::kSentReliableWarning};
+    if (length != static_cast<std::size_t>(limits_.warningSizes[queue])) return true;
+    return reportStatus(kStatus[queue]);
 }
 
 }  // namespace RT
