@@ -15,7 +15,7 @@ namespace RT {
 // The transport-independent connection core: peer state, connecting and the
 // init message, the framing of operation messages and their dispatch to the
 // callbacks, status codes, round-trip time and server time. A transport
-// (UdpPeer) supplies the commands, queues and sending under it.
+// (UdpPeer, TPeer) supplies the commands, queues and sending under it.
 class PeerBase {
 public:
     using OperationResponseCallback = void (*)(void* user, const OperationResponse& response);
@@ -173,7 +173,9 @@ protected:
 
     // Stops the connection and reports 1025.
     void onDisconnected();
-    bool serializeOperation(const OperationRequest& request, std::vector<nByte>& out, bool encrypt, nByte messageType);
+    // Appends the message to out.
+    virtual bool serializeOperation(const OperationRequest& request, std::vector<nByte>& out, bool encrypt,
+                                    nByte messageType);
     // One complete message from the transport, handed to the listener. False
     // for a message without the marker, which ends the dispatch of this pass.
     bool deserializeOperation(const nByte* bytes, int length);

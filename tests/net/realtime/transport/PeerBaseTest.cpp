@@ -235,14 +235,5 @@ TEST(PeerBaseTest, QueueWarningsFireOnceAtTheWarningSize) {
     EXPECT_EQ(std::count(p.listener.statuses.begin(), p.listener.statuses.end(), 1029), 1);
 }
 
-TEST(PeerBaseTest, ATcpPeerIsNotAvailableAndRefusesToConnect) {
-    RecordingListener listener;
-    RT::RealtimePeer peer(&listener, true);
-    EXPECT_FALSE(peer.connect(RT::JString(L"127.0.0.1:4530"), "test"));
-    peer.service();
-    EXPECT_EQ(peer.getPeerState(), 0);
-    EXPECT_TRUE(listener.statuses.empty());
-}
-
 }  // namespace
 }  // namespace transporttest
