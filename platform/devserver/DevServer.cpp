@@ -303,7 +303,7 @@ void DevServer::receiveDatagram(const nByte* data, std::size_t length, const soc
     std::vector<ServerSession::Message> delivered;
     session->receive(data, length, now, delivered);
     for (const auto& message : delivered) {
-        handleMessage(session->peerId(), message.bytes, now, [&](std::vector<nByte> answer) {
+        handleMessage(session->peerId(), session->cipher(), message.bytes, now, [&](std::vector<nByte> answer) {
             session->sendMessage(message.channel, std::move(answer), message.reliable);
         });
     }
@@ -344,7 +344,8 @@ void DevServer::serviceStreams(int now) {
             if (message.size() >= 2 && (message[1] & MessageCodec::kTypeMask) == MessageCodec::kInit)
                 stream.setEstablished();
             const int out = stream.framesOut();
-            handleMessage(stream.peerId(), message, now, [&](std::vector<nByte> answer) { stream.sendMessage(answer); });
+            handleMessage(stream.peerId(), stream.cipher(), message, now,
+                          [&](std::vector<nByte> answer) { stream.sendMessage(answer); });
             stats_.framesOut += stream.framesOut() - out;
         }
         const bool flushed = stream.flush();
@@ -364,26 +365,40 @@ void DevServer::serviceStreams(int now) {
     }
 }
 
-void DevServer::handleMessage(int peerId, const std::vector<nByte>& bytes, int now, const Reply& reply) {
+void DevServer::handleMessage(int peerId, SessionCipher& cipher, const std::vector<nByte>& bytes, int now,
+                              const Reply& reply) {
     const auto who = [peerId] { return "session " + std::to_string(peerId) + ": "; };
     if (bytes.size() < 2 || bytes[0] != MessageCodec::kMarker) {
         ++stats_.malformedMessages;
         drops_.note("messages without the marker", now, who() + "message without the marker dropped");
         return;
     }
-    if (bytes[1] & MessageCodec::kEncipheredFlag) {
-        ++stats_.malformedMessages;
-        drops_.note("enciphered messages", now, who() + "enciphered message dropped");
-        return;
+    const nByte type = bytes[1] & MessageCodec::kTypeMask;
+    const bool enciphered = bytes[1] & MessageCodec::kEncipheredFlag;
+    const nByte* body = bytes.data() + 2;
+    std::size_t bodyLength = bytes.size() - 2;
+    std::vector<nByte> plain;
+    if (enciphered) {
+        const char* problem = nullptr;
+        if (type != MessageCodec::kOperation) problem = "enciphered messages other than requests";
+        else if (!cipher.hasKey()) problem = "enciphered messages without a key";
+        else if (!cipher.decipher(body, bodyLength, plain)) problem = "enciphered messages of no whole blocks";
+        if (problem) {
+            ++stats_.malformedMessages;
+            drops_.note(problem, now, who() + "enciphered message of type " + std::to_string(type) + " dropped");
+            return;
+        }
+        body = plain.data();
+        bodyLength = plain.size();
     }
-    switch (bytes[1] & MessageCodec::kTypeMask) {
+    switch (type) {
     case MessageCodec::kInit:
         reply(std::vector<nByte>(kInitAnswer, kInitAnswer + 2));
         return;
     case MessageCodec::kOperation: {
         RT::OperationRequest request(0);
         std::string error;
-        if (!MessageCodec::readRequest(bytes.data() + 2, bytes.size() - 2, request, error)) {
+        if (!MessageCodec::readRequest(body, bodyLength, request, error)) {
             ++stats_.malformedMessages;
             drops_.note("malformed requests", now, who() + "malformed request dropped: " + error);
             return;
@@ -398,7 +413,45 @@ void DevServer::handleMessage(int peerId, const std::vector<nByte>& bytes, int n
             logf(LogLevel::Error, "devserver", "answer to operation %d cannot be written", request.getOperationCode());
             return;
         }
+        if (enciphered) {
+            // An enciphered request gets an enciphered answer.
+            std::vector<nByte> cipherText;
+            if (!cipher.encipher(answer.data() + 2, answer.size() - 2, cipherText)) {
+                logf(LogLevel::Error, "devserver", "answer to operation %d cannot be enciphered",
+                     request.getOperationCode());
+                return;
+            }
+            answer.resize(2);
+            answer[1] |= MessageCodec::kEncipheredFlag;
+            answer.insert(answer.end(), cipherText.begin(), cipherText.end());
+        }
         reply(std::move(answer));
+        return;
+    }
+    case MessageCodec::kInternalOperation: {
+        RT::OperationRequest request(0);
+        std::string error;
+        if (!MessageCodec::readRequest(body, bodyLength, request, error) || request.getOperationCode() != 0) {
+            ++stats_.malformedMessages;
+            drops_.note("malformed internal requests", now,
+                        who() + "internal request dropped: " + (error.empty() ? "no key exchange" : error));
+            return;
+        }
+        RT::Hashtable parameters;
+        short returnCode = 0;
+        RT::JString refusal;
+        if (cipher.exchange(request.getParameters(), parameters, error)) {
+            ++stats_.keyExchanges;
+        } else {
+            // The client hears a return code other than 0 and has no key.
+            drops_.note("key exchanges refused", now, who() + "key exchange refused: " + error);
+            returnCode = -1;
+            refusal = RT::JString(error.c_str());
+        }
+        std::vector<nByte> answer;
+        const RT::OperationResponse response(0, returnCode, std::move(refusal), std::move(parameters));
+        if (MessageCodec::writeResponse(response, MessageCodec::kInternalOperationResponse, answer))
+            reply(std::move(answer));
         return;
     }
     default:

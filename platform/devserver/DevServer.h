@@ -48,6 +48,7 @@ struct DevServerStats {
     int datagramsWithoutSession = 0;
     int malformedMessages = 0;
     int operations = 0;
+    int keyExchanges = 0;
     int sessionsOpened = 0;
     int sessionsClosed = 0;
     // The TCP listener's: units read and written, streams accepted and ended.
@@ -122,8 +123,10 @@ private:
 
     ServerSession* find(const sockaddr_in& from, int challenge);
     void receiveDatagram(const nByte* data, std::size_t length, const sockaddr_in& from, int now);
-    // One message of a session of either kind.
-    void handleMessage(int peerId, const std::vector<nByte>& bytes, int now, const Reply& reply);
+    // One message of a session of either kind: the init message, operations
+    // (enciphered ones once the session has a key, answered enciphered) and
+    // the key exchange.
+    void handleMessage(int peerId, SessionCipher& cipher, const std::vector<nByte>& bytes, int now, const Reply& reply);
     bool startListening(std::uint16_t port);
     std::uint16_t nextPeerId();
     void acceptStreams(int now);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "SessionCipher.h"
 #include "net/realtime/TcpProtocol.h"
 
 namespace devserver {
@@ -43,6 +44,9 @@ public:
     // Why the stream is over, once receive or flush has said so.
     const std::string& endReason() const { return endReason_; }
     bool wantsToWrite() const { return sentOffset_ < outgoing_.size(); }
+    // The session's key, once the client has exchanged one.
+    SessionCipher& cipher() { return cipher_; }
+    const SessionCipher& cipher() const { return cipher_; }
 
     // Reads what waits; the message of every complete frame is appended to
     // delivered, and every ping answered. False when the stream is over.
@@ -68,6 +72,7 @@ private:
     std::vector<nByte> outgoing_;
     std::size_t sentOffset_ = 0;
     std::string endReason_;
+    SessionCipher cipher_;
 };
 
 }  // namespace devserver

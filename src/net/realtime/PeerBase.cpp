@@ -1,15 +1,20 @@
 #include "net/realtime/PeerBase.h"
 
+#include <openssl/crypto.h>
+
 #include <climits>
 #include <cstring>
 #include <string>
 
 #include "engine/Platform.h"
+#include "net/realtime/KeyObject.h"
 #include "net/realtime/MessageCodec.h"
+#include "net/realtime/RealtimePlatformLayer.h"
 #include "net/realtime/RealtimeListener.h"
 #include "net/realtime/TimeFunctions.h"
 #include "net/realtime/UTF8String.h"
 #include "net/realtime/UdpProtocol.h"
+#include "net/realtime/ValueObject.h"
 
 namespace RT {
 
@@ -28,7 +33,10 @@ PeerBase::PeerBase() {
     std::memcpy(initMessage_, kInitHeader, sizeof kInitHeader);
 }
 
-PeerBase::~PeerBase() { --peerCount; }
+PeerBase::~PeerBase() {
+    forgetKeys();
+    --peerCount;
+}
 
 int PeerBase::getTimeMs() {
     return static_cast<int>(static_cast<std::uint32_t>(engine::platform::wallMilliseconds()));
@@ -78,7 +86,7 @@ void PeerBase::serviceBasic() {
 
 bool PeerBase::opCustom(const OperationRequest& request, bool sendReliable, nByte channelId, bool encrypt,
                         nByte messageType) {
-    if (encrypt && !isEncryptionAvailable_) return false;
+    if (encrypt && !encryption_.available) return false;
     if (session_.peerState != kConnected || channelId >= limits_.channelCount) return false;
     std::vector<nByte> message;
     if (!serializeOperation(request, message, encrypt, messageType) || message.empty()) {
@@ -89,13 +97,73 @@ bool PeerBase::opCustom(const OperationRequest& request, bool sendReliable, nByt
     return send(command, message.data(), static_cast<int>(message.size()), channelId);
 }
 
-bool PeerBase::establishEncryption() { return false; }
+bool PeerBase::establishEncryption() { return opExchangeKeysForEncryption(); }
+
+bool PeerBase::opExchangeKeysForEncryption() {
+    if (session_.peerState != kConnected) return false;
+    forgetKeys();
+    if (!encryption_.exchange.start()) {
+        logf(LogLevel::Error, "RT", "key exchange not started: no secret could be drawn");
+        return false;
+    }
+    const std::vector<nByte>& value = encryption_.exchange.publicValue();
+    Hashtable parameters;
+    parameters.put(KeyObject<nByte>(kKeyExchangeValueKey),
+                   ValueObject<nByte*>(value.data(), static_cast<short>(value.size())));
+    if (opCustom(OperationRequest(kKeyExchangeCode, parameters), true, 0, false, MessageCodec::kInternalOperation))
+        return true;
+    encryption_.exchange.clear();
+    return false;
+}
+
+void PeerBase::deriveSharedKey(const OperationResponse& response) {
+    KeyExchange::Key key;
+    bool derived = false;
+    if (response.getReturnCode() != 0) {
+        logf(LogLevel::Warn, "RT", "key exchange refused by the server: return code %d", response.getReturnCode());
+    } else {
+        const ValueObject<nByte*> value(response.getParameterForCode(kKeyExchangeValueKey));
+        derived = value.getDataAddress() &&
+                  encryption_.exchange.deriveKey(value.getDataAddress(), static_cast<std::size_t>(value.getCount()), key);
+        if (!derived) logf(LogLevel::Warn, "RT", "key exchange failed: the server's public value is not usable");
+    }
+    encryption_.exchange.clear();
+    if (!derived) {
+        reportStatus(StatusCode::kEncryptionFailed);
+        return;
+    }
+    encryption_.sharedKey = key;
+    OPENSSL_cleanse(key.data(), key.size());
+    encryption_.available = true;
+    reportStatus(StatusCode::kEncryptionEstablished);
+}
+
+void PeerBase::forgetKeys() {
+    encryption_.exchange.clear();
+    OPENSSL_cleanse(encryption_.sharedKey.data(), encryption_.sharedKey.size());
+    encryption_.available = false;
+}
 
 bool PeerBase::serializeOperation(const OperationRequest& request, std::vector<nByte>& out, bool encrypt,
                                   nByte messageType) {
-    // Enciphered bodies need the key exchange, which no connection has made.
-    if (encrypt) return false;
-    return MessageCodec::writeRequest(request, messageType, out);
+    const std::size_t start = out.size();
+    if (encrypt && !encryption_.available) return false;
+    if (!MessageCodec::writeRequest(request, messageType, out)) return false;
+    if (!encrypt) return true;
+    // The marker and type byte stay clear; the body after them is enciphered.
+    nByte* body = out.data() + start + 2;
+    const std::size_t bodyLength = out.size() - start - 2;
+    std::vector<nByte> cipher;
+    const bool ok = RealtimePlatformLayer::encrypt(body, bodyLength, encryption_.sharedKey.data(), cipher);
+    OPENSSL_cleanse(body, bodyLength);
+    out.resize(start + 2);
+    if (!ok) {
+        out.resize(start);
+        return false;
+    }
+    out[start + 1] |= MessageCodec::kEncipheredFlag;
+    out.insert(out.end(), cipher.begin(), cipher.end());
+    return true;
 }
 
 bool PeerBase::deserializeOperation(const nByte* bytes, int length) {
@@ -104,12 +172,23 @@ bool PeerBase::deserializeOperation(const nByte* bytes, int length) {
         return false;
     }
     const nByte type = bytes[1] & MessageCodec::kTypeMask;
-    if (bytes[1] & MessageCodec::kEncipheredFlag) {
-        logf(LogLevel::Warn, "RT", "enciphered message of type %d dropped: no key", type);
-        return true;
-    }
     const nByte* body = bytes + 2;
-    const auto bodyLength = static_cast<std::size_t>(length - 2);
+    auto bodyLength = static_cast<std::size_t>(length - 2);
+    std::vector<nByte> plain;
+    if (bytes[1] & MessageCodec::kEncipheredFlag) {
+        if (!encryption_.available) {
+            logf(LogLevel::Warn, "RT", "enciphered message of type %d dropped: no key", type);
+            return true;
+        }
+        // The padding stays: the value format knows where the body ends.
+        if (!RealtimePlatformLayer::decrypt(body, bodyLength, encryption_.sharedKey.data(), plain, false)) {
+            logf(LogLevel::Warn, "RT", "enciphered message of type %d dropped: %zu bytes are no whole blocks", type,
+                 bodyLength);
+            return true;
+        }
+        body = plain.data();
+        bodyLength = plain.size();
+    }
     std::string error;
     switch (type) {
     case MessageCodec::kInitResponse:
@@ -125,13 +204,23 @@ bool PeerBase::deserializeOperation(const nByte* bytes, int length) {
         break;
     }
     case MessageCodec::kInternalOperationResponse: {
-        OperationResponse response;
-        if (!MessageCodec::readResponse(body, bodyLength, response, error)) {
-            logf(LogLevel::Warn, "RT", "malformed internal response dropped: %s", error.c_str());
+        // Only the key exchange answers internally.
+        if (!encryption_.exchange.started()) {
+            logf(LogLevel::Warn, "RT", "key-exchange answer dropped: no exchange is under way");
             break;
         }
-        // Only the key exchange answers internally, and it is never started.
-        logf(LogLevel::Debug, "RT", "internal response %d ignored", response.getOperationCode());
+        OperationResponse response;
+        if (!MessageCodec::readResponse(body, bodyLength, response, error)) {
+            logf(LogLevel::Warn, "RT", "malformed key-exchange answer: %s", error.c_str());
+            encryption_.exchange.clear();
+            reportStatus(StatusCode::kEncryptionFailed);
+            break;
+        }
+        if (response.getOperationCode() != kKeyExchangeCode) {
+            logf(LogLevel::Debug, "RT", "internal response %d ignored", response.getOperationCode());
+            break;
+        }
+        deriveSharedKey(response);
         break;
     }
     case MessageCodec::kEvent: {
@@ -192,7 +281,7 @@ void PeerBase::cleanup() {
     session_.peerState = kDisconnected;
     session_.serverAddress.clear();
     session_.isInitialized = false;
-    isEncryptionAvailable_ = false;
+    forgetKeys();
 }
 
 void PeerBase::reset() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "net/realtime/EventData.h"
+#include "net/realtime/KeyExchange.h"
 #include "net/realtime/OperationRequest.h"
 #include "net/realtime/OperationResponse.h"
 #include "net/realtime/RealtimeConnect.h"
@@ -28,6 +29,9 @@ public:
     static constexpr int kInitMessageLength = 41;
     static constexpr int kAppIdFieldLength = 32;
     static constexpr int kWarningSize = 100;
+    // The key exchange: an internal operation of this code, the public value under this key.
+    static constexpr nByte kKeyExchangeCode = 0;
+    static constexpr nByte kKeyExchangeValueKey = 1;
 
     virtual ~PeerBase();
     PeerBase(const PeerBase&) = delete;
@@ -49,7 +53,9 @@ public:
     virtual bool opCustom(const OperationRequest& request, bool sendReliable, nByte channelId, bool encrypt,
                           nByte messageType);
     virtual bool fetchServerTimestamp() = 0;
-    // The key exchange is not built; nothing can be enciphered.
+    // Starts the key exchange: false unless connected and its request was
+    // queued. The outcome is 1048 (a key: requests may ask to be enciphered)
+    // or 1049 (no key).
     virtual bool establishEncryption();
 
     void setCBOnOperationResponse(OperationResponseCallback callback, void* user);
@@ -78,7 +84,9 @@ public:
     virtual int getQueuedIncomingCommands() const = 0;
     virtual int getQueuedOutgoingCommands() const = 0;
     const char* getServerAdress() const { return session_.serverAddress.c_str(); }
-    bool getIsEncryptionAvailable() const { return isEncryptionAvailable_; }
+    bool getIsEncryptionAvailable() const { return encryption_.available; }
+    // A key exchange has been asked for and not yet answered.
+    bool isKeyExchangeUnderWay() const { return encryption_.exchange.started(); }
     int getResendCount() const { return counters_.resendCount; }
     // Sent in every datagram header and required in every received one.
     int getChallenge() const { return session_.challenge; }
@@ -179,6 +187,10 @@ protected:
     // One complete message from the transport, handed to the listener. False
     // for a message without the marker, which ends the dispatch of this pass.
     bool deserializeOperation(const nByte* bytes, int length);
+    // The client's secret and public value, and the request that carries it.
+    bool opExchangeKeysForEncryption();
+    // The server's answer to the key exchange: 1048 with a key, else 1049.
+    void deriveSharedKey(const OperationResponse& response);
 
     // ---- the listener calls, and whether the connection outlived them
     Epoch epoch() const { return Epoch{generation_}; }
@@ -206,10 +218,19 @@ private:
     Session session_;
     nByte initMessage_[kInitMessageLength] = {};
     std::unique_ptr<RealtimeConnect> connection_;
+    struct Encryption {
+        // Holds the secret from the request until the answer.
+        KeyExchange exchange;
+        KeyExchange::Key sharedKey{};
+        bool available = false;
+    };
+    // Wipes the key and any exchange under way.
+    void forgetKeys();
+
     Timing timing_;
     Limits limits_;
     Counters counters_;
-    bool isEncryptionAvailable_ = false;
+    Encryption encryption_;
     int debugOutputLevel_ = 2;
 
     OperationResponseCallback onOperationResponseCallback = nullptr;

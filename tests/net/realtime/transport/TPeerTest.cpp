@@ -263,6 +263,8 @@ struct BrokenStreamCase {
     int status;
 };
 
+void PrintTo(const BrokenStreamCase& c, std::ostream* out) { *out << c.name; }
+
 class BrokenStreamTest : public ::testing::TestWithParam<BrokenStreamCase> {};
 
 TEST_P(BrokenStreamTest, StopsTheConnectionWithAStatus) {
