@@ -17,7 +17,13 @@ TcpServerSession::TcpServerSession(int socket, std::uint16_t peerId, int now)
     : socket_(socket), peerId_(peerId), lastHeard_(now), openedAt_(now) {}
 
 TcpServerSession::~TcpServerSession() {
-    if (socket_ >= 0) ::close(socket_);
+    if (socket_ < 0) return;
+    // The end of the stream first; unread bytes would turn the close into a reset.
+    ::shutdown(socket_, SHUT_WR);
+    nByte chunk[4096];
+    for (int i = 0; i < 64 && ::recv(socket_, chunk, sizeof chunk, MSG_DONTWAIT) > 0; ++i) {
+    }
+    ::close(socket_);
 }
 
 bool TcpServerSession::end(std::string reason) {

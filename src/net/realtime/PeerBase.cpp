@@ -101,6 +101,11 @@ bool PeerBase::establishEncryption() { return opExchangeKeysForEncryption(); }
 
 bool PeerBase::opExchangeKeysForEncryption() {
     if (session_.peerState != kConnected) return false;
+    // A second request would leave the client's secret matching one answer and the server's key the other.
+    if (encryption_.exchange.started()) {
+        logf(LogLevel::Warn, "RT", "key exchange not started: one is under way");
+        return false;
+    }
     forgetKeys();
     if (!encryption_.exchange.start()) {
         logf(LogLevel::Error, "RT", "key exchange not started: no secret could be drawn");

@@ -53,9 +53,10 @@ public:
     virtual bool opCustom(const OperationRequest& request, bool sendReliable, nByte channelId, bool encrypt,
                           nByte messageType);
     virtual bool fetchServerTimestamp() = 0;
-    // Starts the key exchange: false unless connected and its request was
-    // queued. The outcome is 1048 (a key: requests may ask to be enciphered)
-    // or 1049 (no key).
+    // Starts the key exchange: false unless connected with no exchange under
+    // way and its request was queued. The key there was is forgotten. The
+    // outcome is 1048 (a key: requests may ask to be enciphered) or 1049 (no
+    // key).
     virtual bool establishEncryption();
 
     void setCBOnOperationResponse(OperationResponseCallback callback, void* user);

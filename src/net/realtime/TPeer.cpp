@@ -127,12 +127,13 @@ void TPeer::sendOutgoingCommands() {
     }
     // Frames wait until the socket has connected.
     if (connection().getConnectionState() != RealtimeConnect::kConnected) return;
-    if (peerState() == kConnected && outgoingFrames.empty()) {
-        if (limits().timePingInterval >= 1 && RT_Time_difference(now, lastSendTime) > limits().timePingInterval)
+    if (outgoingFrames.empty()) {
+        // Nothing to say for a while: a ping keeps the round-trip time fresh.
+        if (peerState() == kConnected && limits().timePingInterval >= 1 &&
+            RT_Time_difference(now, lastSendTime) > limits().timePingInterval)
             sendPing();
-        if (outgoingFrames.empty()) return;
+        return;
     }
-    if (outgoingFrames.empty()) return;
 
     setSendInProgress(true);
     lastSendTime = now;

@@ -93,6 +93,8 @@ TEST(EncryptionPeerTest, TheRequestCarriesThePublicValueCompactly) {
     EXPECT_LE(count, 96u);
     EXPECT_GT(count, 20u);
     EXPECT_FALSE(s.p.peer.getIsEncryptionAvailable());
+    // One exchange at a time.
+    EXPECT_FALSE(s.p.peer.establishEncryption());
 }
 
 TEST(EncryptionPeerTest, AnEstablishedKeyEnciphersRequestsAndDeciphersWhatComesBack) {
