@@ -4,12 +4,14 @@
 
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "DropLog.h"
 #include "OperationHandler.h"
 #include "ServerSession.h"
+#include "TcpServerSession.h"
 #include "net/realtime/EventData.h"
 
 namespace devserver {
@@ -31,6 +33,10 @@ struct DevServerOptions {
     // connected client pings every two seconds when it has nothing to say.
     int idleTimeoutMs = 30000;
     SessionLimits limits;
+    // Also listen for the client's TCP variant, on the same port number. With
+    // port 0 both take one free port; with a given port a TCP port in use
+    // leaves the server on UDP alone.
+    bool tcp = true;
     // Set by a signal handler: poll() stops reading between two datagrams.
     const volatile std::sig_atomic_t* stopRequested = nullptr;
 };
@@ -42,13 +48,26 @@ struct DevServerStats {
     int datagramsWithoutSession = 0;
     int malformedMessages = 0;
     int operations = 0;
+    int keyExchanges = 0;
     int sessionsOpened = 0;
     int sessionsClosed = 0;
+    // The TCP listener's: units read and written, streams accepted and ended.
+    int framesIn = 0;
+    int framesOut = 0;
+    int streamsOpened = 0;
+    int streamsClosed = 0;
 };
 
 // The development server's transport: a UDP socket on 127.0.0.1 that keeps
-// sessions by client address, port and challenge and answers the operations
-// it receives through its handler. Single-threaded; poll() does one pass.
+// sessions by client address, port and challenge, and a TCP listener on the
+// same port whose every stream is a session of its own; both answer the
+// operations they receive through the handler. Peer ids are shared, so a
+// peer id names one session of either kind. Single-threaded; poll() does one
+// pass.
+//
+// A TCP session is refused when maxSessions streams are open, forgotten when
+// its init message has not come within handshakeTimeoutMs, and ended when it
+// has been silent for idleTimeoutMs (the client pings every two seconds).
 class DevServer {
 public:
     // Disconnect reasons this server sends.
@@ -64,23 +83,31 @@ public:
 
     // Binds 127.0.0.1 and the port; false (with a log line) when it cannot.
     bool start();
-    // Tells every session it is over (reason 1) and closes the socket.
+    // Tells every session it is over (reason 1, or the end of its stream)
+    // and closes the sockets.
     void stop();
     bool running() const { return socket_ >= 0; }
     std::uint16_t port() const { return port_; }
     int socketHandle() const { return socket_; }
+    // The TCP listener's port (that of UDP), 0 when there is none.
+    std::uint16_t tcpPort() const { return listener_ >= 0 ? port_ : 0; }
 
-    // Every waiting datagram (a bounded number), then each session's sends,
-    // time-outs and idle checks.
+    // Every waiting datagram (a bounded number) and stream, then each
+    // session's sends, time-outs and idle checks.
     void poll();
-    // Waits up to timeoutMs of real time for a datagram, then polls.
+    // Waits up to timeoutMs of real time for a datagram or stream bytes, then polls.
     void pollFor(int timeoutMs);
 
+    // UDP sessions; TCP ones are counted apart.
     int sessionCount() const { return static_cast<int>(sessions_.size()); }
+    int tcpSessionCount() const { return static_cast<int>(streams_.size()); }
+    const TcpServerSession* tcpSession(int peerId) const;
     std::size_t heldBytes() const;
+    // Of every session, UDP ones first.
     std::vector<int> peerIds() const;
     const ServerSession* session(int peerId) const;
-    // Ends a session with the reason; false when there is none.
+    // Ends a session with the reason (a TCP one by ending its stream); false
+    // when there is none.
     bool disconnectSession(int peerId, nByte reason);
     bool sendEvent(int peerId, const RT::EventData& event);
     const DevServerStats& stats() const { return stats_; }
@@ -91,9 +118,19 @@ public:
     static constexpr int kMaxReceivesPerPoll = 1024;
 
 private:
+    // Where the answers to one message go.
+    using Reply = std::function<void(std::vector<nByte> message)>;
+
     ServerSession* find(const sockaddr_in& from, int challenge);
     void receiveDatagram(const nByte* data, std::size_t length, const sockaddr_in& from, int now);
-    void handleMessage(ServerSession& session, const ServerSession::Message& message);
+    // One message of a session of either kind: the init message, operations
+    // (enciphered ones once the session has a key, answered enciphered) and
+    // the key exchange.
+    void handleMessage(int peerId, SessionCipher& cipher, const std::vector<nByte>& bytes, int now, const Reply& reply);
+    bool startListening(std::uint16_t port);
+    std::uint16_t nextPeerId();
+    void acceptStreams(int now);
+    void serviceStreams(int now);
     void sendDatagram(const sockaddr_in& to, const std::vector<nByte>& datagram);
     // False when the session's client has stopped answering.
     bool flushSession(ServerSession& session, int now);
@@ -106,9 +143,11 @@ private:
     OperationHandler& handler_;
     DevServerOptions options_;
     int socket_ = -1;
+    int listener_ = -1;
     std::uint16_t port_ = 0;
     std::uint16_t nextPeerId_ = 1;
     std::vector<std::unique_ptr<ServerSession>> sessions_;
+    std::vector<std::unique_ptr<TcpServerSession>> streams_;
     DevServerStats stats_;
     DropLog drops_;
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "SessionCipher.h"
 #include "net/realtime/UdpProtocol.h"
 
 namespace devserver {
@@ -72,6 +73,9 @@ public:
     bool closedByClient() const { return closed_; }
     const Counters& counters() const { return counters_; }
     int inFlight() const { return static_cast<int>(inFlight_.size()); }
+    // The session's key, once the client has exchanged one.
+    SessionCipher& cipher() { return cipher_; }
+    const SessionCipher& cipher() const { return cipher_; }
 
     // One datagram of this session (its header already matched); complete
     // messages are appended to delivered in order.
@@ -169,6 +173,7 @@ private:
     std::vector<Outgoing> inFlight_;
     std::vector<Ack> acks_;
     Counters counters_;
+    SessionCipher cipher_;
 };
 
 }  // namespace devserver

@@ -90,20 +90,26 @@ bool isTypedArrayElement(nByte type) {
     }
 }
 
-// The types a vector can carry: what the vector form can write.
+// The types a vector can carry: every type with a bare body. Nulls have
+// none (a count could claim any number of them for no bytes) and no custom
+// type is registered.
 bool isVectorElement(nByte type) {
     switch (type) {
     case TypeCode::BYTE:
     case TypeCode::SHORT:
     case TypeCode::INTEGER:
     case TypeCode::LONG:
+    case TypeCode::FLOAT:
+    case TypeCode::DOUBLE:
     case TypeCode::BOOLEAN:
     case TypeCode::STRING:
     case TypeCode::HASHTABLE:
     case TypeCode::VECTOR:
     case TypeCode::BYTE_ARRAY:
     case TypeCode::INT_ARRAY:
-    case TypeCode::STRING_ARRAY: return true;
+    case TypeCode::STRING_ARRAY:
+    case TypeCode::ARRAY:
+    case TypeCode::OBJECT: return true;
     default: return false;
     }
 }
@@ -111,14 +117,18 @@ bool isVectorElement(nByte type) {
 // The type byte a vector element is written under, 0 when it has none.
 nByte vectorWireType(const Object& element) {
     if (!element.hasPayload()) return 0;
-    if (element.getDimensions() == 0) return element.getType();
-    if (element.getDimensions() > 1) return 0;
-    switch (element.getType()) {
-    case TypeCode::BYTE: return TypeCode::BYTE_ARRAY;
-    case TypeCode::INTEGER: return TypeCode::INT_ARRAY;
-    case TypeCode::STRING: return TypeCode::STRING_ARRAY;
-    default: return 0;
+    const nByte type = element.getType();
+    if (element.getDimensions() == 0) return isTypedArrayElement(type) || type == TypeCode::VECTOR ? type : 0;
+    if (element.getDimensions() == 1) {
+        switch (type) {
+        case TypeCode::BYTE: return TypeCode::BYTE_ARRAY;
+        case TypeCode::INTEGER: return TypeCode::INT_ARRAY;
+        case TypeCode::STRING: return TypeCode::STRING_ARRAY;
+        case TypeCode::OBJECT: return TypeCode::OBJECT;
+        default: break;
+        }
     }
+    return isTypedArrayElement(type) ? TypeCode::ARRAY : 0;
 }
 
 std::string hexByte(nByte value) {
@@ -373,7 +383,6 @@ bool GpOperation::serializeParameters(const Hashtable& parameters, bool compactA
 
 bool GpOperation::writeValue(const Object* value, bool writeType, bool newForm, bool compactArrays, int depth) {
     if (!value || value->getType() == TypeCode::NIL || value->getType() == TypeCode::EMPTY) {
-        if (!newForm) return false;
         if (writeType) writeByte(TypeCode::NIL);
         return true;
     }
@@ -387,14 +396,8 @@ bool GpOperation::writeValue(const Object* value, bool writeType, bool newForm, 
     case TypeCode::LONG: writeNumber(type, value->scalar<std::int64_t>(), writeType); return true;
     case TypeCode::BOOLEAN: serializeBoolean(value->scalar<bool>(), writeType); return true;
     case TypeCode::STRING: return serializeString(value->scalar<JString>(), writeType);
-    case TypeCode::FLOAT:
-        if (!newForm) return false;
-        writeNumber(type, value->scalar<float>(), writeType);
-        return true;
-    case TypeCode::DOUBLE:
-        if (!newForm) return false;
-        writeNumber(type, value->scalar<double>(), writeType);
-        return true;
+    case TypeCode::FLOAT: writeNumber(type, value->scalar<float>(), writeType); return true;
+    case TypeCode::DOUBLE: writeNumber(type, value->scalar<double>(), writeType); return true;
     case TypeCode::HASHTABLE:
         return writeTable(value->scalar<Hashtable>(), writeType, newForm, compactArrays, depth);
     case TypeCode::VECTOR: return !newForm && writeVector(*value->getVector(), writeType, compactArrays, depth);
@@ -404,36 +407,39 @@ bool GpOperation::writeValue(const Object* value, bool writeType, bool newForm, 
 
 bool GpOperation::writeArray(const Object& value, bool writeType, bool newForm, bool compactArrays, int depth) {
     if (depth + 1 > kMaxDepth) return false;
-    if (newForm && !compactArrays) return writeTypedArray(value, writeType, depth);
-    if (value.getDimensions() != 1) return false;
-    const short n = value.getSize()[0];
-    switch (value.getType()) {
-    case TypeCode::BYTE: {
-        if (writeType) writeByte(TypeCode::BYTE_ARRAY);
-        writeInt(n);
-        const nByte* bytes = value.elements<nByte>();
-        out_.insert(out_.end(), bytes, bytes + n);
-        return true;
+    // The old form (inside vectors) and internal messages write these compactly.
+    if ((!newForm || compactArrays) && value.getDimensions() == 1) {
+        const short n = value.getSize()[0];
+        switch (value.getType()) {
+        case TypeCode::BYTE: {
+            if (writeType) writeByte(TypeCode::BYTE_ARRAY);
+            writeInt(n);
+            const nByte* bytes = value.elements<nByte>();
+            out_.insert(out_.end(), bytes, bytes + n);
+            return true;
+        }
+        case TypeCode::INTEGER: {
+            if (writeType) writeByte(TypeCode::INT_ARRAY);
+            writeInt(n);
+            writeNumbers(value.elements<int>(), static_cast<std::size_t>(n));
+            return true;
+        }
+        case TypeCode::STRING: {
+            if (writeType) writeByte(TypeCode::STRING_ARRAY);
+            writeShort(n);
+            const JString* strings = value.elements<JString>();
+            for (short i = 0; i < n; ++i)
+                if (!serializeString(strings[i], false)) return false;
+            return true;
+        }
+        default: break;
+        }
     }
-    case TypeCode::INTEGER: {
-        if (writeType) writeByte(TypeCode::INT_ARRAY);
-        writeInt(n);
-        writeNumbers(value.elements<int>(), static_cast<std::size_t>(n));
-        return true;
-    }
-    case TypeCode::STRING: {
-        if (writeType) writeByte(TypeCode::STRING_ARRAY);
-        writeShort(n);
-        const JString* strings = value.elements<JString>();
-        for (short i = 0; i < n; ++i)
-            if (!serializeString(strings[i], false)) return false;
-        return true;
-    }
-    default: return false;
-    }
+    if (newForm && compactArrays) return false;  // internal messages carry no other arrays
+    return writeTypedArray(value, writeType, newForm, depth);
 }
 
-bool GpOperation::writeTypedArray(const Object& value, bool writeType, int depth) {
+bool GpOperation::writeTypedArray(const Object& value, bool writeType, bool newForm, int depth) {
     if (value.getType() == TypeCode::OBJECT) {
         if (value.getDimensions() != 1) return false;
         if (writeType) writeByte(TypeCode::OBJECT);
@@ -441,32 +447,33 @@ bool GpOperation::writeTypedArray(const Object& value, bool writeType, int depth
         writeShort(n);
         const Object* elements = value.elements<Object>();
         for (short i = 0; i < n; ++i)
-            if (!writeValue(&elements[i], true, true, false, depth + 1)) return false;
+            if (!writeValue(&elements[i], true, newForm, false, depth + 1)) return false;
         return true;
     }
     if (!isTypedArrayElement(value.getType())) return false;
     if (writeType) writeByte(TypeCode::ARRAY);
     std::size_t next = 0;
-    return writeLevel(value, 0, next, depth + 1);
+    return writeLevel(value, 0, next, newForm, depth + 1);
 }
 
-bool GpOperation::writeLevel(const Object& value, unsigned level, std::size_t& next, int depth) {
+bool GpOperation::writeLevel(const Object& value, unsigned level, std::size_t& next, bool newForm, int depth) {
     if (depth > kMaxDepth) return false;
     const short n = value.getSize()[level];
     writeShort(n);
     if (level + 1 < value.getDimensions()) {
         writeByte(TypeCode::ARRAY);
         for (short j = 0; j < n; ++j)
-            if (!writeLevel(value, level + 1, next, depth + 1)) return false;
+            if (!writeLevel(value, level + 1, next, newForm, depth + 1)) return false;
         return true;
     }
     writeByte(value.getType());
-    if (!writeBareElements(value, next, static_cast<std::size_t>(n), depth)) return false;
+    if (!writeBareElements(value, next, static_cast<std::size_t>(n), newForm, depth)) return false;
     next += static_cast<std::size_t>(n);
     return true;
 }
 
-bool GpOperation::writeBareElements(const Object& value, std::size_t first, std::size_t count, int depth) {
+bool GpOperation::writeBareElements(const Object& value, std::size_t first, std::size_t count, bool newForm,
+                                    int depth) {
     const std::size_t end = first + count;
     switch (value.getType()) {
     case TypeCode::BYTE: {
@@ -494,7 +501,7 @@ bool GpOperation::writeBareElements(const Object& value, std::size_t first, std:
     case TypeCode::HASHTABLE: {
         const Hashtable* tables = value.elements<Hashtable>();
         for (std::size_t i = first; i < end; ++i)
-            if (!writeTable(tables[i], false, true, false, depth)) return false;
+            if (!writeTable(tables[i], false, newForm, false, depth)) return false;
         return true;
     }
     default: return false;

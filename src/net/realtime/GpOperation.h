@@ -18,12 +18,12 @@ namespace RT {
 // handling of the format: a key seen twice keeps its first position and takes
 // its last value.
 //
-// Writer forms. newForm (every message) allows null, float, double and typed
-// arrays ('y', and 'z' for one-dimensional arrays of values) and refuses
-// vectors; without it (inside vectors) only bytes, shorts, ints, 64-bit ints,
-// bools, strings, tables, vectors and the compact one-dimensional arrays of
-// bytes, ints and strings ('x', 'n', 'a') can be written. compactArrays with
-// newForm writes those three compactly and refuses every other array.
+// Writer forms. newForm (every message) writes every value but vectors,
+// arrays as typed arrays ('y', and 'z' for one-dimensional arrays of values).
+// Without it (the form inside vectors) vectors are written too, and
+// one-dimensional arrays of bytes, ints and strings take their compact forms
+// ('x', 'n', 'a'). compactArrays with newForm writes those three compactly and
+// refuses every other array.
 //
 // Choices and limits made here (a write that fails leaves the output as it
 // was, and the message is not to be sent; a read that fails marks the input
@@ -41,11 +41,14 @@ namespace RT {
 //   received string.
 // - The writer fails for a count above 32767 (table, vector, array level,
 //   string bytes), a vector under newForm, an array of values of two or more
-//   dimensions, a custom value, a value of unknown type, a vector whose
-//   elements differ in wire type, a parameter key that is not a byte scalar
-//   and nesting deeper than 64 levels. The empty value (type 0) is written
-//   as null, which it equals.
-// - Vector elements are read only in the types the vector form can write.
+//   dimensions, a custom value, a value of unknown type, a vector holding a
+//   null or whose elements differ in wire type, a parameter key that is not
+//   a byte scalar and nesting deeper than 64 levels. The empty value (type
+//   0) is written as null, which it equals.
+// - A vector carries every type with a bare body: the scalars, tables,
+//   vectors, and arrays of every kind ('x', 'n', 'a', 'y', 'z'). A vector of
+//   nulls or of custom values is malformed: nulls have no body, so a count
+//   could claim any number of them for no bytes.
 class GpOperation {
 public:
     static constexpr int kMaxDepth = 64;
@@ -129,9 +132,9 @@ private:
     void writeNumbers(const T* values, std::size_t count);
     bool writeValue(const Object* value, bool writeType, bool newForm, bool compactArrays, int depth);
     bool writeArray(const Object& value, bool writeType, bool newForm, bool compactArrays, int depth);
-    bool writeTypedArray(const Object& value, bool writeType, int depth);
-    bool writeLevel(const Object& value, unsigned level, std::size_t& next, int depth);
-    bool writeBareElements(const Object& value, std::size_t first, std::size_t count, int depth);
+    bool writeTypedArray(const Object& value, bool writeType, bool newForm, int depth);
+    bool writeLevel(const Object& value, unsigned level, std::size_t& next, bool newForm, int depth);
+    bool writeBareElements(const Object& value, std::size_t first, std::size_t count, bool newForm, int depth);
     bool writeTable(const Hashtable& table, bool writeType, bool newForm, bool compactArrays, int depth);
     bool writeVector(const JVector<Object>& vector, bool writeType, bool compactArrays, int depth);
 

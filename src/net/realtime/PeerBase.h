@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "net/realtime/EventData.h"
+#include "net/realtime/KeyExchange.h"
 #include "net/realtime/OperationRequest.h"
 #include "net/realtime/OperationResponse.h"
 #include "net/realtime/RealtimeConnect.h"
@@ -15,7 +16,7 @@ namespace RT {
 // The transport-independent connection core: peer state, connecting and the
 // init message, the framing of operation messages and their dispatch to the
 // callbacks, status codes, round-trip time and server time. A transport
-// (UdpPeer) supplies the commands, queues and sending under it.
+// (UdpPeer, TPeer) supplies the commands, queues and sending under it.
 class PeerBase {
 public:
     using OperationResponseCallback = void (*)(void* user, const OperationResponse& response);
@@ -28,6 +29,9 @@ public:
     static constexpr int kInitMessageLength = 41;
     static constexpr int kAppIdFieldLength = 32;
     static constexpr int kWarningSize = 100;
+    // The key exchange: an internal operation of this code, the public value under this key.
+    static constexpr nByte kKeyExchangeCode = 0;
+    static constexpr nByte kKeyExchangeValueKey = 1;
 
     virtual ~PeerBase();
     PeerBase(const PeerBase&) = delete;
@@ -49,7 +53,10 @@ public:
     virtual bool opCustom(const OperationRequest& request, bool sendReliable, nByte channelId, bool encrypt,
                           nByte messageType);
     virtual bool fetchServerTimestamp() = 0;
-    // The key exchange is not built; nothing can be enciphered.
+    // Starts the key exchange: false unless connected with no exchange under
+    // way and its request was queued. The key there was is forgotten. The
+    // outcome is 1048 (a key: requests may ask to be enciphered) or 1049 (no
+    // key).
     virtual bool establishEncryption();
 
     void setCBOnOperationResponse(OperationResponseCallback callback, void* user);
@@ -57,32 +64,34 @@ public:
     void setCBOnEvent(EventCallback callback, void* user);
     void setCBDebugReturn(DebugReturnCallback callback, void* user);
 
-    int getServerTimeOffset() const { return serverTimeAvailable ? serverTimeOffset : 0; }
+    int getServerTimeOffset() const { return timing_.serverTimeAvailable ? timing_.serverTimeOffset : 0; }
     int getServerTime() const;
-    int getBytesOut() const { return connection ? connection->getBytesOut() : 0; }
-    int getBytesIn() const { return connection ? connection->getBytesIn() : 0; }
+    int getBytesOut() const { return connection_ ? connection_->getBytesOut() : 0; }
+    int getBytesIn() const { return connection_ ? connection_->getBytesIn() : 0; }
     // As peerState, but 2 while connected and the init message is unanswered.
     int getPeerState() const;
-    int getSentCountAllowance() const { return sentCountAllowance; }
-    void setSentCountAllowance(int count) { sentCountAllowance = count; }
-    int getTimePingInterval() const { return timePingInterval; }
-    void setTimePingInterval(int ms) { timePingInterval = ms; }
-    int getRoundTripTime() const { return roundTripTime; }
-    int getRoundTripTimeVariance() const { return roundTripTimeVariance; }
+    int getSentCountAllowance() const { return limits_.sentCountAllowance; }
+    void setSentCountAllowance(int count) { limits_.sentCountAllowance = count; }
+    int getTimePingInterval() const { return limits_.timePingInterval; }
+    void setTimePingInterval(int ms) { limits_.timePingInterval = ms; }
+    int getRoundTripTime() const { return timing_.roundTripTime; }
+    int getRoundTripTimeVariance() const { return timing_.roundTripTimeVariance; }
     virtual int getIncomingReliableCommandsCount() const = 0;
-    int getDebugOutputLevel() const { return debugOutputLevel; }
+    int getDebugOutputLevel() const { return debugOutputLevel_; }
     bool setDebugOutputLevel(int level);
-    short getPeerID() const { return peerId; }
-    int getSentTimeAllowance() const { return sentTimeAllowance; }
-    void setSentTimeAllowance(int ms) { sentTimeAllowance = ms; }
+    short getPeerID() const { return session_.peerId; }
+    int getSentTimeAllowance() const { return limits_.sentTimeAllowance; }
+    void setSentTimeAllowance(int ms) { limits_.sentTimeAllowance = ms; }
     virtual int getQueuedIncomingCommands() const = 0;
     virtual int getQueuedOutgoingCommands() const = 0;
-    const char* getServerAdress() const { return serverAddress.c_str(); }
-    bool getIsEncryptionAvailable() const { return isEncryptionAvailable; }
-    int getResendCount() const { return resendCount; }
+    const char* getServerAdress() const { return session_.serverAddress.c_str(); }
+    bool getIsEncryptionAvailable() const { return encryption_.available; }
+    // A key exchange has been asked for and not yet answered.
+    bool isKeyExchangeUnderWay() const { return encryption_.exchange.started(); }
+    int getResendCount() const { return counters_.resendCount; }
     // Sent in every datagram header and required in every received one.
-    int getChallenge() const { return challenge; }
-    RealtimeConnect* getConnection() { return connection.get(); }
+    int getChallenge() const { return session_.challenge; }
+    RealtimeConnect* getConnection() { return connection_.get(); }
 
     // The socket layer's reports.
     virtual void onConnectCallback(int error) = 0;
@@ -94,61 +103,137 @@ public:
     static int getTimeMs();
 
 protected:
+    // The queues whose length is watched; each warns once, when its length
+    // becomes equal to its warning size.
+    enum Warning {
+        kOutgoingReliableQueue,
+        kOutgoingUnreliableQueue,
+        kAcknowledgementQueue,
+        kIncomingReliableQueue,
+        kIncomingUnreliableQueue,
+        kSentReliableList,
+        kWarningCount
+    };
+
+    // The core's timing, for the transports to read; they change it only
+    // through the calls below.
+    struct Timing {
+        int connectionStartTime = 0;  // clock at the last reset or stop
+        int elapsedTime = 0;          // clock minus connectionStartTime at the last refresh
+        int serverTimeOffset = 0;
+        bool serverTimeAvailable = false;
+        int lastServerSentTime = 0;  // the server's clock, as it last told it
+        int roundTripTime = 300;
+        int roundTripTimeVariance = 0;
+    };
+    struct Limits {
+        nByte channelCount = 20;
+        int sentTimeAllowance = 10000;
+        int sentCountAllowance = 5;
+        int timePingInterval = 2000;
+        short warningSizes[kWarningCount] = {kWarningSize, kWarningSize, kWarningSize,
+                                             kWarningSize, kWarningSize, kWarningSize};
+    };
+
+    // Names one connection. A listener call can end the connection it was
+    // made on, or end it and start another (a disconnect or a connect from
+    // inside the callback); code that goes on after such a call asks first.
+    struct Epoch {
+        unsigned generation;
+    };
+
     PeerBase();
 
+    // ---- for the transports
     // Frees the transport's queues; peerState 0.
     virtual void cleanup();
     // Fresh state for a new connection.
     virtual void reset();
-    // Stops the connection and reports 1025.
-    void onDisconnected();
     virtual bool send(nByte commandType, const nByte* bytes, int length, nByte channelId) = 0;
-    bool serializeOperation(const OperationRequest& request, std::vector<nByte>& out, bool encrypt, nByte messageType);
-    // One complete message from the transport. False for a message without
-    // the marker, which ends the dispatch of this pass.
-    bool deserializeOperation(const nByte* bytes, int length);
-    void updateRoundTripTimeAndVariance(int rtt);
     virtual void clearAllQueues() = 0;
     // The init answer.
     virtual void initCallback();
-    void reportStatus(int statusCode);
-    // Bumped by every reset and cleanup, so a loop can tell that a callback
-    // it made ended the connection under it.
-    unsigned getGeneration() const { return generation; }
 
-    short peerId = -1;
-    int challenge = 0;
-    std::string serverAddress;
-    int peerState = kDisconnected;
-    nByte channelCount = 20;
-    nByte initMessage[kInitMessageLength] = {};
-    std::unique_ptr<RealtimeConnect> connection;
-    int connectionStartTime = 0;
-    int elapsedTime = 0;
-    int nextResendCheckTime = 0;
-    int sentTimeAllowance = 10000;
-    int lastAckReceivedTime = 0;
-    int sentCountAllowance = 5;
-    int timePingInterval = 2000;
-    int resendCount = 0;
-    int serverTimeOffset = 0;
-    bool serverTimeAvailable = false;
-    int lastServerSentTime = 0;
-    int roundTripTime = 300;
-    int roundTripTimeVariance = 0;
-    bool sendInProgress = false;
-    bool isEncryptionAvailable = false;
-    short warningSizeOutgoingReliable = kWarningSize;
-    short warningSizeOutgoingUnreliable = kWarningSize;
-    short warningSizeAcknowledgements = kWarningSize;
-    short warningSizeIncomingReliable = kWarningSize;
-    short warningSizeIncomingUnreliable = kWarningSize;
-    short warningSizeSentReliable = kWarningSize;
-    bool isInitialized = false;
-    bool disconnectPending = false;
-    int debugOutputLevel = 2;
+    void setConnection(std::unique_ptr<RealtimeConnect> connection) { connection_ = std::move(connection); }
+    RealtimeConnect& connection() { return *connection_; }
+
+    int peerState() const { return session_.peerState; }
+    void setPeerState(PeerState state) { session_.peerState = state; }
+    bool isInitialized() const { return session_.isInitialized; }
+    bool isSendInProgress() const { return session_.sendInProgress; }
+    void setSendInProgress(bool inProgress) { session_.sendInProgress = inProgress; }
+    // 1025 at the end of the current service pass.
+    void setDisconnectPending() { session_.disconnectPending = true; }
+    // The id the server assigns; the first one given stays.
+    void takePeerId(short peerId);
+    const nByte* getInitMessage() const { return initMessage_; }
+
+    const Timing& timing() const { return timing_; }
+    const Limits& limits() const { return limits_; }
+    // elapsedTime from the clock now.
+    int refreshElapsedTime();
+    void setRoundTripTime(int rtt) { timing_.roundTripTime = rtt; }
+    void updateRoundTripTimeAndVariance(int rtt);
+    void setLastServerSentTime(int serverClock) { timing_.lastServerSentTime = serverClock; }
+    // The offset from the server's last clock and the round trip of the
+    // answer that carried it.
+    void takeServerTime(int rtt);
+    void countResend() { ++counters_.resendCount; }
+
+    // Stops the connection and reports 1025.
+    void onDisconnected();
+    // Appends the message to out.
+    virtual bool serializeOperation(const OperationRequest& request, std::vector<nByte>& out, bool encrypt,
+                                    nByte messageType);
+    // One complete message from the transport, handed to the listener. False
+    // for a message without the marker, which ends the dispatch of this pass.
+    bool deserializeOperation(const nByte* bytes, int length);
+    // The client's secret and public value, and the request that carries it.
+    bool opExchangeKeysForEncryption();
+    // The server's answer to the key exchange: 1048 with a key, else 1049.
+    void deriveSharedKey(const OperationResponse& response);
+
+    // ---- the listener calls, and whether the connection outlived them
+    Epoch epoch() const { return Epoch{generation_}; }
+    bool isCurrent(Epoch epoch) const { return epoch.generation == generation_; }
+    // Each answers whether the connection it was made on is still the current one.
+    bool reportStatus(int statusCode);
+    // Reports the queue's warning status when length has just reached its size.
+    bool reportQueueLength(Warning queue, std::size_t length);
 
 private:
+    struct Session {
+        short peerId = -1;
+        int challenge = 0;
+        std::string serverAddress;
+        int peerState = kDisconnected;
+        bool isInitialized = false;
+        bool disconnectPending = false;
+        // A send is under way; no new one is built until the socket layer reports it finished.
+        bool sendInProgress = false;
+    };
+    struct Counters {
+        int resendCount = 0;
+    };
+
+    Session session_;
+    nByte initMessage_[kInitMessageLength] = {};
+    std::unique_ptr<RealtimeConnect> connection_;
+    struct Encryption {
+        // Holds the secret from the request until the answer.
+        KeyExchange exchange;
+        KeyExchange::Key sharedKey{};
+        bool available = false;
+    };
+    // Wipes the key and any exchange under way.
+    void forgetKeys();
+
+    Timing timing_;
+    Limits limits_;
+    Counters counters_;
+    Encryption encryption_;
+    int debugOutputLevel_ = 2;
+
     OperationResponseCallback onOperationResponseCallback = nullptr;
     void* operationResponseUser = nullptr;
     StatusChangedCallback onStatusChangedCallback = nullptr;
@@ -157,7 +242,8 @@ private:
     void* eventUser = nullptr;
     DebugReturnCallback onDebugReturnCallback = nullptr;
     void* debugReturnUser = nullptr;
-    unsigned generation = 0;
+    // Bumped by every reset and cleanup.
+    unsigned generation_ = 0;
 
     static int peerCount;
 };

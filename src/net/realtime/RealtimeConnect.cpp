@@ -113,11 +113,14 @@ void RealtimeConnect::service() {
     case kIdle:
         return;
     case kConnecting:
-        if (!checkConnection()) return;
-        connectionState = kConnected;
-        owner->onConnectCallback(0);
-        if (connectionState != kConnected) return;
-        break;
+        if (checkConnection()) {
+            connectionState = kConnected;
+            owner->onConnectCallback(0);
+            if (connectionState != kConnected) return;
+            break;
+        }
+        if (connectionState != kStartFailed) return;
+        [[fallthrough]];
     case kStartFailed:
         connectionState = kIdle;
         if (lastError == kErrorNone) lastError = kErrorOther;
@@ -140,7 +143,7 @@ void RealtimeConnect::service() {
         owner->onSendCommands(-1);
         break;
     case kSendWaiting: {
-        const int result = sendBuffer(pendingData.get(), pendingLength);
+        const int result = sendPending();
         if (result != kWouldBlock) {
             sendState = kSendIdle;
             owner->onSendCommands(result == kSent ? 0 : -1);
@@ -151,7 +154,8 @@ void RealtimeConnect::service() {
         break;
     }
 
-    for (int i = 0; i < kMaxReceivesPerPass && connectionState != kIdle; ++i) {
+    // A callback may end the connection, or end it and start another.
+    for (int i = 0; i < kMaxReceivesPerPass && connectionState == kConnected; ++i) {
         int length = 0;
         const int result = recvBuffer(receiveBuffer, length);
         if (result == kSent) {
@@ -184,6 +188,8 @@ int RealtimeConnect::sendPackage(const nByte* bytes, int length) {
     return result == kSent ? kSent : kFailed;
 }
 
+int RealtimeConnect::sendPending() { return sendBuffer(pendingData.get(), pendingLength); }
+
 void RealtimeConnect::stopConnection() {
     connectionState = kIdle;
     // A datagram of the old connection must not leave on the next one.
@@ -198,20 +204,26 @@ void RealtimeConnect::closeSocket() {
     socketHandle = -1;
 }
 
+bool RealtimeConnect::wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINPROGRESS; }
+
+int RealtimeConnect::sendError(int error) {
+    switch (error) {
+    case EMSGSIZE: return kErrorTooLong;
+    case ENETDOWN: return kErrorNetworkDown;
+    case ENOTCONN: return kErrorNotConnected;
+    default: return kErrorOther;
+    }
+}
+
 int RealtimeConnect::sendBuffer(const nByte* bytes, int length) {
     int error = 0;
     const long sent = SocketSystem::current().sendBytes(socketHandle, bytes, static_cast<std::size_t>(length), error);
     if (sent < 0) {
-        if (error == EAGAIN || error == EWOULDBLOCK || error == EINPROGRESS) {
+        if (wouldBlock(error)) {
             lastError = kErrorNone;
             return kWouldBlock;
         }
-        switch (error) {
-        case EMSGSIZE: lastError = kErrorTooLong; break;
-        case ENETDOWN: lastError = kErrorNetworkDown; break;
-        case ENOTCONN: lastError = kErrorNotConnected; break;
-        default: lastError = kErrorOther; break;
-        }
+        lastError = sendError(error);
         return kFailed;
     }
     if (sent != length) {

@@ -13,8 +13,9 @@ class PeerBase;
 
 // The socket layer under the connection core: resolves the server address,
 // opens a non-blocking socket, connects it, sends and receives whole
-// datagrams and reports every outcome to its owner from its service pass. It
-// never blocks, the name lookup of a connection attempt excepted.
+// datagrams (or, for a stream, whole units of it) and reports every outcome
+// to its owner from its service pass. It never blocks, the name lookup of a
+// connection attempt excepted.
 class RealtimeConnect {
 public:
     // lastError values.
@@ -26,6 +27,9 @@ public:
     static constexpr int kErrorNetworkDown = 534;  // or connection refused
     static constexpr int kErrorTooLong = 539;
     static constexpr int kErrorNotConnected = 540;
+    // Streams only: the server closed it, or it held what cannot be framed.
+    static constexpr int kErrorStreamEnded = 541;
+    static constexpr int kErrorBadStream = 542;
 
     // Answers of sendPackage, sendBuffer and recvBuffer.
     static constexpr int kSent = 0;
@@ -48,8 +52,8 @@ public:
     // Reports the connection and send outcomes, then receives what waits.
     void service();
     // One datagram; the owner hears the outcome in the next service pass.
-    int sendPackage(const nByte* bytes, int length);
-    void stopConnection();
+    virtual int sendPackage(const nByte* bytes, int length);
+    virtual void stopConnection();
 
     // One receive into buffer (at most size bytes) and one send.
     int recvBuffer(nByte* buffer, int size, int& length);
@@ -71,10 +75,19 @@ public:
 protected:
     virtual int socket() = 0;
     virtual int getDefaultPort() const = 0;
+    // Whether the connection is usable; a check that finds it failed sets
+    // connectionState to kStartFailed, which reports it.
     virtual bool checkConnection() = 0;
     // Receives one datagram into bytes, a buffer of the transport's size that
     // it makes when bytes holds none and that is kept for every later receive.
     virtual int recvBuffer(std::unique_ptr<nByte[]>& bytes, int& length) = 0;
+    // Sends again what would have blocked: kSent once it has all gone,
+    // kWouldBlock while some waits, kFailed.
+    virtual int sendPending();
+
+    // A send's errno: whether it only would have blocked, and its lastError otherwise.
+    static bool wouldBlock(int error);
+    static int sendError(int error);
 
     int initialize();
     void deinitialize();

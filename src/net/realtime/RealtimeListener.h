@@ -40,6 +40,8 @@ inline constexpr int kTimeout = 1040;
 inline constexpr int kServerDisconnect = 1041;           // any reason but 1 and 3
 inline constexpr int kServerDisconnectUserLimit = 1042;  // reason 3
 inline constexpr int kServerDisconnectReason1 = 1043;    // reason 1
+inline constexpr int kEncryptionEstablished = 1048;
+inline constexpr int kEncryptionFailed = 1049;
 }  // namespace StatusCode
 
 }  // namespace RT

@@ -1,17 +1,14 @@
 #include "net/realtime/RealtimePeer.h"
 
-#include "engine/Platform.h"
 #include "net/realtime/MessageCodec.h"
+#include "net/realtime/TPeer.h"
 #include "net/realtime/UdpPeer.h"
 
 namespace RT {
 
 RealtimePeer::RealtimePeer(RealtimeListener* listener, bool useTcp) : mListener(listener) {
-    if (useTcp) {
-        engine::platform::log(engine::platform::LogLevel::Error, "RT", "the TCP transport is not available");
-        return;
-    }
-    mCore = std::make_unique<UdpPeer>();
+    if (useTcp) mCore = std::make_unique<TPeer>();
+    else mCore = std::make_unique<UdpPeer>();
     mCore->setCBOnOperationResponse(&onOperationResponseTrampoline, this);
     mCore->setCBOnStatusChanged(&onStatusChangedTrampoline, this);
     mCore->setCBOnEvent(&onEventTrampoline, this);

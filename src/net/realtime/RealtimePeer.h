@@ -14,8 +14,7 @@ namespace RT {
 // every listener call happens inside service or the operation called.
 class RealtimePeer {
 public:
-    // useTcp picks the TCP transport, which is not built yet: such a peer has
-    // no core and refuses to connect.
+    // useTcp picks the TCP transport in place of reliable UDP.
     explicit RealtimePeer(RealtimeListener* listener, bool useTcp = false);
     virtual ~RealtimePeer();
     RealtimePeer(const RealtimePeer&) = delete;

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,6 +46,14 @@ long SocketSystem::receiveBytes(int socket, void* buffer, std::size_t size, int&
 }
 
 void SocketSystem::closeSocket(int socket) { ::close(socket); }
+
+int SocketSystem::pollWritable(int socket) {
+    pollfd check{socket, POLLOUT, 0};
+    const int ready = ::poll(&check, 1, 0);
+    if (ready < 0) return errno == EINTR ? 0 : -1;
+    // An error or hang-up is ready too: connecting again tells which.
+    return ready > 0 ? 1 : 0;
+}
 
 bool SocketSystem::lookupHost(const char* host, in_addr& out) {
     addrinfo hints{};

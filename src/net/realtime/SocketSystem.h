@@ -24,6 +24,9 @@ public:
     virtual long sendBytes(int socket, const void* bytes, std::size_t length, int& error);
     virtual long receiveBytes(int socket, void* buffer, std::size_t size, int& error);
     virtual void closeSocket(int socket);
+    // Whether a connecting stream socket is ready to be asked how its
+    // connect went, without waiting: 1 yes, 0 not yet, -1 the check failed.
+    virtual int pollWritable(int socket);
     // Blocking name lookup: the first IPv4 address of host.
     virtual bool lookupHost(const char* host, in_addr& out);
 

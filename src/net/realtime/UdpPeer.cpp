@@ -26,24 +26,26 @@ int saturated(std::int64_t value) {
 }
 }  // namespace
 
-UdpPeer::UdpPeer() { connection = std::make_unique<UdpConnect>(this); }
+UdpPeer::UdpPeer() { setConnection(std::make_unique<UdpConnect>(this)); }
 
 UdpPeer::~UdpPeer() {
-    if (connection) connection->stopConnection();
+    connection().stopConnection();
     cleanup();
 }
 
-bool UdpPeer::startConnection(const char* address) { return connection->startConnection(address); }
+bool UdpPeer::startConnection(const char* address) { return connection().startConnection(address); }
 
-void UdpPeer::connectService() { connection->service(); }
+void UdpPeer::connectService() { connection().service(); }
 
 void UdpPeer::reset() {
     PeerBase::reset();
     outgoingAcknowledgements.clear();
     sentReliableCommands.clear();
     channels.clear();
-    for (int i = 0; i <= channelCount; ++i) channels.push_back(std::make_unique<UdpChannel>(i));
+    for (int i = 0; i <= limits().channelCount; ++i) channels.push_back(std::make_unique<UdpChannel>(i));
     datagramBuffer.reset();
+    nextResendCheckTime = 0;
+    lastAckReceivedTime = 0;
 }
 
 void UdpPeer::cleanup() {
@@ -62,38 +64,35 @@ void UdpPeer::clearAllQueues() {
 
 UdpChannel* UdpPeer::channelFor(nByte channelId) {
     if (channels.empty()) return nullptr;
-    if (channelId == kControlChannel) return channels[channelCount].get();
-    return channelId <= channelCount ? channels[channelId].get() : nullptr;
+    if (channelId == kControlChannel) return channels[limits().channelCount].get();
+    return channelId <= limits().channelCount ? channels[channelId].get() : nullptr;
 }
 
 // ---- outgoing
 
-void UdpPeer::queueOutgoingReliableCommand(UdpCommand command) {
+bool UdpPeer::queueOutgoingReliableCommand(UdpCommand command) {
     UdpChannel* channel = channelFor(command.channelId);
-    if (!channel) return;
+    if (!channel) return true;
     if (command.reliableSequenceNumber == 0) command.reliableSequenceNumber = ++channel->outgoingReliableSequenceNumber;
     channel->outgoingReliableCommands.push_back(std::move(command));
-    if (channel->outgoingReliableCommands.size() == static_cast<std::size_t>(warningSizeOutgoingReliable))
-        reportStatus(StatusCode::kOutgoingReliableWarning);
+    return reportQueueLength(kOutgoingReliableQueue, channel->outgoingReliableCommands.size());
 }
 
-void UdpPeer::queueOutgoingUnreliableCommand(UdpCommand command) {
+bool UdpPeer::queueOutgoingUnreliableCommand(UdpCommand command) {
     UdpChannel* channel = channelFor(command.channelId);
-    if (!channel) return;
+    if (!channel) return true;
     command.reliableSequenceNumber = channel->outgoingReliableSequenceNumber;
     command.unreliableSequenceNumber = ++channel->outgoingUnreliableSequenceNumber;
     channel->outgoingUnreliableCommands.push_back(std::move(command));
-    if (channel->outgoingUnreliableCommands.size() == static_cast<std::size_t>(warningSizeOutgoingUnreliable))
-        reportStatus(StatusCode::kOutgoingUnreliableWarning);
+    return reportQueueLength(kOutgoingUnreliableQueue, channel->outgoingUnreliableCommands.size());
 }
 
-void UdpPeer::queueOutgoingAcknowledgement(const UdpCommand& received) {
+bool UdpPeer::queueOutgoingAcknowledgement(const UdpCommand& received) {
     UdpCommand ack(this, kAcknowledge, nullptr, 0, received.channelId);
     ack.ackedReliableSequenceNumber = received.reliableSequenceNumber;
     ack.ackedSentTime = received.commandSentTime;
     outgoingAcknowledgements.push_back(std::move(ack));
-    if (outgoingAcknowledgements.size() == static_cast<std::size_t>(warningSizeAcknowledgements))
-        reportStatus(StatusCode::kAcknowledgementWarning);
+    return reportQueueLength(kAcknowledgementQueue, outgoingAcknowledgements.size());
 }
 
 bool UdpPeer::send(nByte commandType, const nByte* bytes, int length, nByte channelId) {
@@ -115,7 +114,6 @@ bool UdpPeer::sendInFragments(const nByte* bytes, int length, nByte channelId) {
     if (!channel) return false;
     const int start = channel->outgoingReliableSequenceNumber + 1;
     const int count = (length + kFragmentSize - 1) / kFragmentSize;
-    const unsigned generation = getGeneration();
     for (int n = 0; n < count; ++n) {
         const int offset = n * kFragmentSize;
         const int size = length - offset < kFragmentSize ? length - offset : kFragmentSize;
@@ -125,20 +123,19 @@ bool UdpPeer::sendInFragments(const nByte* bytes, int length, nByte channelId) {
         fragment.fragmentNumber = n;
         fragment.totalLength = length;
         fragment.fragmentOffset = offset;
-        queueOutgoingReliableCommand(std::move(fragment));
-        if (getGeneration() != generation) return false;
+        if (!queueOutgoingReliableCommand(std::move(fragment))) return false;
     }
     return true;
 }
 
 bool UdpPeer::fetchServerTimestamp() {
-    if (peerState == kDisconnected || peerState == kDisconnecting || channels.empty()) return false;
-    queueOutgoingReliableCommand(UdpCommand(this, kServerTime, nullptr, 0, channelCount));
+    if (peerState() == kDisconnected || peerState() == kDisconnecting || channels.empty()) return false;
+    queueOutgoingReliableCommand(UdpCommand(this, kServerTime, nullptr, 0, limits().channelCount));
     return true;
 }
 
 bool UdpPeer::serializeToBuffer(std::deque<UdpCommand>& queue) {
-    const unsigned generation = getGeneration();
+    const int elapsedTime = timing().elapsedTime;
     while (!queue.empty()) {
         UdpCommand& command = queue.front();
         const int size = command.size();
@@ -154,7 +151,7 @@ bool UdpPeer::serializeToBuffer(std::deque<UdpCommand>& queue) {
         command.commandSentTime = elapsedTime;
         if (command.commandSentCount == 1) {
             command.firstSentTime = elapsedTime;
-            const int wait = saturated(std::int64_t{roundTripTime} + 4 * std::int64_t{roundTripTimeVariance});
+            const int wait = saturated(std::int64_t{timing().roundTripTime} + 4 * std::int64_t{timing().roundTripTimeVariance});
             command.roundTripTimeout = wait < kMinRoundTripTimeout ? kMinRoundTripTimeout : wait;
         } else {
             const std::int64_t doubled = 2 * std::int64_t{command.roundTripTimeout};
@@ -165,10 +162,7 @@ bool UdpPeer::serializeToBuffer(std::deque<UdpCommand>& queue) {
         if (sentReliableCommands.empty() || due < nextResendCheckTime) nextResendCheckTime = due;
         sentReliableCommands.push_back(std::move(command));
         queue.pop_front();
-        if (sentReliableCommands.size() == static_cast<std::size_t>(warningSizeSentReliable)) {
-            reportStatus(StatusCode::kSentReliableWarning);
-            if (getGeneration() != generation) return false;
-        }
+        if (!reportQueueLength(kSentReliableList, sentReliableCommands.size())) return false;
     }
     return true;
 }
@@ -183,27 +177,25 @@ void UdpPeer::updateNextResendCheckTime() {
 
 void UdpPeer::timeOut(const char* why) {
     logf(LogLevel::Warn, "RT", "connection timed out: %s", why);
-    reportStatus(StatusCode::kTimeout);
-    onDisconnected();
+    if (reportStatus(StatusCode::kTimeout)) onDisconnected();
 }
 
 void UdpPeer::sendOutgoingCommands() {
-    if (peerState == kDisconnected || sendInProgress || channels.empty()) return;
+    if (peerState() == kDisconnected || isSendInProgress() || channels.empty()) return;
     if (!datagramBuffer) datagramBuffer = std::make_unique<nByte[]>(kDatagramBufferSize);
     datagramLength = kDatagramHeaderSize;
     datagramCommandCount = 0;
-    elapsedTime = RT_Time_difference(getTimeMs(), connectionStartTime);
-    const unsigned generation = getGeneration();
+    const int elapsedTime = refreshElapsedTime();
 
     if (!serializeToBuffer(outgoingAcknowledgements)) return;
 
     for (const UdpCommand& sent : sentReliableCommands) {
-        if (elapsedTime - sent.firstSentTime > sentTimeAllowance) {
+        if (elapsedTime - sent.firstSentTime > limits().sentTimeAllowance) {
             timeOut("a reliable command stayed unacknowledged");
             return;
         }
     }
-    if (!isInitialized && elapsedTime > sentTimeAllowance) {
+    if (!isInitialized() && elapsedTime > limits().sentTimeAllowance) {
         timeOut("the server did not finish the handshake");
         return;
     }
@@ -217,7 +209,7 @@ void UdpPeer::sendOutgoingCommands() {
                 ++i;
                 continue;
             }
-            if (sent.commandSentCount > sentCountAllowance) {
+            if (sent.commandSentCount > limits().sentCountAllowance) {
                 timeOut("a reliable command was sent too often");
                 return;
             }
@@ -226,34 +218,32 @@ void UdpPeer::sendOutgoingCommands() {
         }
         updateNextResendCheckTime();
         for (UdpCommand& again : due) {
-            ++resendCount;
-            queueOutgoingReliableCommand(std::move(again));
-            if (getGeneration() != generation) return;
+            countResend();
+            if (!queueOutgoingReliableCommand(std::move(again))) return;
         }
     }
 
     // Control channel first, then the data channels.
-    for (int n = 0; n <= channelCount; ++n) {
-        UdpChannel& channel = *channels[n == 0 ? channelCount : n - 1];
+    for (int n = 0; n <= limits().channelCount; ++n) {
+        UdpChannel& channel = *channels[n == 0 ? limits().channelCount : n - 1];
         if (!serializeToBuffer(channel.outgoingReliableCommands) || !serializeToBuffer(channel.outgoingUnreliableCommands))
             return;
     }
 
-    if (peerState == kConnected && sentReliableCommands.empty() && timePingInterval > 0 &&
-        elapsedTime - lastAckReceivedTime > timePingInterval && datagramLength < kDatagramBufferSize) {
-        queueOutgoingReliableCommand(UdpCommand(this, kPing, nullptr, 0, kControlChannel));
-        if (getGeneration() != generation) return;
+    if (peerState() == kConnected && sentReliableCommands.empty() && limits().timePingInterval > 0 &&
+        elapsedTime - lastAckReceivedTime > limits().timePingInterval && datagramLength < kDatagramBufferSize) {
+        if (!queueOutgoingReliableCommand(UdpCommand(this, kPing, nullptr, 0, kControlChannel))) return;
     }
 
     if (datagramCommandCount == 0) return;
     nByte* header = datagramBuffer.get();
-    write16(header, static_cast<std::uint16_t>(peerId));
+    write16(header, static_cast<std::uint16_t>(getPeerID()));
     header[2] = 0;
     header[3] = datagramCommandCount;
     writeInt(header + 4, elapsedTime);
-    writeInt(header + 8, challenge);
-    sendInProgress = true;
-    if (connection->sendPackage(header, datagramLength) == RealtimeConnect::kNoSocket) sendInProgress = false;
+    writeInt(header + 8, getChallenge());
+    setSendInProgress(true);
+    if (connection().sendPackage(header, datagramLength) == RealtimeConnect::kNoSocket) setSendInProgress(false);
 }
 
 bool UdpPeer::removeSentReliableCommand(int reliableSequenceNumber, nByte channelId, UdpCommand& removed) {
@@ -278,24 +268,24 @@ void UdpPeer::onConnectCallback(int error) {
     nByte payload[sizeof kConnectPayload];
     for (std::size_t i = 0; i < 8; ++i) write32(payload + 4 * i, kConnectPayload[i]);
     queueOutgoingReliableCommand(UdpCommand(this, kConnect, payload, sizeof payload, kControlChannel));
-    peerState = kConnecting;
+    setPeerState(kConnecting);
 }
 
 void UdpPeer::disconnect() {
-    if (peerState == kDisconnected) {
+    if (peerState() == kDisconnected) {
         stopConnection();
-        disconnectPending = true;
+        setDisconnectPending();
         return;
     }
     clearAllQueues();
     UdpCommand command(this, kDisconnect, nullptr, 0, kControlChannel);
-    if (peerState != kConnected) command.commandFlags = kFlagUnsequenced;
+    if (peerState() != kConnected) command.commandFlags = kFlagUnsequenced;
     queueOutgoingReliableCommand(std::move(command));
-    if (peerState == kConnected) {
-        peerState = kDisconnecting;
+    if (peerState() == kConnected) {
+        setPeerState(kDisconnecting);
     } else {
         stopConnection();
-        disconnectPending = true;
+        setDisconnectPending();
     }
 }
 
@@ -306,17 +296,17 @@ void UdpPeer::onReceiveDataCallback(const nByte* bytes, int length, int error) {
         reportStatus(StatusCode::kReceiveFailed);
         return;
     }
-    if (!bytes || length <= 0 || channels.empty() || peerState == kDisconnected) return;
+    if (!bytes || length <= 0 || channels.empty() || peerState() == kDisconnected) return;
     if (length < kDatagramHeaderSize) {
         logf(LogLevel::Warn, "RT", "datagram of %d bytes dropped: shorter than its header", length);
         return;
     }
-    elapsedTime = RT_Time_difference(getTimeMs(), connectionStartTime);
-    if (readInt(bytes + 8) != challenge) {
+    refreshElapsedTime();
+    if (readInt(bytes + 8) != getChallenge()) {
         logf(LogLevel::Debug, "RT", "datagram of another connection dropped");
         return;
     }
-    lastServerSentTime = readInt(bytes + 4);
+    setLastServerSentTime(readInt(bytes + 4));
 
     const int announced = bytes[3];
     std::vector<UdpCommand> commands;
@@ -326,75 +316,72 @@ void UdpPeer::onReceiveDataCallback(const nByte* bytes, int length, int error) {
         UdpCommand command;
         std::size_t used = 0;
         std::string why;
-        if (!UdpCommand::read(bytes + at, static_cast<std::size_t>(length) - at, lastServerSentTime, command, used, why)) {
+        if (!UdpCommand::read(bytes + at, static_cast<std::size_t>(length) - at, timing().lastServerSentTime, command,
+                              used, why)) {
             logf(LogLevel::Warn, "RT", "datagram cut at command %d of %d: %s", i + 1, announced, why.c_str());
             break;
         }
-        if (command.commandType == kVerifyConnect && peerId == -1)
-            peerId = static_cast<short>(read16(command.payload.data()));
+        if (command.commandType == kVerifyConnect) takePeerId(static_cast<short>(read16(command.payload.data())));
         at += used;
         commands.push_back(std::move(command));
     }
 
-    const unsigned generation = getGeneration();
+    const Epoch received = epoch();
     for (UdpCommand& command : commands) {
         const bool acknowledge = execute(command);
-        if (getGeneration() != generation) return;
-        if (acknowledge && command.isReliable()) {
-            queueOutgoingAcknowledgement(command);
-            if (getGeneration() != generation) return;
-        }
+        if (!isCurrent(received)) return;
+        if (acknowledge && command.isReliable() && !queueOutgoingAcknowledgement(command)) return;
     }
 }
 
 bool UdpPeer::execute(UdpCommand& command) {
     switch (command.commandType) {
     case kAcknowledge: {
-        lastAckReceivedTime = elapsedTime;
-        elapsedTime = RT_Time_difference(getTimeMs(), connectionStartTime);
+        lastAckReceivedTime = timing().elapsedTime;
+        const int elapsedTime = refreshElapsedTime();
         UdpCommand removed;
         if (!removeSentReliableCommand(command.ackedReliableSequenceNumber, command.channelId, removed)) return true;
         const int rtt = RT_Time_difference(elapsedTime, command.ackedSentTime);
         if (removed.commandType == kServerTime) {
             if (rtt < 0) return true;  // not an answer to anything we sent
-            if (rtt <= roundTripTime) {
-                serverTimeOffset = RT_Time_difference(lastServerSentTime + static_cast<std::uint32_t>(rtt / 2), getTimeMs());
-                serverTimeAvailable = true;
+            if (rtt <= timing().roundTripTime) {
+                takeServerTime(rtt);
             } else {
                 fetchServerTimestamp();
             }
             return true;
         }
         updateRoundTripTimeAndVariance(rtt);
-        if (peerState == kDisconnecting && removed.commandType == kDisconnect) {
+        if (peerState() == kDisconnecting && removed.commandType == kDisconnect) {
             onDisconnected();
         } else if (removed.commandType == kConnect && rtt >= 0) {
-            roundTripTime = rtt;
+            setRoundTripTime(rtt);
         }
         return true;
     }
     case kVerifyConnect:
-        if (peerState == kConnecting) {
-            send(kSendReliable, initMessage, kInitMessageLength, 0);
-            peerState = kConnected;
+        if (peerState() == kConnecting) {
+            send(kSendReliable, getInitMessage(), kInitMessageLength, 0);
+            setPeerState(kConnected);
         }
         return true;
     case kDisconnect: {
         const int reason = command.reservedByte;
         logf(LogLevel::Info, "RT", "the server ended the connection, reason %d", reason);
         stopConnection();
-        reportStatus(reason == 1   ? StatusCode::kServerDisconnectReason1
-                     : reason == 3 ? StatusCode::kServerDisconnectUserLimit
-                                   : StatusCode::kServerDisconnect);
-        reportStatus(StatusCode::kDisconnected);
+        // 1025 only while the listener has not connected anew.
+        if (reportStatus(reason == 1   ? StatusCode::kServerDisconnectReason1
+                         : reason == 3 ? StatusCode::kServerDisconnectUserLimit
+                                       : StatusCode::kServerDisconnect))
+            reportStatus(StatusCode::kDisconnected);
         return false;
     }
     case kSendReliable:
     case kSendUnreliable:
         return queueIncomingCommand(command) != Queued::kRefused;
     case kSendFragment: {
-        UdpChannel* channel = command.channelId <= channelCount ? channels[command.channelId].get() : nullptr;
-        if (peerState != kConnected || !channel) {
+        UdpChannel* channel = command.channelId <= limits().channelCount ? channels[command.channelId].get() : nullptr;
+        if (peerState() != kConnected || !channel) {
             logf(LogLevel::Warn, "RT", "fragment on channel %d dropped", command.channelId);
             return true;
         }
@@ -404,7 +391,9 @@ bool UdpPeer::execute(UdpCommand& command) {
                  command.totalLength);
             return true;
         }
+        const Epoch before = epoch();
         const Queued queued = queueIncomingCommand(command);
+        if (!isCurrent(before)) return false;  // the channel went with the connection
         if (queued == Queued::kAccepted) countFragment(command, *channel);
         return queued != Queued::kRefused;
     }
@@ -454,7 +443,7 @@ void UdpPeer::countFragment(const UdpCommand& f, UdpChannel& channel) {
 }
 
 UdpPeer::Queued UdpPeer::queueIncomingCommand(UdpCommand& command) {
-    if (command.channelId > channelCount) {
+    if (command.channelId > limits().channelCount) {
         logf(LogLevel::Warn, "RT", "command on unknown channel %d dropped", command.channelId);
         return Queued::kDropped;
     }
@@ -467,13 +456,12 @@ UdpPeer::Queued UdpPeer::queueIncomingCommand(UdpCommand& command) {
         if (at < queue.size() && queue[at].reliableSequenceNumber == n) return Queued::kDropped;
         const bool gapBefore =
             static_cast<std::int64_t>(at) < static_cast<std::int64_t>(n) - channel.incomingReliableSequenceNumber - 1;
-        if ((gapBefore && queue.size() >= static_cast<std::size_t>(warningSizeIncomingReliable)) ||
+        if ((gapBefore && queue.size() >= static_cast<std::size_t>(limits().warningSizes[kIncomingReliableQueue])) ||
             queue.size() >= static_cast<std::size_t>(kMaxIncomingQueue))
             return Queued::kRefused;
         if (command.isFirstFragment()) command.fragmentsRemaining = command.fragmentCount;
         queue.insert(queue.begin() + static_cast<std::ptrdiff_t>(at), std::move(command));
-        if (queue.size() == static_cast<std::size_t>(warningSizeIncomingReliable))
-            reportStatus(StatusCode::kIncomingReliableWarning);
+        reportQueueLength(kIncomingReliableQueue, queue.size());
         return Queued::kAccepted;
     }
     if (command.commandFlags == kFlagUnreliable) {
@@ -485,12 +473,11 @@ UdpPeer::Queued UdpPeer::queueIncomingCommand(UdpCommand& command) {
         if (at < queue.size() && queue[at].unreliableSequenceNumber == command.unreliableSequenceNumber)
             return Queued::kDropped;
         const bool waits = command.reliableSequenceNumber > channel.incomingReliableSequenceNumber;
-        if ((waits && queue.size() >= static_cast<std::size_t>(warningSizeIncomingUnreliable)) ||
+        if ((waits && queue.size() >= static_cast<std::size_t>(limits().warningSizes[kIncomingUnreliableQueue])) ||
             queue.size() >= static_cast<std::size_t>(kMaxIncomingQueue))
             return Queued::kDropped;
         queue.insert(queue.begin() + static_cast<std::ptrdiff_t>(at), std::move(command));
-        if (queue.size() == static_cast<std::size_t>(warningSizeIncomingUnreliable))
-            reportStatus(StatusCode::kIncomingUnreliableWarning);
+        reportQueueLength(kIncomingUnreliableQueue, queue.size());
         return Queued::kAccepted;
     }
     return Queued::kDropped;
@@ -498,7 +485,7 @@ UdpPeer::Queued UdpPeer::queueIncomingCommand(UdpCommand& command) {
 
 bool UdpPeer::dispatchIncomingCommands() {
     if (channels.empty()) return false;
-    for (int i = 0; i <= channelCount; ++i) {
+    for (int i = 0; i <= limits().channelCount; ++i) {
         UdpChannel& channel = *channels[static_cast<std::size_t>(i)];
 
         auto& unreliable = channel.incomingUnreliableCommands;
@@ -573,14 +560,14 @@ bool UdpPeer::deliverFragments(UdpChannel& channel) {
 int UdpPeer::getIncomingReliableCommandsCount() const {
     if (channels.empty()) return -1;
     int count = 0;
-    for (int i = 0; i < channelCount; ++i) count += static_cast<int>(channels[i]->incomingReliableCommands.size());
+    for (int i = 0; i < limits().channelCount; ++i) count += static_cast<int>(channels[i]->incomingReliableCommands.size());
     return count;
 }
 
 int UdpPeer::getQueuedIncomingCommands() const {
     if (channels.empty()) return -1;
     int count = 0;
-    for (int i = 0; i < channelCount; ++i)
+    for (int i = 0; i < limits().channelCount; ++i)
         count += static_cast<int>(channels[i]->incomingReliableCommands.size() +
                                   channels[i]->incomingUnreliableCommands.size());
     return count;
@@ -589,7 +576,7 @@ int UdpPeer::getQueuedIncomingCommands() const {
 int UdpPeer::getQueuedOutgoingCommands() const {
     if (channels.empty()) return -1;
     int count = 0;
-    for (int i = 0; i < channelCount; ++i)
+    for (int i = 0; i < limits().channelCount; ++i)
         count += static_cast<int>(channels[i]->outgoingReliableCommands.size() +
                                   channels[i]->outgoingUnreliableCommands.size());
     return count;

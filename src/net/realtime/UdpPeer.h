@@ -75,9 +75,10 @@ private:
     enum class Queued { kAccepted, kDropped, kRefused };
 
     UdpChannel* channelFor(nByte channelId);
-    void queueOutgoingReliableCommand(UdpCommand command);
-    void queueOutgoingUnreliableCommand(UdpCommand command);
-    void queueOutgoingAcknowledgement(const UdpCommand& received);
+    // Each answers whether the connection outlived the queue's warning.
+    bool queueOutgoingReliableCommand(UdpCommand command);
+    bool queueOutgoingUnreliableCommand(UdpCommand command);
+    bool queueOutgoingAcknowledgement(const UdpCommand& received);
     // False when the writing ended the connection under it.
     bool serializeToBuffer(std::deque<UdpCommand>& queue);
     bool removeSentReliableCommand(int reliableSequenceNumber, nByte channelId, UdpCommand& removed);
@@ -97,6 +98,10 @@ private:
     std::vector<UdpCommand> sentReliableCommands;
     std::vector<std::unique_ptr<UdpChannel>> channels;
     std::unique_ptr<nByte[]> datagramBuffer;
+    // ms since the connection started: the earliest moment a sent command
+    // may fall due, and when the last acknowledgement came.
+    int nextResendCheckTime = 0;
+    int lastAckReceivedTime = 0;
     int datagramLength = 0;
     nByte datagramCommandCount = 0;
 };

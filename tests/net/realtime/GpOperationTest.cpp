@@ -111,6 +111,7 @@ TEST(GpOperationTest, GoldenBytes) {
         Bytes bytes;
     };
     const float onePointFive = 1.5f;
+    const short shortsOne[] = {7};
     const Case cases[] = {
         {"int 1", intValue(1), Form::Game, B({'i', 0, 0, 0, 1})},
         {"int -1", intValue(-1), Form::Game, B({'i', 0xFF, 0xFF, 0xFF, 0xFF})},
@@ -141,6 +142,15 @@ TEST(GpOperationTest, GoldenBytes) {
         {"vector of int arrays", vectorOf({intArray({1}), intArray({})}), Form::Vector,
          B({'v', 0, 2, 'n', 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0})},
         {"empty vector", vectorOf({}), Form::Vector, B({'v', 0, 0})},
+        {"vector of floats", vectorOf({Object(&onePointFive, TC::FLOAT, 0)}), Form::Vector,
+         B({'v', 0, 1, 'f', 0x3F, 0xC0, 0, 0})},
+        {"vector of doubles", vectorOf({ValueObject<double>(-2.0)}), Form::Vector,
+         B({'v', 0, 1, 'd', 0xC0, 0, 0, 0, 0, 0, 0, 0})},
+        // Each typed array carries its own element type after the vector's 'y'.
+        {"vector of typed arrays", vectorOf({intGrid({{1}}), ValueObject<short*>(shortsOne, 1)}), Form::Vector,
+         B({'v', 0, 2, 'y', 0, 1, 'y', 0, 1, 'i', 0, 0, 0, 1, 0, 1, 'k', 0, 7})},
+        {"vector of arrays of values", vectorOf({valueArray({intValue(1), Object()}), valueArray({})}), Form::Vector,
+         B({'v', 0, 2, 'z', 0, 2, 'i', 0, 0, 0, 1, '*', 0, 0})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,8 +292,10 @@ TEST(GpOperationTest, MalformedInput) {
         {"nested headers above the bytes left", B({'y', 0x7F, 0xFF, 'y', 0x7F, 0xFF, 'y', 0, 0, 'i'})},
         {"table above the bytes left", B({'h', 0x7F, 0xFF, 'b', 1, 'i', 0, 0, 0, 1})},
         {"array of values above the bytes left", B({'z', 0x7F, 0xFF, '*'})},
-        {"vector of floats", B({'v', 0, 1, 'f', 0, 0, 0, 0})},
+        {"vector of nulls", B({'v', 0x7F, 0xFF, '*'})},
+        {"vector of custom values", B({'v', 0, 1, 'c', 1, 0, 1, 0})},
         {"vector above the bytes left", B({'v', 0x7F, 0xFF, 'i', 0, 0, 0, 1})},
+        {"vector of typed arrays above the bytes left", B({'v', 0x7F, 0xFF, 'y', 0, 0, 'i'})},
         {"string cut short", B({'s', 0, 5, 'a', 'b'})},
         {"nesting of 65 tables", nestedTableBytes(65)},
         {"64 tables around an array", repeat(B({'h', 0, 1, 'b', 1}), 64) + B({'y', 0, 0, 'i'})},
@@ -379,6 +391,11 @@ TEST(GpOperationTest, RoundTrips) {
         vectorOf({stringArray({"a"})}),
         vectorOf({ValueObject<long long>(1), ValueObject<long long>(2)}),
         vectorOf({ValueObject<bool>(true)}),
+        vectorOf({ValueObject<double*>(doubles, 3), ValueObject<bool*>(bools, 3), ValueObject<Hashtable*>(tables, 2)}),
+        vectorOf({Object::fromElements(TC::STRING, 2, twoByTwo, strings)}),
+        // Inside a vector every value travels, nulls and floats of its tables too.
+        vectorOf({tableValue(tableOf({{byteKey(1), Object()}, {ValueObject<float>(0.5f), intGrid({{1, 2}})}}))}),
+        vectorOf({valueArray({vectorOf({intValue(1)}), ValueObject<double>(1.0), byteArray({3})})}),
     };
     for (const Object& value : vectors) {
         SCOPED_TRACE(utf8(value.toString(true)));
@@ -410,16 +427,14 @@ TEST(GpOperationTest, WriterRefusals) {
         {"vector in the new form", vectorOf({intValue(1)}), Form::Game},
         {"vector above 32767 elements", Object(&crowded, TC::VECTOR, 0), Form::Vector},
         {"vector of mixed types", vectorOf({intValue(1), ValueObject<short>(short{1})}), Form::Vector},
-        {"vector of floats", vectorOf({ValueObject<float>(1.0f)}), Form::Vector},
         {"vector holding a null", vectorOf({Object()}), Form::Vector},
-        {"vector of two-dimensional arrays", vectorOf({intGrid({{1}})}), Form::Vector},
+        {"vector of an int array and an int grid", vectorOf({intArray({1}), intGrid({{1}})}), Form::Vector},
         {"two-dimensional array of values", Object::fromElements(TC::OBJECT, 2, oneByTwo, cells.data()), Form::Game},
         {"custom value", Object(&raw, TC::CUSTOM, 3), Form::Game},
         {"unknown type", Object(&rawInt, 'Q', 0), Form::Game},
         {"a value holding a value", ValueObject<Object>(intValue(1)), Form::Game},
         {"short array in the compact form", ValueObject<short*>(shorts, 1), Form::Internal},
         {"grid in the compact form", intGrid({{1}}), Form::Internal},
-        {"double in the old form", ValueObject<double>(1.0), Form::Vector},
         {"nesting of 65 tables", nestedTables(65), Form::Game},
         {"64 tables around an array", [] {
              Object value = intArray({1});

@@ -16,8 +16,8 @@ bool RecordingHandler::handle(int peerId, RT::nByte operationCode, const RT::Has
     return true;
 }
 
-LoopbackRig::LoopbackRig(devserver::DevServerOptions options)
-    : server(handler, options), peer(std::make_unique<RT::RealtimePeer>(&listener)) {
+LoopbackRig::LoopbackRig(devserver::DevServerOptions options, bool tcp_)
+    : server(handler, options), peer(std::make_unique<RT::RealtimePeer>(&listener, tcp_)), tcp(tcp_) {
     server.start();
 }
 
@@ -41,12 +41,13 @@ bool LoopbackRig::connect() {
 }
 
 RT::RealtimePeer& LoopbackRig::newPeer(RecordingListener& otherListener) {
-    others.push_back(std::make_unique<RT::RealtimePeer>(&otherListener));
+    others.push_back(std::make_unique<RT::RealtimePeer>(&otherListener, tcp));
     return *others.back();
 }
 
 long LoopbackRig::activity() const {
-    long sum = peer->getBytesIn() + peer->getBytesOut() + server.stats().datagramsIn + server.stats().datagramsOut;
+    long sum = peer->getBytesIn() + peer->getBytesOut() + server.stats().datagramsIn + server.stats().datagramsOut +
+               server.stats().framesIn + server.stats().framesOut;
     for (const auto& other : others) sum += other->getBytesIn() + other->getBytesOut();
     if (relay) sum += relay->counters().received + relay->counters().forwarded;
     return sum;

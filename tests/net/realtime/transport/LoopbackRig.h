@@ -37,7 +37,8 @@ public:
 // any other by busyStepMs.
 class LoopbackRig {
 public:
-    explicit LoopbackRig(devserver::DevServerOptions options = {});
+    // tcp: the client speaks the TCP variant, to the server's TCP listener.
+    explicit LoopbackRig(devserver::DevServerOptions options = {}, bool tcp = false);
 
     // Puts the relay between client and server; call before connect().
     void useRelay(const testsupport::RelayFaults& faults);
@@ -47,7 +48,8 @@ public:
     bool runUntil(const std::function<bool()>& done, int maxSteps = 20000);
     // Steps n times.
     void run(int steps);
-    // Another client, stepped with the first; listener must outlive the rig.
+    // Another client of the rig's transport, stepped with the first;
+    // listener must outlive the rig.
     RT::RealtimePeer& newPeer(RecordingListener& listener);
     std::wstring serverAddress() const;
 
@@ -60,6 +62,7 @@ public:
     std::vector<std::unique_ptr<RT::RealtimePeer>> others;
     int busyStepMs = 1;
     int idleStepMs = 20;
+    bool tcp;
 
 private:
     long activity() const;

@@ -155,6 +155,27 @@ TEST(PeerBaseTest, DispatchesResponsesAndEventsWithSignedReturnCodes) {
     EXPECT_EQ(intParam(p.listener.events[0].getParameters(), 1), 8);
 }
 
+TEST(PeerBaseTest, AResponseCarryingVectorsOfDoublesAndTypedArraysReachesTheListener) {
+    OfflinePeer p;
+    // Parameters 1 and 2: a vector of two doubles and a vector of one typed int array.
+    const Bytes response{0xF3, 0x03, 5, 0, 1, '*', 0, 2,
+                         1, 'v', 0, 2, 'd', 0x3F, 0xF0, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0,
+                         2, 'v', 0, 1, 'y', 0, 2, 'i', 0, 0, 0, 7, 0, 0, 0, 8};
+    p.deliver(Datagram(p.challenge()).reliable(0, 2, response));
+    p.service();
+    ASSERT_EQ(p.listener.responses.size(), 1u);
+    const RT::Hashtable& parameters = p.listener.responses[0].getParameters();
+    ASSERT_EQ(parameters.size(), 2u);
+    const RT::JVector<RT::Object>* doubles = parameters[0].getVector();
+    ASSERT_NE(doubles, nullptr);
+    ASSERT_EQ(doubles->size(), 2u);
+    EXPECT_EQ(RT::ValueObject<double>(&(*doubles)[1]).getDataCopy(), -2.0);
+    const RT::JVector<RT::Object>* arrays = parameters[1].getVector();
+    ASSERT_NE(arrays, nullptr);
+    ASSERT_EQ(arrays->size(), 1u);
+    EXPECT_EQ(RT::ValueObject<int*>(&(*arrays)[0]).getCount(), 2);
+}
+
 TEST(PeerBaseTest, DropsBadMessagesAndAMissingMarkerEndsTheDispatchOfThatPass) {
     OfflinePeer p;
     Bytes malformed = responseMessage(5, 1, params({{1, 2}}));
@@ -233,15 +254,6 @@ TEST(PeerBaseTest, QueueWarningsFireOnceAtTheWarningSize) {
     }
     for (int i = 1; i <= 101; ++i) ASSERT_TRUE(p.peer.opCustom(RT::OperationRequest(1), false, 3));
     EXPECT_EQ(std::count(p.listener.statuses.begin(), p.listener.statuses.end(), 1029), 1);
-}
-
-TEST(PeerBaseTest, ATcpPeerIsNotAvailableAndRefusesToConnect) {
-    RecordingListener listener;
-    RT::RealtimePeer peer(&listener, true);
-    EXPECT_FALSE(peer.connect(RT::JString(L"127.0.0.1:4530"), "test"));
-    peer.service();
-    EXPECT_EQ(peer.getPeerState(), 0);
-    EXPECT_TRUE(listener.statuses.empty());
 }
 
 }  // namespace
