@@ -6,7 +6,7 @@ namespace devserver {
 
 const char* GameServerOptions::usage() {
     return "usage: vosk-devserver [--port N] [--db FILE|:memory:] [--world DIR] [--log] [--echo]\n"
-           "  --port N     UDP port on 127.0.0.1 (default 5056; 0: any free port), printed at start\n"
+           "  --port N     UDP and TCP port on 127.0.0.1 (default 5056; 0: any free port), printed at start\n"
            "  --db FILE    SQLite account database (default :memory:, gone when the server stops)\n"
            "  --world DIR  the sample world's data files (platform/devserver/world)\n"
            "  --log        one line per operation on standard error, secrets masked\n"
