@@ -176,18 +176,7 @@ bool Bubble::initWithStyleTutorial(BubbleStyle style, BubbleStyle selectedStyle,
 }
 
 void Bubble::setCenterNode(engine::Node* node) {
-    if (!node || node->getParent()) {
-        engine::platform::log(engine::platform::LogLevel::Warn, "Bubble",
-                              node ? "setCenterNode: the node already has a parent" : "setCenterNode: null node");
-        return;
-    }
-    engine::RefPtr<engine::Node> old(content_);
-    node->setPosition(old->getPosition());
-    node->setAnchorPoint(old->getAnchorPoint());
-    node->ignoreAnchorPointForPosition(old->isIgnoreAnchorPointForPosition());
-    removeChild(old.get(), true);
-    addChild(node, kContentZ);
-    content_ = node;
+    BubbleFrame::replaceContent(this, content_, node, kContentZ, "Bubble");
 }
 
 std::vector<Sprite*> Bubble::frameSprites() const {

@@ -1,5 +1,7 @@
 #include "ui/BubbleFrame.h"
 
+#include "engine/Platform.h"
+#include "engine/Ref.h"
 #include "engine/Sprite.h"
 
 namespace {
@@ -33,4 +35,20 @@ void BubbleFrame::layOut(engine::Node* owner, int z, float bw, float bh, float c
 void BubbleFrame::stretchTo(engine::Sprite* part, float width, float height) {
     const engine::Size size = part->getContentSize();
     part->setScale(ratio(width, size.width), ratio(height, size.height));
+}
+
+void BubbleFrame::replaceContent(engine::Node* owner, engine::Node*& content, engine::Node* node, int z,
+                                 const char* tag) {
+    if (!node || node->getParent()) {
+        engine::platform::logf(engine::platform::LogLevel::Warn, tag, "setCenterNode: %s",
+                               node ? "the node already has a parent" : "null node");
+        return;
+    }
+    engine::RefPtr<engine::Node> old(content);
+    node->setPosition(old->getPosition());
+    node->setAnchorPoint(old->getAnchorPoint());
+    node->ignoreAnchorPointForPosition(old->isIgnoreAnchorPointForPosition());
+    owner->removeChild(old.get(), true);
+    owner->addChild(node, z);
+    content = node;
 }

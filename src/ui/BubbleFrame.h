@@ -31,4 +31,9 @@ struct BubbleFrame {
     // Scales the part to cover width x height; a missing picture (size zero)
     // stays unscaled.
     static void stretchTo(engine::Sprite* part, float width, float height);
+    // Puts the node in the place of the owner's content node (its position
+    // and anchor) at z. A null node, or one that has a parent, is refused and
+    // logged under the tag; the content stays.
+    static void replaceContent(engine::Node* owner, engine::Node*& content, engine::Node* node, int z,
+                               const char* tag);
 };

@@ -110,18 +110,7 @@ bool Tab::initWithStyle(BubbleStyle style, BubbleStyle selectedStyle, TabSide si
 }
 
 void Tab::setCenterNode(engine::Node* node) {
-    if (!node || node->getParent()) {
-        engine::platform::log(engine::platform::LogLevel::Warn, "Tab",
-                              node ? "setCenterNode: the node already has a parent" : "setCenterNode: null node");
-        return;
-    }
-    engine::RefPtr<engine::Node> old(content_);
-    node->setPosition(old->getPosition());
-    node->setAnchorPoint(old->getAnchorPoint());
-    node->ignoreAnchorPointForPosition(old->isIgnoreAnchorPointForPosition());
-    removeChild(old.get(), true);
-    addChild(node, 3);
-    content_ = node;
+    BubbleFrame::replaceContent(this, content_, node, 3, "Tab");
 }
 
 void Tab::setTabVisible(bool visible) {
