@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/Color.h"
+#include "profile/BannerData.h"
 #include "profile/Brigade.h"
 #include "profile/BrigadeType.h"
 #include "profile/Division.h"
@@ -25,6 +26,14 @@ public:
     // Puts the run's profile back to its values before the first reply
     // (tests), keeping its address.
     static void resetSharedProfile();
+
+    // The commander name (stat key 1).
+    const std::string& getCommanderName() const { return commanderName_; }
+    void setCommanderName(const std::string& name) { commanderName_ = name; }
+
+    // The company banner's eight values, as the banner reply sets them; the
+    // sidebar sets each to 1 when it is made.
+    BannerData companyBanner;
 
     void setSceneTarget(SceneTarget target, int data);
     SceneTarget getSceneTarget() const { return sceneTarget_; }
@@ -77,6 +86,7 @@ public:
     void loadCompanyStandard(const std::string& file = kCompanyStandardFile);
 
 private:
+    std::string commanderName_;
     SceneTarget sceneTarget_ = SceneTargetNone;
     int sceneTargetData_ = 0;
     int statUpdateTime_ = 0;
