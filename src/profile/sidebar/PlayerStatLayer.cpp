@@ -17,6 +17,8 @@
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
+#include "net/game/SentOperation.h"
+#include "net/game/ServerLib.h"
 #include "profile/CatalogFiles.h"
 #include "profile/sidebar/SidebarScreens.h"
 #include "ui/KVGlobals.h"
@@ -39,6 +41,12 @@ constexpr float kSpringDivisor = 2.5000002f;
 constexpr double kRestTicks = 50000;
 
 PlayerStatLayer* g_shared = nullptr;
+
+// The reply a callback was handed; null when the object is not one.
+const SentOperation* asReply(engine::Ref* object) { return dynamic_cast<const SentOperation*>(object); }
+
+int returnCodeOf(const SentOperation* reply) { return reply ? reply->returnCode : 0; }
+const RT::Hashtable* parametersOf(const SentOperation* reply) { return reply ? reply->parameters : nullptr; }
 
 float topEdge(const engine::Node* node) {
     return node->getPositionY() +
@@ -146,24 +154,91 @@ bool PlayerStatLayer::init() {
     return true;
 }
 
-// Nothing to ask yet: there is no login, so no match-list server time.
-void PlayerStatLayer::updateMatchMakingGameListRefreshSilent() {}
+int PlayerStatLayer::getApplicationBadgeCountToDisplay() const {
+    return ServerLib::getInstance()->isZKNLoggedIn() ? profile().countMatchesAwaitingPlayer() : 0;
+}
+
+int PlayerStatLayer::getMultiplayerBadgeCountToDisplay() const { return getApplicationBadgeCountToDisplay(); }
+
+void PlayerStatLayer::storeDataFromRetrieveStat(engine::Ref* sentOperation) {
+    const SentOperation* reply = asReply(sentOperation);
+    if (!profile().storeDataFromRetrieveStat(returnCodeOf(reply), parametersOf(reply))) return;
+    // A Facebook session of another person must not stay beside this account.
+    if (profile().linkedFacebookId != FacebookWrapper::FBID() && FacebookWrapper::IsFBLoggedIn())
+        FacebookWrapper::LogoutFacebook();
+    checkTutorialDisableInput();
+}
+
+void PlayerStatLayer::storeDataFromMatchMakingGameListRefresh(engine::Ref* sentOperation) {
+    const SentOperation* reply = asReply(sentOperation);
+    if (!profile().storeDataFromMatchMakingGameListRefresh(returnCodeOf(reply), parametersOf(reply))) return;
+    engine::NotificationCenter::getInstance()->postNotification("MatchmakingGameListUpdated");
+    // Finished matches change the currencies, brigades and divisions.
+    if (profile().statRequestsInFlight <= 0)
+        ServerLib::getInstance()->callRetrieveStat(this, engine::callfuncO_selector(&PlayerStatLayer::storeDataFromRetrieveStat));
+}
+
+void PlayerStatLayer::storeDataFromRetrieveContracts(engine::Ref* sentOperation) {
+    const SentOperation* reply = asReply(sentOperation);
+    if (!profile().storeDataFromRetrieveContracts(returnCodeOf(reply), parametersOf(reply))) return;
+    engine::NotificationCenter::getInstance()->postNotification("ContractsUpdated");
+}
+
+void PlayerStatLayer::storeDataFromRetrievePurchasedProducts(engine::Ref* sentOperation) {
+    const SentOperation* reply = asReply(sentOperation);
+    profile().storeDataFromRetrievePurchasedProducts(returnCodeOf(reply), parametersOf(reply));
+}
+
+void PlayerStatLayer::storeDataFromRetrieveBanner(engine::Ref* sentOperation) {
+    profile().storeDataFromRetrieveBanner(parametersOf(asReply(sentOperation)));
+}
+
+void PlayerStatLayer::storeDataFromRetrieveBannerItems(engine::Ref* sentOperation) {
+    profile().storeDataFromRetrieveBannerItems(parametersOf(asReply(sentOperation)));
+}
+
+void PlayerStatLayer::storeDataFromGetAllPurchasableItems(engine::Ref* sentOperation) {
+    const SentOperation* reply = asReply(sentOperation);
+    profile().storeDataFromGetAllPurchasableItems(returnCodeOf(reply), parametersOf(reply));
+}
+
+void PlayerStatLayer::storeDataFromRecruitBrigade(engine::Ref* sentOperation) {
+    const SentOperation* reply = asReply(sentOperation);
+    profile().storeDataFromRecruitBrigade(returnCodeOf(reply), parametersOf(reply));
+}
+
+void PlayerStatLayer::storeDataFromGetTraitsList(engine::Ref* sentOperation) {
+    const SentOperation* reply = asReply(sentOperation);
+    profile().storeDataFromGetTraitsList(returnCodeOf(reply), parametersOf(reply));
+}
+
+void PlayerStatLayer::updateMatchMakingGameListRefreshSilent() {
+    ServerLib* server = ServerLib::getInstance();
+    const int serverTime = profile().getMatchSummariesServerTime();
+    if (!server->isZKNLoggedIn() || serverTime <= 0 || profile().matchListRequestsInFlight > 0) return;
+    server->callMatchMakingGameListRefresh(
+        serverTime, this, engine::callfuncO_selector(&PlayerStatLayer::OnMatchMakingGameListRefreshSilent));
+}
+
+void PlayerStatLayer::OnMatchMakingGameListRefreshSilent(engine::Ref* sentOperation) {
+    if (returnCodeOf(asReply(sentOperation)) == 1) storeDataFromMatchMakingGameListRefresh(sentOperation);
+}
 
 // --- requests in flight ---
 
-void PlayerStatLayer::onRetrieveStatStart(engine::Ref*) { ++statRequestsInFlight_; }
+void PlayerStatLayer::onRetrieveStatStart(engine::Ref*) { ++profile().statRequestsInFlight; }
 
 // An end without its start (a notification posted by hand, a reply after a
 // reset) must not leave the count below zero: the list would never rest at
 // its home line again and the match list would never ask for stats.
 void PlayerStatLayer::onRetrieveStatEnd(engine::Ref*) {
-    statRequestsInFlight_ = std::max(0, statRequestsInFlight_ - 1);
+    profile().statRequestsInFlight = std::max(0, profile().statRequestsInFlight - 1);
 }
 
-void PlayerStatLayer::onMatchmakingGameListStart(engine::Ref*) { ++matchListRequestsInFlight_; }
+void PlayerStatLayer::onMatchmakingGameListStart(engine::Ref*) { ++profile().matchListRequestsInFlight; }
 
 void PlayerStatLayer::onMatchmakingGameListEnd(engine::Ref*) {
-    matchListRequestsInFlight_ = std::max(0, matchListRequestsInFlight_ - 1);
+    profile().matchListRequestsInFlight = std::max(0, profile().matchListRequestsInFlight - 1);
 }
 
 // --- layout ---
@@ -386,7 +461,7 @@ void PlayerStatLayer::updateScrollingButtons(float) {
     const float s = uiScale_;
     const float top = topEdge(scrollList_.front());
     const float bottom = bottomEdge(scrollList_.back());
-    const float home = window_.height - 40 * s + (statRequestsInFlight_ == 0 ? 20 * s : 0);
+    const float home = window_.height - 40 * s + (profile().statRequestsInFlight == 0 ? 20 * s : 0);
 
     float damping = 0.6f;
     if (top < home) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,14 +60,86 @@ public:
     SceneTarget getSceneTarget() const { return profile().getSceneTarget(); }
     int getSceneTargetData() const { return profile().getSceneTargetData(); }
 
-    // The profile's account lists, which screens read directly.
+    const std::string& getCommanderName() const { return profile().getCommanderName(); }
+    void setCommanderName(const std::string& name) { profile().setCommanderName(name); }
+    int getPlayerID() const { return profile().getPlayerID(); }
+    void setPlayerID(int id) { profile().setPlayerID(id); }
+    int getNation() const { return profile().getNation(); }
+    void setNation(int nation) { profile().setNation(nation); }
+    int getSilver() const { return profile().getSilver(); }
+    void setSilver(int silver) { profile().setSilver(silver); }
+    int getCrests() const { return profile().getCrests(); }
+    void setCrests(int crests) { profile().setCrests(crests); }
+    int getFavourForNation(int nation) const { return profile().getFavourForNation(nation); }
+    void setFavourForNation(int favour, int nation) { profile().setFavourForNation(favour, nation); }
+    int getPlayerLevel() const { return profile().getPlayerLevel(); }
+    void setPlayerLevel(int level) { profile().setPlayerLevel(level); }
+    int getPlayerXP() const { return profile().getPlayerXP(); }
+    void setPlayerXP(int xp) { profile().setPlayerXP(xp); }
+
+    // The profile's account lists and values, which screens read directly.
     std::vector<Brigade>& brigades = PlayerProfile::sharedProfile().brigades;
     std::vector<BrigadeType>& brigadeTypes = PlayerProfile::sharedProfile().brigadeTypes;
     std::vector<Division>& divisions = PlayerProfile::sharedProfile().divisions;
+    std::vector<Contract>& contracts = PlayerProfile::sharedProfile().contracts;
+    int& completedSkirmishes = PlayerProfile::sharedProfile().completedSkirmishes;
+    int& secondsToSkirmishReset = PlayerProfile::sharedProfile().secondsToSkirmishReset;
+    int& secondsToMinorContractReset = PlayerProfile::sharedProfile().secondsToMinorContractReset;
+    std::vector<MatchSummary>& matchSummaries = PlayerProfile::sharedProfile().matchSummaries;
+    int& randomChallengesInProgress = PlayerProfile::sharedProfile().randomChallengesInProgress;
+    std::vector<std::string>& purchasedProductIds = PlayerProfile::sharedProfile().purchasedProductIds;
+    bool& hasPremiumPurchase = PlayerProfile::sharedProfile().hasPremiumPurchase;
+    std::map<std::string, std::set<int>>& purchasableItems = PlayerProfile::sharedProfile().purchasableItems;
+    BannerData& companyBanner = PlayerProfile::sharedProfile().companyBanner;
+    std::vector<BrigadeRecruitable>& recruitableBrigades = PlayerProfile::sharedProfile().recruitableBrigades;
+    std::vector<int>& traitIds = PlayerProfile::sharedProfile().traitIds;
+    std::string& linkedFacebookId = PlayerProfile::sharedProfile().linkedFacebookId;
+    int& statRequestsInFlight = PlayerProfile::sharedProfile().statRequestsInFlight;
+    int& matchListRequestsInFlight = PlayerProfile::sharedProfile().matchListRequestsInFlight;
 
     Brigade* getBrigadeWithID(int progressId) { return profile().getBrigadeWithID(progressId); }
     BrigadeType* getBrigadeTypeWithID(int brigadeTypeId) { return profile().getBrigadeTypeWithID(brigadeTypeId); }
     Division* getDivisionWithID(int divisionId) { return profile().getDivisionWithID(divisionId); }
+    Contract* getContractWithID(int contractId) { return profile().getContractWithID(contractId); }
+    int getContractsUpdateTime() const { return profile().getContractsUpdateTime(); }
+    int getMatchSummariesServerTime() const { return profile().getMatchSummariesServerTime(); }
+
+    bool getBannerItemUnlock(int itemType, int itemId) const { return profile().getBannerItemUnlock(itemType, itemId); }
+    void addBannerItemUnlock(int itemType, int itemId) { profile().addBannerItemUnlock(itemType, itemId); }
+    bool getProductPurchased(const char* productId) const { return profile().getProductPurchased(productId); }
+    void addProductPurchasedID(const std::string& productId) { profile().addProductPurchasedID(productId); }
+
+    // Requests to answer and turns to play; 0 while logged out.
+    int getApplicationBadgeCountToDisplay() const;
+    int getMultiplayerBadgeCountToDisplay() const;
+    // Achievements have no service on this platform.
+    void updateGameCenterAchievements() {}
+    void updateGameCenterFavourAchievements() {}
+
+    void updateMatchWithNewStatus(int matchId, MatchStatus status) { profile().updateMatchWithNewStatus(matchId, status); }
+    void updateMatchWithNewUnreadMessageCount(int matchId, int count) {
+        profile().updateMatchWithNewUnreadMessageCount(matchId, count);
+    }
+
+    // Reply callbacks: each takes the SentOperation of its request and
+    // stores its answer in the profile.
+    //
+    // On success also logs out of a Facebook session that is not the
+    // account's linked one, and locks or frees the sidebar for the tutorial
+    // state.
+    void storeDataFromRetrieveStat(engine::Ref* sentOperation);
+    // On success posts "MatchmakingGameListUpdated" and asks for the player
+    // stats unless a stat request is in flight.
+    void storeDataFromMatchMakingGameListRefresh(engine::Ref* sentOperation);
+    // On success posts "ContractsUpdated".
+    void storeDataFromRetrieveContracts(engine::Ref* sentOperation);
+    void storeDataFromRetrievePurchasedProducts(engine::Ref* sentOperation);
+    // Callers call these two on success only.
+    void storeDataFromRetrieveBanner(engine::Ref* sentOperation);
+    void storeDataFromRetrieveBannerItems(engine::Ref* sentOperation);
+    void storeDataFromGetAllPurchasableItems(engine::Ref* sentOperation);
+    void storeDataFromRecruitBrigade(engine::Ref* sentOperation);
+    void storeDataFromGetTraitsList(engine::Ref* sentOperation);
 
     int getStatUpdateTime() const { return profile().getStatUpdateTime(); }
     void setStatUpdateTime(int seconds) { profile().setStatUpdateTime(seconds); }
@@ -75,8 +148,6 @@ public:
     int getSilverToLodestoneValue() const { return profile().getSilverToLodestoneValue(); }
 
     int& tutorialState = PlayerProfile::sharedProfile().tutorialState;
-    const std::string& getCommanderName() const { return profile().getCommanderName(); }
-    void setCommanderName(const std::string& name) { profile().setCommanderName(name); }
     bool getRenown() const { return profile().getRenown(); }
     void setHasCompletedCampaign(int completed) { profile().setHasCompletedCampaign(completed); }
 
@@ -85,17 +156,18 @@ public:
     bool init() override;
     ~PlayerStatLayer() override;
 
-    // Empties the match list and sets its server time to 0 (on the way back
-    // to the login screen). The list arrives with the match-list replies;
-    // until they are read there is nothing to empty.
-    void clearMatchSummaries() {}
+    // Empties the match list and sets its server time to 0 (before the whole
+    // list is asked for, and on the way back to the login screen).
+    void clearMatchSummaries() { profile().clearMatchSummaries(); }
     // Moves every scrolling node up by the top edge of the first one.
     void resetScrollOffsets();
 
-    // Asks for the match list silently when the player is logged in and a
-    // match-list server time is known. The sidebar's: its answer comes back
-    // to this layer.
+    // Asks for the changes to the match list when the player is logged in,
+    // a list is held (its server time above 0) and no list request is in
+    // flight; the answer comes back to OnMatchMakingGameListRefreshSilent.
     void updateMatchMakingGameListRefreshSilent();
+    // Stores a successful answer; a failure shows nothing.
+    void OnMatchMakingGameListRefreshSilent(engine::Ref* sentOperation);
 
     // --- the sidebar ---
     // Rebuilds the banner picture on the banner button.
@@ -108,11 +180,6 @@ public:
     // unlocks it in any other.
     void checkTutorialDisableInput();
     bool isTutorialLocked() const { return tutorialLock_ != nullptr; }
-
-    // The stat and match-list requests in flight, as their notifications
-    // count them.
-    int getStatRequestsInFlight() const { return statRequestsInFlight_; }
-    int getMatchListRequestsInFlight() const { return matchListRequestsInFlight_; }
 
     // Layout: the node goes under the cursor y, centred on x (or anchored
     // on its top left, after an indent), and y moves below it. Each node
@@ -189,8 +256,6 @@ private:
     engine::Sprite* background_ = nullptr;
     std::vector<engine::Sprite*> highlighted_;
     engine::LabelTTF* pullDownLabel_ = nullptr;
-    int statRequestsInFlight_ = 0;
-    int matchListRequestsInFlight_ = 0;
     TouchCaptureLayerColor* tutorialLock_ = nullptr;
 
     std::map<int, std::string> unselectedImages_;
