@@ -58,6 +58,10 @@ void StartupHooks::install() {
     ui.isLoginExistingAccountScreen = &isLoginExistingAccountScreen;
     ui.loginExistingAccountScene = &LoginExistingAccountScene::scene;
 
+    // The sidebar's screens and the main-menu scene that shows them register
+    // in SidebarScreens as they are built; until then their buttons log and
+    // do nothing.
+
     // Prices belong to the catalog they were delivered for: a new catalog has
     // none, so the next sync must ask again.
     GameDataCatalog<IAPProduct>::setReplacedHandler(&StoreWrapper_JNI::reset);
