@@ -68,7 +68,8 @@ Entry fullPlayer() {
         Entry slots;
         slots.put(1, table(Entry().i(1, id * 10)));
         slots.put(2, table(Entry().i(1, id * 10 + 1)));
-        divisions.put(id, table(Entry().s(1, "D" + std::to_string(id)).o(3, id == 3).o(4, id == 7).put(2, table(slots))));
+        const Entry division = Entry().s(1, "D" + std::to_string(id)).o(3, id == 3).o(4, id == 7);
+        divisions.put(id, table(Entry(division).put(2, table(slots))));
     }
     p.put(13, table(divisions));
     // Three medal entries at positions 2, 4 and 7 (dropped), and one without
@@ -473,7 +474,8 @@ TEST_F(ProfileReplies, BannerReplyTakesTheEightValues) {
 
 TEST_F(ProfileReplies, BannerItemsReplaceTheUnlocks) {
     profile_.addBannerItemUnlock(3, 99);
-    Entry f = rows({Entry().i(1, 1).i(2, 10), Entry().i(1, 8).i(2, 80), Entry().i(1, 9).i(2, 90), Entry().i(1, 1).i(2, 11)});
+    Entry f = rows({Entry().i(1, 1).i(2, 10), Entry().i(1, 8).i(2, 80), Entry().i(1, 9).i(2, 90),
+                    Entry().i(1, 1).i(2, 11)});
     f.put(20, RT::ValueObject<int>(5));
     ASSERT_TRUE(profile_.storeDataFromRetrieveBannerItems(Reply().t('f', f)));
     EXPECT_EQ(profile_.bannerItemUnlocks[0], (std::vector<int>{10, 11}));

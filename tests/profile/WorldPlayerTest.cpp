@@ -124,7 +124,8 @@ protected:
     }
 
     int signIn() {
-        lib_->callRegisterOperationWithCommanderName("", "player@example.com", "secret", answers_, answers_->callback());
+        lib_->callRegisterOperationWithCommanderName("", "player@example.com", "secret", answers_,
+                                                     answers_->callback());
         lib_->callLoginOperation("player@example.com", "secret", answers_, answers_->callback());
         EXPECT_TRUE(waitFor(2));
         EXPECT_EQ(answers_->answers[1].returnCode, 1);

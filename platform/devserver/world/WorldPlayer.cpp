@@ -90,7 +90,8 @@ bool parseField(std::string_view rest, bool topLevel, Field& f, std::string& why
         if (!toInt(rest, f.number)) return bad(why, "not an int");
     } else if (type == "o") {
         f.type = Field::Type::Bool;
-        if (rest != "true" && rest != "false" && rest != "1" && rest != "0") return bad(why, "a bool is true, false, 1 or 0");
+        if (rest != "true" && rest != "false" && rest != "1" && rest != "0")
+            return bad(why, "a bool is true, false, 1 or 0");
         f.flag = rest == "true" || rest == "1";
     } else if (type == "f") {
         f.type = Field::Type::Float;
@@ -133,7 +134,8 @@ bool WorldPlayer::parse(std::string_view text, WorldPlayer& player, std::string*
 
         if (open.empty()) {
             if (first == "player") {
-                if (haveHeader || !rest.empty()) return fail(error, at + "one player line, with nothing after the word");
+                if (haveHeader || !rest.empty())
+                    return fail(error, at + "one player line, with nothing after the word");
                 haveHeader = true;
             } else if (!haveHeader) {
                 return fail(error, at + "the player line comes first");
