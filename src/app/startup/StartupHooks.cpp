@@ -2,10 +2,16 @@
 
 #include "app/ShellHooks.h"
 #include "app/StoreWrapper_JNI.h"
+#include "battle/BattleTutorialPhase.h"
+#include "campaign/ContractsLayer.h"
 #include "engine/Scene.h"
 #include "frontend/LoginExistingAccountScene.h"
+#include "frontend/LoginSetUsername.h"
+#include "frontend/MainMenuScene.h"
+#include "lobby/MultiplayerLayer.h"
 #include "net/game/ServerLib.h"
 #include "profile/IAPProduct.h"
+#include "profile/sidebar/LoginSequence.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/KVGlobals.h"
 #include "ui/UiHooks.h"
@@ -57,6 +63,17 @@ void StartupHooks::install() {
     };
     ui.isLoginExistingAccountScreen = &isLoginExistingAccountScreen;
     ui.loginExistingAccountScene = &LoginExistingAccountScene::scene;
+
+    LoginSequence::Screens& first = LoginSequence::screens();
+    first.commanderNameScene = &LoginSetUsername::scene;
+    first.mainMenuScene = [](engine::Node* mainLayer, int /*selectedButton*/) -> engine::Scene* {
+        MainMenuScene* scene = MainMenuScene::create();
+        if (scene) scene->transitionToMainLayer(mainLayer);
+        return scene;
+    };
+    first.campaignMap = [](int pin) -> engine::Node* { return ContractsLayer::create(pin); };
+    first.multiplayerLobby = [](int matchId) -> engine::Node* { return MultiplayerLayer::create(matchId); };
+    first.battleTutorialScene = &BattleTutorialPhase::scene;
 
     // Prices belong to the catalog they were delivered for: a new catalog has
     // none, so the next sync must ask again.
