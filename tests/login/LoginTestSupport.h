@@ -20,12 +20,25 @@
 #include "engine/LabelTTF.h"
 #include "engine/MenuItem.h"
 #include "engine/Scene.h"
+#include "engine/TransitionScene.h"
 #include "engine/testing/Harness.h"
 #include "frontend/LoginExistingAccountScene.h"
+#include "net/game/OperationTable.h"
 #include "net/game/ServerLib.h"
 #include "net/realtime/KeyObject.h"
 #include "net/realtime/ValueObject.h"
+#include "profile/AbilityData.h"
+#include "profile/AdvisorsData.h"
+#include "profile/AttachmentData.h"
+#include "profile/BrigadeData.h"
+#include "profile/BrigadeRank.h"
 #include "profile/CatalogFiles.h"
+#include "profile/DivisionUnlockData.h"
+#include "profile/IAPProduct.h"
+#include "profile/MedalData.h"
+#include "profile/PlayerLevelData.h"
+#include "profile/TraitsData.h"
+#include "profile/UnitData.h"
 #include "profile/GameDataCatalog.h"
 #include "profile/sidebar/LoginSequence.h"
 #include "profile/sidebar/PlayerStatLayer.h"
@@ -78,6 +91,11 @@ inline RT::Hashtable tutorialMatch(int matchId, bool skipMap) {
     return p;
 }
 
+inline void writeWhole(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
 inline RT::Hashtable loginAnswer() {
     RT::Hashtable p = byteKeyed(102, RT::ValueObject<RT::JString>(RT::JString("sk-9")));
     p.put(RT::KeyObject<RT::nByte>(103), RT::ValueObject<RT::JString>(RT::JString("4711")));
@@ -120,6 +138,22 @@ protected:
         scene_->addChild(screen_, 0, LoginExistingAccountScene::kLayerTag);
         harness_.runScene(scene_);
         KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(screen_, text("Login", "CheckingForPatches"), true);
+    }
+
+    // Every catalog empty at version 0, as at program start; the cache files
+    // stay.
+    static void resetCatalogsInMemory() {
+        GameDataCatalog<AbilityData>::clear();
+        GameDataCatalog<AdvisorsData>::clear();
+        GameDataCatalog<AttachmentData>::clear();
+        GameDataCatalog<BrigadeData>::clear();
+        GameDataCatalog<BrigadeRank>::clear();
+        GameDataCatalog<DivisionUnlockData>::clear();
+        GameDataCatalog<IAPProduct>::clear();
+        GameDataCatalog<MedalData>::clear();
+        GameDataCatalog<PlayerLevelData>::clear();
+        GameDataCatalog<TraitsData>::clear();
+        GameDataCatalog<UnitData>::clear();
     }
 
     static engine::SEL_CallFuncO patchListCallback() {
