@@ -72,7 +72,7 @@ void HostOptions::usage(std::FILE* out) {
                  "  --jvm         start a JVM with the Java stand-in instead of running without Java\n"
                  "  --dump        print the running scene's tree each time the running scene changes\n"
                  "  --server HOST:PORT  the game server to use, whatever server type is stored; the host name\n"
-                 "                is looked up once, at start\n"
+                 "                is looked up once, at start; the frames then keep to real time\n"
                  "  --login EMAIL PASSWORD  store the account with automatic login on before the launch, so the\n"
                  "                login screen logs in by itself (with --jvm the password is enciphered)\n",
                  kMaxSide, static_cast<int>(kDefaultSeconds * FrameLoop::kFramesPerSecond), FrameLoop::kFramesPerSecond);

@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
 
     FrameLoop loop;
     loop.setDump(o.dump);
+    loop.setPaced(!o.server.empty());
     loop.setStopFlag(&stopSignal);
     auto* files = engine::FileUtils::getInstance();
     files->setSearchPaths({o.assets});
