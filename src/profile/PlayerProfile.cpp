@@ -170,7 +170,8 @@ MatchSummary readMatchSummary(const RT::Hashtable& row) {
     m.unreadChatCount = CatalogReply::intAt(row, 12);
     m.noView = CatalogReply::boolAt(row, 13);
     const RT::Hashtable& banner = tableOrEmpty(CatalogReply::tableAt(row, 5));
-    for (int i = 0; i < 8; ++i) m.opponentBanner.values[static_cast<std::size_t>(i)] = CatalogReply::intAt(banner, 102 + i);
+    for (std::size_t i = 0; i < m.opponentBanner.values.size(); ++i)
+        m.opponentBanner.values[i] = CatalogReply::intAt(banner, 102 + static_cast<int>(i));
     // A finished match the player has still to look at counts as a turn.
     if (CatalogReply::boolAt(row, 10) && isFinishedMatchStatus(m.status)) m.status = MatchStatusTurnMy;
     return m;

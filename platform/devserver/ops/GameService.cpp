@@ -24,6 +24,12 @@ bool GameService::open(const GameServerOptions& options, std::string& error) {
         }
         matchOperations_ = std::make_unique<MatchOperations>(worldMatches_);
         matchOperations_->install(*operations_);
+        if (!worldPlayer_.load(options.world + "/player", &why)) {
+            error = "cannot read the world's player: " + why;
+            return false;
+        }
+        playerOperations_ = std::make_unique<PlayerOperations>(worldPlayer_);
+        playerOperations_->install(*operations_);
     }
     return true;
 }

@@ -6,8 +6,10 @@
 #include "devserver/ops/AccountStore.h"
 #include "devserver/ops/GameOperations.h"
 #include "devserver/ops/MatchOperations.h"
+#include "devserver/ops/PlayerOperations.h"
 #include "devserver/world/WorldCatalogs.h"
 #include "devserver/world/WorldMatches.h"
+#include "devserver/world/WorldPlayer.h"
 
 namespace devserver {
 
@@ -26,12 +28,16 @@ public:
     const WorldCatalogs& world() const { return world_; }
     // The match operations; null without a world.
     MatchOperations* matches() { return matchOperations_.get(); }
+    // The account requests; null without a world.
+    PlayerOperations* players() { return playerOperations_.get(); }
 
 private:
     AccountStore accounts_;
     WorldCatalogs world_;
     WorldMatches worldMatches_;
     std::unique_ptr<MatchOperations> matchOperations_;
+    WorldPlayer worldPlayer_;
+    std::unique_ptr<PlayerOperations> playerOperations_;
     std::unique_ptr<GameOperations> operations_;
 };
 

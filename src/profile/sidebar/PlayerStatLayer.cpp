@@ -64,7 +64,8 @@ void PlayerStatLayer::storeDataFromMatchMakingGameListRefresh(engine::Ref* sentO
     engine::NotificationCenter::getInstance()->postNotification("MatchmakingGameListUpdated");
     // Finished matches change the currencies, brigades and divisions.
     if (profile().statRequestsInFlight <= 0)
-        ServerLib::getInstance()->callRetrieveStat(this, engine::callfuncO_selector(&PlayerStatLayer::storeDataFromRetrieveStat));
+        ServerLib::getInstance()->callRetrieveStat(
+            this, engine::callfuncO_selector(&PlayerStatLayer::storeDataFromRetrieveStat));
 }
 
 void PlayerStatLayer::storeDataFromRetrieveContracts(engine::Ref* sentOperation) {

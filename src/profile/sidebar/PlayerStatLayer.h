@@ -80,7 +80,9 @@ public:
     void updateGameCenterAchievements() {}
     void updateGameCenterFavourAchievements() {}
 
-    void updateMatchWithNewStatus(int matchId, MatchStatus status) { profile().updateMatchWithNewStatus(matchId, status); }
+    void updateMatchWithNewStatus(int matchId, MatchStatus status) {
+        profile().updateMatchWithNewStatus(matchId, status);
+    }
     void updateMatchWithNewUnreadMessageCount(int matchId, int count) {
         profile().updateMatchWithNewUnreadMessageCount(matchId, count);
     }

@@ -1,0 +1,204 @@
+#include "devserver/world/WorldPlayer.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "net/realtime/KeyObject.h"
+
+namespace {
+
+constexpr std::size_t kMaxDepth = 32;
+
+using Field = WorldMatches::Field;
+
+bool fail(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+    return false;
+}
+
+std::string_view trim(std::string_view s) {
+    const auto first = s.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return {};
+    const auto last = s.find_last_not_of(" \t\r");
+    return s.substr(first, last - first + 1);
+}
+
+std::string_view word(std::string_view& rest) {
+    rest = trim(rest);
+    const auto end = rest.find_first_of(" \t");
+    const std::string_view w = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : trim(rest.substr(end));
+    return w;
+}
+
+bool toInt(std::string_view s, int& out) {
+    if (s.empty()) return false;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+bool toFloat(std::string_view s, float& out) {
+    if (s.empty()) return false;
+    std::string copy(s);
+    char* end = nullptr;
+    out = std::strtof(copy.c_str(), &end);
+    return end == copy.c_str() + copy.size() && std::isfinite(out);
+}
+
+std::string unescape(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size()) {
+            const char c = s[++i];
+            out += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+bool bad(std::string& why, const char* text) {
+    why = text;
+    return false;
+}
+
+// A reply's own keys are letters (byte keys); nested tables' are ints.
+bool toKey(std::string_view s, bool topLevel, int& key) {
+    if (topLevel) {
+        if (s.size() != 1 || s[0] < 'a' || s[0] > 'z') return false;
+        key = s[0];
+        return true;
+    }
+    return toInt(s, key);
+}
+
+// One field line after its label: key, type, value.
+bool parseField(std::string_view rest, bool topLevel, Field& f, std::string& why) {
+    const std::string_view keyText = word(rest);
+    const std::string_view type = word(rest);
+    if (!toKey(keyText, topLevel, f.key)) {
+        why = topLevel ? "a reply's own keys are one letter, a to z" : "a field is: label key type value";
+        return false;
+    }
+    if (type == "i") {
+        f.type = Field::Type::Int;
+        if (!toInt(rest, f.number)) return bad(why, "not an int");
+    } else if (type == "o") {
+        f.type = Field::Type::Bool;
+        if (rest != "true" && rest != "false" && rest != "1" && rest != "0")
+            return bad(why, "a bool is true, false, 1 or 0");
+        f.flag = rest == "true" || rest == "1";
+    } else if (type == "f") {
+        f.type = Field::Type::Float;
+        if (!toFloat(rest, f.real)) return bad(why, "not a number");
+    } else if (type == "s") {
+        f.type = Field::Type::String;
+        f.text = unescape(rest);
+    } else if (type == "me") {
+        f.type = Field::Type::Me;
+        if (!rest.empty()) return bad(why, "me takes no value");
+    } else if (type == "h") {
+        f.type = Field::Type::Table;
+        if (!rest.empty()) return bad(why, "a table's fields follow on their own lines");
+    } else {
+        why = "unknown type \"" + std::string(type) + "\" (i, o, f, s, me or h)";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WorldPlayer::parse(std::string_view text, WorldPlayer& player, std::string* error) {
+    player = WorldPlayer();
+    bool haveHeader = false;
+    bool haveTutorial = false;
+    std::vector<WorldMatches::Fields*> open;
+
+    int lineNumber = 0;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        const auto nl = text.find('\n', pos);
+        const std::string_view raw = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
+        ++lineNumber;
+        const std::string at = "line " + std::to_string(lineNumber) + ": ";
+        std::string_view rest = trim(raw);
+        if (rest.empty() || rest.front() == '#') continue;
+        const std::string_view first = word(rest);
+
+        if (open.empty()) {
+            if (first == "player") {
+                if (haveHeader || !rest.empty())
+                    return fail(error, at + "one player line, with nothing after the word");
+                haveHeader = true;
+            } else if (!haveHeader) {
+                return fail(error, at + "the player line comes first");
+            } else if (first == "tutorial") {
+                if (haveTutorial || !toInt(rest, player.tutorialState_))
+                    return fail(error, at + "one tutorial line, with the state as an int");
+                haveTutorial = true;
+            } else if (first == "reply") {
+                const std::string name(word(rest));
+                if (name.empty() || !rest.empty()) return fail(error, at + "a reply names its operation");
+                if (player.replies_.count(name)) return fail(error, at + "a second reply " + name);
+                open.push_back(&player.replies_[name]);
+            } else {
+                return fail(error, at + "expected tutorial or reply, not \"" + std::string(first) + "\"");
+            }
+            continue;
+        }
+
+        if (first == "end") {
+            if (!rest.empty()) return fail(error, at + "nothing follows end");
+            open.pop_back();
+            continue;
+        }
+        Field f;
+        std::string why;
+        if (!parseField(rest, open.size() == 1, f, why)) return fail(error, at + why);
+        for (const Field& other : *open.back())
+            if (other.key == f.key) return fail(error, at + "a key appears twice in its table");
+        open.back()->push_back(std::move(f));
+        Field& added = open.back()->back();
+        if (added.type == Field::Type::Table) {
+            if (open.size() >= kMaxDepth) return fail(error, at + "tables nested too deep");
+            open.push_back(&added.fields);
+        }
+    }
+    if (!open.empty()) return fail(error, "the file ends before an end");
+    if (!haveHeader) return fail(error, "no player line");
+    return true;
+}
+
+bool WorldPlayer::load(const std::string& folder, std::string* error) {
+    *this = WorldPlayer();
+    const std::string path = folder + "/" + kFileName;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return true;
+    std::ostringstream text;
+    text << in.rdbuf();
+    WorldPlayer loaded;
+    std::string why;
+    if (!parse(text.str(), loaded, &why)) return fail(error, path + ": " + why);
+    *this = std::move(loaded);
+    return true;
+}
+
+bool WorldPlayer::reply(const std::string& operationName, int playerId, RT::Hashtable& out) const {
+    const auto it = replies_.find(operationName);
+    if (it == replies_.end()) return false;
+    // Built int-keyed, then moved to the byte keys the letters name.
+    const RT::Hashtable built = WorldMatches::build(it->second, playerId);
+    out.removeAllElements();
+    for (unsigned i = 0; i < built.size(); ++i) {
+        const int* key = built.getKeyAt(i).elements<int>();
+        if (key) out.put(RT::KeyObject<RT::nByte>(static_cast<RT::nByte>(*key)), built[i]);
+    }
+    return true;
+}
