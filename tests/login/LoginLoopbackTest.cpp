@@ -147,12 +147,14 @@ TEST_F(LoginLoopbackTest, ALoginPatchesTheCatalogsLoadsTheAccountAndOpensTheFirs
     loadAllFromCache();
     EXPECT_EQ(heldVersions(), patched);
 
+    // The world's player is in the campaign tutorial.
+    EXPECT_EQ(PlayerStatLayer::sharedLayer()->tutorialState, 300);
+    EXPECT_FALSE(PlayerStatLayer::sharedLayer()->getCommanderName().empty());
     auto* menu = dynamic_cast<MainMenuScene*>(first);
     ASSERT_NE(menu, nullptr);
-    const int state = PlayerStatLayer::sharedLayer()->getRenown() ? 0 : PlayerStatLayer::sharedLayer()->tutorialState;
-    if (state == 0 || state == 1000) {
-        EXPECT_NE(dynamic_cast<MultiplayerLayer*>(menu->getMainLayer()), nullptr);
-    }
+    auto* map = dynamic_cast<ContractsLayer*>(menu->getMainLayer());
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->getPinId(), LoginSequence::kCampaignTutorialPin);
 
     // A second login finds its cache current and sends no patch; a corrupt
     // cache file is fetched again.
@@ -169,16 +171,13 @@ TEST_F(LoginLoopbackTest, ALoginPatchesTheCatalogsLoadsTheAccountAndOpensTheFirs
 }
 
 TEST_F(LoginLoopbackTest, EachTutorialStateOpensItsFirstScreen) {
-    // The stat answer leaves the state as the profile holds it when the
-    // world sets none.
     const int states[] = {100, 200, 300, 0};
     for (int state : states) {
         SCOPED_TRACE(state);
-        PlayerStatLayer::sharedLayer()->tutorialState = state;
+        service_.players()->setTutorialState(state);
         engine::Scene* first = logIn();
         ASSERT_NE(first, nullptr);
-        const int held = PlayerStatLayer::sharedLayer()->getRenown() ? 0 : PlayerStatLayer::sharedLayer()->tutorialState;
-        if (held != state) GTEST_SKIP() << "the world's player sets tutorial state " << held;
+        EXPECT_EQ(PlayerStatLayer::sharedLayer()->tutorialState, state);
         auto* menu = dynamic_cast<MainMenuScene*>(first);
         switch (state) {
             case 100: EXPECT_NE(dynamic_cast<LoginSetUsername*>(first->getChildByTag(LoginSetUsername::kLayerTag)), nullptr); break;
