@@ -335,6 +335,7 @@ TEST_F(LoginSequenceTest, TheTutorialStateChoosesTheFirstScreen) {
                 ASSERT_NE(map, nullptr);
                 EXPECT_EQ(map->getPinId(), c.value);
                 EXPECT_EQ(PlayerStatLayer::sharedLayer()->getParent(), menu);
+                EXPECT_EQ(PlayerStatLayer::sharedLayer()->getSelectedButton(), PlayerStatLayer::PSLButtonCampaign);
                 break;
             }
             case Lobby: {
@@ -342,6 +343,7 @@ TEST_F(LoginSequenceTest, TheTutorialStateChoosesTheFirstScreen) {
                 auto* lobby = dynamic_cast<MultiplayerLayer*>(menu->getMainLayer());
                 ASSERT_NE(lobby, nullptr);
                 EXPECT_EQ(lobby->getMatchId(), -1);
+                EXPECT_EQ(PlayerStatLayer::sharedLayer()->getSelectedButton(), PlayerStatLayer::PSLButtonMultiplayer);
                 break;
             }
             case BattleTutorial: {

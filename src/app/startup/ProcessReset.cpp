@@ -34,6 +34,7 @@
 #include "profile/UnitData.h"
 #include "profile/sidebar/LoginSequence.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "profile/sidebar/SidebarScreens.h"
 #include "ui/ClippingLayer.h"
 #include "ui/KVGlobals.h"
 #include "ui/UiHooks.h"
@@ -57,6 +58,7 @@ void resetProcessStateForTests() {
     KVGlobals::setCacheBannerFlag(false);
     KVGlobals::setBrigadeSummaryFactory(nullptr);
     PlayerStatLayer::purgeSharedLayer();
+    SidebarScreens::reset();
     clearCatalogs<AbilityData, AdvisorsData, AttachmentData, BrigadeData, BrigadeRank, DivisionUnlockData,
                   IAPProduct, MedalData, PlayerLevelData, TraitsData, UnitData>();
     GameDataCatalog<IAPProduct>::setReplacedHandler(nullptr);

@@ -377,7 +377,10 @@ void LoginSequence::endLoginSequence() {
 
     auto mainMenuWith = [&](engine::Node* layer, int button) -> engine::Scene* {
         if (!layer || !first.mainMenuScene) return nullptr;
-        return first.mainMenuScene(layer, button);
+        engine::Scene* scene = first.mainMenuScene(layer);
+        // The sidebar is the new scene's child by now.
+        if (scene) sidebar->setSelectedButton(button);
+        return scene;
     };
     switch (state) {
         case kStateCommanderName:
@@ -395,16 +398,16 @@ void LoginSequence::endLoginSequence() {
             return;
         case kStateCampaignTutorial:
             replaceRunningScene(
-                mainMenuWith(first.campaignMap ? first.campaignMap(kCampaignTutorialPin) : nullptr, kCampaignButton));
+                mainMenuWith(first.campaignMap ? first.campaignMap(kCampaignTutorialPin) : nullptr, PlayerStatLayer::PSLButtonCampaign));
             return;
         case 500:
         case 600:
         case 700:
-            replaceRunningScene(mainMenuWith(first.campaignMap ? first.campaignMap(-1) : nullptr, kCampaignButton));
+            replaceRunningScene(mainMenuWith(first.campaignMap ? first.campaignMap(-1) : nullptr, PlayerStatLayer::PSLButtonCampaign));
             return;
         default:
             replaceRunningScene(
-                mainMenuWith(first.multiplayerLobby ? first.multiplayerLobby(-1) : nullptr, kMultiplayerButton));
+                mainMenuWith(first.multiplayerLobby ? first.multiplayerLobby(-1) : nullptr, PlayerStatLayer::PSLButtonMultiplayer));
             return;
     }
 }

@@ -24,9 +24,6 @@ public:
     static constexpr int kStateCampaignTutorial = 300;
     static constexpr int kStateBattleTutorialTwo = 400;
     static constexpr int kCampaignTutorialPin = 113;
-    // The sidebar's buttons that the first screen selects.
-    static constexpr int kMultiplayerButton = 21;
-    static constexpr int kCampaignButton = 22;
     static constexpr float kFadeSeconds = 0.6f;
     static constexpr int kAccountRequests = 7;
 
@@ -36,9 +33,8 @@ public:
     struct Screens {
         // The commander-name scene.
         std::function<engine::Scene*()> commanderNameScene;
-        // The main-menu scene with the screen layer beside the sidebar, and
-        // that sidebar button selected.
-        std::function<engine::Scene*(engine::Node* mainLayer, int selectedButton)> mainMenuScene;
+        // The main-menu scene with the screen layer beside the sidebar.
+        std::function<engine::Scene*(engine::Node* mainLayer)> mainMenuScene;
         // The campaign map opened on the pin (-1 none).
         std::function<engine::Node*(int pin)> campaignMap;
         // The multiplayer lobby opening the match (-1 none).

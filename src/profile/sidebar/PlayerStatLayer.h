@@ -8,11 +8,47 @@
 #include "engine/Layer.h"
 #include "profile/PlayerProfile.h"
 
+namespace engine {
+class Sprite;
+class LabelTTF;
+}  // namespace engine
+class TouchCaptureLayerColor;
+
 // The main-menu sidebar: one layer for the whole run, made at start-up. It
 // shows the run's PlayerProfile and answers for it under the profile's names,
 // so screens reach the account through sharedLayer().
+//
+// The sidebar itself: the company banner, the commander name and two columns
+// of buttons that scroll with a kinetic, spring-bounded motion. The same
+// layer moves from one main-menu scene to the next and rebuilds its contents
+// on every entry.
 class PlayerStatLayer : public engine::Layer {
 public:
+    // The buttons; each is a sprite tagged with its id.
+    enum PSLButtonIDs {
+        PSLButtonNone = 0,
+        PSLButtonGooglePlay = 11,
+        PSLButtonForum = 12,
+        PSLButtonFacebook = 13,
+        PSLButtonTwitter = 14,
+        PSLButtonFeedback = 15,
+        PSLButtonOptions = 16,
+        PSLButtonLogOut = 17,
+        PSLButtonMultiplayer = 21,
+        PSLButtonCampaign = 22,
+        PSLButtonCodex = 25,
+        PSLButtonStore = 27,
+        PSLButtonQXA = 30,
+        PSLButtonVorks = 31,
+        PSLButtonCompanyBanner = 102,
+    };
+    // The outline of the current screen's button, on that button.
+    static constexpr int kSelectedOutlineTag = 333;
+    static constexpr int kTouchPriority = -200;
+    static constexpr int kTutorialLockPriority = -100000;
+    static constexpr int kTutorialLockZOrder = 0x7ffffffa;
+    static constexpr float kScrollInterval = 0.015f;
+
     static PlayerStatLayer* sharedLayer();
     // Drops the singleton and resets the profile (tests).
     static void purgeSharedLayer();
@@ -107,10 +143,6 @@ public:
     void storeDataFromRecruitBrigade(engine::Ref* sentOperation);
     void storeDataFromGetTraitsList(engine::Ref* sentOperation);
 
-    // Blocks or frees the sidebar's input for the tutorial state; the
-    // sidebar has no input yet.
-    void checkTutorialDisableInput() {}
-
     int getStatUpdateTime() const { return profile().getStatUpdateTime(); }
     void setStatUpdateTime(int seconds) { profile().setStatUpdateTime(seconds); }
     int getMatchSummariesUpdateTime() const { return profile().getMatchSummariesUpdateTime(); }
@@ -121,15 +153,16 @@ public:
     bool getRenown() const { return profile().getRenown(); }
     void setHasCompletedCampaign(int completed) { profile().setHasCompletedCampaign(completed); }
 
-    // Reads the banner's sigil and colour lists into the profile.
+    // Reads the banner's sigil and colour lists into the profile, sizes the
+    // sidebar by its background and starts counting the requests in flight.
     bool init() override;
+    ~PlayerStatLayer() override;
 
     // Empties the match list and sets its server time to 0 (before the whole
     // list is asked for, and on the way back to the login screen).
     void clearMatchSummaries() { profile().clearMatchSummaries(); }
-    // Moves every scrolling node up by the top edge of the first one; the
-    // sidebar has no scrolling node yet.
-    void resetScrollOffsets() {}
+    // Moves every scrolling node up by the top edge of the first one.
+    void resetScrollOffsets();
 
     // Asks for the changes to the match list when the player is logged in,
     // a list is held (its server time above 0) and no list request is in
@@ -138,6 +171,95 @@ public:
     // Stores a successful answer; a failure shows nothing.
     void OnMatchMakingGameListRefreshSilent(engine::Ref* sentOperation);
 
+    // --- the sidebar ---
+    // Rebuilds the banner picture on the banner button.
+    void refreshBanner();
+    // Outlines that button as the current screen's; nothing for an id the
+    // sidebar has no child of.
+    void setSelectedButton(int buttonId);
+    int getSelectedButton() const { return selectedButton_; }
+    // Dims the sidebar and swallows its touches in tutorial state 300;
+    // unlocks it in any other.
+    void checkTutorialDisableInput();
+    bool isTutorialLocked() const { return tutorialLock_ != nullptr; }
+
+    // Layout: the node goes under the cursor y, centred on x (or anchored
+    // on its top left, after an indent), and y moves below it. Each node
+    // joins the scroll list at z 1.
+    void addNodeCenterForScroll(engine::Node* node, float x, float& y, float gap);
+    void addNodeCenterForScroll(engine::Node* node, float x, float& y, float topGap, float bottomGap);
+    // A row of two buttons meeting in the middle.
+    void addNodeColumnForScroll(int leftButtonId, int rightButtonId, float& y);
+    void addNodeLeftForScroll(engine::Node* node, float x, float indent, float& y, float topGap, float bottomGap);
+
+    // The scroll update selector's bookkeeping comes with the sidebar's own.
+    using Layer::schedule;
+    void schedule(engine::SEL_Schedule selector, float interval) override;
+    void unschedule(engine::SEL_Schedule selector) override;
+    bool isScrolling() const { return scrollScheduled_; }
+    float getVelocity() const { return velocity_; }
+    void updateScrollingButtons(float dt);
+
+    void onEnter() override;
+    // Nothing: a sidebar taken out of a scene keeps its scroll update.
+    void cleanup() override {}
+    void registerWithTouchDispatcher() override;
+    bool ccTouchBegan(engine::Touch* touch, engine::Event* event) override;
+    void ccTouchMoved(engine::Touch* touch, engine::Event* event) override;
+    void ccTouchEnded(engine::Touch* touch, engine::Event* event) override;
+    void ccTouchCancelled(engine::Touch* touch, engine::Event* event) override;
+    // The exit prompt, in the running scene only. Never handled, so the
+    // handlers behind the sidebar get the key too.
+    bool keyBackClicked() override;
+
+    // The prompts' confirmations.
+    void onForumsPromptYes(engine::Ref* sender);
+    void onFacebookPromptYes(engine::Ref* sender);
+    void onTwitterPromptYes(engine::Ref* sender);
+    void onFeedbackPromptYes(engine::Ref* sender);
+    void onLogOutPromptYes(engine::Ref* sender);
+    void onQXAPromptYes(engine::Ref* sender);
+    void onVorksPromptYes(engine::Ref* sender);
+    // Ends the director: the program ends.
+    void exitVorks(engine::Ref* sender);
+
 private:
-    PlayerStatLayer() = default;
+    PlayerStatLayer();
+
+    void rebuildContents();
+    engine::Sprite* makeButton(int buttonId);
+    engine::Sprite* buttonUnderTouch(engine::Touch* touch) const;
+    void setButtonImage(engine::Sprite* button, bool selected);
+    void unhighlightButtons();
+    void moveScrollNodes(float dy);
+    void restartScrollUpdate();
+    void stopScrollUpdate();
+    void runButtonAction(int buttonId);
+    void openScreen(int buttonId);
+    void prompt(const char* key, engine::SEL_CallFuncO onYes, bool feedback = false);
+
+    void onRetrieveStatStart(engine::Ref* sender);
+    void onRetrieveStatEnd(engine::Ref* sender);
+    void onMatchmakingGameListStart(engine::Ref* sender);
+    void onMatchmakingGameListEnd(engine::Ref* sender);
+
+    engine::Size window_;
+    float uiScale_ = 1.0f;
+    std::vector<engine::Node*> scrollList_;  // children; not retained twice
+    bool scrollScheduled_ = false;
+    bool stopTouch_ = false;
+    bool dragging_ = false;
+    float velocity_ = 0;
+    double lastMoveClock_ = 0;  // process-clock ticks
+    float leftColumnX_ = 0;
+    float rightColumnX_ = 0;
+    std::vector<engine::Sprite*> buttons_;
+    int selectedButton_ = PSLButtonNone;
+    engine::Sprite* background_ = nullptr;
+    std::vector<engine::Sprite*> highlighted_;
+    engine::LabelTTF* pullDownLabel_ = nullptr;
+    TouchCaptureLayerColor* tutorialLock_ = nullptr;
+
+    std::map<int, std::string> unselectedImages_;
+    std::map<int, std::string> selectedImages_;
 };
