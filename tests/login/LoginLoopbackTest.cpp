@@ -180,7 +180,9 @@ TEST_F(LoginLoopbackTest, EachTutorialStateOpensItsFirstScreen) {
         EXPECT_EQ(PlayerStatLayer::sharedLayer()->tutorialState, state);
         auto* menu = dynamic_cast<MainMenuScene*>(first);
         switch (state) {
-            case 100: EXPECT_NE(dynamic_cast<LoginSetUsername*>(first->getChildByTag(LoginSetUsername::kLayerTag)), nullptr); break;
+            case 100:
+                EXPECT_NE(dynamic_cast<LoginSetUsername*>(first->getChildByTag(LoginSetUsername::kLayerTag)), nullptr);
+                break;
             case 200:
                 EXPECT_NE(dynamic_cast<BattleTutorialPhase*>(first->getChildByTag(BattleTutorialPhase::kLayerTag)),
                           nullptr);

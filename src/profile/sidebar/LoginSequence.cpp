@@ -58,7 +58,8 @@ std::vector<PatchEntry> patchEntries(const SentOperation* answer) {
 // Loads the catalog from its cache and asks for its patch when the cache is
 // older than the server's; true when it asked.
 template <class Catalog>
-bool patchWhenOutdated(int serverVersion, const char* name, void (ServerLib::*call)(engine::Ref*, engine::SEL_CallFuncO),
+bool patchWhenOutdated(int serverVersion, const char* name,
+                       void (ServerLib::*call)(engine::Ref*, engine::SEL_CallFuncO),
                        LoginSequence* target, void (LoginSequence::*callback)(engine::Ref*)) {
     Catalog::loadDataFromFile();
     const int held = Catalog::getDataVersion();
@@ -255,7 +256,9 @@ void LoginSequence::OnPatchAttachment(engine::Ref* sender) { onPatch<AttachmentD
 void LoginSequence::OnPatchDivisionPrice(engine::Ref* sender) {
     onPatch<DivisionUnlockData>(sender, "PatchDivisionPriceFailed");
 }
-void LoginSequence::OnPatchPlayerLvl(engine::Ref* sender) { onPatch<PlayerLevelData>(sender, "PatchPlayerLevelFailed"); }
+void LoginSequence::OnPatchPlayerLvl(engine::Ref* sender) {
+    onPatch<PlayerLevelData>(sender, "PatchPlayerLevelFailed");
+}
 void LoginSequence::OnPatchMedalList(engine::Ref* sender) { onPatch<MedalData>(sender, "PatchMedalFailed"); }
 void LoginSequence::OnPatchTraitsList(engine::Ref* sender) { onPatch<TraitsData>(sender, "PatchTraitsFailed"); }
 void LoginSequence::OnPatchAdvisorsList(engine::Ref* sender) { onPatch<AdvisorsData>(sender, "PatchAdvisorsFailed"); }
@@ -287,7 +290,8 @@ void LoginSequence::onAccountReply(engine::Ref* sender, bool success, const std:
 void LoginSequence::OnRetrieveStat(engine::Ref* sender) {
     SentOperation* answer = answerOf(sender);
     onAccountReply(
-        sender, answer->returnCode == 1, [answer] { PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(answer); },
+        sender, answer->returnCode == 1,
+        [answer] { PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(answer); },
         "Login", "RetrieveCommanderFailed");
 }
 
@@ -343,14 +347,16 @@ void LoginSequence::OnIAPGetPurchasableItems(engine::Ref* sender) {
 void LoginSequence::OnRecruitBrigadeShop(engine::Ref* sender) {
     SentOperation* answer = answerOf(sender);
     onAccountReply(
-        sender, answer->returnCode == 1, [answer] { PlayerStatLayer::sharedLayer()->storeDataFromRecruitBrigade(answer); },
+        sender, answer->returnCode == 1,
+        [answer] { PlayerStatLayer::sharedLayer()->storeDataFromRecruitBrigade(answer); },
         "RecruitBrigade", "ErrorRetrievingBrigadeRecruitShop");
 }
 
 void LoginSequence::OnTraitListGet(engine::Ref* sender) {
     SentOperation* answer = answerOf(sender);
     onAccountReply(
-        sender, answer->returnCode == 1, [answer] { PlayerStatLayer::sharedLayer()->storeDataFromGetTraitsList(answer); },
+        sender, answer->returnCode == 1,
+        [answer] { PlayerStatLayer::sharedLayer()->storeDataFromGetTraitsList(answer); },
         "Login", "GetPlayerTraitsError");
 }
 
@@ -382,6 +388,8 @@ void LoginSequence::endLoginSequence() {
         if (scene) sidebar->setSelectedButton(button);
         return scene;
     };
+    auto campaignMap = [&](int pin) { return first.campaignMap ? first.campaignMap(pin) : nullptr; };
+    auto lobby = [&] { return first.multiplayerLobby ? first.multiplayerLobby(-1) : nullptr; };
     switch (state) {
         case kStateCommanderName:
             replaceRunningScene(first.commanderNameScene ? first.commanderNameScene() : nullptr);
@@ -397,17 +405,15 @@ void LoginSequence::endLoginSequence() {
                 this, engine::callfuncO_selector(&LoginSequence::OnGetBattleTutorialPartTwoMatch));
             return;
         case kStateCampaignTutorial:
-            replaceRunningScene(
-                mainMenuWith(first.campaignMap ? first.campaignMap(kCampaignTutorialPin) : nullptr, PlayerStatLayer::PSLButtonCampaign));
+            replaceRunningScene(mainMenuWith(campaignMap(kCampaignTutorialPin), PlayerStatLayer::PSLButtonCampaign));
             return;
         case 500:
         case 600:
         case 700:
-            replaceRunningScene(mainMenuWith(first.campaignMap ? first.campaignMap(-1) : nullptr, PlayerStatLayer::PSLButtonCampaign));
+            replaceRunningScene(mainMenuWith(campaignMap(-1), PlayerStatLayer::PSLButtonCampaign));
             return;
         default:
-            replaceRunningScene(
-                mainMenuWith(first.multiplayerLobby ? first.multiplayerLobby(-1) : nullptr, PlayerStatLayer::PSLButtonMultiplayer));
+            replaceRunningScene(mainMenuWith(lobby(), PlayerStatLayer::PSLButtonMultiplayer));
             return;
     }
 }
