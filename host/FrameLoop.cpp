@@ -1,7 +1,9 @@
 #include "FrameLoop.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "engine/Director.h"
 #include "engine/NodeDump.h"
@@ -18,7 +20,10 @@ bool FrameLoop::run(long frames, const Step& step) {
     const engine::Scene* shown = nullptr;
     long frame = 0;
     const auto stopped = [this] { return stop_ && *stop_; };
+    const auto start = std::chrono::steady_clock::now();
     for (; frame < frames && !director->hasEnded() && !stopped(); ++frame) {
+        if (paced_)
+            std::this_thread::sleep_until(start + std::chrono::microseconds(frame * 1000000LL / kFramesPerSecond));
         clock_.advance(dt);
         director->mainLoop(dt);
         if (!step()) {

@@ -23,6 +23,10 @@ public:
 
     // With dump, each running scene's tree is printed as it comes on.
     void setDump(bool dump) { dump_ = dump; }
+    // Paced, no frame starts before its time on the wall clock: a server in
+    // another process answers in real time, and the connection's resends and
+    // time-outs run on the engine's clock.
+    void setPaced(bool paced) { paced_ = paced; }
     // Once *stop is set (by a signal handler) no further frame starts.
     void setStopFlag(const volatile std::sig_atomic_t* stop) { stop_ = stop; }
 
@@ -33,5 +37,6 @@ public:
 private:
     engine::platform::ManualClock clock_;
     bool dump_ = false;
+    bool paced_ = false;
     const volatile std::sig_atomic_t* stop_ = nullptr;
 };

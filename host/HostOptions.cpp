@@ -62,7 +62,7 @@ bool writableFolder(const std::string& path, std::string& why) {
 void HostOptions::usage(std::FILE* out) {
     std::fprintf(out,
                  "usage: vosk-host [--size WxH] [--data DIR] [--assets DIR] [--frames N | --seconds S] [--jvm] "
-                 "[--dump] [--server HOST:PORT]\n"
+                 "[--dump] [--server HOST:PORT] [--login EMAIL PASSWORD]\n"
                  "  --size WxH    surface size handed to the native init (default 1280x800, each side up to %d)\n"
                  "  --data DIR    writable folder, made when missing: key-value store and cache files\n"
                  "                (default: a new temp folder, removed when the run ends)\n"
@@ -72,7 +72,9 @@ void HostOptions::usage(std::FILE* out) {
                  "  --jvm         start a JVM with the Java stand-in instead of running without Java\n"
                  "  --dump        print the running scene's tree each time the running scene changes\n"
                  "  --server HOST:PORT  the game server to use, whatever server type is stored; the host name\n"
-                 "                is looked up once, at start\n",
+                 "                is looked up once, at start; the frames then keep to real time\n"
+                 "  --login EMAIL PASSWORD  store the account with automatic login on before the launch, so the\n"
+                 "                login screen logs in by itself (with --jvm the password is enciphered)\n",
                  kMaxSide, static_cast<int>(kDefaultSeconds * FrameLoop::kFramesPerSecond), FrameLoop::kFramesPerSecond);
 }
 
@@ -117,6 +119,13 @@ HostOptions::Parsed HostOptions::parse(int argc, char** argv) {
                 return Parsed::Error;
             }
             server = v;
+        } else if (arg == "--login") {
+            if (i + 2 >= argc || !*argv[i + 1] || !*argv[i + 2]) {
+                std::fprintf(stderr, "vosk-host: --login wants an e-mail and a password\n");
+                return Parsed::Error;
+            }
+            loginEmail = argv[++i];
+            loginPassword = argv[++i];
         } else if (arg == "--jvm") {
             jvm = true;
         } else if (arg == "--dump") {

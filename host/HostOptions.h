@@ -19,6 +19,9 @@ struct HostOptions {
     // As given, and as resolved by check(): "a.b.c.d:port".
     std::string server;
     std::string serverAddress;
+    // --login: the account the existing-account login screen logs in with.
+    std::string loginEmail;
+    std::string loginPassword;
 
     // Reads the arguments over the defaults, strictly: a value with anything
     // after it, out of range or signed is refused. Error has already said why

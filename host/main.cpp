@@ -15,6 +15,7 @@
 #include "HostOptions.h"
 #include "ScratchFolder.h"
 #include "app/JavaNames.h"
+#include "app/SettingsManager.h"
 #include "engine/FileUtils.h"
 #include "engine/UserDefault.h"
 #include "net/game/ServerLib.h"
@@ -29,6 +30,18 @@ namespace {
 volatile std::sig_atomic_t stopSignal = 0;
 
 void onStopSignal(int signal) { stopSignal = signal; }
+
+// What a player who ticked automatic login leaves stored; the launch then
+// opens the existing-account login screen, which logs in by itself.
+void storeLogin(const HostOptions& o) {
+    if (o.loginEmail.empty()) return;
+    SettingsManager* settings = SettingsManager::sharedInstance();
+    settings->setZKNEmail(o.loginEmail.c_str());
+    settings->setZKNPass(o.loginPassword.c_str());
+    settings->setAutoLogin(true);
+    settings->Flush();
+    std::printf("vosk-host: logging in as %s\n", o.loginEmail.c_str());
+}
 
 }  // namespace
 
@@ -55,6 +68,7 @@ int main(int argc, char** argv) {
 
     FrameLoop loop;
     loop.setDump(o.dump);
+    loop.setPaced(!o.server.empty());
     loop.setStopFlag(&stopSignal);
     auto* files = engine::FileUtils::getInstance();
     files->setSearchPaths({o.assets});
@@ -73,9 +87,14 @@ int main(int argc, char** argv) {
     HostJvm java;
     FrameLoop::Step step;
     if (o.jvm) {
-        if (!java.start() || !java.surfaceCreated(o.width, o.height)) return 1;
+        // The stored password is enciphered by the Java side, so it goes in
+        // once the JVM is up.
+        if (!java.start()) return 1;
+        storeLogin(o);
+        if (!java.surfaceCreated(o.width, o.height)) return 1;
         step = [&java] { return java.drawFrame(); };
     } else {
+        storeLogin(o);
         VOSK_RENDERER_NATIVE(nativeInit)(nullptr, nullptr, o.width, o.height);
         step = [] {
             VOSK_RENDERER_NATIVE(UpdateNetwork)(nullptr, nullptr);

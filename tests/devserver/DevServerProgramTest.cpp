@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "GameClient.h"
 #include "ServerProcess.h"
@@ -91,6 +92,30 @@ TEST(DevServerProgramTest, AnUnusableDatabaseIsRefusedAtStartByName) {
         EXPECT_EQ(server.waitExit(10000), 1) << c.what;
         EXPECT_NE(server.log().find(db), std::string::npos) << c.what << ": " << server.log();
     }
+}
+
+TEST(DevServerProgramTest, AddAccountRegistersOnceAndKeepsAnExistingAccount) {
+    TempFolder folder;
+    const std::string db = folder.file("accounts.db");
+    for (int run = 0; run < 2; ++run) {
+        ServerProcess add({"--db", db, "--add-account", "commander@example.com", "pass-4711"});
+        EXPECT_EQ(add.waitExit(20000), 0) << add.log();
+        EXPECT_EQ(add.log().find("pass-4711"), std::string::npos);
+    }
+    devserver::AccountStore store;
+    ASSERT_TRUE(store.open(db));
+    devserver::AccountStore::Session session;
+    EXPECT_EQ(store.loginWithEmail("commander@example.com", "pass-4711", session), devserver::AccountStore::kOk);
+
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--db", db, "--add-account", "commander@example.com"},
+             {"--db", db, "--add-account", "", "pass"},
+         }) {
+        ServerProcess bad(args);
+        EXPECT_EQ(bad.waitExit(10000), 2) << bad.log();
+    }
+    ServerProcess invalid({"--db", db, "--add-account", "not-an-address", "pass-4711"});
+    EXPECT_EQ(invalid.waitExit(20000), 1) << invalid.log();
 }
 
 TEST(DevServerProgramTest, ARowWithAnIterationCountTheServerNeverWritesIsRefusedWithoutHashing) {

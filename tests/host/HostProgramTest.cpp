@@ -133,16 +133,22 @@ TEST(HostProgramTest, OptionsAreCheckedStrictlyBeforeTheFirstFrame) {
         {{"--assets", aFile}, 2, "--assets"},
         {{"--bogus"}, 2, "unknown option"},
         {{"--help"}, 0, ""},
+        {{"--login", "player@example.com"}, 2, "--login wants an e-mail and a password"},
+        {{"--login", "", "secret"}, 2, "--login wants"},
+        {{"--login", "player@example.com", "hunter2-secret"}, 0, ""},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
-        args.insert(args.end(), {"--frames", "0"});
+        // First, so that an option's missing value is the last argument.
+        args.insert(args.begin(), {"--frames", "0"});
         std::string line;
         for (const std::string& a : args) line += a + " ";
         HostRun run(args, tmp);
         const int status = run.wait(60000);
         ASSERT_TRUE(status != -1 && WIFEXITED(status)) << line << run.err();
         EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << line << run.err();
+        EXPECT_EQ(run.out().find("hunter2-secret"), std::string::npos) << line;
+        EXPECT_EQ(run.err().find("hunter2-secret"), std::string::npos) << line;
         if (c.exitCode == 0) continue;
         EXPECT_NE(run.err().find(c.said), std::string::npos) << line << run.err();
         EXPECT_EQ(run.out().find("vosk-host: surface"), std::string::npos) << line << "did not start";

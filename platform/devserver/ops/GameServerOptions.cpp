@@ -6,11 +6,13 @@ namespace devserver {
 
 const char* GameServerOptions::usage() {
     return "usage: vosk-devserver [--port N] [--db FILE|:memory:] [--world DIR] [--log] [--echo]\n"
+           "       vosk-devserver --db FILE --add-account EMAIL PASSWORD\n"
            "  --port N     UDP and TCP port on 127.0.0.1 (default 5056; 0: any free port), printed at start\n"
            "  --db FILE    SQLite account database (default :memory:, gone when the server stops)\n"
            "  --world DIR  the sample world's data files (platform/devserver/world)\n"
            "  --log        one line per operation on standard error, secrets masked\n"
-           "  --echo       answer every operation with 1 and its own parameters (transport check)\n";
+           "  --echo       answer every operation with 1 and its own parameters (transport check)\n"
+           "  --add-account EMAIL PASSWORD  register the account in the database (kept when it exists) and exit\n";
 }
 
 bool GameServerOptions::parse(int argc, char** argv, GameServerOptions& o, std::string& error, bool& help) {
@@ -24,6 +26,15 @@ bool GameServerOptions::parse(int argc, char** argv, GameServerOptions& o, std::
         }
         if (arg == "--log" || arg == "--echo") {
             (arg == "--log" ? o.log : o.echo) = true;
+            continue;
+        }
+        if (arg == "--add-account") {
+            if (i + 2 >= argc || !*argv[i + 1] || !*argv[i + 2]) {
+                error = "--add-account wants an e-mail and a password";
+                return false;
+            }
+            o.addEmail = argv[++i];
+            o.addPassword = argv[++i];
             continue;
         }
         if (arg != "--port" && arg != "--db" && arg != "--world") {

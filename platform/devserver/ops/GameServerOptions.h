@@ -19,6 +19,10 @@ struct GameServerOptions {
     // Answer every operation with return code 1 and its own parameters, with
     // no accounts or world: a check of the transport alone.
     bool echo = false;
+    // --add-account: registers this e-mail and password in the database (an
+    // e-mail already registered is left as it is) and exits, serving nothing.
+    std::string addEmail;
+    std::string addPassword;
 
     // False with the reason in error for an unknown option or a bad value;
     // help is set for --help.

@@ -43,6 +43,22 @@ int GameServerProgram::run(int argc, char** argv) {
         std::fprintf(stderr, "vosk-devserver: %s\n", EscapedLog::escape(error).c_str());
         return 1;
     }
+    if (!options.addEmail.empty()) {
+        if (options.echo) {
+            std::fprintf(stderr, "vosk-devserver: --add-account needs the accounts, not --echo\n");
+            return 2;
+        }
+        const int code = service.accounts().registerWithEmail(options.addEmail, options.addPassword, "");
+        const std::string email = EscapedLog::escape(options.addEmail);
+        if (code != AccountStore::kOk && code != AccountStore::kEmailInUse) {
+            std::fprintf(stderr, "vosk-devserver: account %s not registered (%d)\n", email.c_str(), code);
+            return 1;
+        }
+        std::printf("vosk-devserver: account %s %s\n", email.c_str(),
+                    code == AccountStore::kOk ? "registered" : "already registered");
+        return 0;
+    }
+
     DevServerOptions transport;
     transport.port = static_cast<std::uint16_t>(options.port);
     transport.stopRequested = &stopRequested;

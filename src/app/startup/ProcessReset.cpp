@@ -32,6 +32,7 @@
 #include "profile/SidePlist.h"
 #include "profile/TraitsData.h"
 #include "profile/UnitData.h"
+#include "profile/sidebar/LoginSequence.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "profile/sidebar/SidebarScreens.h"
 #include "ui/ClippingLayer.h"
@@ -66,6 +67,7 @@ void resetProcessStateForTests() {
     CatalogFiles::setCacheFolderProvider(nullptr);
 
     UiHooks::reset();
+    LoginSequence::screens() = {};
     ShellHooks::reset();
     StoreWrapper_Cpp::purgeSharedInstance();
     StoreWrapper_JNI::reset();

@@ -2,11 +2,18 @@
 
 #include "app/ShellHooks.h"
 #include "app/StoreWrapper_JNI.h"
+#include "battle/BattleTutorialPhase.h"
+#include "campaign/ContractsLayer.h"
 #include "engine/Scene.h"
 #include "frontend/LoginExistingAccountScene.h"
+#include "frontend/LoginSetUsername.h"
+#include "frontend/MainMenuScene.h"
+#include "lobby/MultiplayerLayer.h"
 #include "net/game/ServerLib.h"
 #include "profile/IAPProduct.h"
+#include "profile/sidebar/LoginSequence.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "profile/sidebar/SidebarScreens.h"
 #include "ui/KVGlobals.h"
 #include "ui/UiHooks.h"
 
@@ -58,9 +65,38 @@ void StartupHooks::install() {
     ui.isLoginExistingAccountScreen = &isLoginExistingAccountScreen;
     ui.loginExistingAccountScene = &LoginExistingAccountScene::scene;
 
+    LoginSequence::Screens& first = LoginSequence::screens();
+    first.commanderNameScene = &LoginSetUsername::scene;
+    first.mainMenuScene = [](engine::Node* mainLayer) -> engine::Scene* {
+        MainMenuScene* scene = MainMenuScene::create();
+        if (scene) scene->transitionToMainLayer(mainLayer);
+        return scene;
+    };
+    first.campaignMap = [](int pin) -> engine::Node* { return ContractsLayer::create(pin); };
+    first.multiplayerLobby = [](int matchId) -> engine::Node* { return MultiplayerLayer::create(matchId); };
+    first.battleTutorialScene = &BattleTutorialPhase::scene;
+
     // The sidebar's screens and the main-menu scene that shows them register
     // in SidebarScreens as they are built; until then their buttons log and
     // do nothing.
+    SidebarScreens::setHost({
+        [](engine::Node* parent) { return dynamic_cast<MainMenuScene*>(parent) != nullptr; },
+        [](engine::Node* parent) -> engine::Node* {
+            auto* scene = dynamic_cast<MainMenuScene*>(parent);
+            return scene ? scene->getMainLayer() : nullptr;
+        },
+        [](engine::Node* parent, engine::Node* layer) {
+            if (auto* scene = dynamic_cast<MainMenuScene*>(parent)) scene->transitionToMainLayer(layer);
+        },
+    });
+    SidebarScreens::registerScreen(
+        PlayerStatLayer::PSLButtonMultiplayer,
+        {[](const engine::Size&, const engine::Size&) -> engine::Node* { return MultiplayerLayer::create(-1); },
+         [](engine::Node* layer) { return dynamic_cast<MultiplayerLayer*>(layer) != nullptr; }});
+    SidebarScreens::registerScreen(
+        PlayerStatLayer::PSLButtonCampaign,
+        {[](const engine::Size&, const engine::Size&) -> engine::Node* { return ContractsLayer::create(-1); },
+         [](engine::Node* layer) { return dynamic_cast<ContractsLayer*>(layer) != nullptr; }});
 
     // Prices belong to the catalog they were delivered for: a new catalog has
     // none, so the next sync must ask again.

@@ -401,7 +401,11 @@ void PlayerStatLayer::refreshBanner() {
 
 void PlayerStatLayer::setSelectedButton(int buttonId) {
     auto* button = dynamic_cast<engine::Sprite*>(getChildByTag(buttonId));
-    if (!button) return;
+    if (!button) {
+        // Off stage the buttons are not built yet: the build outlines it.
+        if (!isRunning()) selectedButton_ = buttonId;
+        return;
+    }
     if (engine::Node* previous = getChildByTag(selectedButton_)) previous->removeChildByTag(kSelectedOutlineTag);
     selectedButton_ = buttonId;
     engine::Sprite* outline = KVGlobals::createStroke(button, 3.2f * uiScale_, {70, 30, 20});
