@@ -5,6 +5,7 @@
 
 #include "app/Localization.h"
 #include "app/StoreWrapper_Cpp.h"
+#include "app/TextUtils.h"
 #include "engine/Director.h"
 #include "engine/Platform.h"
 #include "engine/Scene.h"
@@ -221,7 +222,7 @@ void LoginSequence::checkIfPatchingFinished() {
     if (errorShown_) return;
     const std::string progress =
         Localization::format(text("Login", "DownloadingPatches"), repliesDone_, expectedReplies_);
-    KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, progress.substr(0, 254), true);
+    KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, cutUtf8(progress, 254), true);
 }
 
 template <class Catalog>
