@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
     const std::string server = o.server.empty()                  ? ""
                                : o.server == o.serverAddress ? ", server " + o.server
                                                              : ", server " + o.server + " (" + o.serverAddress + ")";
-    std::printf("vosk-host: surface %dx%d, %ld frames, assets %s, data %s%s%s\n", o.width, o.height, o.frames,
+    const std::string length = o.frames == LONG_MAX ? "until the window closes" : std::to_string(o.frames) + " frames";
+    std::printf("vosk-host: surface %dx%d, %s, assets %s, data %s%s%s\n", o.width, o.height, length.c_str(),
                 o.assets.c_str(), o.data.c_str(), o.jvm ? ", with the JVM" : "", server.c_str());
 
     // Every server type points at the one given, so the stored type does not matter.
