@@ -114,7 +114,12 @@ void HostWindow::handle(const SDL_Event& event) {
         case SDL_KEYDOWN: {
             auto* field = engine::NativeTextField::focused();
             switch (event.key.keysym.sym) {
-                case SDLK_ESCAPE: engine::GLView::sharedOpenGLView()->handleBackKey(); break;
+                case SDLK_ESCAPE: {
+                    const bool taken = engine::GLView::sharedOpenGLView()->handleBackKey();
+                    std::printf("vosk-host: back key, %s\n", taken ? "taken" : "not taken");
+                    std::fflush(stdout);
+                    break;
+                }
                 case SDLK_F12: shotAsked_ = true; break;
                 case SDLK_BACKSPACE:
                     if (field) field->deleteBackward();

@@ -13,8 +13,8 @@ union SDL_Event;
 // plays the device's part for input. The mouse is one finger (frame pixels
 // through the view's mapping), the keyboard types into the open text field,
 // Escape is the back key, losing and regaining focus send the game to the
-// background and back, F12 writes a screenshot. Each touch delivered and
-// each screenshot is reported on standard output.
+// background and back, F12 writes a screenshot. Each touch delivered, back
+// key and screenshot is reported on standard output.
 class HostWindow {
 public:
     HostWindow() = default;

@@ -1,6 +1,6 @@
 // vosk-host in a window under a virtual display: the mouse reaches the game
-// as touches in design points, the screenshot key writes what the window
-// shows, and --headless keeps the window shut.
+// as touches in design points, Escape as the back key, the screenshot key
+// writes what the window shows, and --headless keeps the window shut.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -123,7 +123,7 @@ protected:
     std::unique_ptr<Child> xvfb_;
 };
 
-TEST_F(HostWindowTest, ClickArrivesAsTouchAndScreenshotIsTheFrame) {
+TEST_F(HostWindowTest, MouseAndKeysReachTheGameAndScreenshotIsTheFrame) {
     const std::string out = tmp_ + "/out";
     Child host({VOSK_HOST_PATH, "--size", "1024x768", "--seconds", "30", "--screenshots", tmp_}, env(), out);
     ASSERT_TRUE(waitForText(out, "vosk-host: window 1024x768", 20000)) << readFile(out) << readFile(out + ".err");
@@ -132,6 +132,8 @@ TEST_F(HostWindowTest, ClickArrivesAsTouchAndScreenshotIsTheFrame) {
     ASSERT_EQ(xdotool("search --sync --name vosk-host mousemove --window %1 100 700 click 1"), 0);
     EXPECT_TRUE(waitForText(out, "vosk-host: touch down at 100,68", 10000)) << readFile(out);
     EXPECT_TRUE(waitForText(out, "vosk-host: touch up at 100,68", 10000)) << readFile(out);
+    ASSERT_EQ(xdotool("search --name vosk-host key --window %1 Escape"), 0);
+    EXPECT_TRUE(waitForText(out, "vosk-host: back key", 10000)) << readFile(out);
     ASSERT_EQ(xdotool("search --name vosk-host key --window %1 F12"), 0);
     ASSERT_TRUE(waitForText(out, "vosk-host: screenshot", 10000)) << readFile(out);
     // A stop asked for still ends the windowed run through the host's clean-up.
