@@ -62,19 +62,21 @@ bool writableFolder(const std::string& path, std::string& why) {
 void HostOptions::usage(std::FILE* out) {
     std::fprintf(out,
                  "usage: vosk-host [--size WxH] [--data DIR] [--assets DIR] [--frames N | --seconds S] [--jvm] "
-                 "[--dump] [--server HOST:PORT] [--login EMAIL PASSWORD]\n"
+                 "[--dump] [--server HOST:PORT] [--login EMAIL PASSWORD] [--headless] [--screenshots DIR]\n"
                  "  --size WxH    surface size handed to the native init (default 1280x800, each side up to %d)\n"
                  "  --data DIR    writable folder, made when missing: key-value store and cache files\n"
                  "                (default: a new temp folder, removed when the run ends)\n"
                  "  --assets DIR  asset folder (default: the source tree's assets/)\n"
-                 "  --frames N    frames to run (default %d)\n"
+                 "  --frames N    frames to run (default %d headless; in a window, until it is closed)\n"
                  "  --seconds S   engine seconds to run, at %d frames a second\n"
                  "  --jvm         start a JVM with the Java stand-in instead of running without Java\n"
                  "  --dump        print the running scene's tree each time the running scene changes\n"
                  "  --server HOST:PORT  the game server to use, whatever server type is stored; the host name\n"
                  "                is looked up once, at start; the frames then keep to real time\n"
                  "  --login EMAIL PASSWORD  store the account with automatic login on before the launch, so the\n"
-                 "                login screen logs in by itself (with --jvm the password is enciphered)\n",
+                 "                login screen logs in by itself (with --jvm the password is enciphered)\n"
+                 "  --headless    no window, even when a display is there (without one the run is headless)\n"
+                 "  --screenshots DIR  where F12 in the window writes its screenshots (default: here)\n",
                  kMaxSide, static_cast<int>(kDefaultSeconds * FrameLoop::kFramesPerSecond), FrameLoop::kFramesPerSecond);
 }
 
@@ -89,7 +91,7 @@ HostOptions::Parsed HostOptions::parse(int argc, char** argv) {
                              v ? v : "nothing");
                 return Parsed::Error;
             }
-        } else if (arg == "--data" || arg == "--assets") {
+        } else if (arg == "--data" || arg == "--assets" || arg == "--screenshots") {
             const char* v = value();
             if (!v) {
                 std::fprintf(stderr, "vosk-host: %s wants a folder\n", arg.c_str());
@@ -99,7 +101,7 @@ HostOptions::Parsed HostOptions::parse(int argc, char** argv) {
                 std::fprintf(stderr, "vosk-host: %s wants a folder, not an empty name\n", arg.c_str());
                 return Parsed::Error;
             }
-            (arg == "--data" ? data : assets) = v;
+            (arg == "--data" ? data : arg == "--assets" ? assets : screenshots) = v;
         } else if (arg == "--frames" || arg == "--seconds") {
             const char* v = value();
             char* end = nullptr;
@@ -109,6 +111,7 @@ HostOptions::Parsed HostOptions::parse(int argc, char** argv) {
                 return Parsed::Error;
             }
             frames = static_cast<long>(arg == "--frames" ? n : n * FrameLoop::kFramesPerSecond);
+            framesGiven = true;
         } else if (arg == "--server") {
             const char* v = value();
             const char* colon = v ? std::strrchr(v, ':') : nullptr;
@@ -128,6 +131,8 @@ HostOptions::Parsed HostOptions::parse(int argc, char** argv) {
             loginPassword = argv[++i];
         } else if (arg == "--jvm") {
             jvm = true;
+        } else if (arg == "--headless") {
+            headless = true;
         } else if (arg == "--dump") {
             dump = true;
         } else if (arg == "--help" || arg == "-h") {

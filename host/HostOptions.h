@@ -14,7 +14,13 @@ struct HostOptions {
     std::string data;  // empty: the run gets a scratch folder
     std::string assets = VOSK_ASSETS_DIR;
     long frames = -1;
+    // Whether --frames or --seconds set them: a window otherwise runs until closed.
+    bool framesGiven = false;
     bool jvm = false;
+    // No window even when a display is there.
+    bool headless = false;
+    // Where the screenshot key writes (default: the current folder).
+    std::string screenshots = ".";
     bool dump = false;
     // As given, and as resolved by check(): "a.b.c.d:port".
     std::string server;

@@ -1,10 +1,12 @@
 // vosk-host: plays the Java activity's part on this machine. It runs the
 // renderer's native init with a surface size, then the frame loop: the
 // director's main loop and the network pump once per frame, at 60 frames a
-// second of the engine's clock. Headless for now: it prints what the running
-// scene shows and stops by itself.
+// second of the engine's clock. With a display (and without --headless) the
+// frames show in a window that takes the mouse and keyboard; either way it
+// prints each change of the running scene.
 #include <jni.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "FrameLoop.h"
 #include "HostJvm.h"
 #include "HostOptions.h"
+#include "HostWindow.h"
 #include "ScratchFolder.h"
 #include "app/JavaNames.h"
 #include "app/SettingsManager.h"
@@ -66,9 +69,16 @@ int main(int argc, char** argv) {
         o.data = scratch.path();
     }
 
+    // A display there and a window asked for: the window, in real time, for
+    // as long as it is open unless a length was given.
+    HostWindow window;
+    const bool windowed = !o.headless && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) &&
+                          window.open(o.width, o.height, o.screenshots);
+    if (windowed && !o.framesGiven) o.frames = LONG_MAX;
+
     FrameLoop loop;
     loop.setDump(o.dump);
-    loop.setPaced(!o.server.empty());
+    loop.setPaced(windowed || !o.server.empty());
     loop.setStopFlag(&stopSignal);
     auto* files = engine::FileUtils::getInstance();
     files->setSearchPaths({o.assets});
@@ -77,7 +87,8 @@ int main(int argc, char** argv) {
     const std::string server = o.server.empty()                  ? ""
                                : o.server == o.serverAddress ? ", server " + o.server
                                                              : ", server " + o.server + " (" + o.serverAddress + ")";
-    std::printf("vosk-host: surface %dx%d, %ld frames, assets %s, data %s%s%s\n", o.width, o.height, o.frames,
+    const std::string length = o.frames == LONG_MAX ? "until the window closes" : std::to_string(o.frames) + " frames";
+    std::printf("vosk-host: surface %dx%d, %s, assets %s, data %s%s%s\n", o.width, o.height, length.c_str(),
                 o.assets.c_str(), o.data.c_str(), o.jvm ? ", with the JVM" : "", server.c_str());
 
     // Every server type points at the one given, so the stored type does not matter.
@@ -93,12 +104,13 @@ int main(int argc, char** argv) {
         storeLogin(o);
         if (!java.surfaceCreated(o.width, o.height)) return 1;
         step = [&java] { return java.drawFrame(); };
+        if (windowed) step = [&java, &window] { return java.drawFrame() && window.step(); };
     } else {
         storeLogin(o);
         VOSK_RENDERER_NATIVE(nativeInit)(nullptr, nullptr, o.width, o.height);
-        step = [] {
+        step = [windowed, &window] {
             VOSK_RENDERER_NATIVE(UpdateNetwork)(nullptr, nullptr);
-            return true;
+            return !windowed || window.step();
         };
     }
     if (!loop.run(o.frames, step)) return 1;

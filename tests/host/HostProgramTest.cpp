@@ -50,6 +50,9 @@ public:
         std::freopen(out_.c_str(), "w", stdout);
         std::freopen(err_.c_str(), "w", stderr);
         ::setenv("TMPDIR", tmp.path().c_str(), 1);
+        // Headless whatever display the tests run under.
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
         std::vector<char*> argv{const_cast<char*>(VOSK_HOST_PATH)};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);

@@ -1,0 +1,189 @@
+#include "HostWindow.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/startup/ApplicationBase.h"
+#include "engine/Director.h"
+#include "engine/EditBox.h"
+#include "engine/GLView.h"
+#include "engine/Image.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define VOSK_LSAN_DISABLE() __lsan_disable()
+#define VOSK_LSAN_ENABLE() __lsan_enable()
+#else
+#define VOSK_LSAN_DISABLE()
+#define VOSK_LSAN_ENABLE()
+#endif
+
+namespace {
+
+constexpr int kTouchId = 0;
+enum { kDown, kMove, kUp };
+
+}  // namespace
+
+HostWindow::~HostWindow() {
+    if (!window_) return;
+    auto* director = engine::Director::sharedDirector();
+    if (director->getRenderer() == &painter_) director->setRenderer(nullptr);
+    VOSK_LSAN_DISABLE();
+    SDL_StopTextInput();
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    SDL_Quit();
+    VOSK_LSAN_ENABLE();
+}
+
+bool HostWindow::open(int width, int height, const std::string& screenshotFolder) {
+    // The display libraries keep allocations of their own for the process's
+    // life; a sanitized build's leak check is not about them.
+    VOSK_LSAN_DISABLE();
+    // The host's own stop signals stay its own.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const bool up = SDL_Init(SDL_INIT_VIDEO) == 0;
+    if (up) {
+        window_ = SDL_CreateWindow("vosk-host", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
+        if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer_)
+            texture_ =
+                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width, height);
+    }
+    VOSK_LSAN_ENABLE();
+    if (!up) {
+        std::fprintf(stderr, "vosk-host: no window (%s); running headless\n", SDL_GetError());
+        return false;
+    }
+    if (!texture_) {
+        std::fprintf(stderr, "vosk-host: no window (%s); running headless\n", SDL_GetError());
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        renderer_ = nullptr;
+        window_ = nullptr;
+        SDL_Quit();
+        return false;
+    }
+    width_ = width;
+    height_ = height;
+    screenshotFolder_ = screenshotFolder;
+    SDL_StartTextInput();
+    engine::Director::sharedDirector()->setRenderer(&painter_);
+    std::printf("vosk-host: window %dx%d\n", width, height);
+    std::fflush(stdout);
+    return true;
+}
+
+bool HostWindow::step() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle(event);
+    present();
+    if (shotAsked_) {
+        shotAsked_ = false;
+        screenshot();
+    }
+    return true;
+}
+
+void HostWindow::handle(const SDL_Event& event) {
+    switch (event.type) {
+        // Closing the window ends the game as the back of the task list would.
+        case SDL_QUIT: engine::Director::sharedDirector()->end(); break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT && !mouseDown_) {
+                mouseDown_ = true;
+                touch(kDown, event.button.x, event.button.y);
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (mouseDown_) touch(kMove, event.motion.x, event.motion.y);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+                mouseDown_ = false;
+                touch(kUp, event.button.x, event.button.y);
+            }
+            break;
+        case SDL_TEXTINPUT:
+            if (auto* field = engine::NativeTextField::focused()) field->type(event.text.text);
+            break;
+        case SDL_KEYDOWN: {
+            auto* field = engine::NativeTextField::focused();
+            switch (event.key.keysym.sym) {
+                case SDLK_ESCAPE: {
+                    const bool taken = engine::GLView::sharedOpenGLView()->handleBackKey();
+                    std::printf("vosk-host: back key, %s\n", taken ? "taken" : "not taken");
+                    std::fflush(stdout);
+                    break;
+                }
+                case SDLK_F12: shotAsked_ = true; break;
+                case SDLK_BACKSPACE:
+                    if (field) field->deleteBackward();
+                    break;
+                case SDLK_RETURN:
+                case SDLK_KP_ENTER:
+                    if (field) field->pressReturn();
+                    break;
+                default: break;
+            }
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            // What the activity does when it goes to the background and back.
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && !inBackground_) {
+                inBackground_ = true;
+                if (auto* app = ApplicationBase::sharedApplication()) app->applicationDidEnterBackground();
+                std::printf("vosk-host: focus lost, paused\n");
+            } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && inBackground_) {
+                inBackground_ = false;
+                if (auto* app = ApplicationBase::sharedApplication()) app->applicationWillEnterForeground();
+                std::printf("vosk-host: focus back, resumed\n");
+            }
+            break;
+        default: break;
+    }
+}
+
+void HostWindow::touch(int phase, float x, float y) {
+    auto* view = engine::GLView::sharedOpenGLView();
+    // The window is the surface, so its pixels are frame pixels.
+    const int id = kTouchId;
+    if (phase == kDown) view->handleTouchesBegin(1, &id, &x, &y);
+    else if (phase == kMove) view->handleTouchesMove(1, &id, &x, &y);
+    else view->handleTouchesEnd(1, &id, &x, &y);
+    if (phase == kMove) return;
+    const engine::Point at = view->frameToDesign({x, y});
+    std::printf("vosk-host: touch %s at %.0f,%.0f\n", phase == kDown ? "down" : "up", at.x, at.y);
+    std::fflush(stdout);
+}
+
+void HostWindow::present() {
+    const engine::Image& frame = painter_.frame();
+    if (frame.width == width_ && frame.height == height_)
+        SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(), width_ * 4);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+}
+
+bool HostWindow::screenshot() {
+    engine::Image shown(width_, height_);
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shown.pixels.data(), width_ * 4) != 0) {
+        std::fprintf(stderr, "vosk-host: screenshot not read from the window: %s\n", SDL_GetError());
+        return false;
+    }
+    ++shots_;
+    const std::string base = (std::filesystem::path(screenshotFolder_) / ("vosk-host-" + std::to_string(shots_))).string();
+    std::string why;
+    if (!shown.writePng(base + ".png", &why) || !painter_.writePng(base + ".frame.png", &why)) {
+        std::fprintf(stderr, "vosk-host: screenshot %s not written: %s\n", base.c_str(), why.c_str());
+        return false;
+    }
+    std::printf("vosk-host: screenshot %s.png\n", base.c_str());
+    std::fflush(stdout);
+    return true;
+}

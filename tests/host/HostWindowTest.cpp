@@ -1,0 +1,163 @@
+// vosk-host in a window under a virtual display: the mouse reaches the game
+// as touches in design points, Escape as the back key, the screenshot key
+// writes what the window shows, and --headless keeps the window shut.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// A child process, killed if still running when this goes.
+class Child {
+public:
+    // Standard output to `out`, standard error to `out`.err; out empty: both
+    // dropped. Open descriptors are inherited.
+    Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& out) {
+        pid_ = ::fork();
+        if (pid_ != 0) return;
+        std::freopen(out.empty() ? "/dev/null" : out.c_str(), "w", stdout);
+        std::freopen(out.empty() ? "/dev/null" : (out + ".err").c_str(), "w", stderr);
+        for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    // Asked to stop first, so a display server removes its lock file.
+    ~Child() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        if (wait(5000) != -1) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    // The raw wait status, or -1 when still running at the deadline.
+    int wait(int timeoutMs) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return status;
+            }
+            ::usleep(5000);
+        }
+        return -1;
+    }
+
+    void signal(int s) const { ::kill(pid_, s); }
+
+private:
+    pid_t pid_ = -1;
+};
+
+bool waitForText(const std::string& path, const std::string& piece, int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Clock::now() < deadline) {
+        if (readFile(path).find(piece) != std::string::npos) return true;
+        ::usleep(10000);
+    }
+    return false;
+}
+
+class HostWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vosk-window-test-XXXXXX";
+        ASSERT_TRUE(::mkdtemp(pattern));
+        tmp_ = pattern;
+        // Xvfb picks a free display itself and writes its number to the pipe.
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        xvfb_ = std::make_unique<Child>(
+            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+                                     "-nolisten", "tcp"},
+            std::vector<std::string>{}, "");
+        ::close(fds[1]);
+        pollfd p{fds[0], POLLIN, 0};
+        std::string number;
+        char c;
+        while (::poll(&p, 1, 10000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (number.empty()) GTEST_SKIP() << "Xvfb did not start";
+        display_ = ":" + number;
+    }
+    void TearDown() override {
+        xvfb_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(tmp_, ignored);
+    }
+    std::vector<std::string> env() const {
+        // The display libraries' own allocations are no leak of the game's.
+        return {"DISPLAY=" + display_, "ASAN_OPTIONS=detect_leaks=0", "TMPDIR=" + tmp_};
+    }
+    int xdotool(const std::string& args) const {
+        const std::string command = "DISPLAY=" + display_ + " xdotool " + args + " >/dev/null 2>&1";
+        return std::system(command.c_str());
+    }
+
+    std::string tmp_;
+    std::string display_;
+    std::unique_ptr<Child> xvfb_;
+};
+
+TEST_F(HostWindowTest, MouseAndKeysReachTheGameAndScreenshotIsTheFrame) {
+    const std::string out = tmp_ + "/out";
+    Child host({VOSK_HOST_PATH, "--size", "1024x768", "--seconds", "30", "--screenshots", tmp_}, env(), out);
+    ASSERT_TRUE(waitForText(out, "vosk-host: window 1024x768", 20000)) << readFile(out) << readFile(out + ".err");
+    ASSERT_TRUE(waitForText(out, "running scene changed", 20000)) << readFile(out);
+    // Window pixels from the top left; the design points from the bottom left.
+    ASSERT_EQ(xdotool("search --sync --name vosk-host mousemove --window %1 100 700 click 1"), 0);
+    EXPECT_TRUE(waitForText(out, "vosk-host: touch down at 100,68", 10000)) << readFile(out);
+    EXPECT_TRUE(waitForText(out, "vosk-host: touch up at 100,68", 10000)) << readFile(out);
+    ASSERT_EQ(xdotool("search --name vosk-host key --window %1 Escape"), 0);
+    EXPECT_TRUE(waitForText(out, "vosk-host: back key", 10000)) << readFile(out);
+    ASSERT_EQ(xdotool("search --name vosk-host key --window %1 F12"), 0);
+    ASSERT_TRUE(waitForText(out, "vosk-host: screenshot", 10000)) << readFile(out);
+    // A stop asked for still ends the windowed run through the host's clean-up.
+    host.signal(SIGTERM);
+    const int status = host.wait(20000);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << readFile(out + ".err");
+    EXPECT_NE(readFile(out).find("stopped by a signal"), std::string::npos) << readFile(out);
+
+    const std::string shown = readFile(tmp_ + "/vosk-host-1.png");
+    const std::string frame = readFile(tmp_ + "/vosk-host-1.frame.png");
+    ASSERT_GT(shown.size(), 8u);
+    EXPECT_EQ(shown.substr(1, 3), "PNG");
+    EXPECT_TRUE(shown == frame) << "the window does not show the renderer's frame";
+}
+
+TEST_F(HostWindowTest, HeadlessKeepsTheWindowShut) {
+    const std::string out = tmp_ + "/out";
+    Child host({VOSK_HOST_PATH, "--headless", "--frames", "5"}, env(), out);
+    const int status = host.wait(30000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(readFile(out).find("vosk-host: window"), std::string::npos) << readFile(out);
+    EXPECT_NE(readFile(out).find("ran 5 frames"), std::string::npos) << readFile(out);
+}
+
+}  // namespace
