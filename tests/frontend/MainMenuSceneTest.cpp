@@ -31,7 +31,8 @@ protected:
     static constexpr float kWidth = 800;
     static constexpr float kHeight = 480;
 
-    MainMenuSceneTest() : harness_(options()) {
+    // Software drawing is slow under the sanitizers: only the snapshot has it.
+    explicit MainMenuSceneTest(bool draw = false) : harness_(options(draw)) {
         for (const char* name : {"openFacebookPage", "openTwitterPage", "openThornvaleQXAinPlayStore",
                                  "openVorksInPlayStore", "showGooglePlayAchievements", "googlePlusSignIn"})
             java_.define(javanames::kGameActivity, name, "()V");
@@ -41,12 +42,12 @@ protected:
     }
     ~MainMenuSceneTest() override { resetProcessStateForTests(); }
 
-    static engine::testing::HarnessOptions options() {
+    static engine::testing::HarnessOptions options(bool draw) {
         engine::testing::HarnessOptions o;
         o.frameSize = {kWidth, kHeight};
         o.designSize = {kWidth, kHeight};
         o.assetRoots = {FRONTEND_ASSETS_DIR};
-        o.softwareRenderer = true;
+        o.softwareRenderer = draw;
         return o;
     }
 
@@ -160,9 +161,14 @@ TEST_F(MainMenuSceneTest, SecondSwapBeforeTheFirstStepShowsTheLatestScreen) {
     EXPECT_TRUE(PlayerStatLayer::sharedLayer()->isTouchEnabled());
 }
 
-TEST_F(MainMenuSceneTest, Snapshot) {
+class MainMenuSnapshot : public MainMenuSceneTest {
+protected:
+    MainMenuSnapshot() : MainMenuSceneTest(true) {}
+};
+
+TEST_F(MainMenuSnapshot, MainMenu) {
     showMainMenu(screen({40, 60, 90, 255}));
-    harness_.advance(1.0);
+    harness_.step();
     std::filesystem::create_directories(FRONTEND_SNAPSHOT_DIR);
     const std::string path = std::string(FRONTEND_SNAPSHOT_DIR) + "/main-menu.png";
     EXPECT_TRUE(harness_.snapshot(path)) << path;
