@@ -9,6 +9,11 @@
 #include "engine/Layer.h"
 #include "engine/Platform.h"
 #include "engine/TextureCache.h"
+#include "app/Localization.h"
+#include "net/game/SentOperation.h"
+#include "net/game/ServerLib.h"
+#include "profile/PlayerProfile.h"
+#include "ui/KVGlobals.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/TouchCaptureLayerColor.h"
 
@@ -120,7 +125,71 @@ void MainMenuScene::onEnter() {
     Scene::onEnter();
     engine::Director::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
     MusicManager::sharedInstance()->crossFadeBackgroundMusic(kMusic, true);
+    runTutorial();
 }
+
+void MainMenuScene::tutorialBox(const std::string& text, engine::SEL_CallFuncO action) {
+    KVGlobals::messageBox(this, text, "OkBtn.png", "OkBtn_selected.png", action ? this : nullptr, action);
+}
+
+void MainMenuScene::runTutorial() {
+    KVGlobals::checkGCAchievements();
+    const PlayerProfile& profile = PlayerProfile::sharedProfile();
+    if (profile.getRenown()) return;
+    const auto end = static_cast<engine::SEL_CallFuncO>(&MainMenuScene::endTutorial);
+    switch (profile.tutorialState) {
+        case 300:
+            tutorialBox(Localization::lookup({"Menus", "TutorialState300"}), nullptr);
+            break;
+        case 500:
+            tutorialBox(Localization::lookup({"Menus", "TutorialState500"}), end);
+            break;
+        case 600:
+            tutorialBox("The mariachi band is done serenading us about the Ostrel conquest. If you\u2019d like to "
+                        "request another song, there\u2019s a bard from the Zirazors awaiting the stage\u2026",
+                        end);
+            break;
+        case 700:
+            tutorialBox("Congratulations, skipper, you\u2019ve completed the campaign mode for Brassfield! If "
+                        "you\u2019re feeling mental, head over to Multiplayer to test your mettle!",
+                        end);
+            tutorialBox(Localization::lookup({"Menus", "TutorialState600"}), end);
+            break;
+        default:
+            break;
+    }
+}
+
+void MainMenuScene::endTutorial(engine::Ref*) {
+    KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, Localization::lookup({"BattleScene", "CheckingForUpdates"}),
+                                                      true);
+    ServerLib::getInstance()->callTutorialSetState(
+        0, this, static_cast<engine::SEL_CallFuncO>(&MainMenuScene::onTutorialSetState));
+}
+
+void MainMenuScene::onTutorialSetState(engine::Ref* object) {
+    auto* operation = dynamic_cast<SentOperation*>(object);
+    const int code = operation ? operation->returnCode : 0;
+    if (code == -101) {
+        ServerLib::getInstance()->callTutorialSetState(
+            0, this, static_cast<engine::SEL_CallFuncO>(&MainMenuScene::onTutorialSetState));
+        return;
+    }
+    if (code != -100) KVGlobals::removeBusyLayerFromFirstSceneParent(this);
+    if (code == 1) {
+        PlayerProfile::sharedProfile().tutorialState = 0;
+    } else if (code == -100) {
+        KVGlobals::messageBox(this, Localization::lookup({"Menus", "TokenInvalid"}), "OkBtn.png",
+                              "OkBtn_selected.png", this,
+                              static_cast<engine::SEL_CallFuncO>(&MainMenuScene::returnToLoginScene));
+    } else {
+        // Any other answer leaves the state for the next enter to ask again.
+        engine::platform::logf(engine::platform::LogLevel::Warn, "MainMenuScene",
+                               "tutorial state not stored: return code %d", code);
+    }
+}
+
+void MainMenuScene::returnToLoginScene(engine::Ref*) { KVGlobals::returnToLoginScene(); }
 
 void MainMenuScene::onExit() {
     engine::Director::sharedDirector()->getTouchDispatcher()->removeDelegate(this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/Scene.h"
@@ -44,6 +45,12 @@ public:
     TouchCaptureLayerColor* getCaptureLayer() const { return captureLayer_; }
     const std::vector<engine::LayerColor*>& getSquares() const { return squares_; }
 
+    // The end-of-tutorial boxes of the campaign, shown on every enter.
+    void runTutorial();
+    void endTutorial(engine::Ref* box = nullptr);
+    void onTutorialSetState(engine::Ref* operation);
+    void returnToLoginScene(engine::Ref* box = nullptr);
+
     void onEnter() override;
     void onExit() override;
     // Registered only to sit in the dispatcher's order; takes no touch.
@@ -51,6 +58,7 @@ public:
 
 private:
     void runSquares(bool show);
+    void tutorialBox(const std::string& text, engine::SEL_CallFuncO action);
 
     float uiScale_ = 1;
     TouchCaptureLayerColor* captureLayer_ = nullptr;

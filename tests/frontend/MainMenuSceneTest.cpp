@@ -14,7 +14,14 @@
 #include "engine/Layer.h"
 #include "engine/testing/Harness.h"
 #include "frontend/MainMenuScene.h"
+#include "profile/PlayerProfile.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/KVGlobals.h"
+#include "ui/MessageBox.h"
+#include "app/SettingsManager.h"
+#include "net/game/OperationTable.h"
+#include "net/game/ServerLib.h"
+#include "net/game/testing/ScriptedConnection.h"
 #include "ui/TouchCaptureLayerColor.h"
 
 #ifndef FRONTEND_ASSETS_DIR
@@ -159,6 +166,64 @@ TEST_F(MainMenuSceneTest, SecondSwapBeforeTheFirstStepShowsTheLatestScreen) {
     }
     EXPECT_EQ(scene->getMainLayer(), third);
     EXPECT_TRUE(PlayerStatLayer::sharedLayer()->isTouchEnabled());
+}
+
+int messageBoxes(const engine::Node* scene) {
+    int count = 0;
+    for (engine::Node* child : scene->getChildren())
+        if (dynamic_cast<MessageBox*>(child)) ++count;
+    return count;
+}
+
+TEST_F(MainMenuSceneTest, TutorialBoxesByStateUnlessTheCampaignIsCompleted) {
+    struct Case {
+        int state;
+        bool completed;
+        int boxes;
+    };
+    for (const Case c : {Case{300, false, 1}, Case{500, false, 1}, Case{600, false, 1}, Case{700, false, 2},
+                         Case{100, false, 0}, Case{0, false, 0}, Case{700, true, 0}, Case{300, true, 0}}) {
+        PlayerProfile::sharedProfile().tutorialState = c.state;
+        PlayerProfile::sharedProfile().setHasCompletedCampaign(c.completed ? 1 : 0);
+        MainMenuScene* scene = showMainMenu(screen({40, 60, 90, 255}));
+        EXPECT_EQ(messageBoxes(scene), c.boxes) << c.state << " " << c.completed;
+        EXPECT_EQ(PlayerProfile::sharedProfile().tutorialState, c.state);
+    }
+}
+
+TEST_F(MainMenuSceneTest, EndOfTutorialStoresStateZeroAndResendsOnTimeOut) {
+    struct Case {
+        std::vector<short> answers;
+        int state;
+        bool busy;
+        int boxes;
+    };
+    const int kCode = static_cast<int>(OpCode::TutorialSetState);
+    for (const Case& c : {Case{{1}, 0, false, 0}, Case{{-101, 1}, 0, false, 0}, Case{{-100}, 500, true, 1},
+                          Case{{-7}, 500, false, 0}}) {
+        ScriptedConnection& server = ScriptedConnection::install();
+        java_.defineCipher();
+        SettingsManager::sharedInstance()->setZKNSessionKey("sk-9");
+        SettingsManager::sharedInstance()->setZKNUserId("12");
+        size_t next = 0;
+        server.answerWith(static_cast<unsigned char>(kCode), [&](const RT::OperationRequest&) {
+            return ScriptedConnection::Reply{c.answers[std::min(next++, c.answers.size() - 1)], {}};
+        });
+        PlayerProfile::sharedProfile().tutorialState = 500;
+        PlayerProfile::sharedProfile().setHasCompletedCampaign(0);
+        MainMenuScene* scene = showMainMenu(screen({40, 60, 90, 255}));
+        const int before = messageBoxes(scene);
+        scene->endTutorial();
+        EXPECT_TRUE(KVGlobals::isBusyLayerOfFirstSceneParentVisible(scene));
+        for (int i = 0; i < 20; ++i) {
+            ServerLib::getInstance()->update();
+            harness_.step();
+        }
+        EXPECT_EQ(server.sentCount(static_cast<unsigned char>(kCode)), c.answers.size()) << c.answers.front();
+        EXPECT_EQ(PlayerProfile::sharedProfile().tutorialState, c.state) << c.answers.front();
+        EXPECT_EQ(KVGlobals::isBusyLayerOfFirstSceneParentVisible(scene), c.busy) << c.answers.front();
+        EXPECT_EQ(messageBoxes(scene) - before, c.boxes) << c.answers.front();
+    }
 }
 
 class MainMenuSnapshot : public MainMenuSceneTest {
