@@ -27,6 +27,7 @@
 #include "engine/TransitionScene.h"
 #include "engine/testing/Harness.h"
 #include "frontend/LoginExistingAccountScene.h"
+#include "frontend/LoginSetUsername.h"
 #include "frontend/LoginSplashScene.h"
 #include "frontend/MainMenuScene.h"
 #include "net/game/ServerLib.h"
@@ -216,6 +217,29 @@ TEST_F(AccountScreensTest, AWrongPasswordOffersPasswordRetrieval) {
     harness_.step();
     EXPECT_TRUE(screen->getEmailBox()->isEnabled());
     EXPECT_FALSE(KVGlobals::isBusyLayerOfFirstSceneParentVisible(screen));
+}
+
+TEST_F(AccountScreensTest, ANewPlayerIsAskedForACommanderNameOfLettersAndDigits) {
+    service_.players()->setTutorialState(LoginSequence::kStateCommanderName);
+    LoginExistingAccountScene* login = openLoginFromSplash();
+    ASSERT_NE(login, nullptr);
+    ASSERT_TRUE(harness_.typeText(login->getEmailBox(), kEmail));
+    ASSERT_TRUE(harness_.typeText(login->getPasswordBox(), kPassword, true));
+    auto* screen = waitForScreen<LoginSetUsername>();
+    ASSERT_NE(screen, nullptr) << harness_.dump();
+    harness_.advance(1.0);
+    harness_.step();
+    snapshot("commander-name");
+
+    // Typing adds to the box: each try starts from an empty box.
+    for (const char* bad : {"Iron Marrow", "Marrow!", ""}) {
+        screen->getNameBox()->setText("");
+        ASSERT_TRUE(harness_.typeText(screen->getNameBox(), bad)) << bad;
+        EXPECT_FALSE(screen->isFormValid()) << bad;
+    }
+    screen->getNameBox()->setText("");
+    ASSERT_TRUE(harness_.typeText(screen->getNameBox(), "IronMarrow7"));
+    EXPECT_TRUE(screen->isFormValid());
 }
 
 }  // namespace
