@@ -1,9 +1,247 @@
 #include "frontend/LoginSetUsername.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "app/SettingsManager.h"
+#include "engine/Director.h"
+#include "engine/LabelTTF.h"
+#include "engine/Platform.h"
+#include "engine/Scale9Sprite.h"
+#include "engine/Sprite.h"
+#include "engine/TextureCache.h"
+#include "engine/Touch.h"
+#include "engine/TransitionScene.h"
+#include "frontend/LoginSplashScene.h"
+#include "net/game/SentOperation.h"
+#include "net/game/ServerLib.h"
+#include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/ExtendedEditBox.h"
+#include "ui/KVGlobals.h"
+
+namespace {
+
+constexpr engine::Color3B kWhite{255, 255, 255};
+constexpr engine::Color3B kGrey{166, 166, 166};
+constexpr const char* kLog = "LoginSetUsername";
+
+}  // namespace
+
 engine::Scene* LoginSetUsername::scene() {
     engine::Scene* scene = engine::Scene::create();
     if (auto* layer = LoginSetUsername::create()) scene->addChild(layer, 0, kLayerTag);
     return scene;
 }
 
-void LoginSetUsername::enableEditBoxes(engine::Ref* /*sender*/) {}
+bool LoginSetUsername::init() {
+    if (!Layer::init()) return false;
+    scale_ = SettingsManager::sharedInstance()->getDeviceBasedUIScale();
+    const engine::Size win = engine::Director::sharedDirector()->getWinSize();
+    const float w = win.width;
+    const float cy = win.height / 2;
+    const float s = scale_;
+
+    engine::Size backdropSize = win;
+    if (engine::Sprite* backdrop = engine::Sprite::create("LoginSplashFrame1.png")) {
+        backdrop->setPosition(w / 2, win.height / 2);
+        const engine::Size size = backdrop->getContentSize();
+        float cover = 1.0f;
+        if (size.width > 0) cover = std::max(cover, w / size.width);
+        if (size.height > 0) cover = std::max(cover, win.height / size.height);
+        backdrop->setScale(cover);
+        backdropSize = {size.width * cover, size.height * cover};
+        addChild(backdrop, 0);
+    }
+    addChild(engine::LayerColor::create({20, 20, 20, 200}, backdropSize.width, backdropSize.height), 0);
+
+    returnButton_ = engine::Sprite::create("cancel_btn.png");
+    if (returnButton_) {
+        returnButton_->setAnchorPoint({1.0f, 1.0f});
+        returnButton_->setPosition(getContentSize().width - 20 * s, getContentSize().height - 10 * s);
+        addChild(returnButton_, 10);
+    }
+
+    engine::Scale9Sprite* background = engine::Scale9Sprite::create("login_forms_field.png");
+    if (!background) {
+        engine::platform::log(engine::platform::LogLevel::Error, kLog, "the form field image is missing");
+        return false;
+    }
+    engine::Size size = background->getContentSize();
+    size.height = std::max(0.0f, size.height - 6 * s);
+    nameBox_ = ExtendedEditBox::create(size, background);
+    if (!nameBox_) return false;
+    nameBox_->setAnchorPoint({0.5f, 0.5f});
+    nameBox_->setFontColor(kWhite);
+    nameBox_->setPlaceHolder(text("Login2", "Commandername"));
+    nameBox_->setPlaceholderFontColor({100, 100, 100});
+    nameBox_->setText("");
+    nameBox_->setMaxLength(160);
+    nameBox_->setReturnType(static_cast<engine::KeyboardReturnType>(4));
+    nameBox_->setAutoCorrectType(1);
+    nameBox_->setHandlerPriority(kBoxPriority);
+    nameBox_->setInputMode(engine::kEditBoxInputModeSingleLine);
+    nameBox_->setDelegate(this);
+    nameBox_->setPosition(w / 2, cy + 10 * s);
+    addChild(nameBox_, 10, kNameBoxTag);
+    nameTick_ = engine::Sprite::create("TickIcon.png");
+    if (nameTick_) {
+        nameTick_->setPosition(w / 2 - size.width / 2 - 10 * s, cy + 10 * s);
+        nameTick_->setColor(kGrey);
+        if (engine::Sprite* stroke = KVGlobals::createStroke(nameTick_, 2, {0, 0, 0})) {
+            stroke->setPosition(nameTick_->getContentSize().width / 2, nameTick_->getContentSize().height / 2);
+            nameTick_->addChild(stroke, -1);
+        }
+        addChild(nameTick_, 10);
+    }
+
+    engine::LabelTTF* help = engine::LabelTTF::create(text("Login2", "HelpCommanderName"), "nextel.ttf", 14 * s);
+    help->setPosition(w / 2, cy + 70 * s);
+    addChild(help, 10);
+    engine::LabelTTF* help2 = engine::LabelTTF::create(text("Login2", "HelpCommanderName2"), "nextel.ttf", 14 * s);
+    help2->setPosition(w / 2, cy + 50 * s);
+    addChild(help2, 10);
+
+    confirmButton_ = engine::Sprite::create("CompanyBanner_Accept_Unselected.png");
+    if (confirmButton_) {
+        confirmButton_->setPosition(w / 2, cy - 50 * s);
+        confirmButton_->setColor(kGrey);
+        addChild(confirmButton_, 10);
+    }
+    setTouchEnabled(true);
+    setKeypadEnabled(true);
+    return true;
+}
+
+void LoginSetUsername::onEnterTransitionDidFinish() {
+    LoginSequence::onEnterTransitionDidFinish();
+    enableEditBoxes(nullptr);
+}
+
+void LoginSetUsername::enableEditBoxes(engine::Ref* /*sender*/) {
+    if (!nameBox_) return;
+    nameBox_->setEnabled(true);
+    nameBox_->setHidden(false);
+}
+
+void LoginSetUsername::editBoxTextChanged(engine::EditBox* /*box*/, const std::string& text) {
+    formValid_ = SettingsManager::IsValidUsername(text);
+    if (nameTick_) nameTick_->setColor(formValid_ ? kWhite : kGrey);
+    if (confirmButton_) confirmButton_->setColor(formValid_ ? kWhite : kGrey);
+}
+
+void LoginSetUsername::editBoxReturn(engine::EditBox* /*box*/) {
+    if (SettingsManager::IsValidUsername(nameBox_->getText()) && nameBox_->isClosedByReturn()) confirm();
+}
+
+void LoginSetUsername::confirm() {
+    if (!SettingsManager::IsValidUsername(nameBox_->getText())) return;
+    nameBox_->setEnabled(false);
+    nameBox_->setHidden(true);
+    KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, text("Login2", "CommanderNameUpdating"), true);
+    ServerLib::getInstance()->callTutorialSetNationCommanderNameAndTutorialState(
+        0, nameBox_->getText(), this, engine::callfuncO_selector(&LoginSetUsername::OnSetUsernameOperation));
+}
+
+void LoginSetUsername::rejectName(const std::string& message) {
+    showError(message);
+    // The name box is typed into again while the reason is still shown.
+    enableEditBoxes(nullptr);
+}
+
+void LoginSetUsername::OnSetUsernameOperation(engine::Ref* sender) {
+    auto* answer = static_cast<SentOperation*>(sender);
+    switch (answer->returnCode) {
+        case 1:
+            ServerLib::getInstance()->callRetrieveStat(this, engine::callfuncO_selector(&LoginSetUsername::OnRetrieveStat));
+            return;
+        case ServerLib::kTimeoutReturnCode: rejectName(KVGlobals::getTimeOutMessage()); return;
+        case ServerLib::kSessionRefusedReturnCode:
+            showError(text("Menus", "TokenInvalid"), engine::callfuncO_selector(&LoginSetUsername::returnToLoginScene));
+            return;
+        case -3: rejectName(text("Login2", "CommanderNameInUse")); return;
+        case -1: rejectName(text("Login2", "CommanderNameInvalid")); return;
+        default: {
+            char buffer[255];
+            std::snprintf(buffer, sizeof buffer, "Register error code %d", answer->returnCode);
+            rejectName(buffer);
+            return;
+        }
+    }
+}
+
+void LoginSetUsername::OnRetrieveStat(engine::Ref* sender) {
+    auto* answer = static_cast<SentOperation*>(sender);
+    switch (answer->returnCode) {
+        case 1:
+            PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(sender);
+            endLoginSequence();
+            return;
+        case ServerLib::kTimeoutReturnCode:
+            ServerLib::getInstance()->callRetrieveStat(this, engine::callfuncO_selector(&LoginSetUsername::OnRetrieveStat));
+            return;
+        case ServerLib::kSessionRefusedReturnCode:
+            showError(text("Menus", "TokenInvalid"), engine::callfuncO_selector(&LoginSetUsername::returnToLoginScene));
+            return;
+        default:
+            // No case of its own: the box gives the name box back.
+            engine::platform::log(engine::platform::LogLevel::Warn, kLog,
+                                  "profile answered " + std::to_string(answer->returnCode));
+            showError(text("Login", "LoginFailed"));
+            return;
+    }
+}
+
+void LoginSetUsername::returnToLoginScene(engine::Ref* /*sender*/) { KVGlobals::returnToLoginScene(); }
+
+void LoginSetUsername::returnToSplash() {
+    engine::Director::sharedDirector()->replaceScene(
+        engine::TransitionFade::create(LoginSequence::kFadeSeconds, LoginSplashScene::scene()));
+}
+
+bool LoginSetUsername::inside(engine::Touch* touch, engine::Node* node) {
+    if (!node || !node->getParent()) return false;
+    return node->boundingBox().containsPoint(node->getParent()->convertToNodeSpace(touch->getLocation()));
+}
+
+void LoginSetUsername::registerWithTouchDispatcher() {
+    engine::Director::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
+}
+
+bool LoginSetUsername::ccTouchBegan(engine::Touch* touch, engine::Event* event) {
+    if (!trackedTouch_) {
+        trackedTouch_ = touch;
+        ccTouchMoved(touch, event);
+    }
+    return true;
+}
+
+void LoginSetUsername::ccTouchMoved(engine::Touch* touch, engine::Event* /*event*/) {
+    if (touch != trackedTouch_ || !returnButton_) return;
+    const char* file = inside(touch, returnButton_) ? "cancel_btn_selected.png" : "cancel_btn.png";
+    if (engine::Texture2D* texture = engine::TextureCache::sharedTextureCache()->addImage(file))
+        returnButton_->setTexture(texture);
+}
+
+void LoginSetUsername::ccTouchEnded(engine::Touch* touch, engine::Event* event) {
+    if (touch != trackedTouch_) return;
+    engine::RefPtr<LoginSetUsername> keep(this);
+    if (inside(touch, returnButton_))
+        returnToSplash();
+    else if (formValid_ && inside(touch, confirmButton_))
+        confirm();
+    ccTouchCancelled(touch, event);
+}
+
+void LoginSetUsername::ccTouchCancelled(engine::Touch* touch, engine::Event* /*event*/) {
+    if (touch != trackedTouch_) return;
+    trackedTouch_ = nullptr;
+    if (returnButton_)
+        if (engine::Texture2D* texture = engine::TextureCache::sharedTextureCache()->addImage("cancel_btn.png"))
+            returnButton_->setTexture(texture);
+}
+
+bool LoginSetUsername::keyBackClicked() {
+    returnToSplash();
+    return true;
+}

@@ -5,6 +5,7 @@
 #include "battle/BattleTutorialPhase.h"
 #include "campaign/ContractsLayer.h"
 #include "engine/Scene.h"
+#include "frontend/LoginCreateAccountScene.h"
 #include "frontend/LoginExistingAccountScene.h"
 #include "frontend/LoginSetUsername.h"
 #include "frontend/MainMenuScene.h"
@@ -22,6 +23,12 @@ namespace {
 bool isLoginExistingAccountScreen(engine::Scene* scene) {
     return dynamic_cast<LoginExistingAccountScene*>(scene->getChildByTag(LoginExistingAccountScene::kLayerTag)) !=
            nullptr;
+}
+
+// The login and the registration screen: both run the login themselves.
+bool isLoginScreen(engine::Scene* scene) {
+    engine::Node* layer = scene->getChildByTag(LoginExistingAccountScene::kLayerTag);
+    return dynamic_cast<LoginExistingAccountScene*>(layer) || dynamic_cast<LoginCreateAccountScene*>(layer);
 }
 
 }  // namespace
@@ -54,7 +61,7 @@ void StartupHooks::install() {
 
     hooks.showBusyLayer = &KVGlobals::addOrUpdateBusyLayerToFirstSceneParent;
     hooks.removeBusyLayer = &KVGlobals::removeBusyLayerFromFirstSceneParent;
-    hooks.isLoginScreen = &isLoginExistingAccountScreen;
+    hooks.isLoginScreen = &isLoginScreen;
 
     UiHooks::Table& ui = UiHooks::table();
     ui.clearSessionLists = [] {
