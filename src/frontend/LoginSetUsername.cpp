@@ -143,11 +143,9 @@ void LoginSetUsername::confirm() {
         0, nameBox_->getText(), this, engine::callfuncO_selector(&LoginSetUsername::OnSetUsernameOperation));
 }
 
-void LoginSetUsername::rejectName(const std::string& message) {
-    showError(message);
-    // The name box is typed into again while the reason is still shown.
-    enableEditBoxes(nullptr);
-}
+// The name box comes back only when the box with the reason is dismissed:
+// typing under it would reach a field the player can't see.
+void LoginSetUsername::rejectName(const std::string& message) { showError(message); }
 
 void LoginSetUsername::OnSetUsernameOperation(engine::Ref* sender) {
     auto* answer = static_cast<SentOperation*>(sender);
