@@ -127,7 +127,9 @@ protected:
         return label ? label->getString() : "";
     }
     void snapshot(const std::string& name) {
-        const std::string path = folder_ + "/" + name + ".png";
+        // Kept in the build tree for a person to look at.
+        std::filesystem::create_directories(FRONTEND_SNAPSHOT_DIR);
+        const std::string path = std::string(FRONTEND_SNAPSHOT_DIR) + "/" + name + ".png";
         EXPECT_TRUE(harness_.snapshot(path)) << path;
         EXPECT_GT(std::filesystem::file_size(path), 0u);
     }
