@@ -81,6 +81,7 @@ bool HostWindow::open(int width, int height, const std::string& screenshotFolder
 bool HostWindow::step() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
+    reportTextEntry();
     present();
     if (shotAsked_) {
         shotAsked_ = false;
@@ -158,6 +159,20 @@ void HostWindow::touch(int phase, float x, float y) {
     if (phase == kMove) return;
     const engine::Point at = view->frameToDesign({x, y});
     std::printf("vosk-host: touch %s at %.0f,%.0f\n", phase == kDown ? "down" : "up", at.x, at.y);
+    std::fflush(stdout);
+}
+
+// So a driver knows when typing has a field to go to.
+void HostWindow::reportTextEntry() {
+    const engine::NativeTextField* field = engine::NativeTextField::focused();
+    if (field == openField_) return;
+    openField_ = field;
+    if (field) {
+        const engine::Point at = field->getPosition();
+        std::printf("vosk-host: text entry open at %.0f,%.0f\n", at.x, at.y);
+    } else {
+        std::printf("vosk-host: text entry closed\n");
+    }
     std::fflush(stdout);
 }
 

@@ -14,7 +14,8 @@ union SDL_Event;
 // through the view's mapping), the keyboard types into the open text field,
 // Escape is the back key, losing and regaining focus send the game to the
 // background and back, F12 writes a screenshot. Each touch delivered, back
-// key and screenshot is reported on standard output.
+// key and screenshot, and each opening and closing of a text field (never
+// what is typed), is reported on standard output.
 class HostWindow {
 public:
     HostWindow() = default;
@@ -35,6 +36,7 @@ private:
     void handle(const SDL_Event& event);
     void touch(int phase, float x, float y);
     void present();
+    void reportTextEntry();
 
     engine::SoftwareRenderer painter_;
     SDL_Window* window_ = nullptr;
@@ -47,4 +49,6 @@ private:
     bool mouseDown_ = false;
     bool inBackground_ = false;
     bool shotAsked_ = false;
+    // The open text field last reported; compared only, never followed.
+    const void* openField_ = nullptr;
 };

@@ -97,6 +97,11 @@ void NativeTextField::type(const std::string& text) {
         platform::log(platform::LogLevel::Warn, "NativeTextField", "typing into a field that is not open; ignored");
         return;
     }
+    // A field turned off or hidden while its keyboard was up takes no keys.
+    if (!enabled_ || hidden_) {
+        platform::log(platform::LogLevel::Warn, "NativeTextField", "typing into a disabled or hidden field; ignored");
+        return;
+    }
     std::string now = owner_->getText() + text;
     int limit = owner_->getMaxLength();
     if (limit > 0) now = firstCharacters(now, static_cast<std::size_t>(limit));
@@ -104,7 +109,7 @@ void NativeTextField::type(const std::string& text) {
 }
 
 void NativeTextField::deleteBackward(int count) {
-    if (!open_ || count <= 0) return;
+    if (!open_ || !enabled_ || hidden_ || count <= 0) return;
     owner_->fieldTextChanged(withoutLastCharacters(owner_->getText(), count));
 }
 

@@ -19,6 +19,7 @@
 #include "engine/Touch.h"
 #include "engine/TransitionScene.h"
 #include "engine/UserDefault.h"
+#include "frontend/AccountScreenParts.h"
 #include "frontend/LoginSplashScene.h"
 #include "net/game/SentOperation.h"
 #include "net/game/ServerLib.h"
@@ -28,11 +29,9 @@
 
 namespace {
 
-constexpr engine::Color3B kWhite{255, 255, 255};
-constexpr engine::Color3B kGrey{166, 166, 166};
-constexpr engine::Color3B kPlaceholder{100, 100, 100};
-constexpr int kMaxLength = 160;
-constexpr int kReturnGo = 4;
+using Parts = AccountScreenParts;
+constexpr engine::Color3B kWhite = AccountScreenParts::kWhite;
+constexpr engine::Color3B kGrey = AccountScreenParts::kGrey;
 constexpr float kBoxFadeSeconds = 0.3f;
 constexpr const char* kLog = "LoginExistingAccountScene";
 
@@ -51,52 +50,6 @@ LoginExistingAccountScene::~LoginExistingAccountScene() {
     engine::TextureCache::sharedTextureCache()->removeUnusedTextures();
 }
 
-namespace {
-
-ExtendedEditBox* makeBox(float scale, const std::string& placeholder, bool password,
-                         engine::EditBoxDelegate* delegate) {
-    engine::Scale9Sprite* background = engine::Scale9Sprite::create("login_forms_field.png");
-    if (!background) return nullptr;
-    engine::Size size = background->getContentSize();
-    size.height = std::max(0.0f, size.height - 6 * scale);
-    ExtendedEditBox* box = ExtendedEditBox::create(size, background);
-    if (!box) return nullptr;
-    box->setAnchorPoint({0.5f, 0.5f});
-    box->setFontColor(kWhite);
-    box->setPlaceHolder(placeholder);
-    box->setPlaceholderFontColor(kPlaceholder);
-    box->setText("");
-    box->setMaxLength(kMaxLength);
-    box->setReturnType(static_cast<engine::KeyboardReturnType>(kReturnGo));
-    box->setAutoCorrectType(1);
-    box->setHandlerPriority(LoginExistingAccountScene::kBoxPriority);
-    box->setDelegate(delegate);
-    if (password) {
-        box->setInputMode(engine::kEditBoxInputModeSingleLine);
-        box->setInputFlag(engine::kEditBoxInputFlagPassword);
-    } else {
-        box->setInputMode(engine::kEditBoxInputModeEmailAddr);
-    }
-    return box;
-}
-
-// The validity tick left of a box, with its black outline.
-engine::Sprite* makeTick(engine::Node* parent, float x, float y) {
-    engine::Sprite* tick = engine::Sprite::create("TickIcon.png");
-    if (!tick) return nullptr;
-    tick->setAnchorPoint({0.5f, 0.5f});
-    tick->setPosition(x, y);
-    tick->setColor(kGrey);
-    if (engine::Sprite* stroke = KVGlobals::createStroke(tick, 2, {0, 0, 0})) {
-        stroke->setPosition(tick->getContentSize().width / 2, tick->getContentSize().height / 2);
-        tick->addChild(stroke, -1);
-    }
-    parent->addChild(tick, 10);
-    return tick;
-}
-
-}  // namespace
-
 bool LoginExistingAccountScene::init() {
     if (!Layer::init()) return false;
     SettingsManager* settings = SettingsManager::sharedInstance();
@@ -106,21 +59,7 @@ bool LoginExistingAccountScene::init() {
     const float cy = win.height / 2;
     const float s = scale_;
 
-    engine::Size backdropSize = win;
-    if (engine::Sprite* backdrop = engine::Sprite::create("LoginSplashFrame1.png")) {
-        backdrop->setAnchorPoint({0.5f, 0.5f});
-        backdrop->setPosition(w / 2, win.height / 2);
-        const engine::Size size = backdrop->getContentSize();
-        float cover = 1.0f;
-        if (size.width > 0) cover = std::max(cover, w / size.width);
-        if (size.height > 0) cover = std::max(cover, win.height / size.height);
-        backdrop->setScale(cover);
-        backdropSize = {size.width * cover, size.height * cover};
-        addChild(backdrop, 0);
-    }
-    dimLayer_ = engine::LayerColor::create({20, 20, 20, 200}, backdropSize.width, backdropSize.height);
-    dimLayer_->setPosition(0, 0);
-    addChild(dimLayer_, 0);
+    dimLayer_ = AccountScreenParts::addBackdrop(this);
 
     returnButton_ = engine::Sprite::create("cancel_btn.png");
     if (returnButton_) {
@@ -137,8 +76,8 @@ bool LoginExistingAccountScene::init() {
     orLabel->setPosition(w / 2 + 5 * s, cy + 37 * s);
     addChild(orLabel, 10);
 
-    emailBox_ = makeBox(s, text("Login2", "Email"), false, this);
-    passwordBox_ = makeBox(s, text("Login2", "Password"), true, this);
+    emailBox_ = AccountScreenParts::makeBox(s, text("Login2", "Email"), false, this);
+    passwordBox_ = AccountScreenParts::makeBox(s, text("Login2", "Password"), true, this);
     if (!emailBox_ || !passwordBox_) {
         engine::platform::log(engine::platform::LogLevel::Error, kLog, "the form field image is missing");
         return false;
@@ -148,8 +87,8 @@ bool LoginExistingAccountScene::init() {
     passwordBox_->setPosition(w / 2, cy - 20 * s);
     addChild(passwordBox_, 10, kPasswordBoxTag);
     const float tickX = w / 2 - emailBox_->getContentSize().width / 2 - 10 * s;
-    emailTick_ = makeTick(this, tickX, cy + 10 * s);
-    passwordTick_ = makeTick(this, tickX, cy - 20 * s);
+    emailTick_ = AccountScreenParts::makeTick(this, tickX, cy + 10 * s);
+    passwordTick_ = AccountScreenParts::makeTick(this, tickX, cy - 20 * s);
     emailBox_->setNextEditBox(passwordBox_);
 
     autoLoginBackground_ = engine::Sprite::create("MenuBackingSmall_TickBG.png");
@@ -158,7 +97,7 @@ bool LoginExistingAccountScene::init() {
         autoLoginBackground_->setPosition(w / 2 - 135 * s, cy - 50 * s);
         addChild(autoLoginBackground_, 10);
         const engine::Size bg = autoLoginBackground_->getContentSize();
-        autoLoginTick_ = makeTick(autoLoginBackground_, bg.width / 2, bg.height / 2);
+        autoLoginTick_ = AccountScreenParts::makeTick(autoLoginBackground_, bg.width / 2, bg.height / 2);
         if (autoLoginTick_) {
             autoLoginTick_->setColor(kWhite);
             autoLoginTick_->setVisible(settings->autoLogin());
@@ -460,17 +399,6 @@ void LoginExistingAccountScene::onFeedbackPromptYes(engine::Ref* /*sender*/) {
     JavaWrapperJNI::openFeedbackEmailJni(JavaWrapperJNI::getVersionStringJni().c_str());
 }
 
-bool LoginExistingAccountScene::inside(engine::Touch* touch, engine::Node* node) {
-    if (!node || !node->getParent()) return false;
-    return node->boundingBox().containsPoint(node->getParent()->convertToNodeSpace(touch->getLocation()));
-}
-
-void LoginExistingAccountScene::setSpriteImage(engine::Sprite* sprite, const char* file) {
-    if (!sprite) return;
-    if (engine::Texture2D* texture = engine::TextureCache::sharedTextureCache()->addImage(file))
-        sprite->setTexture(texture);
-}
-
 void LoginExistingAccountScene::registerWithTouchDispatcher() {
     engine::Director::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
 }
@@ -485,12 +413,14 @@ bool LoginExistingAccountScene::ccTouchBegan(engine::Touch* touch, engine::Event
 
 void LoginExistingAccountScene::ccTouchMoved(engine::Touch* touch, engine::Event* /*event*/) {
     if (touch != trackedTouch_) return;
-    setSpriteImage(returnButton_, inside(touch, returnButton_) ? "cancel_btn_selected.png" : "cancel_btn.png");
-    const bool onLabel = inside(touch, autoLoginLabel_) || inside(touch, autoLoginBackground_);
+    Parts::setSpriteImage(returnButton_,
+                          Parts::inside(touch, returnButton_) ? "cancel_btn_selected.png" : "cancel_btn.png");
+    const bool onLabel = Parts::inside(touch, autoLoginLabel_) || Parts::inside(touch, autoLoginBackground_);
     autoLoginLabel_->setColor(onLabel ? kGrey : kWhite);
     if (formValid_)
-        setSpriteImage(confirmButton_, inside(touch, confirmButton_) ? "CompanyBanner_Accept_Selected.png"
-                                                                      : "CompanyBanner_Accept_Unselected.png");
+        Parts::setSpriteImage(confirmButton_, Parts::inside(touch, confirmButton_)
+                                                  ? "CompanyBanner_Accept_Selected.png"
+                                                  : "CompanyBanner_Accept_Unselected.png");
 }
 
 void LoginExistingAccountScene::ccTouchEnded(engine::Touch* touch, engine::Event* event) {
@@ -498,25 +428,26 @@ void LoginExistingAccountScene::ccTouchEnded(engine::Touch* touch, engine::Event
     // The action may replace the scene and release this screen.
     engine::RefPtr<LoginExistingAccountScene> keep(this);
     bool acted = false;
-    if (inside(touch, returnButton_)) {
+    if (Parts::inside(touch, returnButton_)) {
         returnToSplash();
         acted = true;
-    } else if (inside(touch, facebookButton_)) {
+    } else if (Parts::inside(touch, facebookButton_)) {
         facebookLogin();
         acted = true;
     }
-    if (inside(touch, autoLoginLabel_) || inside(touch, autoLoginBackground_)) toggleAutoLogin();
-    if (!acted && formValid_ && inside(touch, confirmButton_)) confirm();
+    if (Parts::inside(touch, autoLoginLabel_) || Parts::inside(touch, autoLoginBackground_)) toggleAutoLogin();
+    if (!acted && formValid_ && Parts::inside(touch, confirmButton_)) confirm();
     ccTouchCancelled(touch, event);
 }
 
 void LoginExistingAccountScene::ccTouchCancelled(engine::Touch* touch, engine::Event* /*event*/) {
     if (touch != trackedTouch_) return;
     trackedTouch_ = nullptr;
-    if (inside(touch, returnButton_)) setSpriteImage(returnButton_, "cancel_btn.png");
-    if (inside(touch, autoLoginLabel_) || inside(touch, autoLoginBackground_)) autoLoginLabel_->setColor(kWhite);
-    if (formValid_ && inside(touch, confirmButton_))
-        setSpriteImage(confirmButton_, "CompanyBanner_Accept_Unselected.png");
+    if (Parts::inside(touch, returnButton_)) Parts::setSpriteImage(returnButton_, "cancel_btn.png");
+    if (Parts::inside(touch, autoLoginLabel_) || Parts::inside(touch, autoLoginBackground_))
+        autoLoginLabel_->setColor(kWhite);
+    if (formValid_ && Parts::inside(touch, confirmButton_))
+        Parts::setSpriteImage(confirmButton_, "CompanyBanner_Accept_Unselected.png");
 }
 
 bool LoginExistingAccountScene::keyBackClicked() {

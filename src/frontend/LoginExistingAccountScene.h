@@ -81,8 +81,6 @@ private:
     void disableEditBoxes(bool hide);
     void startPatchList();
     void showBox(const std::string& message);
-    static bool inside(engine::Touch* touch, engine::Node* node);
-    void setSpriteImage(engine::Sprite* sprite, const char* file);
 
     float scale_ = 1.0f;
     engine::Touch* trackedTouch_ = nullptr;

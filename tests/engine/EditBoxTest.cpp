@@ -62,6 +62,23 @@ TEST_F(EditBoxTest, TypingGoesThroughTheFieldAndTellsTheDelegate) {
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"begin", "end", "return:other"}));
 }
 
+TEST_F(EditBoxTest, AFieldTurnedOffOrHiddenUnderItsKeyboardTakesNoKeys) {
+    EditBox* b = box({300, 300});
+    ASSERT_TRUE(h.typeText(b, "ann"));
+    NativeTextField* field = b->getNativeField();
+    field->setEnabled(false);
+    field->type("x");
+    field->deleteBackward();
+    EXPECT_EQ(b->getText(), "ann");
+    field->setEnabled(true);
+    field->setHidden(true);
+    field->type("x");
+    EXPECT_EQ(b->getText(), "ann");
+    field->setHidden(false);
+    field->type("e");
+    EXPECT_EQ(b->getText(), "anne");
+}
+
 TEST_F(EditBoxTest, MaximumLengthCountsCharactersAndPasswordsAreMasked) {
     EditBox* b = box({300, 300});
     b->setMaxLength(5);

@@ -26,6 +26,10 @@
 #include "engine/Sprite.h"
 #include "engine/TransitionScene.h"
 #include "engine/testing/Harness.h"
+#include "battle/BattleTutorialPhase.h"
+#include "engine/NotificationCenter.h"
+#include "frontend/AccountScreenParts.h"
+#include "frontend/LoginCreateAccountScene.h"
 #include "frontend/LoginExistingAccountScene.h"
 #include "frontend/LoginSetUsername.h"
 #include "frontend/LoginSplashScene.h"
@@ -44,6 +48,9 @@ constexpr int kMaxFrames = 60 * 90;
 constexpr auto kMaxRealTime = std::chrono::seconds(30);
 constexpr const char* kEmail = "commander@example.com";
 constexpr const char* kPassword = "marrow-and-iron";
+constexpr const char* kNewEmail = "recruit@example.com";
+constexpr const char* kNewPassword = "ash-and-ember";
+constexpr const char* kFacebookToken = "fb-token-of-the-recruit";
 
 std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
 
@@ -133,9 +140,10 @@ protected:
         EXPECT_TRUE(harness_.snapshot(path)) << path;
         EXPECT_GT(std::filesystem::file_size(path), 0u);
     }
-    // From a fresh store: the splash, its Login button, the login screen with
-    // its boxes given back.
-    LoginExistingAccountScene* openLoginFromSplash() {
+    // From a fresh store: the splash, one of its two buttons (New Account
+    // first, Login last), the screen it opens with its boxes given back.
+    template <class Screen>
+    Screen* openFromSplash(bool newAccount) {
         harness_.runScene(LoginSplashScene::scene());
         auto* splash = waitForScreen<LoginSplashScene>();
         if (!splash) {
@@ -143,23 +151,49 @@ protected:
             return nullptr;
         }
         snapshot("splash");
-        engine::Node* login = nullptr;
+        engine::Node* button = nullptr;
         for (engine::Node* child : splash->getChildren())
-            if (auto* menu = dynamic_cast<engine::Menu*>(child); menu && !menu->getChildren().empty())
-                login = menu->getChildren().back();
-        if (!login) {
-            ADD_FAILURE() << "no Login button\n" << harness_.dump();
+            if (auto* menu = dynamic_cast<engine::Menu*>(child); menu && menu->getChildren().size() == 2)
+                button = newAccount ? menu->getChildren().front() : menu->getChildren().back();
+        if (!button) {
+            ADD_FAILURE() << "no splash button\n" << harness_.dump();
             return nullptr;
         }
-        harness_.tap(centre(login));
-        auto* screen = waitForScreen<LoginExistingAccountScene>();
+        harness_.tap(centre(button));
+        auto* screen = waitForScreen<Screen>();
         if (!screen) {
-            ADD_FAILURE() << "no login screen\n" << harness_.dump();
+            ADD_FAILURE() << "the button opened no screen\n" << harness_.dump();
             return nullptr;
         }
         harness_.advance(1.0);
         harness_.step();
         return screen;
+    }
+    LoginExistingAccountScene* openLoginFromSplash() { return openFromSplash<LoginExistingAccountScene>(false); }
+    LoginCreateAccountScene* openRegistrationFromSplash() { return openFromSplash<LoginCreateAccountScene>(true); }
+    // Logs in with the account of the fixture from the splash and waits for
+    // the commander-name screen with its box given back.
+    LoginSetUsername* openCommanderNameScreen() {
+        service_.players()->setTutorialState(LoginSequence::kStateCommanderName);
+        LoginExistingAccountScene* login = openLoginFromSplash();
+        if (!login) return nullptr;
+        harness_.typeText(login->getEmailBox(), kEmail);
+        harness_.typeText(login->getPasswordBox(), kPassword, true);
+        auto* screen = waitForScreen<LoginSetUsername>();
+        if (!screen) {
+            ADD_FAILURE() << "no commander-name screen\n" << harness_.dump();
+            return nullptr;
+        }
+        harness_.advance(1.0);
+        harness_.step();
+        return screen;
+    }
+    // The screen layer of the running scene once no transition runs, or null.
+    template <class Screen>
+    Screen* shownScreen() {
+        engine::Scene* running = harness_.runningScene();
+        if (!running || dynamic_cast<engine::TransitionScene*>(running)) return nullptr;
+        return dynamic_cast<Screen*>(running->getChildByTag(Screen::kLayerTag));
     }
 
     engine::testing::Harness harness_;
@@ -242,6 +276,140 @@ TEST_F(AccountScreensTest, ANewPlayerIsAskedForACommanderNameOfLettersAndDigits)
     screen->getNameBox()->setText("");
     ASSERT_TRUE(harness_.typeText(screen->getNameBox(), "IronMarrow7"));
     EXPECT_TRUE(screen->isFormValid());
+}
+
+TEST_F(AccountScreensTest, ANewAccountRegistersLogsInAndNamesItsCommander) {
+    service_.players()->setTutorialState(LoginSequence::kStateCommanderName);
+    SettingsManager::sharedInstance()->setAutoLogin(false);
+    LoginCreateAccountScene* screen = openRegistrationFromSplash();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(harness_.typeText(screen->getEmailBox(), std::string(kNewEmail) + " \n", true));
+    EXPECT_EQ(screen->getEmailBox()->getText(), kNewEmail);
+    EXPECT_EQ(screen->getEmailTick()->getColor(), AccountScreenParts::kWhite);
+    ASSERT_TRUE(harness_.typeText(screen->getPasswordBox(), kNewPassword));
+    EXPECT_EQ(screen->getPasswordTick()->getColor(), AccountScreenParts::kWhite);
+    // Both passwords valid but not the same: the confirm button stays inactive.
+    ASSERT_TRUE(harness_.typeText(screen->getRepeatBox(), std::string(kNewPassword) + "x"));
+    EXPECT_EQ(screen->getRepeatTick()->getColor(), AccountScreenParts::kGrey);
+    EXPECT_FALSE(screen->isFormValid());
+    harness_.tap(centre(screen->getConfirmButton()));
+    EXPECT_FALSE(KVGlobals::isBusyLayerOfFirstSceneParentVisible(screen));
+    screen->getRepeatBox()->setText("");
+    ASSERT_TRUE(harness_.typeText(screen->getRepeatBox(), kNewPassword));
+    EXPECT_EQ(screen->getRepeatTick()->getColor(), AccountScreenParts::kWhite);
+    EXPECT_TRUE(screen->isFormValid());
+    snapshot("registration");
+    harness_.tap(centre(screen->getConfirmButton()));
+
+    // Registered without a commander name, logged in, and sent by the login
+    // sequence to the commander-name screen.
+    auto* naming = waitForScreen<LoginSetUsername>();
+    ASSERT_NE(naming, nullptr) << harness_.dump();
+    SettingsManager* settings = SettingsManager::sharedInstance();
+    const std::string userId = settings->ZKNUserId();
+    ASSERT_FALSE(userId.empty());
+    EXPECT_EQ(service_.accounts().commanderName(userId), "");
+    EXPECT_EQ(settings->ZKNEmail(), kNewEmail);
+    EXPECT_EQ(settings->ZKNPass(), "");  // automatic login off
+
+    harness_.advance(1.0);
+    harness_.step();
+    ASSERT_TRUE(harness_.typeText(naming->getNameBox(), "Ashward", true));
+    ASSERT_TRUE(until([&] { return shownScreen<BattleTutorialPhase>() != nullptr; })) << harness_.dump();
+    EXPECT_EQ(service_.accounts().commanderName(userId), "Ashward");
+    EXPECT_EQ(service_.players()->tutorialStateOf(userId), devserver::PlayerOperations::kStateBattleTutorialOne);
+    EXPECT_EQ(PlayerStatLayer::sharedLayer()->tutorialState, LoginSequence::kStateBattleTutorialOne);
+    EXPECT_FALSE(harness_.logContains(kNewPassword));
+}
+
+TEST_F(AccountScreensTest, ATakenEMailIsRefusedAndTheFormComesBackWithTheBox) {
+    LoginCreateAccountScene* screen = openRegistrationFromSplash();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(harness_.typeText(screen->getEmailBox(), kEmail));
+    ASSERT_TRUE(harness_.typeText(screen->getPasswordBox(), kNewPassword));
+    // Return in the last box with a valid form registers.
+    ASSERT_TRUE(harness_.typeText(screen->getRepeatBox(), kNewPassword, true));
+    MessageBox* box = nullptr;
+    ASSERT_TRUE(until([&] { return (box = shownBox()) != nullptr; })) << harness_.dump();
+    EXPECT_EQ(boxText(box), text("Login", "EmailAlreadyUsed"));
+    EXPECT_FALSE(screen->getEmailBox()->isEnabled());
+    EXPECT_TRUE(screen->getEmailBox()->getNativeField()->isHidden());
+    // The stored account is untouched.
+    devserver::AccountStore::Session session;
+    EXPECT_EQ(service_.accounts().loginWithEmail(kEmail, kPassword, session), 1);
+    harness_.tap(centre(box->getButton1()));
+    harness_.step();
+    EXPECT_TRUE(screen->getEmailBox()->isEnabled());
+    EXPECT_FALSE(screen->getRepeatBox()->getNativeField()->isHidden());
+    EXPECT_FALSE(KVGlobals::isBusyLayerOfFirstSceneParentVisible(screen));
+}
+
+TEST_F(AccountScreensTest, FacebookRegistrationActsOnlyOnTheLoginItAskedFor) {
+    SettingsManager::sharedInstance()->setFBAccessToken(kFacebookToken);
+    LoginCreateAccountScene* screen = openRegistrationFromSplash();
+    ASSERT_NE(screen, nullptr);
+    // Another screen's Facebook login: nothing is registered.
+    engine::NotificationCenter::getInstance()->postNotification("fbinit");
+    for (int i = 0; i < 30; ++i) frame();
+    devserver::AccountStore::Session session;
+    EXPECT_EQ(service_.accounts().loginWithFacebook(kFacebookToken, session), devserver::AccountStore::kFacebookUnknown);
+    EXPECT_FALSE(KVGlobals::isBusyLayerOfFirstSceneParentVisible(screen));
+
+    harness_.tap(centre(screen->getFacebookButton()));
+    EXPECT_FALSE(screen->getEmailBox()->isEnabled());
+    EXPECT_TRUE(KVGlobals::isBusyLayerOfFirstSceneParentVisible(screen));
+    engine::NotificationCenter::getInstance()->postNotification("fbinit");
+    ASSERT_TRUE(until([&] { return dynamic_cast<MainMenuScene*>(harness_.runningScene()) != nullptr; }))
+        << harness_.dump();
+    EXPECT_EQ(SettingsManager::sharedInstance()->ZKNEmail(), "");
+    EXPECT_FALSE(harness_.logContains(kFacebookToken));
+}
+
+TEST_F(AccountScreensTest, AFacebookLoginAlreadyRegisteredIsRefused) {
+    ASSERT_EQ(service_.accounts().registerWithFacebook(kFacebookToken), 1);
+    SettingsManager::sharedInstance()->setFBAccessToken(kFacebookToken);
+    LoginCreateAccountScene* screen = openRegistrationFromSplash();
+    ASSERT_NE(screen, nullptr);
+    harness_.tap(centre(screen->getFacebookButton()));
+    engine::NotificationCenter::getInstance()->postNotification("fbinit");
+    MessageBox* box = nullptr;
+    ASSERT_TRUE(until([&] { return (box = shownBox()) != nullptr; })) << harness_.dump();
+    EXPECT_EQ(boxText(box), text("Login2", "FBIDInUse"));
+    harness_.tap(centre(box->getButton1()));
+    harness_.step();
+    EXPECT_TRUE(screen->getEmailBox()->isEnabled());
+    // A cancelled Facebook login only gives the form back.
+    harness_.tap(centre(screen->getFacebookButton()));
+    engine::NotificationCenter::getInstance()->postNotification("fbcancelled");
+    EXPECT_TRUE(screen->getEmailBox()->isEnabled());
+    EXPECT_FALSE(KVGlobals::isBusyLayerOfFirstSceneParentVisible(screen));
+}
+
+TEST_F(AccountScreensTest, ATakenCommanderNameKeepsTheNameBoxAwayUntilItsBoxIsDismissed) {
+    ASSERT_EQ(service_.accounts().registerWithEmail("veteran@example.com", kNewPassword, "IronMarrow"), 1);
+    LoginSetUsername* screen = openCommanderNameScreen();
+    ASSERT_NE(screen, nullptr);
+    // Names are told apart without regard to case.
+    ASSERT_TRUE(harness_.typeText(screen->getNameBox(), "ironmarrow"));
+    harness_.tap(centre(screen->getConfirmButton()));
+    MessageBox* box = nullptr;
+    ASSERT_TRUE(until([&] { return (box = shownBox()) != nullptr; })) << harness_.dump();
+    EXPECT_EQ(boxText(box), text("Login2", "CommanderNameInUse"));
+    // Under the box the name box can be neither seen nor typed into.
+    EXPECT_FALSE(screen->getNameBox()->isEnabled());
+    EXPECT_TRUE(screen->getNameBox()->getNativeField()->isHidden());
+    harness_.typeText(screen->getNameBox(), "More");
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_FALSE(screen->getNameBox()->isEnabled());
+    EXPECT_EQ(screen->getNameBox()->getText(), "ironmarrow");
+
+    harness_.tap(centre(box->getButton1()));
+    harness_.step();
+    EXPECT_TRUE(screen->getNameBox()->isEnabled());
+    EXPECT_FALSE(screen->getNameBox()->getNativeField()->isHidden());
+    screen->getNameBox()->setText("");
+    ASSERT_TRUE(harness_.typeText(screen->getNameBox(), "Marrowind", true));
+    ASSERT_TRUE(until([&] { return shownScreen<BattleTutorialPhase>() != nullptr; })) << harness_.dump();
 }
 
 }  // namespace

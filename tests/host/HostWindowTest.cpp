@@ -1,6 +1,8 @@
 // vosk-host in a window under a virtual display: the mouse reaches the game
 // as touches in design points, Escape as the back key, the screenshot key
-// writes what the window shows, and --headless keeps the window shut.
+// writes what the window shows, and --headless keeps the window shut. A
+// player logs in from the splash through the login screen against the
+// development server.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -84,6 +86,12 @@ bool waitForText(const std::string& path, const std::string& piece, int timeoutM
     return false;
 }
 
+std::size_t count(const std::string& text, const std::string& piece) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+}
+
 class HostWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -119,6 +127,26 @@ protected:
         const std::string command = "DISPLAY=" + display_ + " xdotool " + args + " >/dev/null 2>&1";
         return std::system(command.c_str());
     }
+    // A left click at window pixels (from the top left).
+    int click(int x, int y) const {
+        return xdotool("search --sync --name vosk-host mousemove --window %1 " + std::to_string(x) + " " +
+                       std::to_string(y) + " click 1");
+    }
+    // Clicks until the host says the text field at that design point is
+    // open: the boxes take touches only once the screen's entry has ended.
+    bool openTextField(const std::string& out, int x, int y, const std::string& designPoint) const {
+        const std::string line = "vosk-host: text entry open at " + designPoint + "\n";
+        const std::size_t before = count(readFile(out), line);
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            if (click(x, y) != 0) return false;
+            const auto deadline = Clock::now() + std::chrono::seconds(2);
+            while (Clock::now() < deadline) {
+                if (count(readFile(out), line) > before) return true;
+                ::usleep(20000);
+            }
+        }
+        return false;
+    }
 
     std::string tmp_;
     std::string display_;
@@ -149,6 +177,58 @@ TEST_F(HostWindowTest, MouseAndKeysReachTheGameAndScreenshotIsTheFrame) {
     ASSERT_GT(shown.size(), 8u);
     EXPECT_EQ(shown.substr(1, 3), "PNG");
     EXPECT_TRUE(shown == frame) << "the window does not show the renderer's frame";
+}
+
+TEST_F(HostWindowTest, APlayerLogsInFromTheSplashAndTheFirstScreenIsShown) {
+    const std::string email = "pilot@example.com";
+    const std::string password = "tern-and-gale-7";
+    const std::string db = tmp_ + "/accounts.db";
+    Child add({VOSK_DEVSERVER_PATH, "--db", db, "--add-account", email, password}, {}, tmp_ + "/add");
+    const int added = add.wait(30000);
+    ASSERT_TRUE(WIFEXITED(added) && WEXITSTATUS(added) == 0) << added << readFile(tmp_ + "/add.err");
+
+    const std::string serverOut = tmp_ + "/server";
+    Child server({VOSK_DEVSERVER_PATH, "--port", "0", "--world", VOSK_WORLD_DIR, "--db", db}, {}, serverOut);
+    const std::string listening = "vosk-devserver listening on 127.0.0.1:";
+    ASSERT_TRUE(waitForText(serverOut, listening, 20000)) << readFile(serverOut) << readFile(serverOut + ".err");
+    const std::string said = readFile(serverOut);
+    const std::string port = said.substr(said.find(listening) + listening.size(), 5);
+    const std::string address = "127.0.0.1:" + std::to_string(std::stoi(port));
+
+    // No --login: nothing is stored, so the splash opens. The JVM's Java
+    // stand-in enciphers the session key the login stores.
+    const std::string out = tmp_ + "/out";
+    Child host({VOSK_HOST_PATH, "--jvm", "--size", "480x320", "--seconds", "600", "--dump", "--server", address,
+                "--screenshots", tmp_},
+               env(), out);
+    ASSERT_TRUE(waitForText(out, "vosk-host: window 480x320", 30000)) << readFile(out) << readFile(out + ".err");
+    ASSERT_TRUE(waitForText(out, "LoginSplashScene", 30000)) << readFile(out);
+
+    // Window pixels from the design layout at UI scale 1 (the design points
+    // count from the bottom): W = 480, H = 320, cy = 160.
+    // Login: 160 x 48, its top left at (W/2 + 5, 0.48 H - 48).
+    ASSERT_EQ(click(325, 238), 0);
+    ASSERT_TRUE(waitForText(out, "vosk-host: touch up at 325,82", 10000)) << readFile(out);
+    ASSERT_TRUE(waitForText(out, "LoginExistingAccountScene", 30000)) << readFile(out);
+    // The e-mail box centred at (W/2, cy + 10), the password box at (W/2, cy - 20).
+    ASSERT_TRUE(openTextField(out, 240, 150, "240,170")) << readFile(out);
+    ASSERT_EQ(xdotool("search --name vosk-host type --window %1 " + email), 0);
+    ASSERT_TRUE(openTextField(out, 240, 180, "240,140")) << readFile(out);
+    ASSERT_EQ(xdotool("search --name vosk-host type --window %1 " + password), 0);
+    // Confirm, centred at (W/2, cy - 90).
+    ASSERT_EQ(click(240, 250), 0);
+
+    // The login sequence ends by running the main-menu scene (the dump's
+    // top line, two spaces in; inside a transition it is deeper).
+    EXPECT_TRUE(waitForText(out, "\n  MainMenuScene ", 90000)) << readFile(out) << readFile(out + ".err");
+    ASSERT_EQ(xdotool("search --name vosk-host key --window %1 F12"), 0);
+    ASSERT_TRUE(waitForText(out, "vosk-host: screenshot", 10000)) << readFile(out);
+    const std::string shown = readFile(tmp_ + "/vosk-host-1.png");
+    const std::string frame = readFile(tmp_ + "/vosk-host-1.frame.png");
+    ASSERT_GT(shown.size(), 8u);
+    EXPECT_TRUE(shown == frame) << "the window does not show the renderer's frame";
+    EXPECT_EQ(readFile(out).find(password), std::string::npos);
+    EXPECT_EQ(readFile(out + ".err").find(password), std::string::npos);
 }
 
 TEST_F(HostWindowTest, HeadlessKeepsTheWindowShut) {

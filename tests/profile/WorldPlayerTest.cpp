@@ -216,7 +216,7 @@ TEST_F(WorldPlayerLoopback, TheProfileReadsEveryAccountAnswer) {
     EXPECT_EQ(profile.countMatchesAwaitingPlayer(), 1);  // the request waiting for an answer
 }
 
-TEST_F(WorldPlayerLoopback, TheTutorialStateCanBeSetPerServerAndPerAccount) {
+TEST_F(WorldPlayerLoopback, TheTutorialStateCanBeSetPerServerAndPerAccountAndMovesOnWithTheName) {
     ASSERT_GT(signIn(), 0);
     const std::string userId = SettingsManager::sharedInstance()->ZKNUserId();
     PlayerProfile profile;
@@ -233,6 +233,19 @@ TEST_F(WorldPlayerLoopback, TheTutorialStateCanBeSetPerServerAndPerAccount) {
     EXPECT_EQ(tutorialStateServed(), 100);
     service_.players()->setTutorialState("another", 200);
     EXPECT_EQ(tutorialStateServed(), 100);
+
+    // A refused name leaves the state; a stored one moves a new commander on
+    // to the first battle tutorial, and only from the commander-name state.
+    auto nameStored = [&](const std::string& name) {
+        lib_->callTutorialSetNationCommanderNameAndTutorialState(0, name, answers_, answers_->callback());
+        return waitFor(answers_->answers.size() + 1) ? answers_->answers.back().returnCode : 0;
+    };
+    EXPECT_EQ(nameStored("Iron Marrow"), -1);
+    EXPECT_EQ(tutorialStateServed(), 100);
+    EXPECT_EQ(nameStored("IronMarrow"), 1);
+    EXPECT_EQ(tutorialStateServed(), 200);
+    EXPECT_EQ(nameStored("IronMarrow2"), 1);
+    EXPECT_EQ(tutorialStateServed(), 200);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 namespace devserver {
 
-void AccountOperations::install(GameOperations& ops, AccountStore& accounts) {
+void AccountOperations::install(GameOperations& ops, AccountStore& accounts, NamedHook onNamed) {
     using Request = GameOperations::Request;
     AccountStore* store = &accounts;
 
@@ -50,10 +50,13 @@ void AccountOperations::install(GameOperations& ops, AccountStore& accounts) {
             stringParameter(r.parameters, 101), stringParameter(r.parameters, 102), stringParameter(r.parameters, 103)));
     });
 
-    // 103 the commander name.
-    ops.add({OpCode::TutorialSetNationCommanderNameAndTutorialState}, [store](const Request& r, OperationReply& reply) {
-        reply.returnCode = static_cast<short>(store->setCommanderName(r.userId, stringParameter(r.parameters, 103)));
-    });
+    // 103 the commander name; once it is stored the tutorial moves on.
+    ops.add({OpCode::TutorialSetNationCommanderNameAndTutorialState},
+            [store, onNamed](const Request& r, OperationReply& reply) {
+                const int rc = store->setCommanderName(r.userId, stringParameter(r.parameters, 103));
+                reply.returnCode = static_cast<short>(rc);
+                if (rc == AccountStore::kOk && onNamed) onNamed(r.userId);
+            });
 
     // 102 the Facebook token to link to the account.
     ops.add({OpCode::VorkLinkZKNToFacebook}, [store](const Request& r, OperationReply& reply) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 namespace devserver {
 
 class AccountStore;
@@ -9,7 +12,9 @@ class GameOperations;
 // (10) and change (15), the commander name (76) and the Facebook link (86).
 class AccountOperations {
 public:
-    static void install(GameOperations& operations, AccountStore& accounts);
+    // Told the user id of each account whose commander name has been stored.
+    using NamedHook = std::function<void(const std::string& userId)>;
+    static void install(GameOperations& operations, AccountStore& accounts, NamedHook onNamed = nullptr);
 };
 
 }  // namespace devserver

@@ -10,7 +10,9 @@ bool GameService::open(const GameServerOptions& options, std::string& error) {
     if (!accounts_.open(options.db, &error)) return false;
     operations_ = std::make_unique<GameOperations>(accounts_);
     operations_->setLogging(options.log);
-    AccountOperations::install(*operations_, accounts_);
+    AccountOperations::install(*operations_, accounts_, [this](const std::string& userId) {
+        if (playerOperations_) playerOperations_->commanderNamed(userId);
+    });
     if (!options.world.empty()) {
         std::string why;
         if (!world_.load(options.world + "/catalogs", &why)) {

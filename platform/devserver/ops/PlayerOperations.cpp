@@ -36,6 +36,10 @@ int PlayerOperations::tutorialStateOf(const std::string& userId) const {
     return it != accountTutorialStates_.end() ? it->second : tutorialState();
 }
 
+void PlayerOperations::commanderNamed(const std::string& userId) {
+    if (tutorialStateOf(userId) == kStateCommanderName) setTutorialState(userId, kStateBattleTutorialOne);
+}
+
 void PlayerOperations::install(GameOperations& ops) {
     using Request = GameOperations::Request;
     for (const unsigned char code : kAccountOperations) {

@@ -27,10 +27,15 @@ public:
     int tutorialState() const;
     // One account's own tutorial state.
     void setTutorialState(const std::string& userId, int state) { accountTutorialStates_[userId] = state; }
+    int tutorialStateOf(const std::string& userId) const;
+    // The commander name is stored: an account in the commander-name state
+    // moves on to the first battle tutorial.
+    void commanderNamed(const std::string& userId);
+
+    static constexpr int kStateCommanderName = 100;
+    static constexpr int kStateBattleTutorialOne = 200;
 
 private:
-    int tutorialStateOf(const std::string& userId) const;
-
     const WorldPlayer& world_;
     std::optional<int> tutorialState_;
     std::map<std::string, int> accountTutorialStates_;
