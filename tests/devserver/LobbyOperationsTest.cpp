@@ -223,6 +223,14 @@ TEST_F(LobbyOperationsTest, ChallengeCodes) {
     }
     EXPECT_NE(rival_->requestIdOf("Marshal", 2), 0);
     EXPECT_EQ(randomCount(*player_), 0);  // the random one with a bad division did not wait
+
+    // A name of another type is refused, not taken for a random challenge.
+    RT::Hashtable mistyped;
+    devserver::putInt(mistyped, 102, 5);
+    devserver::putInt(mistyped, 103, 7);
+    EXPECT_EQ(codeOf(player_->call(OpCode::MatchMakingRequest, mistyped)), LobbyOperations::kFailed);
+    EXPECT_EQ(codeOf(player_->call(OpCode::MatchMakingRequest, RT::Hashtable())), LobbyOperations::kFailed);
+    EXPECT_EQ(randomCount(*player_), 0);
 }
 
 TEST_F(LobbyOperationsTest, AcceptCodes) {

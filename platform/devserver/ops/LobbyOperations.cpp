@@ -318,6 +318,12 @@ bool LobbyOperations::makeMatch(const std::string& challenger, int challengerDiv
 }
 
 void LobbyOperations::challenge(const std::string& userId, const RT::Hashtable& parameters, short& returnCode) {
+    // A missing or mistyped name is no random challenge: only "" is.
+    const RT::Object* nameValue = parameters.getValue(RT::KeyObject<RT::nByte>(kName));
+    if (!nameValue || nameValue->getType() != RT::TypeCode::STRING || nameValue->getDimensions() != 0) {
+        returnCode = kFailed;
+        return;
+    }
     const std::string name = stringParameter(parameters, kName);
     const int division = intParameter(parameters, kDivision);
     const int buff = intParameter(parameters, kBuff);
