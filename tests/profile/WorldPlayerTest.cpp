@@ -188,10 +188,14 @@ TEST_F(WorldPlayerLoopback, TheProfileReadsEveryAccountAnswer) {
     EXPECT_EQ(profile.getSilver(), 1200);
     EXPECT_EQ(profile.getCrests(), 45);
     EXPECT_EQ(profile.getFavourForNation(1), 25);
-    EXPECT_EQ(profile.brigades.size(), 3u);
-    ASSERT_EQ(profile.divisions.size(), 2u);
-    EXPECT_EQ(profile.divisions[0].id, 1);
-    EXPECT_EQ(profile.divisions[0].GetBrigadeProgressIDAtSlot(2), 202);
+    EXPECT_EQ(profile.brigades.size(), 5u);
+    ASSERT_EQ(profile.divisions.size(), 5u);
+    ASSERT_NE(profile.getDivisionWithID(3), nullptr);
+    EXPECT_EQ(profile.getDivisionWithID(3)->GetBrigadeProgressIDAtSlot(1), 201);
+    EXPECT_TRUE(profile.getDivisionWithID(7)->usableForContract());
+    EXPECT_FALSE(profile.getDivisionWithID(9)->usableForContract());   // on a contract
+    EXPECT_FALSE(profile.getDivisionWithID(12)->usableForContract());  // in a match
+    EXPECT_FALSE(profile.getDivisionWithID(15)->usableForContract());  // slot 1 empty
     ASSERT_NE(profile.getBrigadeTypeWithID(1), nullptr);
     EXPECT_EQ(profile.getBrigadeTypeWithID(1)->medalIds, std::vector<int>{1});
 
@@ -206,11 +210,12 @@ TEST_F(WorldPlayerLoopback, TheProfileReadsEveryAccountAnswer) {
     EXPECT_TRUE(profile.getBannerItemUnlock(3, 2));
     EXPECT_EQ(profile.purchasableItems["com.marrowlight.vosk.bannerpack1"], (std::set<int>{3, 4}));
 
-    // One match per status; the server time is the server's clock.
-    ASSERT_EQ(profile.matchSummaries.size(), 13u);
+    // One match per status and five more (statuses 0 and 14 among them);
+    // the server time is the server's clock.
+    ASSERT_EQ(profile.matchSummaries.size(), 18u);
     std::set<int> statuses;
     for (const MatchSummary& m : profile.matchSummaries) statuses.insert(m.status);
-    EXPECT_EQ(statuses.size(), 13u);
+    EXPECT_EQ(statuses.size(), 15u);
     EXPECT_GT(profile.getMatchSummariesServerTime(), 0);
     profile.updateMatchWithNewStatus(77, MatchStatusTurnOther);
     EXPECT_EQ(profile.countMatchesAwaitingPlayer(), 1);  // the request waiting for an answer

@@ -386,4 +386,11 @@ std::string AccountStore::commanderName(const std::string& userId) {
     return s.step() == SQLITE_ROW ? s.text(0) : "";
 }
 
+std::string AccountStore::userIdOfCommander(const std::string& name) {
+    if (!db_ || name.empty()) return "";
+    Statement s(db_, "SELECT user_id FROM accounts WHERE commander_name = ?");
+    s.bind(1, name);
+    return s.step() == SQLITE_ROW ? std::to_string(s.integer(0)) : "";
+}
+
 }  // namespace devserver

@@ -66,6 +66,9 @@ public:
     int linkFacebook(const std::string& userId, const std::string& token);
     // "" when the account has none or does not exist.
     std::string commanderName(const std::string& userId);
+    // The user id of the account with that commander name (letter case
+    // aside, as names are unique); "" when none has it.
+    std::string userIdOfCommander(const std::string& name);
 
     static bool isValidEmail(const std::string& email);
     static bool isValidPassword(const std::string& password);

@@ -32,6 +32,16 @@ bool GameService::open(const GameServerOptions& options, std::string& error) {
         }
         playerOperations_ = std::make_unique<PlayerOperations>(worldPlayer_);
         playerOperations_->install(*operations_);
+        if (!worldLobby_.load(options.world + "/lobby", &why)) {
+            error = "cannot read the world's lobby: " + why;
+            return false;
+        }
+        if (!worldLobby_.empty()) {
+            lobbyOperations_ = std::make_unique<LobbyOperations>(worldLobby_, worldPlayer_, worldMatches_, accounts_,
+                                                                 *matchOperations_);
+            lobbyOperations_->addSampleAccounts();
+            lobbyOperations_->install(*operations_);
+        }
     }
     return true;
 }

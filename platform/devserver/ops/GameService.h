@@ -5,9 +5,11 @@
 
 #include "devserver/ops/AccountStore.h"
 #include "devserver/ops/GameOperations.h"
+#include "devserver/ops/LobbyOperations.h"
 #include "devserver/ops/MatchOperations.h"
 #include "devserver/ops/PlayerOperations.h"
 #include "devserver/world/WorldCatalogs.h"
+#include "devserver/world/WorldLobby.h"
 #include "devserver/world/WorldMatches.h"
 #include "devserver/world/WorldPlayer.h"
 
@@ -30,6 +32,8 @@ public:
     MatchOperations* matches() { return matchOperations_.get(); }
     // The account requests; null without a world.
     PlayerOperations* players() { return playerOperations_.get(); }
+    // The lobby's operations; null without a world lobby.
+    LobbyOperations* lobby() { return lobbyOperations_.get(); }
 
 private:
     AccountStore accounts_;
@@ -38,6 +42,8 @@ private:
     std::unique_ptr<MatchOperations> matchOperations_;
     WorldPlayer worldPlayer_;
     std::unique_ptr<PlayerOperations> playerOperations_;
+    WorldLobby worldLobby_;
+    std::unique_ptr<LobbyOperations> lobbyOperations_;
     std::unique_ptr<GameOperations> operations_;
 };
 

@@ -91,7 +91,15 @@ MatchOperations::Play* MatchOperations::play(const std::string& userId, int matc
     if (!m) return nullptr;
     Play& p = plays_[key];
     p.table = WorldMatches::build(m->table, playerIdOf(userId));
+    p.scriptMatchId = matchId;
     return &p;
+}
+
+void MatchOperations::hold(const std::string& userId, int matchId, RT::Hashtable table, int scriptMatchId) {
+    Play& p = plays_[std::make_pair(userId, matchId)];
+    p.table = std::move(table);
+    p.nextTurn = 0;
+    p.scriptMatchId = scriptMatchId;
 }
 
 const RT::Hashtable* MatchOperations::matchTable(const std::string& userId, int matchId) const {
@@ -118,7 +126,9 @@ void MatchOperations::makeTurn(const std::string& userId, const RT::Hashtable& p
     // The file's next answer; past its script the orders are stored and the
     // opponent is to play.
     const int playerId = playerIdOf(userId);
-    const std::vector<WorldMatches::Turn>& script = world_.match(matchId)->turns;
+    const WorldMatches::Match* scripted = world_.match(p->scriptMatchId);
+    static const std::vector<WorldMatches::Turn> kNoScript;
+    const std::vector<WorldMatches::Turn>& script = scripted ? scripted->turns : kNoScript;
     RT::Hashtable answer;
     returnCode = 1;
     if (p->nextTurn < script.size()) {

@@ -40,6 +40,10 @@ public:
     // The account's copy of the match table, or null before it first asked.
     const RT::Hashtable* matchTable(const std::string& userId, int matchId) const;
 
+    // Gives the account a match the world has no file for (one the lobby
+    // made), played on with the turns of the world's match scriptMatchId.
+    void hold(const std::string& userId, int matchId, RT::Hashtable table, int scriptMatchId);
+
     // The player id an account plays with: its user id as a number.
     static int playerIdOf(const std::string& userId);
 
@@ -47,6 +51,7 @@ private:
     struct Play {
         RT::Hashtable table;
         std::size_t nextTurn = 0;
+        int scriptMatchId = 0;
     };
     Play* play(const std::string& userId, int matchId);
     void makeTurn(const std::string& userId, const RT::Hashtable& parameters, short& returnCode, RT::Hashtable& reply);
