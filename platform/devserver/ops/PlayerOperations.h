@@ -27,6 +27,11 @@ public:
     int tutorialState() const;
     // One account's own tutorial state.
     void setTutorialState(const std::string& userId, int state) { accountTutorialStates_[userId] = state; }
+    // The Facebook id one account's stat replies carry as linked (key 23);
+    // the world file's for the others.
+    void setLinkedFacebookId(const std::string& userId, const std::string& facebookId) {
+        accountFacebookIds_[userId] = facebookId;
+    }
 
 private:
     int tutorialStateOf(const std::string& userId) const;
@@ -34,6 +39,7 @@ private:
     const WorldPlayer& world_;
     std::optional<int> tutorialState_;
     std::map<std::string, int> accountTutorialStates_;
+    std::map<std::string, std::string> accountFacebookIds_;
 };
 
 }  // namespace devserver
