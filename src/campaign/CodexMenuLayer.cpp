@@ -1,5 +1,7 @@
 #include "campaign/CodexMenuLayer.h"
 
+#include <algorithm>
+
 #include "app/SettingsManager.h"
 #include "campaign/CodexInfoLayer.h"
 #include "campaign/CodexMenuCategoryLayer.h"
@@ -164,9 +166,14 @@ void CodexMenuLayer::registerWithTouchDispatcher() {
     if (insideMainMenu() && closeButton_) {
         closeButton_->setEnabled(false);
         closeButton_->setVisible(false);
+        // The sidebar is the way out: the back key is not this screen's.
+        closeMenu_->setKeyBackMenuItem(nullptr);
     }
     engine::Director::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, touchPriority_, true);
     closeMenu_->setHandlerPriority(touchPriority_ - 1);
+    // Pushed, the layer claims every touch at the menu's own priority and
+    // registers first: the buttons must come before it.
+    factionMenu_->setHandlerPriority(std::min(kFactionMenuPriority, touchPriority_ - 1));
 }
 
 bool CodexMenuLayer::ccTouchBegan(engine::Touch*, engine::Event*) { return true; }
