@@ -307,8 +307,8 @@ MenuWithPriority* OptionsMenuLayer::choiceMenu(int count, int chosen, void (Opti
     }
     colourChoices(menu, chosen);
     const float spacing = (screenWidth() - 5 * k * itemWidth) / 6;
+    // Aligned around the menu's own origin, so it is centred on its position.
     menu->alignItemsHorizontallyWithPadding(spacing);
-    menu->ignoreAnchorPointForPosition(false);
     menu->setAnchorPoint({0.5f, 0.5f});
     return menu;
 }
