@@ -37,7 +37,9 @@
 #include "frontend/MainMenuTutorialLayer.h"
 #include "frontend/NewsLayer.h"
 #include "frontend/OptionsMenuLayer.h"
+#include "net/game/SentOperation.h"
 #include "net/game/ServerLib.h"
+#include "profile/PlayerProfile.h"
 #include "profile/CatalogFiles.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "engine/Sprite.h"
@@ -287,6 +289,49 @@ TEST_F(OptionsCodexFlowTest, CodexFromTheSidebarAndPushedOverAScene) {
                                               {0.8f * win.width, 0.8f * win.height}));
     harness_.step(2);
     snapshot("news");
+}
+
+// The answers a request got, in order.
+class Answers : public engine::Ref {
+public:
+    void on(engine::Ref* sender) { codes.push_back(static_cast<SentOperation*>(sender)->returnCode); }
+    std::vector<int> codes;
+};
+
+TEST_F(OptionsCodexFlowTest, TheServerChecksPasswordChangesAndFacebookLinks) {
+    ASSERT_NE(logIn(kPassword), nullptr) << harness_.dump();
+    ASSERT_EQ(service_.accounts().registerWithFacebook("token-held"), 1);
+    auto* answers = new Answers();
+    const auto record = engine::callfuncO_selector(&Answers::on);
+    auto ask = [&](const std::function<void()>& send) {
+        const std::size_t before = answers->codes.size();
+        send();
+        until([&] { return answers->codes.size() > before; });
+        return answers->codes.size() > before ? answers->codes.back() : 0;
+    };
+    EXPECT_NE(ask([&] { ServerLib::getInstance()->callChangePassword("not-it", kNewPassword, answers, record); }), 1);
+    devserver::AccountStore::Session session;
+    EXPECT_EQ(service_.accounts().loginWithEmail(kEmail, kNewPassword, session), -1);
+
+    SettingsManager* settings = SettingsManager::sharedInstance();
+    settings->setFBAccessToken("token-held");
+    EXPECT_EQ(ask([&] { ServerLib::getInstance()->callVorkLinkZKNToFacebook(answers, record); }), -2);
+    settings->setFBAccessToken("token-mine");
+    EXPECT_EQ(ask([&] { ServerLib::getInstance()->callVorkLinkZKNToFacebook(answers, record); }), 1);
+    settings->setFBAccessToken("token-other");
+    EXPECT_EQ(ask([&] { ServerLib::getInstance()->callVorkLinkZKNToFacebook(answers, record); }), -3);
+
+    // The stat reply carries the account's linked id.
+    service_.players()->setLinkedFacebookId(settings->ZKNUserId(), "fb-1001");
+    auto* sidebar = PlayerStatLayer::sharedLayer();
+    EXPECT_EQ(ask([&] {
+                  ServerLib::getInstance()->callRetrieveStat(
+                      sidebar, engine::callfuncO_selector(&PlayerStatLayer::storeDataFromRetrieveStat));
+                  ServerLib::getInstance()->callRetrieveStat(answers, record);
+              }),
+              1);
+    EXPECT_EQ(PlayerProfile::sharedProfile().linkedFacebookId, "fb-1001");
+    answers->release();
 }
 
 }  // namespace
