@@ -14,6 +14,7 @@ namespace {
 
 constexpr RT::nByte kStatTable = 'f';
 constexpr int kStatTutorialState = 22;
+constexpr int kStatLinkedFacebookId = 23;
 constexpr RT::nByte kMatchListServerTime = 'g';
 
 constexpr unsigned char kAccountOperations[] = {
@@ -53,9 +54,14 @@ void PlayerOperations::install(GameOperations& ops) {
             }
             if (code == OpCode::RetrieveStat) {
                 RT::Object* stats = reply.parameters.getValue(RT::KeyObject<RT::nByte>(kStatTable));
-                if (stats && stats->getType() == RT::TypeCode::HASHTABLE && stats->getDimensions() == 0)
-                    stats->elements<RT::Hashtable>()->put(RT::KeyObject<int>(kStatTutorialState),
-                                                          RT::ValueObject<int>(tutorialStateOf(r.userId)));
+                if (stats && stats->getType() == RT::TypeCode::HASHTABLE && stats->getDimensions() == 0) {
+                    RT::Hashtable* table = stats->elements<RT::Hashtable>();
+                    table->put(RT::KeyObject<int>(kStatTutorialState), RT::ValueObject<int>(tutorialStateOf(r.userId)));
+                    const auto linked = accountFacebookIds_.find(r.userId);
+                    if (linked != accountFacebookIds_.end())
+                        table->put(RT::KeyObject<int>(kStatLinkedFacebookId),
+                                   RT::ValueObject<RT::JString>(RT::JString(linked->second)));
+                }
             } else if (code == OpCode::MatchMakingGameListRefresh) {
                 // The whole list every time: the client merges it by request id.
                 reply.parameters.put(RT::KeyObject<RT::nByte>(kMatchListServerTime),

@@ -35,10 +35,17 @@ public:
     static constexpr int kStateCommanderName = 100;
     static constexpr int kStateBattleTutorialOne = 200;
 
+    // The Facebook id one account's stat replies carry as linked (key 23);
+    // the world file's for the others.
+    void setLinkedFacebookId(const std::string& userId, const std::string& facebookId) {
+        accountFacebookIds_[userId] = facebookId;
+    }
+
 private:
     const WorldPlayer& world_;
     std::optional<int> tutorialState_;
     std::map<std::string, int> accountTutorialStates_;
+    std::map<std::string, std::string> accountFacebookIds_;
 };
 
 }  // namespace devserver

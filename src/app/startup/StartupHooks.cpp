@@ -3,12 +3,14 @@
 #include "app/ShellHooks.h"
 #include "app/StoreWrapper_JNI.h"
 #include "battle/BattleTutorialPhase.h"
+#include "campaign/CodexMenuLayer.h"
 #include "campaign/ContractsLayer.h"
 #include "engine/Scene.h"
 #include "frontend/LoginCreateAccountScene.h"
 #include "frontend/LoginExistingAccountScene.h"
 #include "frontend/LoginSetUsername.h"
 #include "frontend/MainMenuScene.h"
+#include "frontend/OptionsMenuLayer.h"
 #include "lobby/MultiplayerLayer.h"
 #include "net/game/ServerLib.h"
 #include "profile/IAPProduct.h"
@@ -104,6 +106,19 @@ void StartupHooks::install() {
         PlayerStatLayer::PSLButtonCampaign,
         {[](const engine::Size&, const engine::Size&) -> engine::Node* { return ContractsLayer::create(-1); },
          [](engine::Node* layer) { return dynamic_cast<ContractsLayer*>(layer) != nullptr; }});
+
+    SidebarScreens::registerScreen(
+        PlayerStatLayer::PSLButtonOptions,
+        {[](const engine::Size& size, const engine::Size&) -> engine::Node* {
+             return OptionsMenuLayer::createWithSize(size, false);
+         },
+         [](engine::Node* layer) { return dynamic_cast<OptionsMenuLayer*>(layer) != nullptr; }});
+    SidebarScreens::registerScreen(
+        PlayerStatLayer::PSLButtonCodex,
+        {[](const engine::Size& size, const engine::Size&) -> engine::Node* {
+             return CodexMenuLayer::create(size, false);
+         },
+         [](engine::Node* layer) { return dynamic_cast<CodexMenuLayer*>(layer) != nullptr; }});
 
     // Prices belong to the catalog they were delivered for: a new catalog has
     // none, so the next sync must ask again.
