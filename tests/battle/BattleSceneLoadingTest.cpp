@@ -127,7 +127,7 @@ TEST_F(Loading, TheLatestRoundSeenOpensOnTheCurrentRoundWithThePendingOrders) {
     EXPECT_TRUE(scene->isStatusLabelVisible());
     EXPECT_FALSE(scene->isSubmitEnabled());
 
-    // The move of formation 2, then the join of unit 6 (second id 0: one unit).
+    // The join of unit 6 into formation 2 (second id 0: one unit), then its move.
     Formation* line = scene->getFormationWithID(2);
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->getUnitCount(), 3u);
@@ -140,7 +140,9 @@ TEST_F(Loading, TheLatestRoundSeenOpensOnTheCurrentRoundWithThePendingOrders) {
     EXPECT_EQ(scene->getPreCommands()[0].secondUnit, nullptr);
     ASSERT_EQ(scene->getOrderedFormations().size(), 1u);
     EXPECT_EQ(scene->getOrderedFormations()[0], line);
-    EXPECT_EQ(line->action, FormationActionNone) << "joining clears the line's order";
+    EXPECT_EQ(line->action, FormationActionMove);
+    EXPECT_EQ(std::pair(line->x, line->y), std::pair(4, 4));
+    EXPECT_EQ(scene->getGoalMarkers().size(), 3u) << "one goal marker per unit of the moving line";
     for (Unit* u : scene->getUnitArray()) EXPECT_FALSE(u->quiet);
 
     // The replay button and the refresh run it again, without the curtain.
