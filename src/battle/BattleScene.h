@@ -392,7 +392,15 @@ private:
     bool submitEnabled_ = false;
     bool hudShown_ = false;
     bool touchInputEnabled_ = false;
-    std::vector<engine::Touch*> activeTouches_;  // retained
+    // The touches in progress (retained), with the location last handled:
+    // moves are measured from it, so two fingers reported one after the
+    // other move the map as one gesture.
+    struct ActiveTouch {
+        engine::Touch* touch;
+        engine::Point last;
+    };
+    std::vector<ActiveTouch> activeTouches_;
+    ActiveTouch* findActiveTouch(engine::Touch* touch);
     bool touchMoved_ = false;
     bool pinching_ = false;
     engine::Point lastPinchA_{-1e9f, -1e9f};

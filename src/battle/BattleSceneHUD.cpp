@@ -32,7 +32,7 @@ void BattleScene::initHUDCategory() {
 }
 
 void BattleScene::deallocHUDCategory() {
-    for (engine::Touch* touch : activeTouches_) touch->release();
+    for (ActiveTouch& active : activeTouches_) active.touch->release();
     activeTouches_.clear();
     countdownLabel_ = nullptr;
 }
@@ -62,7 +62,7 @@ bool BattleScene::ccTouchBegan(engine::Touch* touch, engine::Event* /*event*/) {
     // fingers it is ignored.
     if (!touchInputEnabled_ || activeTouches_.size() >= 2) return true;
     touch->retain();
-    activeTouches_.push_back(touch);
+    activeTouches_.push_back({touch, convertToNodeSpace(touch->getLocation())});
     if (activeTouches_.size() == 2) {
         touchMoved_ = true;
         pinching_ = true;
@@ -72,41 +72,53 @@ bool BattleScene::ccTouchBegan(engine::Touch* touch, engine::Event* /*event*/) {
     return true;
 }
 
+BattleScene::ActiveTouch* BattleScene::findActiveTouch(engine::Touch* touch) {
+    for (ActiveTouch& active : activeTouches_)
+        if (active.touch == touch) return &active;
+    return nullptr;
+}
+
 void BattleScene::ccTouchMoved(engine::Touch* touch, engine::Event* /*event*/) {
     if (!touchInputEnabled_ || !terrainNode_) return;
-    if (std::find(activeTouches_.begin(), activeTouches_.end(), touch) == activeTouches_.end()) return;
+    ActiveTouch* moved = findActiveTouch(touch);
+    if (!moved) return;
     touchMoved_ = true;
-    if (getBattleScenePhase() == BattleScenePhaseBattle || cameraLock || inputLocked) return;
+    if (getBattleScenePhase() == BattleScenePhaseBattle || cameraLock || inputLocked) {
+        moved->last = convertToNodeSpace(touch->getLocation());
+        return;
+    }
 
     engine::Point position = terrainNode_->getPosition();
     if (activeTouches_.size() == 2) {
-        engine::Touch* a = activeTouches_[0];
-        engine::Touch* b = activeTouches_[1];
-        const engine::Point curA = convertToNodeSpace(a->getLocation()), curB = convertToNodeSpace(b->getLocation());
-        const engine::Point prevA = convertToNodeSpace(a->getPreviousLocation());
-        const engine::Point prevB = convertToNodeSpace(b->getPreviousLocation());
+        ActiveTouch& a = activeTouches_[0];
+        ActiveTouch& b = activeTouches_[1];
+        const engine::Point curA = convertToNodeSpace(a.touch->getLocation());
+        const engine::Point curB = convertToNodeSpace(b.touch->getLocation());
+        const engine::Point prevA = a.last, prevB = b.last;
         auto same = [](engine::Point p, engine::Point q) { return std::fabs(p.x - q.x) < 0.01f && std::fabs(p.y - q.y) < 0.01f; };
         if (same(curA, lastPinchA_) && same(curB, lastPinchB_)) return;
-        lastPinchA_ = curA;
-        lastPinchB_ = curB;
+        lastPinchA_ = a.last = curA;
+        lastPinchB_ = b.last = curB;
         const float now = curA.distance(curB), before = prevA.distance(prevB);
         const float factor = now == 0 || before == 0 ? 1 : now / before;
         const float oldZoom = terrainNode_->getScale();
         const float zoom = std::clamp(oldZoom * factor, kMinZoom, kMaxPinchZoom);
         const float ratio = oldZoom != 0 ? zoom / oldZoom : 1;
+        // The map stays under the fingers.
         position = ((curA + (position - prevA) * ratio) + (curB + (position - prevB) * ratio)) * 0.5f;
         terrainNode_->setScale(zoom);
         animateRadialMenu(0);
     } else {
-        position = position + (convertToNodeSpace(touch->getLocation()) - convertToNodeSpace(touch->getPreviousLocation()));
+        const engine::Point now = convertToNodeSpace(touch->getLocation());
+        position = position + (now - moved->last);
+        moved->last = now;
     }
     keepWithinBounds(position, terrainNode_->getScale());
     terrainNode_->setPosition(position);
 }
 
 void BattleScene::ccTouchEnded(engine::Touch* touch, engine::Event* event) {
-    const bool active = std::find(activeTouches_.begin(), activeTouches_.end(), touch) != activeTouches_.end();
-    if (active && touchInputEnabled_ && !touchMoved_) {
+    if (findActiveTouch(touch) && touchInputEnabled_ && !touchMoved_) {
         const engine::Point tile = convertTouchToMapXY(touch);
         updateTileLabels(static_cast<int>(tile.x), static_cast<int>(tile.y));
         lastTappedTile_ = tile;
@@ -117,7 +129,8 @@ void BattleScene::ccTouchEnded(engine::Touch* touch, engine::Event* event) {
 }
 
 void BattleScene::ccTouchCancelled(engine::Touch* touch, engine::Event* /*event*/) {
-    const auto it = std::find(activeTouches_.begin(), activeTouches_.end(), touch);
+    const auto it = std::find_if(activeTouches_.begin(), activeTouches_.end(),
+                                 [touch](const ActiveTouch& active) { return active.touch == touch; });
     if (it == activeTouches_.end()) return;
     if (touchInputEnabled_ && activeTouches_.size() == 2) {
         pinching_ = false;
