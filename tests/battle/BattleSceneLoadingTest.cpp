@@ -192,5 +192,51 @@ TEST_F(Loading, PendingOrdersForWhatTheRoundLacksAreSkipped) {
     EXPECT_EQ(harness().logCount("the round lacks"), 3u) << harness().logText();
 }
 
+TEST_F(Loading, EachPendingCommandRestoresItsOrder) {
+    MatchBuilder m(8, 8);
+    m.faction(1, kMe, true).faction(2, 9001, true);
+    Table state;
+    state.h(1, formationTable({unitTable(1, 1, 1, 1, 1)}))
+        .h(2, formationTable({unitTable(2, 1, 1, 3, 1)}))
+        .h(3, formationTable({unitTable(3, 1, 1, 5, 1)}))
+        .h(4, formationTable({unitTable(4, 1, 1, 1, 4), unitTable(5, 1, 1, 2, 4), unitTable(6, 1, 1, 3, 4)}))
+        .h(5, formationTable({unitTable(7, 1, 2, 6, 6)}))
+        .h(6, formationTable({unitTable(8, 1, 1, 7, 1)}));
+    auto order = [](int formation, int command, int x, int y, int unit) {
+        Table o;
+        o.i(1, formation).i(2, command).i(3, x).i(4, y).i(5, unit);
+        return o;
+    };
+    Table pending;
+    pending.h(1, order(1, CommandIDStandGround, 0, 0, 0))
+        .h(2, order(2, CommandIDWheel, 1, 0, 0))
+        .h(3, order(3, CommandIDPursue, 0, 0, 7))
+        .h(4, order(4, CommandIDBreak, 11, 12, 0))
+        .h(5, order(6, CommandIDFlip, 0, 0, 0));
+    m.t.i(7, 2).h(9, state).h(14, pending);
+    BattleScene* scene = openLoaded(m.t);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->getFormationWithID(1)->order, FormationOrderStandGround);
+    EXPECT_EQ(scene->getFormationWithID(2)->action, FormationActionWheel);
+    EXPECT_EQ(scene->getFormationWithID(3)->order, FormationOrderPursue);
+    EXPECT_EQ(scene->getFormationWithID(3)->targetUnit, scene->getUnitWithGameID(7));
+    // The break: the last unit leaves as formation 11, the next as 12.
+    EXPECT_EQ(scene->getFormationWithID(4)->getUnitCount(), 1u);
+    ASSERT_NE(scene->getFormationWithID(11), nullptr);
+    ASSERT_NE(scene->getFormationWithID(12), nullptr);
+    EXPECT_EQ(scene->getFormationWithID(11)->getUnits()[0]->getX(), 3);
+    EXPECT_EQ(scene->getFormationWithID(12)->getUnits()[0]->getX(), 2);
+    EXPECT_EQ(scene->getFormationWithID(11)->getParent(), scene->getTerrainNode());
+    // The flip turns the formation about.
+    EXPECT_EQ(scene->getUnitWithGameID(8)->getFacing(), UnitFacingSouthWest);
+    ASSERT_EQ(scene->getPreCommands().size(), 2u);
+    EXPECT_EQ(scene->getPreCommands()[0].type, FormationPreCommand::kBreak);
+    EXPECT_EQ(scene->getPreCommands()[0].firstNewFormationID, 11);
+    EXPECT_EQ(scene->getPreCommands()[1].type, FormationPreCommand::kFlip);
+    std::vector<int> ordered;
+    for (Formation* f : scene->getOrderedFormations()) ordered.push_back(f->getFormationID());
+    EXPECT_EQ(ordered, (std::vector<int>{1, 2, 3}));
+}
+
 }  // namespace
 }  // namespace battletest
