@@ -146,6 +146,8 @@ public:
     void removeFormation(Formation* formation) override;
     // Rebuilds the formations and units from a round state and draws them.
     void reloadRoundData(const RoundState& state) override;
+    // The same from a round state table as the server sends it.
+    void reloadRoundData(const RT::Hashtable& table) { reloadRoundData(RoundState::read(table)); }
     Unit* createUnit(int unitDataID, Faction* faction) override;
     Formation* createFormation(int formationID) override;
 

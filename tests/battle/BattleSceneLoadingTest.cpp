@@ -6,7 +6,9 @@
 #include "BattleSceneTestSupport.h"
 #include "battle/model/Buff.h"
 #include "battle/model/CommandID.h"
+#include "engine/Director.h"
 #include "engine/LabelTTF.h"
+#include "engine/NotificationCenter.h"
 #include "engine/ProgressTimer.h"
 #include "engine/Sprite.h"
 
@@ -236,6 +238,27 @@ TEST_F(Loading, EachPendingCommandRestoresItsOrder) {
     std::vector<int> ordered;
     for (Formation* f : scene->getOrderedFormations()) ordered.push_back(f->getFormationID());
     EXPECT_EQ(ordered, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(Loading, AnAdvertisementWatchedToTheEndReplaysTheRoundFromItsStart) {
+    BattleScene* scene = openLoaded(worldMatchTable(80));
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->getFormationWithID(3), nullptr) << "joined by the pending orders";
+    engine::NotificationCenter::getInstance()->postNotification("InHouseAdRemovedWithPlayback");
+    harness().advance(0.5);
+    EXPECT_EQ(scene->getFormationWithID(3), nullptr);
+    harness().advance(0.2);
+    ASSERT_NE(scene->getFormationWithID(3), nullptr) << "rebuilt from the previous round state";
+
+    // While the director is paused the screen draws four frames a second.
+    engine::Director* director = engine::Director::sharedDirector();
+    director->pause();
+    harness().startRecording();
+    harness().step();
+    harness().stopRecording();
+    EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 0.25);
+    engine::NotificationCenter::getInstance()->postNotification("AdRemovedWithoutPlayback");
+    EXPECT_FALSE(director->isPaused());
 }
 
 }  // namespace
