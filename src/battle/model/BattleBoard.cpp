@@ -218,9 +218,15 @@ void BattleBoard::reloadRoundData(const RoundState& state) {
             for (const BuffRecord& b : us.buffs) unit->addBuff(Buff::create(b));
             if (faction && faction->hardenedValue > 0) unit->addBuff(Buff::createHardenedBuff(faction->hardenedValue));
 
-            if (!formation->addUnit(unit))
-                engine::platform::logf(LogLevel::Warn, kTag, "unit %d does not fit formation %d; it stands alone",
+            if (!formation->addUnit(unit)) {
+                engine::platform::logf(LogLevel::Warn, kTag,
+                                       "unit %d does not fit formation %d; it gets a formation of its own (id -1)",
                                        us.gameID, fs.formationID);
+                if (Formation* own = createFormation(-1)) {
+                    addFormation(own);
+                    own->addUnit(unit);
+                }
+            }
             if (unit->deploymentIndex != 0) {
                 if (isUnitInPreDeployArray(unit)) unit->deploymentIndex = 0;
                 else unit->setVisible(false);

@@ -119,6 +119,8 @@ public:
 
     // --- deployment ---
     const std::vector<DeploymentArea>& getDeploymentAreas() const { return deploymentAreas_; }
+    // The screen gives the areas their markers.
+    std::vector<DeploymentArea>& getDeploymentAreas() { return deploymentAreas_; }
     std::vector<SkipDeployData> preDeploy;
     std::vector<SkipDeployData> skipAutoDeploy;
     bool isUnitInPreDeployArray(const Unit* unit) const;

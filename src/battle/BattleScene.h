@@ -1,0 +1,411 @@
+#pragma once
+
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "battle/BattleTypes.h"
+#include "battle/Trigger.h"
+#include "battle/model/BattleBoard.h"
+#include "battle/model/MatchTable.h"
+#include "engine/Callbacks.h"
+#include "engine/Color.h"
+#include "engine/Layer.h"
+#include "ui/MatchCountdownLabel.h"
+
+namespace engine {
+class Dictionary;
+class FiniteTimeAction;
+class Event;
+class LabelTTF;
+class LayerColor;
+class Scene;
+class Sprite;
+class SpriteBatchNode;
+class Touch;
+}  // namespace engine
+class AuraLayer;
+class Doodad;
+class MenuWithPriority;
+class SentOperation;
+
+// The battle screen: one layer built from a get-match reply. It loads the
+// match in six steps behind a loading overlay, owns the battle model while
+// the match is shown (the board it derives from) and draws it on the
+// terrain node, which the camera moves and scales.
+//
+// The operations fall into categories, one source file each: main and
+// loading (BattleScene.cpp), MapData, HUD (with touch and camera), Turns,
+// UnitBanner, Combat, Network, Triggers and Tutorial.
+class BattleScene : public engine::Layer, public BattleBoard, public MatchCountdownLabel::Battle {
+public:
+    static constexpr int kLayerTag = 100;
+    static constexpr int kLoadingOverlayTag = 91465;
+    static constexpr int kLoadingOverlayZ = 2147483645;
+    static constexpr int kLoadingTextTag = 29851;
+    static constexpr int kProgressBarTag = 16493;
+    static constexpr int kCurtainZ = 2147483647;
+    static constexpr float kCurtainSquare = 25;
+    static constexpr int kTouchPriority = -500;
+    static constexpr int kDeploymentMenuPriority = -550;
+    static constexpr float kMinZoom = 0.25f;
+    static constexpr float kMaxPinchZoom = 0.85f;
+    static constexpr const char* kWelcomeMap = "VoskCampaignWelcomeRugMap1";
+    static constexpr const char* kGamingTableMap = "VoskCampaignGamingTableMap1";
+    static constexpr std::size_t kMaxMapNameLength = 64;
+
+    // Z orders on the terrain node.
+    static constexpr int kMapPictureZ = INT_MIN + 9;
+    static constexpr int kGridZ = INT_MIN + 10;
+    static constexpr int kAuraZ = INT_MIN + 700000;
+    static constexpr int kGroundMarkerZ = INT_MIN + 1000000;
+    static constexpr int kGoalMarkerZ = INT_MIN + 2000000;
+    static constexpr int kDeploymentMenuZ = INT_MIN + 3000000;
+    static constexpr int kFormationZ = INT_MAX - 101;
+    static constexpr int kUnitBannerZ = INT_MAX - 100;
+    static constexpr int kFlatOverlayZ = INT_MAX - 10;
+    static constexpr int kFloatingOutlineZ = INT_MAX - 2;
+    static constexpr int kFloatingLabelZ = INT_MAX - 1;
+
+    // A new scene holding the screen as its child with tag 100.
+    static engine::Scene* scene(SentOperation* operation);
+    // Null when the layer's initialisation fails.
+    static BattleScene* create(SentOperation* operation);
+    ~BattleScene() override;
+
+    using engine::Layer::init;
+    // Reads the reply's match table (parameter 103) and builds the loading
+    // overlay; the first loading step follows on a later frame.
+    virtual bool init(SentOperation* operation);
+    // The maps of the battle tutorials.
+    virtual bool isTutorialMap() const;
+
+    // --- main ---
+    int getMatchID() const { return matchId_; }
+    int getMatchStatus() const { return matchStatus_; }
+    void setMatchStatus(int status) { matchStatus_ = status; }
+    // Statuses 5, 6, 7, 8 and 13.
+    bool isMatchOver() const;
+    static bool isMatchOverStatus(int status);
+    bool getHasDeployedSecondBrigade() const { return secondBrigadeDeployed; }
+    int getDeployedDivisionID() const { return deployedDivisionID; }
+    int getTimeRemaining() const override { return secondsRemaining_; }
+    int getTimeRemainUpdateTime() const override { return timeRemainUpdateTime_; }
+    int getUnreadMessages() const { return unreadMessages_; }
+    bool isRewardPending() const { return rewardPending_; }
+    bool isResigned() const { return resigned_; }
+    bool hasLoadedOnce() const { return loadedOnce_; }
+    engine::Dictionary* getDialogueDict() const { return dialogueDict_; }
+    const std::vector<ChatMessage>& getChatArray() const { return chat_; }
+    const std::vector<ChatMessage>& getDeltaChatArray() const { return deltaChat_; }
+    // What loading left of the match table: emptied by the sixth step.
+    const MatchTable& getMatchTable() const { return match_; }
+    float getUIScale() const { return uiScale_; }
+
+    void playerResigned() { resigned_ = true; }
+    void resignPopCallback(engine::Ref* sender);
+
+    // The six loading steps, one frame apart at the earliest.
+    void loadSequencePart1();
+    void loadSequencePart2();
+    void loadSequencePart3();
+    void loadSequencePart4();
+    void loadSequencePart5();
+    void loadSequencePart6();
+    // The end of loading, and of a restart from the server's state: the
+    // current round with the pending orders, or the replay of the round not
+    // yet seen.
+    void endLoadSequence();
+    // The curtain of black squares; the target is called when it has gone.
+    void startTransitionToBattlescene(engine::SEL_CallFunc target);
+    void midTransitionToBattlescene();
+    void endTransitionToBattlescene();
+    const std::vector<engine::LayerColor*>& getCurtainSquares() const { return curtain_; }
+    // The last round again from its start.
+    void restartRoundData(float elapsed);
+
+    void OnAdRemovedWithPlayback(engine::Ref* object);
+    void OnAdRemovedWithoutPlayback(engine::Ref* object);
+    void OnInHouseAdRemovedWithPlayback(engine::Ref* object);
+    void OnInHouseAdRemovedWithoutPlayback(engine::Ref* object);
+    void OnPushNotificationChat(engine::Ref* object);
+
+    void onEnterTransitionDidFinish() override;
+    void draw(engine::Renderer& renderer, const engine::AffineTransform& nodeToWorld) override;
+    std::string describe() const override;
+
+    // --- MapData ---
+    const std::string& getMapName() const { return mapName_; }
+    float getGridWidth() const { return gridWidth; }
+    float getGridHeight() const { return gridHeight; }
+    engine::Node* getTerrainNode() const { return terrainNode_; }
+    Faction* getFaction(int factionID) const { return getFactionWithID(factionID); }
+    // Appends the formation and puts it on the terrain node.
+    void addFormation(Formation* formation) override;
+    void removeFormation(Formation* formation) override;
+    // Rebuilds the formations and units from a round state and draws them.
+    void reloadRoundData(const RoundState& state) override;
+    // The same from a round state table as the server sends it.
+    void reloadRoundData(const RT::Hashtable& table) { reloadRoundData(RoundState::read(table)); }
+    Unit* createUnit(int unitDataID, Faction* faction) override;
+    Formation* createFormation(int formationID) override;
+
+    engine::SpriteBatchNode* getGridBatch() const { return gridBatch_; }
+    engine::SpriteBatchNode* getGroundMarkerBatch() const { return groundMarkerBatch_; }
+    AuraLayer* getAuraLayer() const { return auraLayer_; }
+    const std::vector<Doodad*>& getDoodads() const { return doodads_; }
+    MenuWithPriority* getDeploymentMenu() const { return deploymentMenu_; }
+    // The map data file's camera limits: left, right, top, bottom.
+    float mapLimitLeft = 0, mapLimitRight = 0, mapLimitTop = 0, mapLimitBottom = 0;
+    // The map's vertical draw offset (points), added where the camera aims at
+    // a formation or a unit.
+    float mapOffsetY = 0;
+    float mapOffsetX = 0;
+    const std::vector<std::string>& getMapSpriteSheets() const { return mapSheets_; }
+    const std::vector<std::unique_ptr<Trigger>>& getTriggers() const { return triggers_; }
+    // The colour the outline overlay takes: the owner faction's, white without one.
+    engine::Color3B getOutlineColour() const;
+    // Whether a map name may build file names: 1 to 64 letters, digits, '_' or '-'.
+    static bool isSafeMapName(const std::string& name);
+
+    // The round tables copied out of the match table.
+    RoundState currentRoundState;
+    RoundState previousRoundState;
+    RoundLog roundLog;
+    std::vector<OrderEntry> pendingOrders;
+    // The selected formation's movement display (7 and 8 per tile), kept by the orders code.
+    MapArray movementDisplayMap;
+
+    engine::Sprite* addGroundMarker(int x, int y, GroundMarkerType kind);
+    engine::Sprite* getGroundMarker(int x, int y, GroundMarkerType kind) const;
+    void removeGroundMarker(int x, int y, GroundMarkerType kind);
+    void removeAllGroundMarkers();
+    const std::vector<engine::Sprite*>& getGroundMarkers(GroundMarkerType kind) const;
+    // The tile of the first confirmation marker; callers check one exists.
+    void getFirstRedGroundMarkerXY(int* x, int* y) const;
+    void resetRedGroundMarkersToMovementMap();
+    void flickerConfirmGroundMarkers();
+    void addZOCGroundMarkers(const MapArray* map);
+    void showExtendedMovementRadius(Formation* formation);
+    void showExtendedAttackRadius(Formation* formation);
+
+    void updateMovementGoalMarkers();
+    void removeMovementGoalMarkers();
+    const std::vector<engine::Sprite*>& getGoalMarkers() const { return goalMarkers_; }
+    const std::vector<engine::Sprite*>& getAreaMarkers() const { return areaMarkers_; }
+    // Sorts the formations by initiative and numbers their banners.
+    void updateUnitsMoveOrder();
+    void setDoodadsNearUnitsToTranslucent();
+    void setDoodadsToTranslucent();
+    // Applies the grid display mode to the map, then the doodads' translucency.
+    void updateGridState();
+
+    void showDeploymentAreas();
+    void hideDeploymentAreas();
+    void addDeploymentAreaButtons();
+    void removeDeploymentAreaButtons();
+
+    void runFloatingTextAnim(engine::Node* node, FloatingTextAnim kind);
+    engine::FiniteTimeAction* createFloatingTextAnim(FloatingTextAnim kind);
+    void addFloatingSpriteOn(const engine::Point& point, engine::Sprite* sprite, FloatingTextAnim kind);
+    void addFloatingSpriteOn(Unit* unit, engine::Sprite* sprite, FloatingTextAnim kind);
+    void addFloatingSpriteOn(Formation* formation, engine::Sprite* sprite, FloatingTextAnim kind);
+    void addFloatingTextMessageOn(const engine::Point& point, const char* text, const engine::Color3B& colour,
+                                  FloatingTextAnim kind);
+    void addFloatingTextMessageOn(Unit* unit, const char* text, const engine::Color3B& colour, FloatingTextAnim kind);
+    // One text at the formation's centre.
+    void addFloatingTextMessageOn(Formation* formation, const char* text, const engine::Color3B& colour,
+                                  FloatingTextAnim kind);
+    void removeChildCallback(engine::Node* sender, void* node);
+
+    // --- HUD: buttons and labels (filled by the HUD's own work) ---
+    void showHUDButtons(float duration);
+    void hideHUDButtons(float duration);
+    void setStatusLabelVisible(bool visible);
+    bool isStatusLabelVisible() const { return statusLabelVisible_; }
+    void setSubmitEnabled(bool enabled);
+    bool isSubmitEnabled() const { return submitEnabled_; }
+    void updateTileLabels(int x, int y);
+    // The layer that blocks touches while an advertisement plays.
+    void hideTouchCaptureLayer();
+    // The countdown of the turn's time, for match types 1 and 5 while the reward is pending.
+    MatchCountdownLabel* getCountdownLabel() const { return countdownLabel_; }
+    void onMatchTimerRunOut() override;
+
+    // --- HUD: touch and camera ---
+    void registerWithTouchDispatcher() override;
+    bool ccTouchBegan(engine::Touch* touch, engine::Event* event) override;
+    void ccTouchMoved(engine::Touch* touch, engine::Event* event) override;
+    void ccTouchEnded(engine::Touch* touch, engine::Event* event) override;
+    void ccTouchCancelled(engine::Touch* touch, engine::Event* event) override;
+    // The tile under a touch, or (-1, -1).
+    engine::Point convertTouchToMapXY(engine::Touch* touch) const;
+    // The same for a point in the grid batch's space.
+    engine::Point convertGridPointToMapXY(const engine::Point& p) const;
+    // The camera move: zoom below 0 keeps the zoom, 0 fits both points;
+    // raise aims 30 x UI scale points above the centre; a duration of 0 or
+    // less moves at once.
+    void panCameraTo(const engine::Point& from, const engine::Point& to, float zoom, bool raise, float duration,
+                     CameraPanMode mode);
+    void panCameraTo(int x, int y, float zoom, bool raise, float duration, CameraPanMode mode);
+    void panCameraTo(Formation* formation, float zoom, bool raise, float duration, CameraPanMode mode);
+    void panCameraTo(Unit* unit, float zoom, bool raise, float duration, CameraPanMode mode);
+    void panCameraTo(const Faction* faction, int areaId, float zoom, bool raise, float duration, CameraPanMode mode);
+    void centerOnSelectedUnit(engine::Ref* sender);
+    engine::Point getTerrainPosAdjustedForLimits(const engine::Point& position) const;
+    bool isTouchInputEnabled() const { return touchInputEnabled_; }
+    void setTouchInputEnabled(bool enabled) { touchInputEnabled_ = enabled; }
+    bool isPinching() const { return pinching_; }
+    bool isTouchMoved() const { return touchMoved_; }
+    std::size_t getActiveTouchCount() const { return activeTouches_.size(); }
+    // The tile of the last tap, (-1, -1) before one.
+    engine::Point getLastTappedTile() const { return lastTappedTile_; }
+    bool cameraLock = false;
+    bool skipImpassableTiles = false;
+    // The turn cycle's input lock: finger movements are ignored while set.
+    bool inputLocked = false;
+
+    // --- Turns ---
+    void initTurnsCategory();
+    void deallocTurnsCategory();
+    void endTurn();
+    void checkEndGameStatus();
+    void setGameTimeScaleWithSetting(int speed);
+    void returnToMainMenuScene(engine::Ref* sender);
+    bool stopReplay = false;
+
+    // --- UnitBanner: selection, banners and radial menu ---
+    void initUnitBannerCategory();
+    void deallocUnitBannerCategory();
+    void hideUnitBannersWhileZoom();
+    void unhideUnitBannersWhileZoom();
+    void animateRadialMenu(float duration);
+    void refreshRadialMenu();
+    bool canTapUnitBanners() const { return true; }
+
+    // --- Combat ---
+    void initCombatCategory();
+    void deallocCombatCategory();
+    void clearCombatPairArrays();
+    void playUnitAttackSound(int unitDataID);
+    void playUnitAttackEffect(int unitDataID, int targetX, int targetY);
+    void playUnitAcknowledgeSound(int unitDataID);
+    // The units that struck and those killed in the exchanges being presented.
+    std::vector<Unit*> attackingUnits;
+    std::vector<Unit*> killedUnits;
+
+    // --- Network ---
+    void initNetworkCategory();
+    void deallocNetworkCategory();
+
+    // --- Triggers ---
+    void initTriggersCategory();
+    void deallocTriggersCategory();
+    void checkTriggersType(Trigger::TriggerType type, engine::Ref* target, engine::SEL_CallFunc selector, float delay);
+
+    // --- Tutorial ---
+    void initTutorialCategory();
+    void deallocTutorialCategory();
+    void runTutorials();
+    int tutorialStep = 0;
+
+    // --- MapData life cycle ---
+    void initMapDataCategory();
+    void deallocMapDataCategory();
+    void initHUDCategory();
+    void deallocHUDCategory();
+
+protected:
+    BattleScene();
+
+    // Where the screen halves of units and banners plug in: the unit's banner
+    // built and put on the terrain node (z kUnitBannerZ) at its tile; the
+    // order icons of every banner; the initiative number of a unit's banner.
+    virtual void attachUnitBanner(Unit* unit);
+    virtual void refreshUnitBannerOrders();
+    virtual void setUnitInitiativeLabel(Unit* unit, int number);
+    // Quiet units show health changes at once and without texts.
+    virtual void setUnitsQuiet(bool quiet);
+
+private:
+    void runNextLoadingStep(engine::SEL_CallFunc categoryInit, engine::SEL_CallFunc step);
+    void setLoadingProgress(const char* textKey, float percent);
+    void buildLoadingOverlay();
+    void addLoadingSide(engine::Node* overlay, const Faction* faction, float x, bool opponent);
+    void buildCurtain();
+    void restorePendingOrders();
+    void applyPendingOrder(const OrderEntry& entry);
+    void joinFormation(Formation* formation, const OrderEntry& entry);
+    void breakFormation(Formation* formation, const OrderEntry& entry);
+    void moveUnitToFormation(Unit* unit, Formation* formation, UnitFacing facing);
+
+    void readMapFiles();
+    void buildGrid();
+    void buildDoodads();
+    void placeUnitsOnMap();
+    void updateDeploymentMarkers();
+    engine::Sprite* takeGoalMarker(std::size_t& used, std::vector<engine::Sprite*>& pool);
+    void trimGoalMarkers(std::size_t used, std::vector<engine::Sprite*>& pool);
+    void keepWithinBounds(engine::Point& position, float zoom) const;
+    void handleTouchEnd(engine::Touch* touch);
+
+    // main
+    MatchTable match_;
+    std::string mapName_;
+    int matchId_ = 0;
+    int matchStatus_ = 0;
+    int secondsRemaining_ = 0;
+    int timeRemainUpdateTime_ = 0;
+    int unreadMessages_ = 0;
+    bool rewardPending_ = true;
+    bool resigned_ = false;
+    bool loadedOnce_ = false;
+    float uiScale_ = 1;
+    engine::Size winSize_;
+    float loadingStepDelay_ = 0;
+    std::vector<engine::LayerColor*> curtain_;  // children of the scene
+    engine::SEL_CallFunc transitionTarget_ = nullptr;
+    std::vector<ChatMessage> chat_;
+    std::vector<ChatMessage> deltaChat_;
+    engine::Dictionary* dialogueDict_ = nullptr;  // retained
+
+    // MapData
+    bool mapDataReady_ = false;
+    engine::Node* terrainNode_ = nullptr;
+    engine::SpriteBatchNode* gridBatch_ = nullptr;
+    engine::SpriteBatchNode* groundMarkerBatch_ = nullptr;
+    AuraLayer* auraLayer_ = nullptr;
+    MenuWithPriority* deploymentMenu_ = nullptr;
+    std::vector<engine::Sprite*> groundMarkers_[kGroundMarkerTypeCount];
+    std::vector<engine::Sprite*> goalMarkers_;  // retained
+    std::vector<engine::Sprite*> areaMarkers_;  // retained
+    std::vector<std::string> mapSheets_;
+    std::vector<Doodad*> doodads_;  // retained
+    std::vector<std::unique_ptr<Trigger>> triggers_;
+    std::vector<engine::Sprite*> deploymentMarkers_;  // retained, one per area
+    bool deploymentAreasShown_ = false;
+
+    bool groundMarkerSheetLoaded_ = false;
+
+    // HUD
+    MatchCountdownLabel* countdownLabel_ = nullptr;
+    bool statusLabelVisible_ = false;
+    bool submitEnabled_ = false;
+    bool hudShown_ = false;
+    bool touchInputEnabled_ = false;
+    // The touches in progress (retained), with the location last handled:
+    // moves are measured from it, so two fingers reported one after the
+    // other move the map as one gesture.
+    struct ActiveTouch {
+        engine::Touch* touch;
+        engine::Point last;
+    };
+    std::vector<ActiveTouch> activeTouches_;
+    ActiveTouch* findActiveTouch(engine::Touch* touch);
+    bool touchMoved_ = false;
+    bool pinching_ = false;
+    engine::Point lastPinchA_{-1e9f, -1e9f};
+    engine::Point lastPinchB_{-1e9f, -1e9f};
+    engine::Point lastTappedTile_{-1, -1};
+};

@@ -1,0 +1,720 @@
+// The map category: the battlefield of the match, its files and grids, the
+// decorations on the ground and the board rebuilt from a round state.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/Localization.h"
+#include "app/SettingsManager.h"
+#include "app/SpriteSheetManager.h"
+#include "battle/AuraLayer.h"
+#include "battle/BattleScene.h"
+#include "battle/Doodad.h"
+#include "battle/model/AbilityActiveTargetDirection.h"
+#include "battle/model/AbilityActiveTargetSelf.h"
+#include "battle/model/AbilityActiveTargetTile.h"
+#include "battle/model/Formation.h"
+#include "battle/model/Unit.h"
+#include "engine/Containers.h"
+#include "engine/EaseActions.h"
+#include "engine/FileUtils.h"
+#include "engine/InstantActions.h"
+#include "engine/IntervalActions.h"
+#include "engine/LabelTTF.h"
+#include "engine/Platform.h"
+#include "engine/Plist.h"
+#include "engine/Sprite.h"
+#include "engine/SpriteBatchNode.h"
+#include "engine/SpriteFrameCache.h"
+#include "engine/Texture2D.h"
+#include "engine/TextureCache.h"
+#include "ui/KVGlobals.h"
+#include "ui/MenuWithPriority.h"
+
+namespace {
+
+using engine::platform::LogLevel;
+constexpr const char* kTag = "BattleScene";
+constexpr const char* kGridSheet = "GridSpriteSheet.plist";
+constexpr const char* kFloatingFont = "8-BIT WONDER.ttf";
+constexpr int kDeploymentMarkerZ = INT_MIN + 500000;
+// A map picture sheet of more pieces than this is refused (logged): the
+// numbers come from a data file.
+constexpr int kMaxSheetPieces = 4096;
+
+struct MarkerKind {
+    const char* frame;
+    std::uint8_t opacity;
+};
+constexpr MarkerKind kMarkerKinds[kGroundMarkerTypeCount] = {
+    {nullptr, 0},
+    {"TargetMarker-Attack.png", 215},
+    {"TargetMarker-AttackInRange.png", 255},
+    {"TargetMarker-AttackOutOfRange.png", 255},
+    {"TargetMarker-Bombard.png", 215},
+    {"TargetMarker-ConfirmAbility.png", 255},
+    {"TargetMarker-ConfirmMovement.png", 215},
+    {"TargetMarker-Movement.png", 215},
+    {"TargetMarker-MovementBlocked.png", 215},
+    {"TargetMarker-AbilityInRange.png", 215},
+};
+
+bool readNumber(engine::Dictionary* d, const char* key, float& out) {
+    const engine::String* s = d ? d->valueForKey(key) : nullptr;
+    if (!s) return false;
+    out = s->floatValue();
+    return true;
+}
+
+int intFor(engine::Dictionary* d, const char* key) {
+    const engine::String* s = d ? d->valueForKey(key) : nullptr;
+    return s ? s->intValue() : 0;
+}
+
+std::string stringFor(engine::Dictionary* d, const char* key) {
+    const engine::String* s = d ? d->valueForKey(key) : nullptr;
+    return s ? s->getString() : std::string();
+}
+
+std::vector<SkipDeployData> readDeployList(engine::Dictionary* mapData, const char* key) {
+    std::vector<SkipDeployData> out;
+    engine::Array* list = mapData ? mapData->arrayForKey(key) : nullptr;
+    if (!list) return out;
+    for (engine::Ref* item : *list) {
+        auto* entry = dynamic_cast<engine::Dictionary*>(item);
+        if (entry) out.push_back({intFor(entry, "factionID"), intFor(entry, "deploymentIndex")});
+    }
+    return out;
+}
+
+bool isMarkerKind(GroundMarkerType kind) { return kind >= 1 && kind < kGroundMarkerTypeCount; }
+
+}  // namespace
+
+bool BattleScene::isSafeMapName(const std::string& name) {
+    if (name.empty() || name.size() > kMaxMapNameLength) return false;
+    return std::all_of(name.begin(), name.end(), [](unsigned char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
+}
+
+engine::Color3B BattleScene::getOutlineColour() const {
+    const Faction* owner = getOwnerFaction();
+    return owner ? owner->getFactionColor() : engine::Color3B{255, 255, 255};
+}
+
+// --- set-up and tear-down ---
+
+void BattleScene::initMapDataCategory() {
+    // The size, the grids, the factions and the deployment areas (areas
+    // mark in-map tiles only).
+    loadMap(match_);
+    currentRoundState = match_.currentRoundState;
+    previousRoundState = match_.previousRoundState;
+    roundLog = match_.roundLog;
+    pendingOrders = match_.pendingOrders;
+    movementDisplayMap = makeMap();
+
+    engine::SpriteFrameCache* frames = engine::SpriteFrameCache::sharedSpriteFrameCache();
+    frames->addSpriteFramesWithFile(kGridSheet);
+    if (engine::SpriteFrame* grid = frames->spriteFrameByName("Grid.png")) {
+        gridWidth = grid->getOriginalSize().width;
+        gridHeight = grid->getOriginalSize().height;
+    } else if (engine::Texture2D* grid = engine::TextureCache::sharedTextureCache()->addImage("Grid.png")) {
+        gridWidth = grid->getContentSize().width;
+        gridHeight = grid->getContentSize().height;
+    } else {
+        gridWidth = gridHeight = 0;
+        engine::platform::log(LogLevel::Warn, kTag, "no \"Grid.png\": the map has no tile size");
+    }
+
+    terrainNode_ = engine::Node::create();
+    terrainNode_->setPosition(0, 0);
+    terrainNode_->setAnchorPoint({0, 0});
+    addChild(terrainNode_, 0);
+    buildGrid();
+
+    auraLayer_ = AuraLayer::create();
+    terrainNode_->addChild(auraLayer_, kAuraZ);
+    groundMarkerBatch_ = engine::SpriteBatchNode::create("GroundMarkers.png", 29);
+    terrainNode_->addChild(groundMarkerBatch_, kGroundMarkerZ);
+
+    readMapFiles();
+    buildDoodads();
+
+    deploymentMenu_ = MenuWithPriority::create(kDeploymentMenuPriority);
+    deploymentMenu_->setPosition(0, 0);
+    terrainNode_->addChild(deploymentMenu_, kDeploymentMenuZ);
+    mapDataReady_ = true;
+}
+
+void BattleScene::buildGrid() {
+    gridBatch_ = engine::SpriteBatchNode::create("GridSpriteSheet.png", 29);
+    gridBatch_->setVisible(false);
+    gridBatch_->setTag(SettingsManager::sharedInstance()->GetDefaultGridDisplay());
+    terrainNode_->addChild(gridBatch_, kGridZ, gridBatch_->getTag());
+    for (int x = 0; x < getMapWidth(); ++x) {
+        for (int y = 0; y < getMapHeight(); ++y) {
+            engine::Sprite* tile = engine::Sprite::createWithSpriteFrameName("Grid.png");
+            if (!tile) continue;
+            tile->setAnchorPoint({0.5f, 0});
+            tile->setPosition(positionAt(x, y));
+            tile->setVisible(terrainAt(x, y) != kTerrainImpassable);
+            gridBatch_->addChild(tile, 10 * x + 10 * y, x * getMapHeight() + y);
+        }
+    }
+}
+
+void BattleScene::readMapFiles() {
+    if (!isSafeMapName(mapName_)) {
+        engine::platform::logf(LogLevel::Warn, kTag, "map name \"%.64s\" builds no file names; no map file is read",
+                               mapName_.c_str());
+        return;
+    }
+    engine::Dictionary* file = engine::Plist::dictionaryFromFile(mapName_ + "Data.plist");
+    engine::Dictionary* mapData = file ? file->dictionaryForKey("MapData") : nullptr;
+    if (!mapData) {
+        engine::platform::logf(LogLevel::Warn, kTag, "map \"%s\" has no map data", mapName_.c_str());
+        return;
+    }
+    readNumber(mapData, "mapLimitLeft", mapLimitLeft);
+    readNumber(mapData, "mapLimitRight", mapLimitRight);
+    readNumber(mapData, "mapLimitTop", mapLimitTop);
+    readNumber(mapData, "mapLimitBottom", mapLimitBottom);
+    const int offsetX = intFor(mapData, "OffsetX");
+    const int offsetY = intFor(mapData, "OffsetY");
+    mapOffsetX = static_cast<float>(offsetX);
+    mapOffsetY = static_cast<float>(offsetY);
+
+    if (engine::Array* sheets = mapData->arrayForKey("Spritesheets")) {
+        for (engine::Ref* item : *sheets) {
+            auto* sheet = dynamic_cast<engine::Dictionary*>(item);
+            const std::string name = stringFor(sheet, "filename");
+            if (!isSafeMapName(name)) {
+                engine::platform::logf(LogLevel::Warn, kTag, "map picture sheet \"%.64s\" skipped", name.c_str());
+                continue;
+            }
+            const int startX = intFor(sheet, "startX"), endX = intFor(sheet, "endX"), endY = intFor(sheet, "endY");
+            const long long pieces =
+                static_cast<long long>(std::max(0, endX - startX + 1)) * static_cast<long long>(std::max(0, endY));
+            if (pieces > kMaxSheetPieces) {
+                engine::platform::logf(LogLevel::Warn, kTag, "map picture sheet \"%s\" has %lld pieces; skipped", name.c_str(),
+                                       pieces);
+                continue;
+            }
+            mapSheets_.push_back(name + ".plist");
+            SpriteSheetManager::loadSpriteSheet(mapSheets_.back());
+            engine::SpriteBatchNode* batch = engine::SpriteBatchNode::create(name + ".png", 29);
+            batch->setScale(2);
+            terrainNode_->addChild(batch, kMapPictureZ);
+            char frame[48];
+            for (int i = startX; i <= endX; ++i) {
+                for (int j = 1; j <= endY; ++j) {
+                    std::snprintf(frame, sizeof frame, "x%dy%d.png", i, j);
+                    engine::Sprite* piece = engine::Sprite::createWithSpriteFrameName(frame);
+                    if (!piece) continue;
+                    piece->setPosition((32.0f * i + offsetX) * uiScale_, (offsetY - 32.0f * j) * uiScale_);
+                    if (piece->getTexture()) piece->getTexture()->setAliasTexParameters();
+                    batch->addChild(piece);
+                }
+            }
+        }
+    }
+
+    // The first camera move.
+    float startZoom = 0;
+    readNumber(mapData, "CameraStartZoom", startZoom);
+    panCameraTo(intFor(mapData, "CameraStartX"), intFor(mapData, "CameraStartY"), startZoom, false, 0,
+                CameraPanModeLinear);
+
+    const std::string prefix = stringFor(mapData, "DialogueFilePrefix");
+    if (!prefix.empty()) {
+        if (isSafeMapName(prefix)) {
+            const std::string name = prefix + "-" + Localization::getCurrentLocale() + ".plist";
+            if (engine::Dictionary* dialogue = engine::Plist::dictionaryFromFile(name)) {
+                dialogue->retain();
+                if (dialogueDict_) dialogueDict_->release();
+                dialogueDict_ = dialogue;
+            }
+        } else {
+            engine::platform::logf(LogLevel::Warn, kTag, "dialogue prefix \"%.64s\" builds no file name", prefix.c_str());
+        }
+    }
+
+    if (engine::Array* triggers = mapData->arrayForKey("Triggers")) {
+        for (engine::Ref* item : *triggers) {
+            auto* triggerTemplate = dynamic_cast<engine::Dictionary*>(item);
+            const std::string type = stringFor(triggerTemplate, "TriggerType");
+            Trigger* trigger = triggerTemplate ? Trigger::newTriggerWithTemplate(type, triggerTemplate) : nullptr;
+            if (!trigger) {
+                engine::platform::logf(LogLevel::Warn, kTag, "trigger of type \"%.64s\" is unknown; skipped", type.c_str());
+                continue;
+            }
+            triggers_.insert(triggers_.begin(), std::unique_ptr<Trigger>(trigger));
+        }
+    }
+    preDeploy = readDeployList(mapData, "PreDeploy");
+    skipAutoDeploy = readDeployList(mapData, "SkipAutoDeploy");
+}
+
+void BattleScene::buildDoodads() {
+    engine::Array* entries = nullptr;
+    for (int x = 0; x < getMapWidth(); ++x) {
+        for (int y = 0; y < getMapHeight(); ++y) {
+            const int v = getDoodadMap().get(x, y);
+            if (v <= 0) continue;
+            if (!entries) {
+                entries = engine::Plist::arrayFromFile("Doodads.plist");
+                if (!entries) {
+                    engine::platform::log(LogLevel::Warn, kTag, "no \"Doodads.plist\": the map's doodads are not drawn");
+                    return;
+                }
+            }
+            auto* entry = dynamic_cast<engine::Dictionary*>(entries->objectAtIndex(static_cast<std::size_t>(v)));
+            if (!entry) {
+                engine::platform::logf(LogLevel::Warn, kTag, "doodad %d at (%d, %d) is not in \"Doodads.plist\"; skipped", v, x,
+                                       y);
+                continue;
+            }
+            Doodad* doodad = Doodad::create(entry);
+            doodad->setPosition(positionAt(x, y));
+            doodad->setTilePos(x, y);
+            terrainNode_->addChild(doodad, 10 * x + 10 * y - 3, x * getMapHeight() + y);
+            doodad->retain();
+            doodads_.push_back(doodad);
+        }
+    }
+}
+
+void BattleScene::deallocMapDataCategory() {
+    removeMovementGoalMarkers();
+    for (engine::Sprite* marker : deploymentMarkers_) marker->release();
+    deploymentMarkers_.clear();
+    for (DeploymentArea& area : getDeploymentAreas()) area.marker = nullptr;
+    for (auto& list : groundMarkers_) list.clear();
+    for (const std::string& sheet : mapSheets_) SpriteSheetManager::unloadSpriteSheet(sheet);
+    mapSheets_.clear();
+    for (Doodad* d : doodads_) d->release();
+    doodads_.clear();
+    triggers_.clear();
+    if (mapDataReady_) engine::SpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFramesFromFile(kGridSheet);
+    mapDataReady_ = false;
+    terrainNode_ = nullptr;
+    gridBatch_ = nullptr;
+    groundMarkerBatch_ = nullptr;
+    auraLayer_ = nullptr;
+    deploymentMenu_ = nullptr;
+}
+
+// --- formations and units ---
+
+void BattleScene::addFormation(Formation* formation) {
+    BattleBoard::addFormation(formation);
+    if (formation && terrainNode_ && !formation->getParent()) terrainNode_->addChild(formation, kFormationZ);
+}
+
+void BattleScene::removeFormation(Formation* formation) {
+    if (formation && terrainNode_ && formation->getParent() == terrainNode_) terrainNode_->removeChild(formation, true);
+    BattleBoard::removeFormation(formation);
+}
+
+Unit* BattleScene::createUnit(int unitDataID, Faction* faction) { return BattleBoard::createUnit(unitDataID, faction); }
+
+Formation* BattleScene::createFormation(int formationID) { return BattleBoard::createFormation(formationID); }
+
+void BattleScene::reloadRoundData(const RoundState& state) {
+    // The old units leave the map; the board keeps them alive until the new
+    // model is complete.
+    for (Unit* u : getUnitArray())
+        if (u->getParent()) u->getParent()->removeChild(u, true);
+    for (Formation* f : getFormationArray())
+        if (f->getParent()) f->getParent()->removeChild(f, true);
+    BattleBoard::reloadRoundData(state);
+    placeUnitsOnMap();
+
+    setDoodadsNearUnitsToTranslucent();
+    attackingUnits.clear();
+    killedUnits.clear();
+    clearCombatPairArrays();
+    removeAllGroundMarkers();
+    refreshUnitBannerOrders();
+    updateUnitsMoveOrder();
+    updateMovementGoalMarkers();
+    setUnitsQuiet(false);
+}
+
+void BattleScene::placeUnitsOnMap() {
+    if (!terrainNode_) return;
+    for (Unit* u : getUnitArray()) {
+        if (!u->getParent()) terrainNode_->addChild(u, u->getIntendedZOrder());
+        else u->setZOrder(u->getIntendedZOrder());
+        u->setPosition(positionAt(u->getX(), u->getY()));
+        attachUnitBanner(u);
+    }
+}
+
+void BattleScene::updateUnitsMoveOrder() {
+    BattleBoard::updateUnitsMoveOrder();
+    int number = 1;
+    for (Formation* f : getFormationArray()) {
+        const int label = f->isStunned() ? -1 : number;
+        for (Unit* u : f->getUnits()) setUnitInitiativeLabel(u, label);
+        ++number;
+    }
+}
+
+// --- ground markers ---
+
+engine::Sprite* BattleScene::addGroundMarker(int x, int y, GroundMarkerType kind) {
+    if (!isMarkerKind(kind) || !groundMarkerBatch_) return nullptr;
+    engine::Sprite* marker = engine::Sprite::createWithSpriteFrameName(kMarkerKinds[kind].frame);
+    if (!marker) return nullptr;
+    marker->setAnchorPoint({0.5f, 0.5f});
+    marker->setScale(0.75f);
+    marker->setPosition(positionCenterAt(x, y));
+    marker->setOpacity(kMarkerKinds[kind].opacity);
+    int z = 100 * (x + y);
+    if (kind == GroundMarkerTypeConfirmMovement) z += 2;
+    else if (kind == GroundMarkerTypeAttackOutOfRange) z += 1;
+    groundMarkerBatch_->addChild(marker, z, x * getMapHeight() + y);
+    groundMarkers_[kind].push_back(marker);
+    return marker;
+}
+
+engine::Sprite* BattleScene::getGroundMarker(int x, int y, GroundMarkerType kind) const {
+    if (!isMarkerKind(kind)) return nullptr;
+    const int tag = x * getMapHeight() + y;
+    for (engine::Sprite* marker : groundMarkers_[kind])
+        if (marker->getTag() == tag) return marker;
+    return nullptr;
+}
+
+const std::vector<engine::Sprite*>& BattleScene::getGroundMarkers(GroundMarkerType kind) const {
+    static const std::vector<engine::Sprite*> kNone;
+    return isMarkerKind(kind) ? groundMarkers_[kind] : kNone;
+}
+
+void BattleScene::removeGroundMarker(int x, int y, GroundMarkerType kind) {
+    engine::Sprite* marker = getGroundMarker(x, y, kind);
+    if (!marker) return;
+    std::vector<engine::Sprite*>& list = groundMarkers_[kind];
+    list.erase(std::find(list.begin(), list.end(), marker));
+    if (marker->getParent()) marker->getParent()->removeChild(marker, true);
+}
+
+void BattleScene::removeAllGroundMarkers() {
+    for (auto& list : groundMarkers_) {
+        for (engine::Sprite* marker : list)
+            if (marker->getParent()) marker->getParent()->removeChild(marker, true);
+        list.clear();
+    }
+}
+
+void BattleScene::getFirstRedGroundMarkerXY(int* x, int* y) const {
+    const auto& red = groundMarkers_[GroundMarkerTypeConfirmMovement];
+    const int h = getMapHeight();
+    const int tag = red.empty() || h <= 0 ? -1 : red.front()->getTag();
+    if (x) *x = tag < 0 ? -1 : tag / h;
+    if (y) *y = tag < 0 ? -1 : tag % h;
+}
+
+void BattleScene::resetRedGroundMarkersToMovementMap() {
+    const std::vector<engine::Sprite*> red = groundMarkers_[GroundMarkerTypeConfirmMovement];
+    groundMarkers_[GroundMarkerTypeConfirmMovement].clear();
+    const int h = getMapHeight();
+    for (engine::Sprite* marker : red) {
+        const int tag = marker->getTag();
+        if (marker->getParent()) marker->getParent()->removeChild(marker, true);
+        if (h <= 0) continue;
+        const int v = movementDisplayMap.get(tag / h, tag % h);
+        if (v > 0) addGroundMarker(tag / h, tag % h, static_cast<GroundMarkerType>(v));
+    }
+}
+
+void BattleScene::flickerConfirmGroundMarkers() {
+    for (int kind = 1; kind < kGroundMarkerTypeCount; ++kind) {
+        for (engine::Sprite* marker : groundMarkers_[kind]) {
+            if (kind != GroundMarkerTypeConfirmAbility && kind != GroundMarkerTypeConfirmMovement) {
+                if (marker->getParent()) marker->getParent()->removeChild(marker, true);
+                continue;
+            }
+            marker->setVisible(false);
+            auto wait = [] { return engine::DelayTime::create(0.1f); };
+            marker->runAction(engine::Sequence::create(
+                wait(), wait(), engine::Show::create(), wait(), engine::Hide::create(), wait(), engine::Show::create(), wait(),
+                engine::Hide::create(),
+                engine::CallFuncND::create(this, engine::callfuncND_selector(&BattleScene::removeChildCallback), marker)));
+        }
+        groundMarkers_[kind].clear();
+    }
+}
+
+void BattleScene::removeChildCallback(engine::Node* sender, void* node) {
+    auto* target = node ? static_cast<engine::Node*>(node) : sender;
+    if (target) target->removeFromParentAndCleanup(true);
+}
+
+void BattleScene::addZOCGroundMarkers(const MapArray* map) {
+    if (!map) return;
+    for (int x = 0; x < map->width(); ++x)
+        for (int y = 0; y < map->height(); ++y)
+            if (map->get(x, y) > 0) addGroundMarker(x, y, GroundMarkerTypeAttackOutOfRange);
+}
+
+void BattleScene::showExtendedMovementRadius(Formation* formation) {
+    removeAllGroundMarkers();
+    if (!formation || formation->getUnitCount() == 0) return;
+    MapArray display = makeMap();
+    formation->getDisplayMapArrayForExtendedMovementRadius(&display, false);
+    for (int x = 0; x < display.width(); ++x)
+        for (int y = 0; y < display.height(); ++y)
+            if (display.get(x, y) > 0) addGroundMarker(x, y, GroundMarkerTypeMovement);
+    MapArray zoc = makeMap();
+    formation->getZOCMap(&zoc);
+    addZOCGroundMarkers(&zoc);
+}
+
+void BattleScene::showExtendedAttackRadius(Formation* formation) {
+    removeAllGroundMarkers();
+    if (!formation || formation->getUnitCount() == 0) return;
+    MapArray display = makeMap();
+    formation->getDisplayMapArrayForExtendedAttackRadius(&display, false);
+    MapArray attack = makeMap();
+    if (formation->getAnchor()->range < 2) formation->getMeleeAttackMap(&attack);
+    else formation->getRangedAttackMap(&attack);
+    display += attack;
+    for (int x = 0; x < display.width(); ++x) {
+        for (int y = 0; y < display.height(); ++y) {
+            if (display.get(x, y) == 1) addGroundMarker(x, y, GroundMarkerTypeAttackOutOfRange);
+            else if (display.get(x, y) == 2) addGroundMarker(x, y, GroundMarkerTypeAttackInRange);
+        }
+    }
+}
+
+// --- movement-goal and ability-area markers ---
+
+engine::Sprite* BattleScene::takeGoalMarker(std::size_t& used, std::vector<engine::Sprite*>& pool) {
+    if (used < pool.size()) return pool[used++];
+    engine::Sprite* marker = &pool == &goalMarkers_ ? engine::Sprite::create("GroundIndicator_Base.png")
+                                                    : engine::Sprite::createWithSpriteFrameName("TargetMarker-Bombard.png");
+    if (!marker) return nullptr;
+    marker->retain();
+    pool.push_back(marker);
+    ++used;
+    return marker;
+}
+
+void BattleScene::trimGoalMarkers(std::size_t used, std::vector<engine::Sprite*>& pool) {
+    while (pool.size() > used) {
+        engine::Sprite* marker = pool.back();
+        pool.pop_back();
+        if (marker->getParent()) marker->getParent()->removeChild(marker, true);
+        marker->release();
+    }
+}
+
+void BattleScene::updateMovementGoalMarkers() {
+    if (!terrainNode_) return;
+    const bool visible = gridBatch_ && gridBatch_->isVisible();
+    auto place = [&](engine::Sprite* marker, const engine::Point& at, const engine::Point& anchor, int x, int y) {
+        marker->setAnchorPoint(anchor);
+        marker->setPosition(at);
+        marker->setVisible(visible);
+        const int z = kGoalMarkerZ + x + y;
+        if (marker->getParent() != terrainNode_) {
+            if (marker->getParent()) marker->getParent()->removeChild(marker, true);
+            terrainNode_->addChild(marker, z);
+        } else {
+            marker->setZOrder(z);
+        }
+    };
+
+    std::size_t used = 0;
+    for (Unit* u : getUnitArray()) {
+        const Formation* f = u->getFormation();
+        if (!f || (f->action != FormationActionMove && f->action != FormationActionWheel)) continue;
+        const int gx = u->getDestinationX(), gy = u->getDestinationY();
+        if (gx < 0 || gy < 0) continue;
+        std::vector<std::pair<int, int>> tiles{{gx, gy}};
+        if (u->swarm) tiles = {{gx, gy}, {gx + 1, gy}, {gx, gy + 1}, {gx + 1, gy + 1}};
+        for (const auto& [x, y] : tiles)
+            if (engine::Sprite* m = takeGoalMarker(used, goalMarkers_)) place(m, positionCenterAt(x, y), {0.5f, 0.5f}, x, y);
+    }
+    for (Unit* u : getUnitArray()) {
+        const Formation* f = u->getFormation();
+        if (!f || f->action != FormationActionUseAbility) continue;
+        auto* ability = dynamic_cast<AbilityActiveTargetTile*>(f->getAbility(f->abilityName));
+        if (!ability || !ability->showsTargetTileBanner) continue;
+        if (engine::Sprite* m = takeGoalMarker(used, goalMarkers_)) {
+            engine::Point at = positionAt(f->x, f->y);
+            at.y += 6 * uiScale_ / (m->getScale() != 0 ? m->getScale() : 1);
+            place(m, at, {0.5f, 0}, f->x, f->y);
+        }
+    }
+    trimGoalMarkers(used, goalMarkers_);
+
+    used = 0;
+    for (Formation* f : getFormationArray()) {
+        if (f->action != FormationActionUseAbility) continue;
+        std::vector<int> xs, ys;
+        Ability* ability = f->getAbility(f->abilityName);
+        if (auto* tile = dynamic_cast<AbilityActiveTargetTile*>(ability); tile && tile->showsTargetArea) {
+            tile->getHighlightPositions(f->x, f->y, xs, ys);
+        } else if (auto* direction = dynamic_cast<AbilityActiveTargetDirection*>(ability)) {
+            direction->getHighlightPositions(f->x, f->y, xs, ys);
+        } else if (auto* self = dynamic_cast<AbilityActiveTargetSelf*>(ability)) {
+            self->getHighlightPositions(xs, ys);
+        }
+        for (std::size_t i = 0; i < xs.size() && i < ys.size(); ++i) {
+            if (!isValid(xs[i], ys[i])) continue;
+            if (engine::Sprite* m = takeGoalMarker(used, areaMarkers_)) {
+                m->setOpacity(128);
+                place(m, positionAt(xs[i], ys[i]), {0.5f, 0}, xs[i], ys[i]);
+            }
+        }
+    }
+    trimGoalMarkers(used, areaMarkers_);
+}
+
+void BattleScene::removeMovementGoalMarkers() {
+    trimGoalMarkers(0, goalMarkers_);
+    trimGoalMarkers(0, areaMarkers_);
+}
+
+// --- grid and doodads ---
+
+void BattleScene::updateGridState() {
+    if (!gridBatch_) return;
+    const bool visible = gridBatch_->getTag() == 1 || gridBatch_->getTag() == 2;
+    gridBatch_->setVisible(visible);
+    for (engine::Sprite* m : goalMarkers_) m->setVisible(visible);
+    for (engine::Sprite* m : areaMarkers_) m->setVisible(visible);
+    setDoodadsNearUnitsToTranslucent();
+}
+
+void BattleScene::setDoodadsNearUnitsToTranslucent() {
+    if (gridBatch_ && gridBatch_->getTag() == 2) {
+        setDoodadsToTranslucent();
+        return;
+    }
+    for (Doodad* d : doodads_) {
+        bool hidesUnit = false;
+        const int reach = std::min(d->height, std::max(getMapWidth(), getMapHeight()));
+        for (int i = 0; i < reach && !hidesUnit; ++i) {
+            const int x = d->tileX - i, y = d->tileY - i;
+            hidesUnit = isValid(x, y) && factionIDAt(x, y) != 0;
+        }
+        if (hidesUnit) d->setTranslucent();
+        else d->setSolid();
+    }
+}
+
+void BattleScene::setDoodadsToTranslucent() {
+    for (Doodad* d : doodads_) d->setTranslucent();
+}
+
+// --- deployment areas ---
+
+void BattleScene::showDeploymentAreas() {
+    if (!terrainNode_) return;
+    auto& areas = getDeploymentAreas();
+    for (DeploymentArea& area : areas) {
+        if (!area.marker) {
+            if (getMatchType() == 3 && area.ownerPlayerId == -1) continue;
+            engine::Sprite* marker = engine::Sprite::create("DeploymentSquare.png");
+            marker->setAnchorPoint({0.5f, 1});
+            engine::Point at = positionAt(area.x, area.y);
+            at.y += gridHeight + uiScale_;
+            marker->setPosition(at);
+            marker->setOpacity(200);
+            marker->setTag(area.areaId);
+            terrainNode_->addChild(marker, kDeploymentMarkerZ);
+            marker->retain();
+            deploymentMarkers_.push_back(marker);
+            area.marker = marker;
+        }
+        area.marker->setVisible(true);
+    }
+    deploymentAreasShown_ = true;
+}
+
+void BattleScene::hideDeploymentAreas() {
+    for (const DeploymentArea& area : getDeploymentAreas())
+        if (area.marker) area.marker->setVisible(false);
+    deploymentAreasShown_ = false;
+    removeDeploymentAreaButtons();
+}
+
+void BattleScene::addDeploymentAreaButtons() {
+    // The buttons come with the orders; the areas show already.
+    showDeploymentAreas();
+}
+
+void BattleScene::removeDeploymentAreaButtons() {
+    if (deploymentMenu_) deploymentMenu_->removeAllChildrenWithCleanup(true);
+}
+
+// --- floating feedback ---
+
+engine::FiniteTimeAction* BattleScene::createFloatingTextAnim(FloatingTextAnim kind) {
+    switch (static_cast<int>(kind)) {
+    case 1: return engine::Sequence::create(engine::ScaleBy::create(0.2f, 3), engine::ScaleBy::create(0.3f, 1.0f / 3));
+    case 3: return engine::Sequence::create(engine::ScaleBy::create(0.2f, 1.5f), engine::ScaleBy::create(0.3f, 2.0f / 3));
+    case 4: return engine::ScaleBy::create(0.8f, 0.1f, 2);
+    default: return engine::DelayTime::create(0.1f);
+    }
+}
+
+void BattleScene::runFloatingTextAnim(engine::Node* node, FloatingTextAnim kind) {
+    engine::FiniteTimeAction* anim = createFloatingTextAnim(kind);
+    node->runAction(engine::Sequence::create(
+        engine::Spawn::create(engine::EaseExponentialIn::create(engine::FadeOut::create(1)),
+                              engine::MoveBy::create(1, {0, 50 * uiScale_}), anim),
+        engine::CallFuncND::create(this, engine::callfuncND_selector(&BattleScene::removeChildCallback), node)));
+}
+
+void BattleScene::addFloatingSpriteOn(const engine::Point& point, engine::Sprite* sprite, FloatingTextAnim kind) {
+    if (!sprite || !terrainNode_) return;
+    sprite->setScale(uiScale_ == 1 ? 2 : uiScale_);
+    sprite->setAnchorPoint({0.5f, 0.5f});
+    sprite->setPosition(point);
+    terrainNode_->addChild(sprite, kFloatingOutlineZ);
+    runFloatingTextAnim(sprite, kind);
+}
+
+void BattleScene::addFloatingSpriteOn(Unit* unit, engine::Sprite* sprite, FloatingTextAnim kind) {
+    if (!unit) return;
+    addFloatingSpriteOn(unit->getPosition() + engine::Point(0, gridHeight + 20), sprite, kind);
+}
+
+void BattleScene::addFloatingSpriteOn(Formation* formation, engine::Sprite* sprite, FloatingTextAnim kind) {
+    if (!formation || formation->getUnitCount() == 0) return;
+    addFloatingSpriteOn(formation->getCenterPosition() + engine::Point(0, gridHeight + 20), sprite, kind);
+}
+
+void BattleScene::addFloatingTextMessageOn(const engine::Point& point, const char* text, const engine::Color3B& colour,
+                                           FloatingTextAnim kind) {
+    if (!terrainNode_) return;
+    engine::LabelTTF* label = engine::LabelTTF::create(text ? text : "", kFloatingFont, 16 * uiScale_);
+    label->setColor(colour);
+    label->setAnchorPoint({0.5f, 0.5f});
+    label->setPosition(point);
+    if (engine::Sprite* outline = KVGlobals::createStroke(label, 2, {0, 0, 0})) {
+        terrainNode_->addChild(outline, kFloatingOutlineZ);
+        runFloatingTextAnim(outline, kind);
+    }
+    terrainNode_->addChild(label, kFloatingLabelZ);
+    runFloatingTextAnim(label, kind);
+}
+
+void BattleScene::addFloatingTextMessageOn(Unit* unit, const char* text, const engine::Color3B& colour,
+                                           FloatingTextAnim kind) {
+    if (!unit) return;
+    addFloatingTextMessageOn(unit->getPosition() + engine::Point(0, gridHeight + 20), text, colour, kind);
+}
+
+void BattleScene::addFloatingTextMessageOn(Formation* formation, const char* text, const engine::Color3B& colour,
+                                           FloatingTextAnim kind) {
+    if (!formation || formation->getUnitCount() == 0) return;
+    addFloatingTextMessageOn(formation->getCenterPosition() + engine::Point(0, gridHeight + 20), text, colour, kind);
+}

@@ -1,0 +1,100 @@
+// The board rebuilt from a round state and drawn on the terrain node.
+#include <gtest/gtest.h>
+
+#include "BattleSceneTestSupport.h"
+#include "BattleTestSupport.h"
+#include "battle/model/RoundState.h"
+#include "engine/Sprite.h"
+#include "engine/SpriteBatchNode.h"
+
+namespace battletest {
+namespace {
+
+class RoundStateRebuild : public SceneTest {
+protected:
+    BattleScene* openBoard(const Table& state) {
+        MatchBuilder m(8, 8);
+        m.faction(1, kMe, true).faction(2, 9001, true);
+        m.t.i(7, 2).h(9, state);
+        return openLoaded(m.t);
+    }
+    static RoundState read(const Table& t) { return RoundState::read(t); }
+};
+
+TEST_F(RoundStateRebuild, UnitsStandOnTheirTilesAndAnEmptyStateClearsTheBoard) {
+    Table swarm = unitTable(3, 11, 2, 4, 6, 2);
+    Table state;
+    state.h(1, formationTable({unitTable(1, 1, 1, 1, 2), unitTable(2, 1, 1, 2, 2)})).h(2, formationTable({swarm}));
+    BattleScene* scene = openBoard(state);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->getUnitArray().size(), 3u);
+    for (Unit* u : scene->getUnitArray()) {
+        EXPECT_EQ(u->getParent(), scene->getTerrainNode());
+        EXPECT_EQ(u->getPosition(), scene->positionAt(u->getX(), u->getY()));
+    }
+    Unit* beast = scene->getUnitWithGameID(3);
+    EXPECT_EQ(beast->getZOrder(), (4 + 6) * 10 + 19);
+    EXPECT_EQ(marked(scene->getOccupancyMap(), 2), (std::vector<std::pair<int, int>>{{4, 6}, {4, 7}, {5, 6}, {5, 7}}));
+    for (Formation* f : scene->getFormationArray()) EXPECT_EQ(f->getParent(), scene->getTerrainNode());
+
+    scene->addGroundMarker(1, 1, GroundMarkerTypeMovement);
+    engine::RefPtr<Unit> old(beast);
+    scene->reloadRoundData(RoundState());
+    EXPECT_TRUE(scene->getUnitArray().empty());
+    EXPECT_TRUE(scene->getFormationArray().empty());
+    EXPECT_EQ(scene->getOccupancyMap().countPositive(), 0);
+    EXPECT_EQ(old->getParent(), nullptr) << "the old units leave the map";
+    EXPECT_TRUE(scene->getGroundMarkers(GroundMarkerTypeMovement).empty());
+}
+
+TEST_F(RoundStateRebuild, HiddenEntrantsAndRefusedUnits) {
+    Table late = unitTable(1, 1, 1, 1, 1);
+    late.i(17, 2);
+    Table later = unitTable(2, 1, 2, 6, 6);
+    later.i(17, 2);
+    // A pikeman cannot join a line of legionaries: it gets a formation of its own.
+    Table state;
+    state.h(1, formationTable({late})).h(2, formationTable({later})).h(3, formationTable({unitTable(3, 1, 1, 3, 3), unitTable(4, 2, 1, 4, 3)}));
+    BattleScene* scene = openBoard(state);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_FALSE(scene->getUnitWithGameID(1)->isVisible());
+    EXPECT_FALSE(scene->getUnitWithGameID(2)->isVisible());
+    Formation* own = scene->getUnitWithGameID(4)->getFormation();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->getFormationID(), -1);
+    EXPECT_EQ(own->getParent(), scene->getTerrainNode());
+    EXPECT_EQ(scene->getFormationWithID(3)->getUnitCount(), 1u);
+    EXPECT_TRUE(harness().logContains("gets a formation of its own"));
+
+    // The map's pre-deploy list brings faction 2's second deployment in.
+    scene->preDeploy = {{2, 2}};
+    scene->reloadRoundData(read(state));
+    EXPECT_FALSE(scene->getUnitWithGameID(1)->isVisible());
+    EXPECT_TRUE(scene->getUnitWithGameID(2)->isVisible());
+    EXPECT_EQ(scene->getUnitWithGameID(2)->deploymentIndex, 0);
+}
+
+TEST_F(RoundStateRebuild, OrdersDrawTheirGoalMarkersWithTheGrid) {
+    Table line = formationTable({unitTable(1, 1, 1, 2, 4), unitTable(2, 1, 1, 3, 4)});
+    line.i(3, FormationActionMove).i(5, 2).i(6, 2);
+    Table swarm = formationTable({unitTable(3, 11, 2, 5, 5)});
+    swarm.i(3, FormationActionMove).i(5, 5).i(6, 3);
+    Table state;
+    state.h(1, line).h(2, swarm);
+    BattleScene* scene = openBoard(state);
+    ASSERT_NE(scene, nullptr);
+    // Two for the line, four for the swarm unit's block.
+    ASSERT_EQ(scene->getGoalMarkers().size(), 6u);
+    for (engine::Sprite* marker : scene->getGoalMarkers()) EXPECT_FALSE(marker->isVisible()) << "the grid is off";
+    scene->getGridBatch()->setTag(1);
+    scene->updateGridState();
+    for (engine::Sprite* marker : scene->getGoalMarkers()) EXPECT_TRUE(marker->isVisible());
+    scene->getFormationWithID(2)->action = FormationActionNone;
+    scene->updateMovementGoalMarkers();
+    EXPECT_EQ(scene->getGoalMarkers().size(), 2u) << "surplus markers go";
+    scene->removeMovementGoalMarkers();
+    EXPECT_TRUE(scene->getGoalMarkers().empty());
+}
+
+}  // namespace
+}  // namespace battletest
