@@ -7,6 +7,8 @@
 #include "app/MusicManager.h"
 #include "app/SettingsManager.h"
 #include "app/SpriteSheetManager.h"
+#include "battle/BattleUnit.h"
+#include "battle/UnitBanner.h"
 #include "battle/model/Ability.h"
 #include "battle/model/AbilityActiveTargetSelf.h"
 #include "battle/model/AbilityActiveTargetUnit.h"
@@ -605,11 +607,10 @@ std::string BattleScene::describe() const {
 
 // --- hooks for the screen halves of units ---
 
-void BattleScene::attachUnitBanner(Unit* /*unit*/) {}
-
-void BattleScene::refreshUnitBannerOrders() {}
-
-void BattleScene::setUnitInitiativeLabel(Unit* /*unit*/, int /*number*/) {}
+void BattleScene::refreshUnitBannerOrders() {
+    for (Unit* u : getUnitArray())
+        if (auto* unit = dynamic_cast<BattleUnit*>(u); unit && unit->getBanner()) unit->getBanner()->updateOrders();
+}
 
 void BattleScene::setUnitsQuiet(bool quiet) {
     for (Unit* u : getUnitArray()) u->quiet = quiet;

@@ -26,9 +26,12 @@ class SpriteBatchNode;
 class Touch;
 }  // namespace engine
 class AuraLayer;
+class BattleSceneFlatOverlay;
+class BattleSceneOutlineOverlay;
 class Doodad;
 class MenuWithPriority;
 class SentOperation;
+class UnitBanner;
 
 // The battle screen: one layer built from a get-match reply. It loads the
 // match in six steps behind a loading overlay, owns the battle model while
@@ -65,6 +68,8 @@ public:
     static constexpr int kFormationZ = INT_MAX - 101;
     static constexpr int kUnitBannerZ = INT_MAX - 100;
     static constexpr int kFlatOverlayZ = INT_MAX - 10;
+    // On the scene itself, above the map.
+    static constexpr int kOutlineOverlayZ = 25;
     static constexpr int kFloatingOutlineZ = INT_MAX - 2;
     static constexpr int kFloatingLabelZ = INT_MAX - 1;
 
@@ -165,7 +170,8 @@ public:
     const std::vector<std::string>& getMapSpriteSheets() const { return mapSheets_; }
     const std::vector<std::unique_ptr<Trigger>>& getTriggers() const { return triggers_; }
     // The colour the outline overlay takes: the owner faction's, white without one.
-    engine::Color3B getOutlineColour() const;
+    BattleSceneOutlineOverlay* getOutlineOverlay() const { return outlineOverlay_; }
+    BattleSceneFlatOverlay* getFlatOverlay() const { return flatOverlay_; }
     // Whether a map name may build file names: 1 to 64 letters, digits, '_' or '-'.
     static bool isSafeMapName(const std::string& name);
 
@@ -282,7 +288,13 @@ public:
     void unhideUnitBannersWhileZoom();
     void animateRadialMenu(float duration);
     void refreshRadialMenu();
-    bool canTapUnitBanners() const { return true; }
+    virtual bool canTapUnitBanners() const { return true; }
+    // A tap on a unit's banner: selects or targets its unit.
+    virtual void unitBannerTapped(UnitBanner* banner);
+    bool shouldDrawFormationRibbons() const { return drawRibbons; }
+    bool shouldDimFormationRibbons() const { return dimRibbons; }
+    bool drawRibbons = true;
+    bool dimRibbons = false;
 
     // --- Combat ---
     void initCombatCategory();
@@ -319,14 +331,10 @@ public:
 protected:
     BattleScene();
 
-    // Where the screen halves of units and banners plug in: the unit's banner
-    // built and put on the terrain node (z kUnitBannerZ) at its tile; the
-    // order icons of every banner; the initiative number of a unit's banner.
-    virtual void attachUnitBanner(Unit* unit);
-    virtual void refreshUnitBannerOrders();
-    virtual void setUnitInitiativeLabel(Unit* unit, int number);
+    // The order icons of every banner.
+    void refreshUnitBannerOrders();
     // Quiet units show health changes at once and without texts.
-    virtual void setUnitsQuiet(bool quiet);
+    void setUnitsQuiet(bool quiet);
 
 private:
     void runNextLoadingStep(engine::SEL_CallFunc categoryInit, engine::SEL_CallFunc step);
@@ -377,6 +385,8 @@ private:
     engine::SpriteBatchNode* groundMarkerBatch_ = nullptr;
     AuraLayer* auraLayer_ = nullptr;
     MenuWithPriority* deploymentMenu_ = nullptr;
+    BattleSceneOutlineOverlay* outlineOverlay_ = nullptr;
+    BattleSceneFlatOverlay* flatOverlay_ = nullptr;
     std::vector<engine::Sprite*> groundMarkers_[kGroundMarkerTypeCount];
     std::vector<engine::Sprite*> goalMarkers_;  // retained
     std::vector<engine::Sprite*> areaMarkers_;  // retained

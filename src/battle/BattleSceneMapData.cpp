@@ -10,6 +10,11 @@
 #include "battle/AuraLayer.h"
 #include "battle/BattleScene.h"
 #include "battle/Doodad.h"
+#include "battle/BattleFormation.h"
+#include "battle/BattleSceneFlatOverlay.h"
+#include "battle/BattleSceneOutlineOverlay.h"
+#include "battle/BattleUnit.h"
+#include "battle/UnitBanner.h"
 #include "battle/model/AbilityActiveTargetDirection.h"
 #include "battle/model/AbilityActiveTargetSelf.h"
 #include "battle/model/AbilityActiveTargetTile.h"
@@ -98,11 +103,6 @@ bool BattleScene::isSafeMapName(const std::string& name) {
     });
 }
 
-engine::Color3B BattleScene::getOutlineColour() const {
-    const Faction* owner = getOwnerFaction();
-    return owner ? owner->getFactionColor() : engine::Color3B{255, 255, 255};
-}
-
 // --- set-up and tear-down ---
 
 void BattleScene::initMapDataCategory() {
@@ -145,6 +145,17 @@ void BattleScene::initMapDataCategory() {
     deploymentMenu_ = MenuWithPriority::create(kDeploymentMenuPriority);
     deploymentMenu_->setPosition(0, 0);
     terrainNode_->addChild(deploymentMenu_, kDeploymentMenuZ);
+
+    outlineOverlay_ = BattleSceneOutlineOverlay::create();
+    outlineOverlay_->setColorForFaction(getOwnerFaction());
+    outlineOverlay_->setOpacity(255);
+    outlineOverlay_->setVisible(false);
+    addChild(outlineOverlay_, kOutlineOverlayZ);
+    flatOverlay_ = BattleSceneFlatOverlay::create();
+    flatOverlay_->setColor({0, 0, 0});
+    flatOverlay_->setOpacity(120);
+    flatOverlay_->setVisible(false);
+    terrainNode_->addChild(flatOverlay_, kFlatOverlayZ);
     mapDataReady_ = true;
 }
 
@@ -304,6 +315,8 @@ void BattleScene::deallocMapDataCategory() {
     groundMarkerBatch_ = nullptr;
     auraLayer_ = nullptr;
     deploymentMenu_ = nullptr;
+    outlineOverlay_ = nullptr;
+    flatOverlay_ = nullptr;
 }
 
 // --- formations and units ---
@@ -318,15 +331,21 @@ void BattleScene::removeFormation(Formation* formation) {
     BattleBoard::removeFormation(formation);
 }
 
-Unit* BattleScene::createUnit(int unitDataID, Faction* faction) { return BattleBoard::createUnit(unitDataID, faction); }
+Unit* BattleScene::createUnit(int unitDataID, Faction* faction) {
+    BattleUnit* unit = BattleUnit::create(this, unitDataID, faction);
+    if (unit) unit->initBanner();
+    return unit;
+}
 
-Formation* BattleScene::createFormation(int formationID) { return BattleBoard::createFormation(formationID); }
+Formation* BattleScene::createFormation(int formationID) { return BattleFormation::create(this, formationID); }
 
 void BattleScene::reloadRoundData(const RoundState& state) {
     // The old units leave the map; the board keeps them alive until the new
     // model is complete.
-    for (Unit* u : getUnitArray())
-        if (u->getParent()) u->getParent()->removeChild(u, true);
+    for (Unit* u : getUnitArray()) {
+        if (auto* unit = dynamic_cast<BattleUnit*>(u)) unit->removeFromMap();
+        else if (u->getParent()) u->getParent()->removeChild(u, true);
+    }
     for (Formation* f : getFormationArray())
         if (f->getParent()) f->getParent()->removeChild(f, true);
     BattleBoard::reloadRoundData(state);
@@ -346,10 +365,13 @@ void BattleScene::reloadRoundData(const RoundState& state) {
 void BattleScene::placeUnitsOnMap() {
     if (!terrainNode_) return;
     for (Unit* u : getUnitArray()) {
+        if (auto* unit = dynamic_cast<BattleUnit*>(u)) {
+            unit->placeOnTile();
+            continue;
+        }
         if (!u->getParent()) terrainNode_->addChild(u, u->getIntendedZOrder());
         else u->setZOrder(u->getIntendedZOrder());
         u->setPosition(positionAt(u->getX(), u->getY()));
-        attachUnitBanner(u);
     }
 }
 
@@ -358,7 +380,9 @@ void BattleScene::updateUnitsMoveOrder() {
     int number = 1;
     for (Formation* f : getFormationArray()) {
         const int label = f->isStunned() ? -1 : number;
-        for (Unit* u : f->getUnits()) setUnitInitiativeLabel(u, label);
+        for (Unit* u : f->getUnits())
+            if (auto* unit = dynamic_cast<BattleUnit*>(u); unit && unit->getBanner())
+                unit->getBanner()->setInitiativeLabel(label);
         ++number;
     }
 }
@@ -377,6 +401,9 @@ engine::Sprite* BattleScene::addGroundMarker(int x, int y, GroundMarkerType kind
     if (kind == GroundMarkerTypeConfirmMovement) z += 2;
     else if (kind == GroundMarkerTypeAttackOutOfRange) z += 1;
     groundMarkerBatch_->addChild(marker, z, x * getMapHeight() + y);
+    // The batch refuses a marker from another sheet; the list holds only
+    // markers it keeps alive.
+    if (marker->getParent() != groundMarkerBatch_) return nullptr;
     groundMarkers_[kind].push_back(marker);
     return marker;
 }

@@ -13,3 +13,5 @@ void BattleScene::unhideUnitBannersWhileZoom() {}
 void BattleScene::animateRadialMenu(float /*duration*/) {}
 
 void BattleScene::refreshRadialMenu() {}
+
+void BattleScene::unitBannerTapped(UnitBanner* /*banner*/) {}

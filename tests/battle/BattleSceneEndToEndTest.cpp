@@ -12,7 +12,9 @@
 #include "BattleSceneTestSupport.h"
 #include "app/SettingsManager.h"
 #include "app/testing/FakeJavaBackend.h"
+#include "battle/BattleUnit.h"
 #include "battle/Doodad.h"
+#include "battle/UnitBanner.h"
 #include "devserver/DevServer.h"
 #include "devserver/ops/GameServerOptions.h"
 #include "devserver/ops/GameService.h"
@@ -157,6 +159,12 @@ TEST_F(EndToEnd, AMatchFromTheServerLoadsPansAndZooms) {
         EXPECT_EQ(u->getParent(), scene->getTerrainNode());
         EXPECT_EQ(u->getPosition(), scene->positionAt(u->getX(), u->getY())) << u->gameID;
         EXPECT_EQ(u->getZOrder(), u->getIntendedZOrder());
+        // Each with its banner above it, in its faction's colour.
+        auto* unit = dynamic_cast<BattleUnit*>(u);
+        ASSERT_NE(unit, nullptr) << u->gameID;
+        ASSERT_NE(unit->getBanner(), nullptr) << u->gameID;
+        EXPECT_EQ(unit->getBanner()->getParent(), scene->getTerrainNode());
+        EXPECT_EQ(unit->getBanner()->getPosition(), u->getPosition());
     }
     EXPECT_TRUE(scene->getGridBatch()->isVisible());
     harness().step();
