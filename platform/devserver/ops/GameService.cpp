@@ -30,6 +30,12 @@ bool GameService::open(const GameServerOptions& options, std::string& error) {
         }
         playerOperations_ = std::make_unique<PlayerOperations>(worldPlayer_);
         playerOperations_->install(*operations_);
+        storeOperations_ = std::make_unique<StoreOperations>(world_, worldPlayer_);
+        if (!storeOperations_->open(options.db, &why)) {
+            error = why;
+            return false;
+        }
+        storeOperations_->install(*operations_);
     }
     return true;
 }

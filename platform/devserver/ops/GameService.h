@@ -7,6 +7,7 @@
 #include "devserver/ops/GameOperations.h"
 #include "devserver/ops/MatchOperations.h"
 #include "devserver/ops/PlayerOperations.h"
+#include "devserver/ops/StoreOperations.h"
 #include "devserver/world/WorldCatalogs.h"
 #include "devserver/world/WorldMatches.h"
 #include "devserver/world/WorldPlayer.h"
@@ -30,6 +31,8 @@ public:
     MatchOperations* matches() { return matchOperations_.get(); }
     // The account requests; null without a world.
     PlayerOperations* players() { return playerOperations_.get(); }
+    // Purchases and the banner; null without a world.
+    StoreOperations* store() { return storeOperations_.get(); }
 
 private:
     AccountStore accounts_;
@@ -38,6 +41,7 @@ private:
     std::unique_ptr<MatchOperations> matchOperations_;
     WorldPlayer worldPlayer_;
     std::unique_ptr<PlayerOperations> playerOperations_;
+    std::unique_ptr<StoreOperations> storeOperations_;
     std::unique_ptr<GameOperations> operations_;
 };
 
