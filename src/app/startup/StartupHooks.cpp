@@ -5,10 +5,12 @@
 #include "battle/BattleTutorialPhase.h"
 #include "campaign/ContractsLayer.h"
 #include "engine/Scene.h"
+#include "frontend/CompanyStandardLayer.h"
 #include "frontend/LoginCreateAccountScene.h"
 #include "frontend/LoginExistingAccountScene.h"
 #include "frontend/LoginSetUsername.h"
 #include "frontend/MainMenuScene.h"
+#include "frontend/StoreLayer.h"
 #include "lobby/MultiplayerLayer.h"
 #include "net/game/ServerLib.h"
 #include "profile/IAPProduct.h"
@@ -104,6 +106,14 @@ void StartupHooks::install() {
         PlayerStatLayer::PSLButtonCampaign,
         {[](const engine::Size&, const engine::Size&) -> engine::Node* { return ContractsLayer::create(-1); },
          [](engine::Node* layer) { return dynamic_cast<ContractsLayer*>(layer) != nullptr; }});
+    SidebarScreens::registerScreen(
+        PlayerStatLayer::PSLButtonStore,
+        {[](const engine::Size&, const engine::Size&) -> engine::Node* { return StoreLayer::create(); },
+         [](engine::Node* layer) { return dynamic_cast<StoreLayer*>(layer) != nullptr; }});
+    SidebarScreens::registerScreen(
+        PlayerStatLayer::PSLButtonCompanyBanner,
+        {[](const engine::Size&, const engine::Size&) -> engine::Node* { return CompanyStandardLayer::create(); },
+         [](engine::Node* layer) { return dynamic_cast<CompanyStandardLayer*>(layer) != nullptr; }});
 
     // Prices belong to the catalog they were delivered for: a new catalog has
     // none, so the next sync must ask again.
