@@ -68,9 +68,11 @@ bool holds(engine::Node* node, engine::Touch* touch) {
 CompanyStandardLayer::CompanyStandardLayer()
     : scroller_(this, engine::schedule_selector(&CompanyStandardLayer::glideTick)) {}
 
-CompanyStandardLayer* CompanyStandardLayer::create() {
+CompanyStandardLayer* CompanyStandardLayer::create() { return createWithFile(kFile); }
+
+CompanyStandardLayer* CompanyStandardLayer::createWithFile(const std::string& file) {
     auto* layer = new CompanyStandardLayer();
-    if (layer->init()) {
+    if (layer->initWithFile(file)) {
         layer->autorelease();
         return layer;
     }
@@ -98,7 +100,9 @@ const std::vector<engine::Sprite*>& CompanyStandardLayer::getTiles(int tag) cons
 bool CompanyStandardLayer::isShown(int tag) const { return shown_[slot(tag)]; }
 float CompanyStandardLayer::getListHeight(int tag) const { return listHeights_[slot(tag)]; }
 
-bool CompanyStandardLayer::init() {
+bool CompanyStandardLayer::init() { return initWithFile(kFile); }
+
+bool CompanyStandardLayer::initWithFile(const std::string& file) {
     if (!Layer::init()) return false;
     ui_ = SettingsManager::sharedInstance()->getDeviceBasedUIScale();
     const float s = ui_;
@@ -107,8 +111,9 @@ bool CompanyStandardLayer::init() {
     setContentSize(size_);
     const float W = size_.width;
     const float H = size_.height;
-    plist_ = engine::Plist::dictionaryFromFile(kFile);
-    if (!plist_) engine::platform::logf(engine::platform::LogLevel::Error, kTag, "%s not read: nothing to choose", kFile);
+    plist_ = engine::Plist::dictionaryFromFile(file);
+    if (!plist_)
+        engine::platform::logf(engine::platform::LogLevel::Error, kTag, "%s not read: nothing to choose", file.c_str());
 
     engine::Sprite* left = engine::Sprite::create("CompanyBanner_LeftBG.png");
     left->setAnchorPoint({0, 0});

@@ -32,7 +32,10 @@ public:
     static constexpr const char* kUpdatingText = "Updating banner...";
 
     static CompanyStandardLayer* create();
+    // The choices read from another file in place of kFile.
+    static CompanyStandardLayer* createWithFile(const std::string& file);
     bool init() override;
+    bool initWithFile(const std::string& file);
     ~CompanyStandardLayer() override;
 
     void populateTextureMaps();
