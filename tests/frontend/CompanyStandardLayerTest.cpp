@@ -77,10 +77,15 @@ TEST_F(CompanyStandardLayerTest, ATapWhileAGridSlidesDoesNothing) {
 
 TEST_F(CompanyStandardLayerTest, TheTapThatOpensAGridChoosesNoneOfItsTiles) {
     CS* editor = openEditor();
-    // The hidden first sigil-colour tile waits above its place, under the
-    // sigil-colour button's own area: a tap there opens the grid only.
+    // The last row of the closed sigil-colour grid waits above its place,
+    // over the top of its own button: a tap there opens the grid only.
     engine::Sprite* button = editor->getCategoryButton(CS::SigilColours);
-    harness_.tap(centre(button));
+    engine::Sprite* hidden = editor->getTiles(CS::SigilColours).back();
+    const engine::Point top = button->convertToWorldSpace({button->getContentSize().width / 2,
+                                                           button->getContentSize().height - 2});
+    const engine::Point tapAt{centre(hidden).x, top.y};
+    ASSERT_TRUE(hidden->boundingBox().containsPoint(hidden->getParent()->convertToNodeSpace(tapAt)));
+    harness_.tap(tapAt);
     frames(30);
     EXPECT_TRUE(editor->isShown(CS::SigilColours));
     EXPECT_EQ(editor->getSigilColour(), 4);
