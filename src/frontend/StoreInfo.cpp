@@ -7,8 +7,9 @@ namespace {
 constexpr const char* kTag = "StoreInfo";
 }
 
-StoreInfo::StoreInfo() : info_(engine::Plist::dictionaryFromFile(kFile)) {
-    if (!info_) engine::platform::logf(engine::platform::LogLevel::Error, kTag, "%s not read: no product icons", kFile);
+StoreInfo::StoreInfo(const std::string& file) : info_(engine::Plist::dictionaryFromFile(file)) {
+    if (!info_)
+        engine::platform::logf(engine::platform::LogLevel::Error, kTag, "%s not read: no product icons", file.c_str());
 }
 
 std::string StoreInfo::productKey(const std::string& productId) {

@@ -16,7 +16,7 @@ public:
     static constexpr const char* kFile = "StoreInfo.plist";
 
     // A missing or unreadable file leaves every product without an icon (logged).
-    StoreInfo();
+    explicit StoreInfo(const std::string& file = kFile);
 
     static std::string productKey(const std::string& productId);
     // The icon's file name; empty (logged) for a key without one, or for a
