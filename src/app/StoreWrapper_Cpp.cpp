@@ -10,6 +10,8 @@
 #include "engine/Platform.h"
 #include "engine/Scene.h"
 
+#include <vector>
+
 namespace {
 
 constexpr const char* kTag = "StoreWrapper_Cpp";
@@ -87,6 +89,19 @@ void StoreWrapper_Cpp::purchaseError(const std::string& text) {
     info("purchaseError");
     JavaWrapperJNI::showNativeAlertJni(text.c_str(), kPurchaseErrorTitle);
     ShellHooks::removeBusyLayer(runningScene());
+}
+
+std::string StoreWrapper_Cpp::getProductIDWithSubString(const std::string& text) const {
+    const std::string* found = nullptr;
+    const std::vector<ShellHooks::StoreProduct> products = ShellHooks::storeProducts();
+    for (const ShellHooks::StoreProduct& product : products) {
+        const std::size_t dot = product.productId.rfind('.');
+        const std::string key = dot == std::string::npos ? product.productId : product.productId.substr(dot + 1);
+        if (key != text) continue;
+        if (found) return text;
+        found = &product.productId;
+    }
+    return found ? *found : text;
 }
 
 std::string StoreWrapper_Cpp::getPriceWithString(const std::string& productId) const {

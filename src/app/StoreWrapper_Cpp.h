@@ -35,8 +35,10 @@ public:
     // The platform's alert with the text, and the busy layer goes.
     void purchaseError(const std::string& text);
 
-    // The id itself on this platform.
-    std::string getProductIDWithSubString(const std::string& text) const { return text; }
+    // The full id of the one catalog product whose key (the id's last
+    // dot-separated part) is the text; the text itself when none or several
+    // have that key, so a full id passes through unchanged.
+    std::string getProductIDWithSubString(const std::string& text) const;
     // The product's price text; empty for an unknown id.
     std::string getPriceWithString(const std::string& productId) const;
     std::string getPriceWithSubString(const std::string& text) const;

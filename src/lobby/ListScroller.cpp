@@ -86,6 +86,7 @@ float ListScroller::leadingEdge() const {
 }
 
 float ListScroller::trailingEdge() const {
+    if (trailingEdgeOf_) return trailingEdgeOf_();
     const engine::Node* last = items_.back();
     const engine::Size size = last->getContentSize();
     const engine::Point anchor = placingAnchor(last);

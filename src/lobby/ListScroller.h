@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "engine/Callbacks.h"
@@ -58,6 +59,13 @@ public:
     // One glide step.
     void tick();
 
+    // The list's trailing end measured by the screen instead of the last
+    // item (a list whose end hangs below its items); empty: the last item.
+    void setTrailingEdge(std::function<float()> edge) { trailingEdgeOf_ = std::move(edge); }
+    // A touch that begins forgets an earlier drag (screens that tell taps
+    // apart from drags per touch).
+    void clearDragged() { dragged_ = false; }
+
     void startGlide();
     void stopGlide();
 
@@ -85,4 +93,5 @@ private:
     bool dragged_ = false;
     bool interrupted_ = false;
     double lastMoveTicks_ = 0;
+    std::function<float()> trailingEdgeOf_;
 };

@@ -149,6 +149,22 @@ TEST_F(StoreWrapperTest, PriceDeliveries) {
     EXPECT_EQ(store().getProductIDWithSubString("vosk.silver"), "vosk.silver");
 }
 
+TEST_F(StoreWrapperTest, AProductKeyMapsToTheFullIdOfTheOneProductWithThatKey) {
+    setProducts({{"com.vosk.silver_small", 1, 1},
+                 {"com.vosk.twice", 1, 1},
+                 {"org.other.twice", 1, 1},
+                 {"plain", 1, 1}});
+    struct Case {
+        const char* text;
+        const char* id;
+    };
+    for (const Case c : {Case{"silver_small", "com.vosk.silver_small"}, Case{"com.vosk.silver_small", "com.vosk.silver_small"},
+                         Case{"twice", "twice"}, Case{"plain", "plain"}, Case{"unknown", "unknown"}, Case{"", ""},
+                         Case{"small", "small"}}) {
+        EXPECT_EQ(store().getProductIDWithSubString(c.text), c.id) << c.text;
+    }
+}
+
 TEST_F(StoreWrapperTest, ANewCatalogForgetsThePricesSoTheNextSyncAsksAgain) {
     struct Case {
         const char* name;

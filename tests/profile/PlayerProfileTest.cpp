@@ -75,7 +75,7 @@ TEST(PlayerProfileCompanyStandard, ReadsTheSigilsAndColoursOfThePack) {
     engine::testing::Harness harness({.assetRoots = {PROFILE_ASSETS_DIR}});
     PlayerProfile profile;
     profile.loadCompanyStandard();
-    ASSERT_EQ(profile.sigilTypes.size(), 4u);
+    ASSERT_EQ(profile.sigilTypes.size(), 8u);
     EXPECT_EQ(profile.sigilTypes[0], "CompanyBanner-Sigil1.png");
     ASSERT_EQ(profile.bannerColours.size(), 6u);
     EXPECT_EQ(profile.bannerColours[0], (engine::Color3B{178, 34, 34}));

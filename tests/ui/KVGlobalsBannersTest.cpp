@@ -99,7 +99,7 @@ TEST_F(KVGlobalsBanner, TheIntFormsTakeTheValuesInTheirOwnOrder) {
     EXPECT_FLOAT_EQ(KVGlobals::bannerIcon(9, 1, 3, 2, 0, 0, 0, 0, 100.0f, false)->getScale(), 100.0f / 60);
 }
 
-// Values outside the lists (four sigils, six colours) mean no tint and no sigil.
+// Values outside the lists (eight sigils, six colours) mean no tint and no sigil.
 TEST_F(KVGlobalsBanner, ValuesOutsideTheListsGiveNoTintAndNoSigil) {
     loadBannerLists();
     struct Case {
@@ -107,8 +107,8 @@ TEST_F(KVGlobalsBanner, ValuesOutsideTheListsGiveNoTintAndNoSigil) {
         bool tinted, hasSigil, sigilTinted;
     } cases[] = {
         {7, 1, 3, false, true, true},
-        {0, 4, 6, false, true, true},
-        {-1, 5, 3, false, false, false},
+        {0, 8, 6, false, true, true},
+        {-1, 9, 3, false, false, false},
         {1, 0, 3, true, false, false},
         {1, 2, 7, true, true, false},
         {1, 2, -3, true, true, false},

@@ -37,6 +37,11 @@ public:
     // One handler for an operation or a group of them; a later one replaces
     // an earlier one for the same code.
     void add(std::initializer_list<int> codes, Handler handler);
+    // The handler of a code, to wrap it; empty for none.
+    Handler handler(int code) const {
+        const auto it = handlers_.find(code);
+        return it != handlers_.end() ? it->second : Handler();
+    }
     // Requests of that code get no answer at all, as if lost (for testing the
     // client's time-out).
     void drop(int code) { dropped_.insert(code); }

@@ -42,6 +42,12 @@ bool GameService::open(const GameServerOptions& options, std::string& error) {
             lobbyOperations_->addSampleAccounts();
             lobbyOperations_->install(*operations_);
         }
+        storeOperations_ = std::make_unique<StoreOperations>(world_, worldPlayer_);
+        if (!storeOperations_->open(options.db, &why)) {
+            error = why;
+            return false;
+        }
+        storeOperations_->install(*operations_);
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include "devserver/ops/LobbyOperations.h"
 #include "devserver/ops/MatchOperations.h"
 #include "devserver/ops/PlayerOperations.h"
+#include "devserver/ops/StoreOperations.h"
 #include "devserver/world/WorldCatalogs.h"
 #include "devserver/world/WorldLobby.h"
 #include "devserver/world/WorldMatches.h"
@@ -34,6 +35,8 @@ public:
     PlayerOperations* players() { return playerOperations_.get(); }
     // The lobby's operations; null without a world lobby.
     LobbyOperations* lobby() { return lobbyOperations_.get(); }
+    // Purchases and the banner; null without a world.
+    StoreOperations* store() { return storeOperations_.get(); }
 
 private:
     AccountStore accounts_;
@@ -44,6 +47,7 @@ private:
     std::unique_ptr<PlayerOperations> playerOperations_;
     WorldLobby worldLobby_;
     std::unique_ptr<LobbyOperations> lobbyOperations_;
+    std::unique_ptr<StoreOperations> storeOperations_;
     std::unique_ptr<GameOperations> operations_;
 };
 

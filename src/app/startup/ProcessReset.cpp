@@ -18,6 +18,7 @@
 #include "engine/Ref.h"
 #include "engine/SpriteFrameCache.h"
 #include "engine/TextureCache.h"
+#include "frontend/StorePurchaseVerifier.h"
 #include "net/game/ServerLib.h"
 #include "profile/AbilityData.h"
 #include "profile/AdvisorsData.h"
@@ -55,6 +56,7 @@ void resetProcessStateForTests() {
     ClippingLayer::setResolutionMultiplier(1.0f);
 
     ServerLib::purgeInstance();
+    StorePurchaseVerifier::reset();
     KVGlobals::setCacheBannerFlag(false);
     KVGlobals::setBrigadeSummaryFactory(nullptr);
     PlayerStatLayer::purgeSharedLayer();

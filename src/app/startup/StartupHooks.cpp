@@ -6,11 +6,13 @@
 #include "campaign/CodexMenuLayer.h"
 #include "campaign/ContractsLayer.h"
 #include "engine/Scene.h"
+#include "frontend/CompanyStandardLayer.h"
 #include "frontend/LoginCreateAccountScene.h"
 #include "frontend/LoginExistingAccountScene.h"
 #include "frontend/LoginSetUsername.h"
 #include "frontend/MainMenuScene.h"
 #include "frontend/OptionsMenuLayer.h"
+#include "frontend/StoreLayer.h"
 #include "lobby/MultiplayerLayer.h"
 #include "net/game/ServerLib.h"
 #include "profile/IAPProduct.h"
@@ -106,6 +108,14 @@ void StartupHooks::install() {
         PlayerStatLayer::PSLButtonCampaign,
         {[](const engine::Size&, const engine::Size&) -> engine::Node* { return ContractsLayer::create(-1); },
          [](engine::Node* layer) { return dynamic_cast<ContractsLayer*>(layer) != nullptr; }});
+    SidebarScreens::registerScreen(
+        PlayerStatLayer::PSLButtonStore,
+        {[](const engine::Size&, const engine::Size&) -> engine::Node* { return StoreLayer::create(); },
+         [](engine::Node* layer) { return dynamic_cast<StoreLayer*>(layer) != nullptr; }});
+    SidebarScreens::registerScreen(
+        PlayerStatLayer::PSLButtonCompanyBanner,
+        {[](const engine::Size&, const engine::Size&) -> engine::Node* { return CompanyStandardLayer::create(); },
+         [](engine::Node* layer) { return dynamic_cast<CompanyStandardLayer*>(layer) != nullptr; }});
 
     SidebarScreens::registerScreen(
         PlayerStatLayer::PSLButtonOptions,

@@ -630,6 +630,32 @@ TEST_F(JvmCallbackTest, BillingFlowWithTheStandIn) {
     EXPECT_EQ(callStringMethod("unconsumedPurchases"), u"");
 }
 
+TEST_F(JvmCallbackTest, WithheldPricesAndAPurchaseReportedUnprompted) {
+    heard("StoreInfoUpdated");
+    heard("OnStoreVerifying");
+    auto& products = IAPProduct::getProductList();
+    products.clear();
+    products.emplace_back("vosk.silver", "Silver", 1, 2, 1, 1, 0, 0, 0);
+    callWithTexts("setStorePrice", "(Ljava/lang/String;Ljava/lang/String;)V", {u"vosk.silver", u"$0.99"});
+    withClass(kGameActivity, [&](jclass c) {
+        jfieldID id = g_env->GetStaticFieldID(c, "withholdPrices", "Z");
+        check("withholdPrices");
+        g_env->SetStaticBooleanField(c, id, JNI_TRUE);
+    });
+    StoreWrapper_JNI::reset();
+    StoreWrapper_Cpp::sharedInstance()->syncPricesToIAPProductsList();
+    frame();
+    frame();
+    EXPECT_FALSE(StoreWrapper_Cpp::sharedInstance()->arePricesFetched());
+    EXPECT_TRUE(heard("StoreInfoUpdated").objects.empty());
+
+    callWithTexts("reportPurchase", "(Ljava/lang/String;)V", {u"vosk.silver"});
+    EXPECT_TRUE(heard("OnStoreVerifying").objects.empty());
+    frame();
+    ASSERT_EQ(heard("OnStoreVerifying").objects.size(), 1u);
+    EXPECT_EQ(textAt(heard("OnStoreVerifying").objects[0].get(), 1), "GPA.1");
+}
+
 TEST_F(JvmCallbackTest, PriceTablesAreReadRowByRow) {
     auto& products = IAPProduct::getProductList();
     products.clear();

@@ -48,7 +48,7 @@ TEST_F(PlayerStatLayerProfile, PurgeResetsTheProfile) {
 TEST(PlayerStatLayerInit, ReadsTheBannerListsIntoTheProfile) {
     engine::testing::Harness harness({.assetRoots = {PROFILE_ASSETS_DIR}});
     PlayerStatLayer* layer = PlayerStatLayer::sharedLayer();
-    EXPECT_EQ(layer->profile().sigilTypes.size(), 4u);
+    EXPECT_EQ(layer->profile().sigilTypes.size(), 8u);
     EXPECT_EQ(layer->profile().bannerColours.size(), 6u);
 
     layer->tutorialState = 500;

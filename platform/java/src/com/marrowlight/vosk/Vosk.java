@@ -49,6 +49,10 @@ public final class Vosk {
     public static Map<String, String> storePrices;
     /** When not null, a purchase fails with this error text. */
     public static String purchaseError;
+    /** When set, the price query never answers, as a store that cannot be reached. */
+    public static boolean withholdPrices;
+    /** Product ids restoreTransactions reports besides the unconsumed purchases. */
+    public static List<String> restorablePurchases;
 
     // Billing state.
     private static String[] productIds;
@@ -88,6 +92,8 @@ public final class Vosk {
         ratingAnswer = null;
         storePrices = new LinkedHashMap<>();
         purchaseError = null;
+        withholdPrices = false;
+        restorablePurchases = new ArrayList<>();
         productIds = new String[0];
         unconsumed.clear();
         transactions = 0;
@@ -232,6 +238,7 @@ public final class Vosk {
     }
     public static void startInitialQueryOfIAP() {
         enter("startInitialQueryOfIAP");
+        if (withholdPrices) return;
         List<String[]> pairs = new ArrayList<>();
         for (String id : productIds) {
             String price = storePrices.get(id);
@@ -247,6 +254,14 @@ public final class Vosk {
             later(() -> transactionFailedWithErrorFromJava(error));
             return;
         }
+        reportPurchase(id);
+    }
+    /**
+     * A purchase paid with a fresh transaction id and reported on the next
+     * frame; tests call it for a report the game did not prompt (a purchase
+     * the platform finished late).
+     */
+    public static void reportPurchase(String id) {
         final String[] purchase;
         synchronized (Vosk.class) {
             purchase = new String[] {id, "GPA." + (++transactions)};
@@ -272,8 +287,27 @@ public final class Vosk {
     }
     public static void queryAllPurchases() {
         enter("queryAllPurchases");
-        // The stand-in sells consumables only: all purchases are the unmanaged ones.
-        reportUnconsumed();
+        // The scripted earlier purchases, then the unmanaged ones.
+        List<String> scripted;
+        synchronized (Vosk.class) {
+            scripted = new ArrayList<>(restorablePurchases);
+        }
+        for (String id : scripted) {
+            final String transaction;
+            synchronized (Vosk.class) {
+                transaction = "GPA.restored." + (++transactions);
+            }
+            later(() -> verifyPurchaseFromJava(id, transaction));
+        }
+        if (scripted.isEmpty()) reportUnconsumed();
+        else reportUnconsumedIfAny();
+    }
+    private static void reportUnconsumedIfAny() {
+        List<String[]> found;
+        synchronized (Vosk.class) {
+            found = new ArrayList<>(unconsumed);
+        }
+        for (String[] p : found) later(() -> verifyPurchaseFromJava(p[0], p[1]));
     }
     private static void reportUnconsumed() {
         List<String[]> found;

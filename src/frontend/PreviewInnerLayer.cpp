@@ -1,0 +1,189 @@
+#include "frontend/PreviewInnerLayer.h"
+
+#include <string>
+
+#include "app/Localization.h"
+#include "app/SettingsManager.h"
+#include "app/StoreWrapper_Cpp.h"
+#include "app/StoreWrapper_JNI.h"
+#include "engine/Director.h"
+#include "engine/LabelTTF.h"
+#include "engine/NotificationCenter.h"
+#include "engine/Sprite.h"
+#include "engine/TextureCache.h"
+#include "frontend/StoreInfo.h"
+#include "net/game/SentOperation.h"
+#include "net/game/ServerLib.h"
+#include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/KVGlobals.h"
+
+namespace {
+
+constexpr const char* kFont = "nextel.ttf";
+constexpr float kCell = 100;
+
+std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
+
+}  // namespace
+
+PreviewInnerLayer* PreviewInnerLayer::create(const engine::Size& size, const std::string& productId, int, bool) {
+    auto* layer = new PreviewInnerLayer();
+    if (layer->initWithProduct(size, productId)) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+int PreviewInnerLayer::firstBannerNumber(const std::string& productId) {
+    const std::string key = StoreInfo::productKey(productId);
+    if (key == "bannerpack2") return 23;
+    if (key == "bannerpack3") return 43;
+    return 3;
+}
+
+bool PreviewInnerLayer::initWithProduct(const engine::Size& size, const std::string& productId) {
+    if (!initWithClippingSize(size)) return false;
+    ui_ = SettingsManager::sharedInstance()->getDeviceBasedUIScale();
+    pendingReplies_ = 0;
+    productId_ = productId;
+    store_ = StoreWrapper_Cpp::sharedInstance();
+    firstBanner_ = firstBannerNumber(productId);
+
+    engine::Sprite* frame = engine::Sprite::create("popup_frame_square.png");
+    frame->setPosition(size.width / 2, size.height / 2);
+    addChild(frame, 1);
+
+    const float s = ui_;
+    engine::Node* grid = engine::Node::create();
+    grid->setContentSize({kColumns * kCell * s, 4 * kCell * s});
+    grid->setAnchorPoint({0.5f, 0.5f});
+    for (int k = 0; k < kBannerCount; ++k) {
+        const int c = k % kColumns;
+        const int r = k / kColumns;
+        engine::LayerColor* cell = engine::LayerColor::create({0, 0, 0, 255}, kCell * s, kCell * s);
+        cell->ignoreAnchorPointForPosition(false);
+        cell->setAnchorPoint({0, 1});
+        cell->setPosition(kCell * s * c, 4 * kCell * s - kCell * s * r);
+        if (engine::Sprite* banner = engine::Sprite::create("Banner" + std::to_string(firstBanner_ + k) + ".png")) {
+            banner->setPosition(kCell * s / 2, kCell * s / 2);
+            cell->addChild(banner, 1);
+        }
+        grid->addChild(cell, 1);
+        cells_.push_back(cell);
+    }
+    const engine::Size f = frame->getContentSize();
+    grid->setPosition(f.width / 2, f.height / 2);
+    grid->setScale(0.5f);
+    frame->addChild(grid, 1);
+
+    engine::LabelTTF* hint = engine::LabelTTF::create(text("Store", "TapAnywhere"), kFont, 16 * s);
+    hint->setAnchorPoint({0.5f, 1});
+    hint->setPosition(f.width / 2, 0);
+    frame->addChild(hint, 1);
+
+    setTouchEnabled(true);
+    engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
+    centre->addObserver(this, engine::callfuncO_selector(&PreviewInnerLayer::OnStoreUpdate),
+                        StoreWrapper_JNI::kStoreInfoUpdated, nullptr);
+    centre->addObserver(this, engine::callfuncO_selector(&PreviewInnerLayer::OnStoreVerifying),
+                        StoreWrapper_JNI::kOnStoreVerifying, nullptr);
+    centre->addObserver(this, engine::callfuncO_selector(&PreviewInnerLayer::OnStorePurchaseVerified),
+                        StoreWrapper_Cpp::kOnStorePurchaseVerified, nullptr);
+    return true;
+}
+
+PreviewInnerLayer::~PreviewInnerLayer() {
+    for (auto& verifier : verifiers_) verifier->detach();
+    engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
+    centre->removeObserver(this, StoreWrapper_JNI::kStoreInfoUpdated);
+    centre->removeObserver(this, StoreWrapper_JNI::kOnStoreVerifying);
+    centre->removeObserver(this, StoreWrapper_Cpp::kOnStorePurchaseVerified);
+    removeAllChildrenWithCleanup(true);
+    engine::TextureCache::sharedTextureCache()->removeUnusedTextures();
+}
+
+void PreviewInnerLayer::close() {
+    // The host is the dimming layer's parent.
+    engine::Node* dim = getParent();
+    engine::Node* host = dim ? dim->getParent() : nullptr;
+    if (host && host->getParent()) host->removeFromParentAndCleanup(true);
+}
+
+void PreviewInnerLayer::OnStoreUpdate(engine::Ref*) { close(); }
+
+void PreviewInnerLayer::OnStoreVerifying(engine::Ref* object) {
+    StorePurchaseVerifier* verifier = StorePurchaseVerifier::verify(
+        object, [this](const StorePurchaseVerifier::Result& r) { OnVerifyPurchase(r); });
+    if (verifier) verifiers_.emplace_back(verifier);
+}
+
+void PreviewInnerLayer::OnVerifyPurchase(const StorePurchaseVerifier::Result& r) {
+    const std::string own = store_->getProductIDWithSubString(productId_);
+    const char* error = nullptr;
+    switch (r.returnCode) {
+        case 1:
+            store_->provideContent(r.verifiedProductId());
+            PlayerStatLayer::sharedLayer()->addProductPurchasedID(r.verifiedProductId());
+            return;
+        case -5:
+        case -100:
+        case -101:
+            KVGlobals::returnToLoginScene();
+            return;
+        case -1: error = "ErrorCannotVerify"; break;
+        case -2: error = "ErrorTransactionUsed"; break;
+        case -3: error = "ErrorProductIDMismatch"; break;
+        case -4: error = "ErrorProductNotOnDatabase"; break;
+        case -6: error = "ErrorNotEnoughResources"; break;
+        default:
+            // The purchase box, not a busy layer left up for good.
+            store_->purchaseError(text("Store", "ErrorUnknown"));
+            return;
+    }
+    store_->purchaseError(text("Store", error));
+    store_->removeTransaction(own);
+}
+
+void PreviewInnerLayer::OnStorePurchaseVerified(engine::Ref*) {
+    KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, text("Menus", "UpdatingAccount"), true);
+    ++pendingReplies_;
+    ServerLib::getInstance()->callRetrieveStat(this, engine::callfuncO_selector(&PreviewInnerLayer::OnRetrieveStat));
+}
+
+void PreviewInnerLayer::OnRetrieveStat(engine::Ref* object) {
+    auto* sent = static_cast<SentOperation*>(object);
+    --pendingReplies_;
+    switch (sent->returnCode) {
+        case 1:
+            PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(sent);
+            break;
+        case -101:
+            ++pendingReplies_;
+            ServerLib::getInstance()->callRetrieveStat(this,
+                                                       engine::callfuncO_selector(&PreviewInnerLayer::OnRetrieveStat));
+            break;
+        case -100:
+            KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "", false);
+            KVGlobals::messageBox(this, text("Menus", "TokenInvalid"), "OkBtn.png", "OkBtn_selected.png", this,
+                                  engine::callfuncO_selector(&PreviewInnerLayer::returnToLoginScene));
+            return;
+        default:
+            break;
+    }
+    if (pendingReplies_ < 1) KVGlobals::removeBusyLayerFromFirstSceneParent(this);
+}
+
+void PreviewInnerLayer::returnToLoginScene(engine::Ref*) { KVGlobals::returnToLoginScene(); }
+
+void PreviewInnerLayer::registerWithTouchDispatcher() {
+    engine::Director::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
+}
+
+bool PreviewInnerLayer::ccTouchBegan(engine::Touch*, engine::Event*) {
+    // Kept alive to the end of this call: closing releases the host.
+    engine::RefPtr<PreviewInnerLayer> self(this);
+    close();
+    return true;
+}

@@ -1,0 +1,371 @@
+// The main store and its preview against the scripted game server and the
+// billing stand-in: the rows, the verification table, the account refresh,
+// the price check, and one verification per platform report.
+#include <algorithm>
+
+#include "StoreTestSupport.h"
+#include "app/Localization.h"
+#include "campaign/ContractsLayer.h"
+#include "engine/Director.h"
+#include "engine/Sprite.h"
+#include "frontend/LoginExistingAccountScene.h"
+#include "frontend/PreviewInnerLayer.h"
+#include "frontend/PreviewLayer.h"
+#include "frontend/StoreLayer.h"
+#include "frontend/StorePurchaseVerifier.h"
+#include "app/StoreWrapper_Cpp.h"
+#include "profile/sidebar/SidebarScreens.h"
+
+namespace storetest {
+namespace {
+
+std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
+
+class StoreLayerTest : public StoreTest {
+protected:
+    // The store beside the sidebar, its prices in and its first check done.
+    StoreLayer* openStore() {
+        StoreLayer* store = StoreLayer::create();
+        showInMainMenu(store);
+        frames(3);
+        return store;
+    }
+    PreviewLayer* preview(StoreLayer* store) {
+        for (engine::Node* child : store->getChildren())
+            if (auto* p = dynamic_cast<PreviewLayer*>(child)) return p;
+        return nullptr;
+    }
+    // Each case of a table starts on a new scene; what the last one left in
+    // flight is forgotten.
+    void resetForNextCase() {
+        frames(2);
+        ServerLib::purgeInstance();
+        server_ = &ScriptedConnection::install();
+        alerts.clear();
+        consumed.clear();
+    }
+    int rowOf(StoreLayer* store, const std::string& id) {
+        for (engine::Node* row : store->getRows())
+            if (store->productForRow(row->getTag()) == id) return row->getTag();
+        return -1;
+    }
+};
+
+TEST_F(StoreLayerTest, RowsAreTheShopType3ProductsOfStoreTypes1And3InCatalogOrder) {
+    StoreLayer* store = openStore();
+    std::vector<std::string> ids;
+    for (engine::Node* row : store->getRows()) ids.push_back(store->productForRow(row->getTag()));
+    EXPECT_EQ(ids, (std::vector<std::string>{"com.marrowlight.vosk.premium_banners",
+                                             "com.marrowlight.vosk.premium_commander", kPack2, kPack3,
+                                             "com.marrowlight.vosk.ThornvaleQXA"}));
+    EXPECT_EQ(store->getRows().front()->getTag(), StoreLayer::kRowTagBase);
+    EXPECT_EQ(store->getBuyButtons().size(), ids.size());
+    EXPECT_EQ(store->getMagnifiers().size(), ids.size());
+    // The platform's empty query has ended: nothing is left waiting.
+    EXPECT_EQ(busyLayer(), nullptr);
+    EXPECT_EQ(javaCalls("queryUnmanagedPurchases"), 1);
+}
+
+TEST_F(StoreLayerTest, AStoreOpenedBeforeThePricesWaitsAndListsThemWhenTheyCome) {
+    StoreLayer* store = StoreLayer::create();
+    showInMainMenu(store);
+    EXPECT_TRUE(store->getRows().empty());
+    EXPECT_EQ(busyText(), "Updating...");
+    frames(2);
+    EXPECT_EQ(store->getRows().size(), 5u);
+    // The rebuilt rows show the prices the platform sent.
+    EXPECT_EQ(javaCalls("queryUnmanagedPurchases"), 1);
+}
+
+TEST_F(StoreLayerTest, VerificationReplies) {
+    struct Case {
+        const char* name;
+        short code;
+        bool withId;
+        const char* alert;    // "" for none
+        bool consumed;
+        bool timeOutBox;
+        bool loginScene;
+    };
+    const Case cases[] = {
+        {"verified", 1, true, "", true, false, false},
+        {"verified without 104", 1, false, "", true, false, false},
+        {"cannot verify", -1, true, "ErrorCannotVerify", false, false, false},
+        {"used", -2, true, "ErrorTransactionUsed", false, false, false},
+        {"mismatch", -3, true, "ErrorProductIDMismatch", false, false, false},
+        {"not on database", -4, true, "ErrorProductNotOnDatabase", false, false, false},
+        {"server time-out", -5, true, "", false, true, false},
+        {"no answer", -101, true, "", false, true, false},
+        {"not enough resources", -6, true, "ErrorNotEnoughResources", false, false, false},
+        {"other", -9, true, "ErrorUnknown", false, false, false},
+        {"session refused", -100, true, "", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreLayer* store = openStore();
+        alerts.clear();
+        consumed.clear();
+        if (c.code == -101)
+            server_->silence(OpCode::VerifyPurchase);
+        else
+            server_->answer(OpCode::VerifyPurchase, c.code, c.withId ? verifiedReply(kPack2) : RT::Hashtable());
+        server_->silence(OpCode::GetAllIAPPurchased);
+        server_->silence(OpCode::BannerRetrieveItems);
+        server_->silence(OpCode::RetrieveStat);
+        StoreWrapper_JNI::verifyPurchaseFromJava(kPack2, "GPA.77");
+        if (c.code == -101)
+            harness_.advance(31);
+        frames(3);
+        EXPECT_EQ(alerts, c.alert[0] ? std::vector<std::string>{text("Store", c.alert)} : std::vector<std::string>{});
+        // A success without 104 consumes the product the platform reported.
+        EXPECT_EQ(consumed, c.consumed ? std::vector<std::string>{kPack2} : std::vector<std::string>{});
+        if (c.consumed) {
+            EXPECT_TRUE(PlayerStatLayer::sharedLayer()->getProductPurchased(kPack2));
+            EXPECT_EQ(store->getPendingReplies(), 3);
+        }
+        const std::vector<MessageBox*> shown = boxes();
+        EXPECT_EQ(!shown.empty() && boxText(shown.back()) == text("Menus", "ConnectionTimedOut"), c.timeOutBox);
+        frames(40);
+        engine::Node* login = harness_.runningScene()->getChildByTag(LoginExistingAccountScene::kLayerTag);
+        EXPECT_EQ(dynamic_cast<LoginExistingAccountScene*>(login) != nullptr, c.loginScene);
+        EXPECT_FALSE(StorePurchaseVerifier::isVerifying("GPA.77"));
+        resetForNextCase();
+    }
+}
+
+TEST_F(StoreLayerTest, AccountRefreshAfterAVerifiedPurchase) {
+    struct Case {
+        const char* name;
+        short purchased, items, stats;
+        bool rebuilt;
+        const char* box;  // "" for none
+    };
+    const Case cases[] = {
+        {"all answered", 1, 1, 1, true, ""},
+        {"purchases refused as -1", -1, 1, 1, true, ""},
+        {"banner items -1", 1, -1, 1, true, "BannerRetrieveItemError"},
+        {"purchases token", -100, 1, 1, true, "TokenInvalid"},
+        {"items time-out", 1, -101, 1, false, "ConnectionTimedOut"},
+        {"stats other", 1, 1, -7, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreLayer* store = openStore();
+        engine::Node* firstRow = store->getRows().front();
+        const std::size_t sent30 = server_->sentCount(OpCode::GetAllIAPPurchased);
+        const std::size_t sent38 = server_->sentCount(OpCode::BannerRetrieveItems);
+        const std::size_t sent14 = server_->sentCount(OpCode::RetrieveStat);
+        server_->answer(OpCode::VerifyPurchase, 1, verifiedReply(kPack2));
+        if (c.purchased == -101) server_->silence(OpCode::GetAllIAPPurchased);
+        else server_->answer(OpCode::GetAllIAPPurchased, c.purchased);
+        if (c.items == -101) server_->silence(OpCode::BannerRetrieveItems);
+        else server_->answer(OpCode::BannerRetrieveItems, c.items);
+        server_->answer(OpCode::RetrieveStat, c.stats);
+        StoreWrapper_JNI::verifyPurchaseFromJava(kPack2, "GPA.5");
+        frames(8);
+        if (c.items == -101) {
+            harness_.advance(31);
+            frames(2);
+        }
+        EXPECT_EQ(server_->sentCount(OpCode::GetAllIAPPurchased) - sent30, 1u);
+        EXPECT_EQ(server_->sentCount(OpCode::BannerRetrieveItems) - sent38, 1u);
+        EXPECT_EQ(server_->sentCount(OpCode::RetrieveStat) - sent14, 1u);
+        // The statistics reply came last: the rows are new ones.
+        EXPECT_EQ(store->getRows().front() != firstRow, c.rebuilt);
+        const std::vector<MessageBox*> shown = boxes();
+        if (c.box[0]) {
+            ASSERT_FALSE(shown.empty());
+            EXPECT_NE(boxText(shown.back()).find(text(c.box == std::string("BannerRetrieveItemError") ? "Login" : "Menus", c.box)),
+                      std::string::npos);
+        } else {
+            EXPECT_TRUE(shown.empty());
+            EXPECT_EQ(busyLayer(), nullptr);
+        }
+        resetForNextCase();
+    }
+}
+
+TEST_F(StoreLayerTest, AStatisticsTimeOutIsSentAgainUntilAnswered) {
+    StoreLayer* store = openStore();
+    server_->answer(OpCode::VerifyPurchase, 1, verifiedReply(kPack2));
+    server_->answer(OpCode::GetAllIAPPurchased, 1);
+    server_->answer(OpCode::BannerRetrieveItems, 1);
+    server_->silence(OpCode::RetrieveStat);
+    StoreWrapper_JNI::verifyPurchaseFromJava(kPack2, "GPA.5");
+    frames(6);
+    harness_.advance(31);
+    frames(3);
+    EXPECT_EQ(server_->sentCount(OpCode::RetrieveStat), 2u);
+    EXPECT_EQ(store->getPendingReplies(), 1);
+    server_->answer(OpCode::RetrieveStat, 1);
+    harness_.advance(31);
+    frames(6);
+    EXPECT_EQ(store->getPendingReplies(), 0);
+    EXPECT_EQ(busyLayer(), nullptr);
+}
+
+TEST_F(StoreLayerTest, BuyingPromptsThenBuysTheFullIdAndThornvaleOnlyDropsTheBusyLayer) {
+    StoreLayer* store = openStore();
+    server_->answer(OpCode::VerifyPurchase, 1, verifiedReply(kPack2));
+    const int row = rowOf(store, kPack2);
+    engine::Node* buy = store->getViewport()->getChildByTag(row)->getChildByTag(StoreLayer::kBuyButtonTag);
+    harness_.tap(centre(buy));
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(busyLayer() != nullptr, true);
+    // No: nothing bought.
+    tapButton(boxes().back(), 1);
+    EXPECT_EQ(busyLayer(), nullptr);
+    EXPECT_EQ(javaCalls("buyProductIdentifier"), 0);
+
+    frames(2);
+    harness_.tap(centre(buy));
+    ASSERT_EQ(boxes().size(), 1u);
+    tapButton(boxes().back(), 2);
+    EXPECT_EQ(store->getBoughtProduct(), kPack2);
+    ASSERT_EQ(javaCalls("buyProductIdentifier"), 1);
+    frames(4);
+    EXPECT_EQ(server_->sentCount(OpCode::VerifyPurchase), 1u);
+    EXPECT_EQ(consumed, std::vector<std::string>{kPack2});
+
+    engine::Node* qxa = store->getViewport()->getChildByTag(rowOf(store, "com.marrowlight.vosk.ThornvaleQXA"));
+    frames(3);
+    harness_.tap(centre(qxa->getChildByTag(StoreLayer::kBuyButtonTag)));
+    ASSERT_EQ(boxes().size(), 1u);
+    tapButton(boxes().back(), 2);
+    EXPECT_EQ(javaCalls("buyProductIdentifier"), 1);
+    EXPECT_EQ(busyLayer(), nullptr);
+}
+
+TEST_F(StoreLayerTest, TheMagnifierOpensThePackPreviewWhichAnyTouchCloses) {
+    StoreLayer* store = openStore();
+    engine::Sprite* magnifier = store->getMagnifiers()[2];  // bannerpack2
+    harness_.tap(centre(magnifier));
+    PreviewLayer* shown = preview(store);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->getZOrder(), StoreLayer::kPreviewZOrder);
+    EXPECT_EQ(shown->getInner()->getFirstBanner(), 23);
+    // A tap on the magnifier opens no buy prompt.
+    EXPECT_TRUE(boxes().empty());
+    // Closing over a buy button reaches nothing below.
+    harness_.tap(centre(store->getBuyButtons()[0]));
+    EXPECT_EQ(preview(store), nullptr);
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST(PreviewBanners, FirstNumberByPackKey) {
+    EXPECT_EQ(PreviewInnerLayer::firstBannerNumber(kPack2), 23);
+    EXPECT_EQ(PreviewInnerLayer::firstBannerNumber(kPack3), 43);
+    EXPECT_EQ(PreviewInnerLayer::firstBannerNumber("com.marrowlight.vosk.bannerpack1"), 3);
+    EXPECT_EQ(PreviewInnerLayer::firstBannerNumber("bannerpack2x"), 3);
+    EXPECT_EQ(PreviewInnerLayer::firstBannerNumber(""), 3);
+}
+
+TEST_F(StoreLayerTest, PreviewGridPlacesBannerFiveFirstOfTheSecondRow) {
+    PreviewInnerLayer* inner = PreviewInnerLayer::create({600, 480}, kPack3, 3, false);
+    ASSERT_EQ(inner->getCells().size(), 20u);
+    const engine::Node* c0 = inner->getCells()[0];
+    const engine::Node* c5 = inner->getCells()[5];
+    const engine::Node* c19 = inner->getCells()[19];
+    EXPECT_FLOAT_EQ(c5->getPositionX(), c0->getPositionX());
+    EXPECT_FLOAT_EQ(c5->getPositionY(), c0->getPositionY() - 100);
+    EXPECT_FLOAT_EQ(c19->getPositionX(), 400);
+    EXPECT_FLOAT_EQ(c19->getPositionY(), 100);
+}
+
+TEST_F(StoreLayerTest, AReportHeardByTheStoreAndAnOpenPreviewIsVerifiedOnceByTheStore) {
+    StoreLayer* store = openStore();
+    harness_.tap(centre(store->getMagnifiers()[2]));
+    ASSERT_NE(preview(store), nullptr);
+    server_->answer(OpCode::VerifyPurchase, 1, verifiedReply(kPack3));
+    server_->silence(OpCode::GetAllIAPPurchased);
+    server_->silence(OpCode::BannerRetrieveItems);
+    server_->silence(OpCode::RetrieveStat);
+    StoreWrapper_JNI::verifyPurchaseFromJava(kPack3, "GPA.9");
+    frames(3);
+    EXPECT_EQ(server_->sentCount(OpCode::VerifyPurchase), 1u);
+    // Consumed once, the verified product.
+    EXPECT_EQ(consumed, std::vector<std::string>{kPack3});
+    EXPECT_EQ(store->getPendingReplies(), 3);
+    ASSERT_NE(preview(store), nullptr);
+    EXPECT_EQ(preview(store)->getInner()->getPendingReplies(), 1);
+}
+
+TEST_F(StoreLayerTest, PreviewAloneVerifiesAndConsumesTheVerifiedProduct) {
+    struct Case {
+        const char* name;
+        short code;
+        bool withId;
+        const char* alert;
+        const char* consumed;
+        bool login;
+    };
+    const Case cases[] = {
+        {"verified", 1, true, "", kPack3, false},
+        {"verified without 104", 1, false, "", kPack2, false},
+        {"used", -2, true, "ErrorTransactionUsed", "", false},
+        {"other", -9, true, "ErrorUnknown", "", false},
+        {"server time-out", -5, true, "", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.clear();
+        consumed.clear();
+        engine::Scene* scene = engine::Scene::create();
+        PreviewLayer* host = PreviewLayer::create(kPack3, 3);
+        scene->addChild(host);
+        harness_.runScene(scene);
+        server_->answer(OpCode::VerifyPurchase, c.code, c.withId ? verifiedReply(kPack3) : RT::Hashtable());
+        server_->silence(OpCode::RetrieveStat);
+        StoreWrapper_JNI::verifyPurchaseFromJava(kPack2, "GPA.3");
+        frames(3);
+        EXPECT_EQ(alerts, c.alert[0] ? std::vector<std::string>{text("Store", c.alert)} : std::vector<std::string>{});
+        EXPECT_EQ(consumed, c.consumed[0] ? std::vector<std::string>{c.consumed} : std::vector<std::string>{});
+        frames(40);
+        EXPECT_EQ(dynamic_cast<LoginExistingAccountScene*>(
+                      harness_.runningScene()->getChildByTag(LoginExistingAccountScene::kLayerTag)) != nullptr,
+                  c.login);
+        resetForNextCase();
+    }
+}
+
+TEST_F(StoreLayerTest, WithoutPricesOneBoxAtATimeAndItsOkShowsTheCampaignMap) {
+    withholdPrices = true;
+    StoreLayer* store = StoreLayer::create();
+    MainMenuScene* scene = showInMainMenu(store);
+    frames(2);
+    EXPECT_EQ(busyText(), "Updating...");
+    harness_.advance(25.1);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxText(boxes()[0]), StoreLayer::kUnableToConnect);
+    EXPECT_EQ(busyLayer(), nullptr);
+    harness_.advance(50.1);
+    EXPECT_EQ(boxes().size(), 1u);
+    tapButton(boxes()[0], 1);
+    frames(40);
+    EXPECT_NE(dynamic_cast<ContractsLayer*>(scene->getMainLayer()), nullptr);
+    EXPECT_EQ(PlayerStatLayer::sharedLayer()->getSelectedButton(), PlayerStatLayer::PSLButtonCampaign);
+}
+
+TEST_F(StoreLayerTest, RestoreReportsEachPurchaseForVerification) {
+    openStore();
+    restorable = {kPack2, kSilverSmall};
+    server_->silence(OpCode::VerifyPurchase);
+    StoreWrapper_Cpp::sharedInstance()->restoreTransactions();
+    EXPECT_EQ(busyText(), "Restoring transactions");
+    frames(3);
+    EXPECT_EQ(server_->sentCount(OpCode::VerifyPurchase), 2u);
+}
+
+TEST_F(StoreLayerTest, SidebarButton27OpensTheStore) {
+    MainMenuScene* scene = showInMainMenu(engine::Layer::create());
+    const SidebarScreens::Screen* screen = SidebarScreens::screen(PlayerStatLayer::PSLButtonStore);
+    ASSERT_NE(screen, nullptr);
+    engine::Node* layer = screen->create({600, 480}, {800, 480});
+    EXPECT_NE(dynamic_cast<StoreLayer*>(layer), nullptr);
+    scene->transitionToMainLayer(layer);
+    frames(40);
+    EXPECT_TRUE(screen->isShowing(scene->getMainLayer()));
+}
+
+}  // namespace
+}  // namespace storetest

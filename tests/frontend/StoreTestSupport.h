@@ -1,0 +1,194 @@
+#pragma once
+
+// A main-menu scene on the headless engine with the start-up's hooks, a
+// scripted game server and a Java side that bills like the stand-in: prices a
+// frame after the query (or withheld), a purchase reported a frame after it
+// is bought with a fresh transaction id, consumption completed a frame after
+// it is asked for.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/JavaNames.h"
+#include "app/StoreWrapper_JNI.h"
+#include "app/startup/ProcessReset.h"
+#include "app/startup/StartupHooks.h"
+#include "app/testing/FakeJavaBackend.h"
+#include "engine/LabelTTF.h"
+#include "engine/MenuItem.h"
+#include "engine/Scene.h"
+#include "engine/testing/Harness.h"
+#include "frontend/MainMenuScene.h"
+#include "net/game/OperationTable.h"
+#include "net/game/ServerLib.h"
+#include "net/game/testing/ScriptedConnection.h"
+#include "net/realtime/KeyObject.h"
+#include "net/realtime/ValueObject.h"
+#include "profile/IAPProduct.h"
+#include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/KVGlobals.h"
+#include "ui/MessageBox.h"
+
+#ifndef FRONTEND_ASSETS_DIR
+#error "FRONTEND_ASSETS_DIR names the sample asset pack"
+#endif
+
+namespace storetest {
+
+constexpr const char* kPack2 = "com.marrowlight.vosk.bannerpack2";
+constexpr const char* kPack3 = "com.marrowlight.vosk.bannerpack3";
+constexpr const char* kSilverSmall = "com.marrowlight.vosk.silver_small";
+
+inline RT::Hashtable verifiedReply(const std::string& id) {
+    RT::Hashtable p;
+    p.put(RT::KeyObject<RT::nByte>(104), RT::ValueObject<RT::JString>(RT::JString(id.c_str())));
+    return p;
+}
+
+class StoreTest : public ::testing::Test {
+protected:
+    static constexpr float kWidth = 800;
+    static constexpr float kHeight = 480;
+
+    explicit StoreTest(bool draw = false) : harness_(options(draw)) {
+        using javanames::kGameActivity;
+        java_.define(kGameActivity, "initProductInfoWithID", "([Ljava/lang/String;[Ljava/lang/String;)V",
+                     [this](const std::vector<JavaValue>& args) {
+                         billed_ = std::get<std::vector<std::string>>(args[0]);
+                         return JavaValue();
+                     });
+        java_.define(kGameActivity, "startInitialQueryOfIAP", "()V", [this](const std::vector<JavaValue>&) {
+            if (withholdPrices) return JavaValue();
+            std::vector<std::vector<std::string>> prices;
+            for (const std::string& id : billed_) prices.push_back({id, "$" + std::to_string(prices.size() + 1) + ".99"});
+            later([prices] { StoreWrapper_JNI::initIAPPricesFromJava(prices); });
+            return JavaValue();
+        });
+        java_.define(kGameActivity, "buyProductIdentifier", "(Ljava/lang/String;)V",
+                     [this](const std::vector<JavaValue>& args) {
+                         const std::string id = std::get<std::string>(args[0]);
+                         reportPurchase(id);
+                         return JavaValue();
+                     });
+        java_.define(kGameActivity, "addPurchaseToConsumeList", "(Ljava/lang/String;)V",
+                     [this](const std::vector<JavaValue>& args) {
+                         consumed.push_back(std::get<std::string>(args[0]));
+                         later([] { StoreWrapper_JNI::consumptionCompletedFromJava(); });
+                         return JavaValue();
+                     });
+        for (const char* query : {"queryUnmanagedPurchases", "queryAllPurchases"})
+            java_.define(kGameActivity, query, "()V", [this](const std::vector<JavaValue>&) {
+                if (restorable.empty()) later([] { StoreWrapper_JNI::consumptionCompletedFromJava(); });
+                for (const std::string& id : restorable) reportPurchase(id);
+                return JavaValue();
+            });
+        java_.define(javanames::kEngineActivity, "showNativeAlert", "(Ljava/lang/String;Ljava/lang/String;)V",
+                     [this](const std::vector<JavaValue>& args) {
+                         alerts.push_back(std::get<std::string>(args[0]));
+                         return JavaValue();
+                     });
+        java_.define(kGameActivity, "reportGooglePlayAchievement", "(Ljava/lang/String;)V");
+        server_ = &ScriptedConnection::install();
+        StartupHooks::install();
+        sampleCatalog();
+    }
+    ~StoreTest() override { resetProcessStateForTests(); }
+
+    static engine::testing::HarnessOptions options(bool draw) {
+        engine::testing::HarnessOptions o;
+        o.frameSize = {kWidth, kHeight};
+        o.designSize = {kWidth, kHeight};
+        o.assetRoots = {FRONTEND_ASSETS_DIR};
+        o.softwareRenderer = draw;
+        return o;
+    }
+
+    // The world's store products.
+    static void sampleCatalog() {
+        auto& list = IAPProduct::getProductList();
+        list.clear();
+        const struct {
+            const char* id;
+            const char* name;
+            int storeType, shopType, sortKey;
+        } products[] = {
+            {"com.marrowlight.vosk.silver_small", "A Purse of Silver", 1, 2, 10},
+            {"com.marrowlight.vosk.silver_large", "A Chest of Silver", 1, 2, 20},
+            {"com.marrowlight.vosk.lodestone_small", "A Handful of Lodestones", 1, 2, 30},
+            {"com.marrowlight.vosk.starter_bundle", "Starter Bundle", 1, 2, 45},
+            {"com.marrowlight.vosk.premium_banners", "Heraldry", 1, 3, 50},
+            {"com.marrowlight.vosk.premium_commander", "Seal", 3, 3, 60},
+            {kPack2, "Marches", 1, 3, 70},
+            {kPack3, "Salt", 1, 3, 80},
+            {"com.marrowlight.vosk.premium_retired", "Retired", 2, 3, 90},
+            {"com.marrowlight.vosk.ThornvaleQXA", "Thornvale", 3, 3, 100},
+        };
+        for (const auto& p : products) list.emplace_back(p.id, p.name, p.storeType, p.shopType, 1, p.sortKey, 0, 0, 0);
+    }
+
+    void later(std::function<void()> answer) { nextFrame_.push_back(std::move(answer)); }
+    // The platform reports a purchase on the next frame, as after a buy.
+    void reportPurchase(const std::string& id) {
+        const std::string transaction = "GPA." + std::to_string(++transactions_);
+        later([id, transaction] { StoreWrapper_JNI::verifyPurchaseFromJava(id, transaction); });
+    }
+
+    void frame() {
+        std::vector<std::function<void()>> due;
+        due.swap(nextFrame_);
+        for (auto& answer : due) answer();
+        harness_.step();
+        ServerLib::getInstance()->update();
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) frame();
+    }
+
+    MainMenuScene* showInMainMenu(engine::Node* layer) {
+        MainMenuScene* scene = MainMenuScene::create();
+        scene->transitionToMainLayer(layer);
+        harness_.runScene(scene);
+        return scene;
+    }
+
+    engine::Node* busyLayer() const { return harness_.runningScene()->getChildByTag(KVGlobals::kBusyLayerTag); }
+    std::string busyText() const {
+        engine::Node* busy = busyLayer();
+        auto* label = busy ? dynamic_cast<engine::LabelTTF*>(busy->getChildByTag(KVGlobals::kBusyLabelTag)) : nullptr;
+        return label ? label->getString() : "(none)";
+    }
+    std::vector<MessageBox*> boxes() const {
+        std::vector<MessageBox*> out;
+        for (engine::Node* child : harness_.runningScene()->getChildren())
+            if (auto* box = dynamic_cast<MessageBox*>(child)) out.push_back(box);
+        return out;
+    }
+    static std::string boxText(MessageBox* box) {
+        auto* label = dynamic_cast<engine::LabelTTF*>(box->getContent());
+        return label ? label->getString() : "";
+    }
+    static engine::Point centre(engine::Node* node) {
+        return node->convertToWorldSpace({node->getContentSize().width / 2, node->getContentSize().height / 2});
+    }
+    void tapButton(MessageBox* box, int button) {
+        harness_.tap(centre(button == 1 ? box->getButton1() : box->getButton2()));
+    }
+    int javaCalls(const std::string& name) const { return java_.callCount(name); }
+
+    engine::testing::Harness harness_;
+    FakeJavaBackend java_;
+    ScriptedConnection* server_ = nullptr;
+    bool withholdPrices = false;
+    std::vector<std::string> restorable;
+    std::vector<std::string> consumed;
+    std::vector<std::string> alerts;
+
+private:
+    std::vector<std::string> billed_;
+    std::vector<std::function<void()>> nextFrame_;
+    int transactions_ = 0;
+};
+
+}  // namespace storetest
