@@ -193,6 +193,9 @@ void PopupStoreLayer::OnStoreUpdate(engine::Ref*) {
 }
 
 void PopupStoreLayer::OnStoreVerifying(engine::Ref* object) {
+    // A closed screen kept alive by a pending reply leaves new reports to
+    // the screens on stage.
+    if (!isRunning()) return;
     StorePurchaseVerifier* verifier = StorePurchaseVerifier::verify(
         object, [this](const StorePurchaseVerifier::Result& r) { OnVerifyPurchase(r); });
     if (verifier) verifiers_.emplace_back(verifier);

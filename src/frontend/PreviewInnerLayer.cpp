@@ -114,6 +114,9 @@ void PreviewInnerLayer::close() {
 void PreviewInnerLayer::OnStoreUpdate(engine::Ref*) { close(); }
 
 void PreviewInnerLayer::OnStoreVerifying(engine::Ref* object) {
+    // A closed screen kept alive by a pending reply leaves new reports to
+    // the screens on stage.
+    if (!isRunning()) return;
     StorePurchaseVerifier* verifier = StorePurchaseVerifier::verify(
         object, [this](const StorePurchaseVerifier::Result& r) { OnVerifyPurchase(r); });
     if (verifier) verifiers_.emplace_back(verifier);

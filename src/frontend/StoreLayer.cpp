@@ -291,6 +291,9 @@ void StoreLayer::OnStoreUpdate(engine::Ref*) {
 }
 
 void StoreLayer::OnStoreVerifying(engine::Ref* object) {
+    // A closed screen kept alive by a pending reply leaves new reports to
+    // the screens on stage.
+    if (!isRunning()) return;
     StorePurchaseVerifier* verifier =
         StorePurchaseVerifier::verify(object, [this](const StorePurchaseVerifier::Result& r) { OnVerifyPurchase(r); });
     if (verifier) verifiers_.emplace_back(verifier);

@@ -290,6 +290,18 @@ TEST_F(StoreLayerTest, AReportHeardByTheStoreAndAnOpenPreviewIsVerifiedOnceByThe
     EXPECT_EQ(preview(store)->getInner()->getPendingReplies(), 1);
 }
 
+TEST_F(StoreLayerTest, AClosedStoreStillAliveLeavesALaterReportAlone) {
+    // A pending reply can keep a closed store alive; it must not verify what
+    // the platform reports after it left the screen.
+    StoreLayer* store = openStore();
+    engine::RefPtr<StoreLayer> kept(store);
+    store->removeFromParent();
+    ASSERT_FALSE(store->isRunning());
+    StoreWrapper_JNI::verifyPurchaseFromJava(kPack3, "GPA.10");
+    frames(3);
+    EXPECT_EQ(server_->sentCount(OpCode::VerifyPurchase), 0u);
+}
+
 TEST_F(StoreLayerTest, PreviewAloneVerifiesAndConsumesTheVerifiedProduct) {
     struct Case {
         const char* name;
