@@ -16,9 +16,7 @@
 #include "app/startup/ProcessReset.h"
 #include "app/startup/StartupHooks.h"
 #include "app/testing/FakeJavaBackend.h"
-#include "devserver/DevServer.h"
-#include "devserver/ops/GameServerOptions.h"
-#include "devserver/ops/GameService.h"
+#include "LocalGameServer.h"
 #include "engine/Director.h"
 #include "engine/LabelTTF.h"
 #include "engine/Menu.h"
@@ -80,28 +78,21 @@ protected:
         return o;
     }
     void SetUp() override {
-        devserver::GameServerOptions options;
-        options.db = ":memory:";
-        options.world = FRONTEND_WORLD_DIR;
         std::string error;
-        ASSERT_TRUE(service_.open(options, error)) << error;
-        devserver::DevServerOptions transport;
-        transport.port = 0;
-        server_ = std::make_unique<devserver::DevServer>(service_.operations(), transport);
-        ASSERT_TRUE(server_->start());
+        ASSERT_TRUE(local_.start(FRONTEND_WORLD_DIR, error)) << error;
         ASSERT_TRUE(ServerLib::getInstance()->replaceServerAddress(LoginExistingAccountScene::kLiveServerType,
-                                                                   "127.0.0.1:" + std::to_string(server_->port())));
-        ASSERT_EQ(service_.accounts().registerWithEmail(kEmail, kPassword, ""), 1);
+                                                                   local_.address()));
+        ASSERT_EQ(local_.service().accounts().registerWithEmail(kEmail, kPassword, ""), 1);
     }
     void TearDown() override {
         ServerLib::purgeInstance();
-        if (server_) server_->stop();
+        local_.stop();
     }
 
     void frame() {
         harness_.step();
         ServerLib::getInstance()->update();
-        server_->poll();
+        local_.poll();
     }
     bool until(const std::function<bool()>& done) {
         const auto start = std::chrono::steady_clock::now();
@@ -174,7 +165,7 @@ protected:
     // Logs in with the account of the fixture from the splash and waits for
     // the commander-name screen with its box given back.
     LoginSetUsername* openCommanderNameScreen() {
-        service_.players()->setTutorialState(LoginSequence::kStateCommanderName);
+        local_.service().players()->setTutorialState(LoginSequence::kStateCommanderName);
         LoginExistingAccountScene* login = openLoginFromSplash();
         if (!login) return nullptr;
         harness_.typeText(login->getEmailBox(), kEmail);
@@ -199,8 +190,7 @@ protected:
     engine::testing::Harness harness_;
     FakeJavaBackend java_;
     std::string folder_;
-    devserver::GameService service_;
-    std::unique_ptr<devserver::DevServer> server_;
+    LocalGameServer local_;
 };
 
 TEST_F(AccountScreensTest, LoggingInFromTheSplashRunsTheLoginSequenceToTheFirstScreen) {
@@ -256,7 +246,7 @@ TEST_F(AccountScreensTest, AWrongPasswordOffersPasswordRetrieval) {
 }
 
 TEST_F(AccountScreensTest, ANewPlayerIsAskedForACommanderNameOfLettersAndDigits) {
-    service_.players()->setTutorialState(LoginSequence::kStateCommanderName);
+    local_.service().players()->setTutorialState(LoginSequence::kStateCommanderName);
     LoginExistingAccountScene* login = openLoginFromSplash();
     ASSERT_NE(login, nullptr);
     ASSERT_TRUE(harness_.typeText(login->getEmailBox(), kEmail));
@@ -279,7 +269,7 @@ TEST_F(AccountScreensTest, ANewPlayerIsAskedForACommanderNameOfLettersAndDigits)
 }
 
 TEST_F(AccountScreensTest, ANewAccountRegistersLogsInAndNamesItsCommander) {
-    service_.players()->setTutorialState(LoginSequence::kStateCommanderName);
+    local_.service().players()->setTutorialState(LoginSequence::kStateCommanderName);
     SettingsManager::sharedInstance()->setAutoLogin(false);
     LoginCreateAccountScene* screen = openRegistrationFromSplash();
     ASSERT_NE(screen, nullptr);
@@ -308,7 +298,7 @@ TEST_F(AccountScreensTest, ANewAccountRegistersLogsInAndNamesItsCommander) {
     SettingsManager* settings = SettingsManager::sharedInstance();
     const std::string userId = settings->ZKNUserId();
     ASSERT_FALSE(userId.empty());
-    EXPECT_EQ(service_.accounts().commanderName(userId), "");
+    EXPECT_EQ(local_.service().accounts().commanderName(userId), "");
     EXPECT_EQ(settings->ZKNEmail(), kNewEmail);
     EXPECT_EQ(settings->ZKNPass(), "");  // automatic login off
 
@@ -316,8 +306,8 @@ TEST_F(AccountScreensTest, ANewAccountRegistersLogsInAndNamesItsCommander) {
     harness_.step();
     ASSERT_TRUE(harness_.typeText(naming->getNameBox(), "Ashward", true));
     ASSERT_TRUE(until([&] { return shownScreen<BattleTutorialPhase>() != nullptr; })) << harness_.dump();
-    EXPECT_EQ(service_.accounts().commanderName(userId), "Ashward");
-    EXPECT_EQ(service_.players()->tutorialStateOf(userId), devserver::PlayerOperations::kStateBattleTutorialOne);
+    EXPECT_EQ(local_.service().accounts().commanderName(userId), "Ashward");
+    EXPECT_EQ(local_.service().players()->tutorialStateOf(userId), devserver::PlayerOperations::kStateBattleTutorialOne);
     EXPECT_EQ(PlayerStatLayer::sharedLayer()->tutorialState, LoginSequence::kStateBattleTutorialOne);
     EXPECT_FALSE(harness_.logContains(kNewPassword));
 }
@@ -336,7 +326,7 @@ TEST_F(AccountScreensTest, ATakenEMailIsRefusedAndTheFormComesBackWithTheBox) {
     EXPECT_TRUE(screen->getEmailBox()->getNativeField()->isHidden());
     // The stored account is untouched.
     devserver::AccountStore::Session session;
-    EXPECT_EQ(service_.accounts().loginWithEmail(kEmail, kPassword, session), 1);
+    EXPECT_EQ(local_.service().accounts().loginWithEmail(kEmail, kPassword, session), 1);
     harness_.tap(centre(box->getButton1()));
     harness_.step();
     EXPECT_TRUE(screen->getEmailBox()->isEnabled());
@@ -352,7 +342,7 @@ TEST_F(AccountScreensTest, FacebookRegistrationActsOnlyOnTheLoginItAskedFor) {
     engine::NotificationCenter::getInstance()->postNotification("fbinit");
     for (int i = 0; i < 30; ++i) frame();
     devserver::AccountStore::Session session;
-    EXPECT_EQ(service_.accounts().loginWithFacebook(kFacebookToken, session), devserver::AccountStore::kFacebookUnknown);
+    EXPECT_EQ(local_.service().accounts().loginWithFacebook(kFacebookToken, session), devserver::AccountStore::kFacebookUnknown);
     EXPECT_FALSE(KVGlobals::isBusyLayerOfFirstSceneParentVisible(screen));
 
     harness_.tap(centre(screen->getFacebookButton()));
@@ -366,7 +356,7 @@ TEST_F(AccountScreensTest, FacebookRegistrationActsOnlyOnTheLoginItAskedFor) {
 }
 
 TEST_F(AccountScreensTest, AFacebookLoginAlreadyRegisteredIsRefused) {
-    ASSERT_EQ(service_.accounts().registerWithFacebook(kFacebookToken), 1);
+    ASSERT_EQ(local_.service().accounts().registerWithFacebook(kFacebookToken), 1);
     SettingsManager::sharedInstance()->setFBAccessToken(kFacebookToken);
     LoginCreateAccountScene* screen = openRegistrationFromSplash();
     ASSERT_NE(screen, nullptr);
@@ -386,7 +376,7 @@ TEST_F(AccountScreensTest, AFacebookLoginAlreadyRegisteredIsRefused) {
 }
 
 TEST_F(AccountScreensTest, ATakenCommanderNameKeepsTheNameBoxAwayUntilItsBoxIsDismissed) {
-    ASSERT_EQ(service_.accounts().registerWithEmail("veteran@example.com", kNewPassword, "IronMarrow"), 1);
+    ASSERT_EQ(local_.service().accounts().registerWithEmail("veteran@example.com", kNewPassword, "IronMarrow"), 1);
     LoginSetUsername* screen = openCommanderNameScreen();
     ASSERT_NE(screen, nullptr);
     // Names are told apart without regard to case.

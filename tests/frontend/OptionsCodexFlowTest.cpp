@@ -20,9 +20,7 @@
 #include "campaign/CodexInfoLayer.h"
 #include "campaign/CodexMenuCategoryLayer.h"
 #include "campaign/CodexMenuLayer.h"
-#include "devserver/DevServer.h"
-#include "devserver/ops/GameServerOptions.h"
-#include "devserver/ops/GameService.h"
+#include "LocalGameServer.h"
 #include "engine/AudioEngine.h"
 #include "engine/Director.h"
 #include "engine/MenuItem.h"
@@ -85,31 +83,24 @@ protected:
         return o;
     }
     void SetUp() override {
-        devserver::GameServerOptions options;
-        options.db = ":memory:";
-        options.world = FRONTEND_WORLD_DIR;
         std::string error;
-        ASSERT_TRUE(service_.open(options, error)) << error;
-        devserver::DevServerOptions transport;
-        transport.port = 0;
-        server_ = std::make_unique<devserver::DevServer>(service_.operations(), transport);
-        ASSERT_TRUE(server_->start());
+        ASSERT_TRUE(local_.start(FRONTEND_WORLD_DIR, error)) << error;
         ASSERT_TRUE(ServerLib::getInstance()->replaceServerAddress(LoginExistingAccountScene::kLiveServerType,
-                                                                   "127.0.0.1:" + std::to_string(server_->port())));
-        ASSERT_EQ(service_.accounts().registerWithEmail(kEmail, kPassword, "Aldric"), 1);
+                                                                   local_.address()));
+        ASSERT_EQ(local_.service().accounts().registerWithEmail(kEmail, kPassword, "Aldric"), 1);
         SettingsManager::sharedInstance()->setAutoLogin(true);
         // Past the tutorials, so the sidebar takes taps.
-        service_.players()->setTutorialState(800);
+        local_.service().players()->setTutorialState(800);
     }
     void TearDown() override {
         ServerLib::purgeInstance();
-        if (server_) server_->stop();
+        local_.stop();
     }
 
     void frame() {
         harness_.step();
         ServerLib::getInstance()->update();
-        server_->poll();
+        local_.poll();
     }
     bool until(const std::function<bool()>& done) {
         const auto start = std::chrono::steady_clock::now();
@@ -162,8 +153,7 @@ protected:
     engine::testing::Harness harness_;
     FakeJavaBackend java_;
     std::string folder_;
-    devserver::GameService service_;
-    std::unique_ptr<devserver::DevServer> server_;
+    LocalGameServer local_;
 };
 
 TEST_F(OptionsCodexFlowTest, OptionsFromTheSidebarChangeSettingsAndThePassword) {
@@ -300,7 +290,7 @@ public:
 
 TEST_F(OptionsCodexFlowTest, TheServerChecksPasswordChangesAndFacebookLinks) {
     ASSERT_NE(logIn(kPassword), nullptr) << harness_.dump();
-    ASSERT_EQ(service_.accounts().registerWithFacebook("token-held"), 1);
+    ASSERT_EQ(local_.service().accounts().registerWithFacebook("token-held"), 1);
     auto* answers = new Answers();
     const auto record = engine::callfuncO_selector(&Answers::on);
     auto ask = [&](const std::function<void()>& send) {
@@ -311,7 +301,7 @@ TEST_F(OptionsCodexFlowTest, TheServerChecksPasswordChangesAndFacebookLinks) {
     };
     EXPECT_NE(ask([&] { ServerLib::getInstance()->callChangePassword("not-it", kNewPassword, answers, record); }), 1);
     devserver::AccountStore::Session session;
-    EXPECT_EQ(service_.accounts().loginWithEmail(kEmail, kNewPassword, session), -1);
+    EXPECT_EQ(local_.service().accounts().loginWithEmail(kEmail, kNewPassword, session), -1);
 
     SettingsManager* settings = SettingsManager::sharedInstance();
     settings->setFBAccessToken("token-held");
@@ -322,7 +312,7 @@ TEST_F(OptionsCodexFlowTest, TheServerChecksPasswordChangesAndFacebookLinks) {
     EXPECT_EQ(ask([&] { ServerLib::getInstance()->callVorkLinkZKNToFacebook(answers, record); }), -3);
 
     // The stat reply carries the account's linked id.
-    service_.players()->setLinkedFacebookId(settings->ZKNUserId(), "fb-1001");
+    local_.service().players()->setLinkedFacebookId(settings->ZKNUserId(), "fb-1001");
     auto* sidebar = PlayerStatLayer::sharedLayer();
     EXPECT_EQ(ask([&] {
                   ServerLib::getInstance()->callRetrieveStat(

@@ -11,9 +11,7 @@
 #include "StoreTestSupport.h"
 #include "app/SettingsManager.h"
 #include "campaign/ContractsLayer.h"
-#include "devserver/DevServer.h"
-#include "devserver/ops/GameServerOptions.h"
-#include "devserver/ops/GameService.h"
+#include "LocalGameServer.h"
 #include "engine/Sprite.h"
 #include "frontend/CompanyStandardLayer.h"
 #include "frontend/LoginExistingAccountScene.h"
@@ -50,30 +48,23 @@ protected:
     }
     ~StoreEndToEndTest() override {
         ServerLib::purgeInstance();
-        if (server_) server_->stop();
+        local_.stop();
         CatalogFiles::setCacheFolderProvider(nullptr);
         if (!folder_.empty()) std::filesystem::remove_all(folder_);
     }
     void SetUp() override {
         ServerLib::purgeInstance();
-        devserver::GameServerOptions options;
-        options.db = ":memory:";
-        options.world = FRONTEND_WORLD_DIR;
         std::string error;
-        ASSERT_TRUE(service_.open(options, error)) << error;
-        devserver::DevServerOptions transport;
-        transport.port = 0;
-        server_ = std::make_unique<devserver::DevServer>(service_.operations(), transport);
-        ASSERT_TRUE(server_->start());
+        ASSERT_TRUE(local_.start(FRONTEND_WORLD_DIR, error)) << error;
         ASSERT_TRUE(ServerLib::getInstance()->replaceServerAddress(LoginExistingAccountScene::kLiveServerType,
-                                                                   "127.0.0.1:" + std::to_string(server_->port())));
-        ASSERT_EQ(service_.accounts().registerWithEmail(kEmail, kPassword, "Quartermaster"), 1);
-        service_.players()->setTutorialState(0);
+                                                                   local_.address()));
+        ASSERT_EQ(local_.service().accounts().registerWithEmail(kEmail, kPassword, "Quartermaster"), 1);
+        local_.service().players()->setTutorialState(0);
     }
 
     void liveFrame() {
         frame();
-        server_->poll();
+        local_.poll();
     }
     bool until(const std::function<bool()>& done) {
         const auto start = std::chrono::steady_clock::now();
@@ -122,8 +113,7 @@ protected:
     std::string userId() const { return SettingsManager::sharedInstance()->ZKNUserId(); }
 
     std::string folder_;
-    devserver::GameService service_;
-    std::unique_ptr<devserver::DevServer> server_;
+    LocalGameServer local_;
 };
 
 TEST_F(StoreEndToEndTest, BuyPreviewVerifyOnceAndSaveABanner) {
@@ -168,7 +158,7 @@ TEST_F(StoreEndToEndTest, BuyPreviewVerifyOnceAndSaveABanner) {
     ASSERT_TRUE(until([&] { return !consumed.empty() && store->getPendingReplies() == 0 && busyLayer() == nullptr; }));
     settle();
     EXPECT_EQ(consumed, std::vector<std::string>{kPack2});
-    EXPECT_EQ(service_.store()->purchases(userId()), std::vector<std::string>{kPack2});
+    EXPECT_EQ(local_.service().store()->purchases(userId()), std::vector<std::string>{kPack2});
     EXPECT_TRUE(alerts.empty());
     PlayerStatLayer* sidebar = PlayerStatLayer::sharedLayer();
     EXPECT_TRUE(sidebar->getProductPurchased(kPack2));
@@ -182,7 +172,7 @@ TEST_F(StoreEndToEndTest, BuyPreviewVerifyOnceAndSaveABanner) {
     reportPurchase(kSilverSmall);
     ASSERT_TRUE(until([&] { return consumed.size() == 2 && busyLayer() == nullptr; }));
     settle();
-    EXPECT_EQ(service_.store()->purchases(userId()), (std::vector<std::string>{kPack2, kSilverSmall}));
+    EXPECT_EQ(local_.service().store()->purchases(userId()), (std::vector<std::string>{kPack2, kSilverSmall}));
     EXPECT_TRUE(alerts.empty());
     harness_.tap({10, 10});
     settle(3);

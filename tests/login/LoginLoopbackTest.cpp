@@ -12,9 +12,7 @@
 #include "LoginTestSupport.h"
 #include "battle/BattleTutorialPhase.h"
 #include "campaign/ContractsLayer.h"
-#include "devserver/DevServer.h"
-#include "devserver/ops/GameServerOptions.h"
-#include "devserver/ops/GameService.h"
+#include "LocalGameServer.h"
 #include "frontend/LoginSetUsername.h"
 #include "frontend/MainMenuScene.h"
 #include "lobby/MultiplayerLayer.h"
@@ -66,18 +64,11 @@ void loadAllFromCache() {
 class LoginLoopbackTest : public LoginTest {
 protected:
     void SetUp() override {
-        devserver::GameServerOptions options;
-        options.db = ":memory:";
-        options.world = LOGIN_WORLD_DIR;
         std::string error;
-        ASSERT_TRUE(service_.open(options, error)) << error;
-        devserver::DevServerOptions transport;
-        transport.port = 0;
-        server_ = std::make_unique<devserver::DevServer>(service_.operations(), transport);
-        ASSERT_TRUE(server_->start());
+        ASSERT_TRUE(local_.start(LOGIN_WORLD_DIR, error)) << error;
         ASSERT_TRUE(ServerLib::getInstance()->replaceServerAddress(LoginExistingAccountScene::kLiveServerType,
-                                                                   "127.0.0.1:" + std::to_string(server_->port())));
-        ASSERT_EQ(service_.accounts().registerWithEmail(kEmail, kPassword, ""), 1);
+                                                                   local_.address()));
+        ASSERT_EQ(local_.service().accounts().registerWithEmail(kEmail, kPassword, ""), 1);
         SettingsManager* settings = SettingsManager::sharedInstance();
         settings->setZKNEmail(kEmail);
         settings->setZKNPass(kPassword);
@@ -85,13 +76,13 @@ protected:
     }
     void TearDown() override {
         ServerLib::purgeInstance();
-        if (server_) server_->stop();
+        local_.stop();
     }
 
     void frame() {
         harness().step();
         ServerLib::getInstance()->update();
-        server_->poll();
+        local_.poll();
     }
     bool until(const std::function<bool()>& done) {
         const auto start = std::chrono::steady_clock::now();
@@ -118,8 +109,7 @@ protected:
         return harness().logCount("send operation " + std::to_string(code) + " request");
     }
 
-    devserver::GameService service_;
-    std::unique_ptr<devserver::DevServer> server_;
+    LocalGameServer local_;
 };
 
 TEST_F(LoginLoopbackTest, ALoginPatchesTheCatalogsLoadsTheAccountAndOpensTheFirstScreen) {
@@ -174,7 +164,7 @@ TEST_F(LoginLoopbackTest, EachTutorialStateOpensItsFirstScreen) {
     const int states[] = {100, 200, 300, 0};
     for (int state : states) {
         SCOPED_TRACE(state);
-        service_.players()->setTutorialState(state);
+        local_.service().players()->setTutorialState(state);
         engine::Scene* first = logIn();
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(PlayerStatLayer::sharedLayer()->tutorialState, state);

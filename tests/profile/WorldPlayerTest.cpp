@@ -10,9 +10,7 @@
 
 #include "app/SettingsManager.h"
 #include "app/testing/FakeJavaBackend.h"
-#include "devserver/DevServer.h"
-#include "devserver/ops/GameServerOptions.h"
-#include "devserver/ops/GameService.h"
+#include "LocalGameServer.h"
 #include "devserver/ops/MatchOperations.h"
 #include "devserver/world/WorldPlayer.h"
 #include "engine/testing/Harness.h"
@@ -87,24 +85,17 @@ class WorldPlayerLoopback : public ::testing::Test {
 protected:
     void SetUp() override {
         java_.defineCipher();
-        devserver::GameServerOptions options;
-        options.db = ":memory:";
-        options.world = PROFILE_WORLD_DIR;
         std::string error;
-        ASSERT_TRUE(service_.open(options, error)) << error;
-        ASSERT_NE(service_.players(), nullptr);
-        devserver::DevServerOptions transport;
-        transport.port = 0;
-        server_ = std::make_unique<devserver::DevServer>(service_.operations(), transport);
-        ASSERT_TRUE(server_->start());
+        ASSERT_TRUE(local_.start(PROFILE_WORLD_DIR, error)) << error;
+        ASSERT_NE(local_.service().players(), nullptr);
         lib_ = ServerLib::createOverPeer();
-        ASSERT_TRUE(lib_->replaceServerAddress(2, "127.0.0.1:" + std::to_string(server_->port())));
+        ASSERT_TRUE(lib_->replaceServerAddress(2, local_.address()));
         SettingsManager::sharedInstance()->setServerType(2);
         answers_ = new Answers();
     }
     void TearDown() override {
         lib_.reset();
-        if (server_) server_->stop();
+        local_.stop();
         if (answers_) answers_->release();
         SettingsManager::purgeSharedInstance();
     }
@@ -118,7 +109,7 @@ protected:
              ++i) {
             harness_.clock().advance(1.0 / 60);
             lib_->update();
-            server_->poll();
+            local_.poll();
         }
         return answers_->answers.size() >= n;
     }
@@ -162,8 +153,7 @@ protected:
 
     engine::testing::Harness harness_;
     FakeJavaBackend java_;
-    devserver::GameService service_;
-    std::unique_ptr<devserver::DevServer> server_;
+    LocalGameServer local_;
     std::unique_ptr<ServerLib> lib_;
     Answers* answers_ = nullptr;
 };
@@ -232,11 +222,11 @@ TEST_F(WorldPlayerLoopback, TheTutorialStateCanBeSetPerServerAndPerAccountAndMov
     };
 
     EXPECT_EQ(tutorialStateServed(), 300);  // the world file's
-    service_.players()->setTutorialState(0);
+    local_.service().players()->setTutorialState(0);
     EXPECT_EQ(tutorialStateServed(), 0);
-    service_.players()->setTutorialState(userId, 100);
+    local_.service().players()->setTutorialState(userId, 100);
     EXPECT_EQ(tutorialStateServed(), 100);
-    service_.players()->setTutorialState("another", 200);
+    local_.service().players()->setTutorialState("another", 200);
     EXPECT_EQ(tutorialStateServed(), 100);
 
     // A refused name leaves the state; a stored one moves a new commander on
