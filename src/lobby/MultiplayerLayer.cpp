@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 #include "app/JavaWrapperJNI.h"
@@ -72,12 +73,15 @@ engine::Size imageSize(const char* file) {
     return texture ? texture->getContentSize() : engine::Size{};
 }
 
-engine::MenuItemSprite* imageItem(const char* normal, const char* selected, engine::Ref* target,
-                                  engine::SEL_MenuHandler handler) {
+// The screen is not the item's target: an item retains its target, and the
+// screen holds its items.
+engine::MenuItemSprite* imageItem(const char* normal, const char* selected, std::function<void()> tapped) {
     engine::Sprite* n = engine::Sprite::create(normal);
     engine::Sprite* s = engine::Sprite::create(selected);
     if (!n || !s) return nullptr;
-    return engine::MenuItemSprite::create(n, s, target, handler);
+    engine::MenuItemSprite* item = engine::MenuItemSprite::create(n, s);
+    item->setCallback([tapped = std::move(tapped)](engine::MenuItem*) { tapped(); });
+    return item;
 }
 
 bool isFinishedOrViewable(int status) { return (status >= 5 && status <= 8) || status == 13; }
@@ -172,12 +176,12 @@ bool MultiplayerLayer::initWithMatch(int matchIDToOpen) {
     if (engine::Sprite* stroke = KVGlobals::createStroke(title, 2.5f * s, {0, 0, 0})) addChild(stroke, 4);
     addChild(title, 4);
 
-    randomButton_ = imageItem("Multiplayer-RandomBtn-Unselected.png", "Multiplayer-RandomBtn-Selected.png", this,
-                              engine::menu_selector(&MultiplayerLayer::randomOpponentTapped));
+    randomButton_ = imageItem("Multiplayer-RandomBtn-Unselected.png", "Multiplayer-RandomBtn-Selected.png",
+                              [this] { randomOpponentTapped(nullptr); });
     challengeButton_ = imageItem("Multiplayer-NewChallenge-Unselected.png", "Multiplayer-NewChallenge-Selected.png",
-                                 this, engine::menu_selector(&MultiplayerLayer::challengeTapped));
-    refreshButton_ = imageItem("Multiplayer-Refresh-Unselected.png", "Multiplayer-Refresh-Selected.png", this,
-                               engine::menu_selector(&MultiplayerLayer::refreshMatchesCanTimeout));
+                                 [this] { challengeTapped(nullptr); });
+    refreshButton_ = imageItem("Multiplayer-Refresh-Unselected.png", "Multiplayer-Refresh-Selected.png",
+                               [this] { refreshMatchesCanTimeout(nullptr); });
     if (!randomButton_ || !challengeButton_ || !refreshButton_) return false;
     randomButton_->setScale(0.8f);
     challengeButton_->setScale(0.8f);

@@ -140,21 +140,25 @@ bool MultiplayerSelectFriendLayer::initWithType(OpponentType mode, const std::st
         title(text("Friend"), 15 * s, kFriendTitleTag);
     title(text("Choose"), mode == OpponentTypeRandom ? 15 * s : 0.35f * W + 15 * s, -1);
 
+    // The screen is not the items' target: an item retains its target, and
+    // the screen holds its items.
     auto item = [&](const char* normal, const char* selected, const engine::Color3B& disabledTint,
-                    engine::SEL_MenuHandler handler) -> engine::MenuItemSprite* {
+                    void (MultiplayerSelectFriendLayer::*handler)(engine::Ref*)) -> engine::MenuItemSprite* {
         engine::Sprite* n = engine::Sprite::create(normal);
         engine::Sprite* p = engine::Sprite::create(selected);
         engine::Sprite* d = tinted(normal, disabledTint);
         if (!n || !p || !d) return nullptr;
-        return engine::MenuItemSprite::create(n, p, d, this, handler);
+        engine::MenuItemSprite* made = engine::MenuItemSprite::create(n, p, d);
+        made->setCallback([this, handler](engine::MenuItem* sender) { (this->*handler)(sender); });
+        return made;
     };
     MenuWithPriority* menu = MenuWithPriority::create(kMenuPriority);
     menu->setTapDownSound("BRFD_SFX_Click_Select.caf");
     menu->setPosition(0, 0);
     okItem_ = item("done_btn.png", "done_btn_selected.png", {166, 166, 166},
-                   engine::menu_selector(&MultiplayerSelectFriendLayer::okBtnTapped));
+                   &MultiplayerSelectFriendLayer::okBtnTapped);
     cancelItem_ = item("cancel_btn.png", "cancel_btn_selected.png", {166, 166, 166},
-                       engine::menu_selector(&MultiplayerSelectFriendLayer::cancelBtnTapped));
+                       &MultiplayerSelectFriendLayer::cancelBtnTapped);
     if (!okItem_ || !cancelItem_) return false;
     okItem_->setAnchorPoint({1, 0.5f});
     okItem_->setPosition(W - 5 * s, H - T / 2 - s);
@@ -166,7 +170,7 @@ bool MultiplayerSelectFriendLayer::initWithType(OpponentType mode, const std::st
     menu->setKeyBackMenuItem(cancelItem_);
     if (mode == OpponentTypeAccountFriends) {
         addFriendItem_ = item("addFriend_btn.png", "addFriend_btn_selected.png", {70, 70, 70},
-                              engine::menu_selector(&MultiplayerSelectFriendLayer::fadeInAddFriendLayer));
+                              &MultiplayerSelectFriendLayer::fadeInAddFriendLayer);
         if (addFriendItem_) {
             addFriendItem_->setAnchorPoint({1, 0.5f});
             addFriendItem_->setScale(0.6f);
