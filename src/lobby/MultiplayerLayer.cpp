@@ -502,7 +502,7 @@ void MultiplayerLayer::OnMatchGet(engine::Ref* operation) {
                 showBox(text("ErrorRetrievingMatch"), refresh);
                 return;
             }
-            if (getParent() && getParent() == engine::Director::sharedDirector()->getRunningScene())
+            if (isOnRunningScene())
                 pushBattle(battle);
             else
                 keepBattle(battle);
@@ -539,10 +539,15 @@ void MultiplayerLayer::pushKeptBattleWhenRunning(float /*elapsed*/) {
         unschedule(engine::schedule_selector(&MultiplayerLayer::pushKeptBattleWhenRunning));
         return;
     }
-    if (getParent() && getParent() == engine::Director::sharedDirector()->getRunningScene()) {
+    if (isOnRunningScene()) {
         unschedule(engine::schedule_selector(&MultiplayerLayer::pushKeptBattleWhenRunning));
         OnEnterLoadBattleSceneDelayed();
     }
+}
+
+bool MultiplayerLayer::isOnRunningScene() const {
+    engine::Scene* running = engine::Director::sharedDirector()->getRunningScene();
+    return running && KVGlobals::getFirstSceneParent(const_cast<MultiplayerLayer*>(this)) == running;
 }
 
 void MultiplayerLayer::OnEnterLoadBattleSceneDelayed() {

@@ -167,6 +167,9 @@ private:
     void refreshDone();
     void pushBattle(engine::Scene* battle);
     void keepBattle(engine::Scene* battle);
+    // The scene the lobby is in is the one the director shows (not one in
+    // a transition).
+    bool isOnRunningScene() const;
     void pushKeptBattleWhenRunning(float elapsed);
     void closeChallengePopup();
 

@@ -417,5 +417,26 @@ TEST_F(LobbyFlowTest, AReceivedRequestIsDeclinedAndTheRunOutOneRetracted) {
     snapshot("tab-completed");
 }
 
+TEST_F(LobbyFlowTest, AMatchFetchedDuringTheEntryTransitionOpensWhenItEnds) {
+    MultiplayerLayer* first = logInOnTheLobby();
+    ASSERT_NE(first, nullptr) << harness_.dump();
+    // As the launch options open a match: a new main menu on the lobby with
+    // the match to open, entering under a slow fade.
+    MainMenuScene* menu = MainMenuScene::create();
+    MultiplayerLayer* lobby = MultiplayerLayer::create(77);
+    menu->transitionToMainLayer(lobby);
+    engine::Director::sharedDirector()->replaceScene(engine::TransitionFade::create(3.0f, menu));
+    ASSERT_TRUE(until([&] { return lobby->getKeptBattle() != nullptr; })) << harness_.dump();
+    EXPECT_TRUE(dynamic_cast<engine::TransitionScene*>(harness_.runningScene()));
+    EXPECT_FALSE(lobby->isBattlePushed());
+    EXPECT_EQ(lobby->getMatchId(), -1);
+    ASSERT_TRUE(until([&] { return harness_.runningScene()->getChildByTag(BattleScene::kLayerTag) != nullptr; }))
+        << harness_.dump();
+    EXPECT_TRUE(lobby->isBattlePushed());
+    EXPECT_EQ(lobby->getKeptBattle(), nullptr);
+    EXPECT_EQ(static_cast<BattleScene*>(harness_.runningScene()->getChildByTag(BattleScene::kLayerTag))->getMatchID(),
+              77);
+}
+
 }  // namespace
 }  // namespace lobbyflowtest
