@@ -508,6 +508,10 @@ void MultiplayerSelectFriendLayer::OnRetrieveStat(engine::Ref* operation) {
             this, engine::callfuncO_selector(&MultiplayerSelectFriendLayer::OnRetrieveStat));
         return;
     }
+    if (answer->returnCode == ServerLib::kSessionRefusedReturnCode) {
+        showBox(text("Menus", "TokenInvalid"), engine::callfuncO_selector(&MultiplayerSelectFriendLayer::returnToLoginScene));
+        return;
+    }
     if (answer->returnCode == 1) PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(operation);
     if (pendingReplies_ <= 0) challengeOK(nullptr);
 }
@@ -522,6 +526,10 @@ void MultiplayerSelectFriendLayer::OnMatchMakingGameList(engine::Ref* operation)
             ServerLib::getInstance()->callMatchMakingGameListRefresh(
                 PlayerStatLayer::sharedLayer()->getMatchSummariesServerTime(), this,
                 engine::callfuncO_selector(&MultiplayerSelectFriendLayer::OnMatchMakingGameList));
+            return;
+        case ServerLib::kSessionRefusedReturnCode:
+            showBox(text("Menus", "TokenInvalid"),
+                    engine::callfuncO_selector(&MultiplayerSelectFriendLayer::returnToLoginScene));
             return;
         default:
             // Stands over the busy layer as it is; the box's OK ends the
