@@ -438,5 +438,22 @@ TEST_F(LobbyFlowTest, AMatchFetchedDuringTheEntryTransitionOpensWhenItEnds) {
               77);
 }
 
+TEST_F(LobbyFlowTest, ALobbyPutInDuringTheSceneTransitionOpensTheMatchWhenItEnds) {
+    MultiplayerLayer* first = logInOnTheLobby();
+    ASSERT_NE(first, nullptr) << harness_.dump();
+    MainMenuScene* menu = MainMenuScene::create();
+    engine::Director::sharedDirector()->replaceScene(engine::TransitionFade::create(3.0f, menu));
+    frames(10);
+    ASSERT_TRUE(dynamic_cast<engine::TransitionScene*>(harness_.runningScene()));
+    // Put in while the scene still fades in.
+    MultiplayerLayer* lobby = MultiplayerLayer::create(77);
+    menu->transitionToMainLayer(lobby);
+    ASSERT_TRUE(until([&] { return lobby->getKeptBattle() != nullptr; })) << harness_.dump();
+    ASSERT_TRUE(until([&] { return harness_.runningScene()->getChildByTag(BattleScene::kLayerTag) != nullptr; }))
+        << harness_.dump();
+    EXPECT_TRUE(lobby->isBattlePushed());
+    EXPECT_EQ(lobby->getKeptBattle(), nullptr);
+}
+
 }  // namespace
 }  // namespace lobbyflowtest
