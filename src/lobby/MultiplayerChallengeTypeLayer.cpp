@@ -70,7 +70,11 @@ bool MultiplayerChallengeTypeLayer::init() {
     title->setAnchorPoint({0.5f, 1});
     title->setPosition(size.width / 2, size.height - 35 * s);
     if (engine::Sprite* stroke = KVGlobals::createStroke(title, 2 * s, {0, 0, 0})) {
-        stroke->setPosition(title->getContentSize().width / 2, title->getContentSize().height / 2);
+        // Made for the title's parent; moved into the title's own space.
+        const engine::Size size = title->getContentSize();
+        const engine::Point anchor = title->getAnchorPoint();
+        stroke->setPosition(stroke->getPosition().x - title->getPosition().x + size.width * anchor.x,
+                            stroke->getPosition().y - title->getPosition().y + size.height * anchor.y);
         title->addChild(stroke, -1);
     }
     addChild(title, 10);
