@@ -899,9 +899,10 @@ void BattleScene::moveTapped(Unit* unit, Formation* f, int x, int y) {
                 ay = ty;
                 break;
             }
-        confirm(ax, ay);
-        for (const auto& [bx, by] : {std::pair{ax + 1, ay}, std::pair{ax, ay + 1}, std::pair{ax + 1, ay + 1}})
-            if (isValid(bx, by)) addGroundMarker(bx, by, GroundMarkerTypeConfirmMovement);
+        // Every tile of the block loses its movement marker, so a tap on any
+        // of them is the second tap.
+        for (const auto& [bx, by] : {std::pair{ax, ay}, std::pair{ax + 1, ay}, std::pair{ax, ay + 1}, std::pair{ax + 1, ay + 1}})
+            confirm(bx, by);
         return;
     }
     if (units.size() == 1) {
