@@ -402,6 +402,8 @@ public:
     // One step of the walk; the follow-up of a running trigger.
     void checkNextTrigger();
     void showBattlePhaseMenuAfterTriggers();
+    // Appends to the map's triggers (the map set-up reads them from its file).
+    void addTrigger(std::unique_ptr<Trigger> trigger) { triggers_.push_back(std::move(trigger)); }
     // The battle-phase menu (the replay controls), hidden while a trigger runs.
     bool battlePhaseMenuShown = false;
     int getTriggerWalkNumber() const { return triggerWalk_; }
