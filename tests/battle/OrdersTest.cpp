@@ -10,6 +10,7 @@
 #include "battle/model/AbilityActiveTargetDirection.h"
 #include "battle/model/AbilityActiveTargetSelf.h"
 #include "battle/model/AbilityActiveTargetTile.h"
+#include "battle/model/AbilityAura.h"
 #include "battle/model/MapArray.h"
 #include "engine/LabelTTF.h"
 #include "engine/MenuItem.h"
@@ -50,6 +51,12 @@ public:
     }
     bool isDirectionUsable(int dx, int dy) const override { return dx == 0 && dy == -1; }
     engine::Point getCameraPanPositionForTargetTile(int, int) const override { return {}; }
+};
+
+class Aura : public AbilityAura {
+public:
+    Aura() : AbilityAura("TestAura") {}
+    int auraRange() const override { return 2; }
 };
 
 class OrdersTest : public BattleScreenTest {
@@ -380,12 +387,29 @@ TEST_F(OrdersTest, ASelfAbilityIsAimedByTappingTheOwnBanner) {
     EXPECT_EQ(scene().getAbilityCooldownLabel()->getString(), "[3 round cooldown]");
     harness().advance(0.1);
     EXPECT_NEAR(scene().getAbilityPanel()->getPositionY(), -2, 0.01) << "slid in";
+    scene().getTerrainNode()->setPosition(engine::Point(512, 384) - u->getPosition());
+    EXPECT_TRUE(snapshot("orders-ability-panel"));
     tapBanner(u);
     EXPECT_EQ(f->action, FormationActionUseAbility);
     EXPECT_EQ(f->targetUnit, u);
     EXPECT_EQ(f->abilityName, "TestSelf");
     harness().advance(0.1);
     EXPECT_LT(scene().getAbilityPanel()->getPositionY(), -70) << "slid out";
+}
+
+TEST_F(OrdersTest, AnEnemyShowsItsReachAndItsAura) {
+    Unit* enemy = makeFormation(kInfantry, 2, {{4, 3}})->getAnchor();
+    giveAbility<Aura>(enemy);
+    tapBanner(enemy);
+    EXPECT_EQ(enemy->menuState, State::UnitMenuStateInformation);
+    EXPECT_FALSE(scene().getGroundMarkers(GroundMarkerTypeMovement).empty());
+    harness().advance(0.4);
+    // The fixture's board has no camera limits: put the unit mid-window.
+    engine::Node* terrain = scene().getTerrainNode();
+    terrain->setScale(1);
+    terrain->setPosition(engine::Point(512, 384) - enemy->getPosition());
+    harness().step();
+    EXPECT_TRUE(snapshot("orders-information-extended-radius-and-aura"));
 }
 
 TEST_F(OrdersTest, ZoomHidesBannersAndMenuAndGivesThemBack) {
