@@ -352,6 +352,9 @@ public:
     // A tap on a map tile while a destination or a target tile is chosen:
     // the first tap marks it, a tap on a marked tile gives the order.
     void mapTileTapped(int x, int y);
+    // Deselects at once, without animation, and drops the movement nodes, the
+    // order markers and the ability panel: the units are about to be rebuilt.
+    void deselectForReload();
     // Hooks of the battle tutorials.
     virtual void runTutorial_UNIT_MENU_BASE() {}
     virtual void runTutorial_UNIT_MENU_ORDERS() {}

@@ -147,7 +147,7 @@ void BattleScene::initUnitBannerCategory() {
         radialMenu_->setKeyBackMenuItem(radialClose_);
     }
 
-    SpriteSheetManager::loadSpriteSheet(kPursueSheet);
+    if (!pursueIndicators_[0]) SpriteSheetManager::loadSpriteSheet(kPursueSheet);
     engine::SpriteFrameCache* frames = engine::SpriteFrameCache::sharedSpriteFrameCache();
     for (engine::Sprite*& indicator : pursueIndicators_) {
         if (indicator) continue;
@@ -218,6 +218,7 @@ void BattleScene::deallocUnitBannerCategory() {
     unschedule(engine::schedule_selector(&BattleScene::bounceSelectedTileBanners));
     removeSelectedCircles();
     removeSelectedTileBanners();
+    const bool sheetLoaded = pursueIndicators_[0] != nullptr;
     for (engine::Sprite*& indicator : pursueIndicators_) {
         if (!indicator) continue;
         indicator->stopAllActions();
@@ -231,7 +232,7 @@ void BattleScene::deallocUnitBannerCategory() {
     }
     movementNodes_.clear();
     BattleBoard::setSelectedUnit(nullptr);
-    SpriteSheetManager::unloadSpriteSheet(kPursueSheet);
+    if (sheetLoaded) SpriteSheetManager::unloadSpriteSheet(kPursueSheet);
 }
 
 // --- selection ---
@@ -256,6 +257,22 @@ void BattleScene::setSelectedUnit(Unit* unit) {
     removeSelectedCircles();
     removeSelectedTileBanners();
     BattleBoard::setSelectedUnit(nullptr);
+}
+
+void BattleScene::deselectForReload() {
+    if (Unit* old = getSelectedUnit()) {
+        old->menuState = UnitMenuStateNone;
+        if (engine::Node* parent = old->getParent()) parent->reorderChild(old, old->getIntendedZOrder());
+    }
+    BattleBoard::setSelectedUnit(nullptr);
+    if (radialMenu_) radialMenu_->setVisible(false);
+    menuShownBeforeZoom_ = false;
+    removeSelectedCircles();
+    removeSelectedTileBanners();
+    hideAbilityDescription();
+    movementNodes_.clear();
+    movementDisplayMap.clearMap(0);
+    chosenAbilityIndex = -1;
 }
 
 void BattleScene::attachRadialMenuToUnitBanner() {

@@ -12,7 +12,11 @@
 #include "battle/model/AbilityActiveTargetTile.h"
 #include "battle/model/AbilityAura.h"
 #include "battle/model/MapArray.h"
+#include "battle/model/RoundState.h"
+#include "campaign/CodexMenuLayer.h"
+#include "engine/Director.h"
 #include "engine/LabelTTF.h"
+#include "engine/Scene.h"
 #include "engine/MenuItem.h"
 #include "ui/MenuWithPriority.h"
 
@@ -410,6 +414,38 @@ TEST_F(OrdersTest, AnEnemyShowsItsReachAndItsAura) {
     terrain->setPosition(engine::Point(512, 384) - enemy->getPosition());
     harness().step();
     EXPECT_TRUE(snapshot("orders-information-extended-radius-and-aura"));
+}
+
+TEST_F(OrdersTest, ARebuildOfTheRoundDropsTheSelectionFirst) {
+    BattleFormation* f = makeFormation(kInfantry, 1, {{3, 4}});
+    Unit* enemy = makeFormation(kInfantry, 2, {{5, 3}})->getAnchor();
+    f->order = FormationOrderPursue;
+    f->targetUnit = enemy;
+    tapBanner(f->getAnchor());
+    ASSERT_NE(scene().getPursueIndicator(0)->getParent(), nullptr);
+    tapButton(1);
+    ASSERT_FALSE(scene().getMovementNodes().empty());
+    scene().reloadRoundData(RoundState{});
+    EXPECT_EQ(scene().getSelectedUnit(), nullptr);
+    EXPECT_TRUE(scene().getMovementNodes().empty());
+    EXPECT_FALSE(scene().getRadialMenu()->isVisible());
+    EXPECT_EQ(scene().getPursueIndicator(0)->getParent(), nullptr);
+    // A tap on a tile finds nothing to order.
+    scene().mapTileTapped(3, 2);
+    EXPECT_TRUE(scene().getOrderedFormations().empty());
+}
+
+TEST_F(OrdersTest, TheCodexOpensAtTheSelectedUnitsArticle) {
+    Unit* u = makeFormation(kInfantry, 1, {{3, 4}})->getAnchor();
+    scene().codexTapped(nullptr);
+    harness().step();
+    engine::Scene* battle = harness().runningScene();
+    tapBanner(u);
+    scene().codexTapped(nullptr);
+    harness().advance(1.0);
+    engine::Scene* running = harness().runningScene();
+    ASSERT_NE(running, battle);
+    EXPECT_NE(dynamic_cast<CodexMenuLayer*>(running->getChildByTag(100)), nullptr);
 }
 
 TEST_F(OrdersTest, ZoomHidesBannersAndMenuAndGivesThemBack) {
