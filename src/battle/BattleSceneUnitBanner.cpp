@@ -12,6 +12,7 @@
 #include "app/MusicManager.h"
 #include "app/SpriteSheetManager.h"
 #include "battle/BattleScene.h"
+#include "battle/BattleScreens.h"
 #include "battle/BattleUnit.h"
 #include "battle/UnitBanner.h"
 #include "battle/model/AbilityActiveTargetDirection.h"
@@ -22,7 +23,6 @@
 #include "battle/model/Formation.h"
 #include "battle/model/Pathfinder.h"
 #include "battle/model/Unit.h"
-#include "campaign/CodexMenuLayer.h"
 #include "engine/Animation.h"
 #include "engine/Director.h"
 #include "engine/EaseActions.h"
@@ -442,7 +442,7 @@ void BattleScene::codexTapped(engine::Ref* /*sender*/) {
     Unit* unit = getSelectedUnit();
     if (!unit) return;
     engine::Director* director = engine::Director::sharedDirector();
-    engine::Scene* codex = CodexMenuLayer::scene(director->getWinSize(), unit->unitDataID, true);
+    engine::Scene* codex = BattleScreens::codexScene(director->getWinSize(), unit->unitDataID, true);
     if (codex) director->pushScene(TransitionDissolve::create(0.6f, codex));
 }
 

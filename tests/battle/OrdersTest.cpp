@@ -13,6 +13,7 @@
 #include "battle/model/AbilityAura.h"
 #include "battle/model/MapArray.h"
 #include "battle/model/RoundState.h"
+#include "app/startup/StartupHooks.h"
 #include "campaign/CodexMenuLayer.h"
 #include "engine/Director.h"
 #include "engine/LabelTTF.h"
@@ -436,6 +437,7 @@ TEST_F(OrdersTest, ARebuildOfTheRoundDropsTheSelectionFirst) {
 }
 
 TEST_F(OrdersTest, TheCodexOpensAtTheSelectedUnitsArticle) {
+    StartupHooks::install();
     Unit* u = makeFormation(kInfantry, 1, {{3, 4}})->getAnchor();
     scene().codexTapped(nullptr);
     harness().step();
