@@ -291,7 +291,7 @@ TEST_F(SampleMatchLoopback, ATurnOfMatch77) {
     lib().callMatchMakeTurn(77, orders, 2, answers(), answers()->callback());
     EXPECT_EQ(answer().returnCode, -4);
     EXPECT_EQ(matches().received().size(), 2u);
-    // The next turn, past the script: stored, the opponent to play.
+    // The next turn: stored, the opponent to play.
     lib().callMatchMakeTurn(77, orders, 3, answers(), answers()->callback());
     const Answers::Answer& stored = answer();
     EXPECT_EQ(stored.returnCode, 1);
@@ -301,6 +301,17 @@ TEST_F(SampleMatchLoopback, ATurnOfMatch77) {
     EXPECT_EQ(waiting.roundNumber, 3);
     EXPECT_EQ(waiting.matchStatus, 4);
     EXPECT_EQ(waiting.pendingOrders.size(), 1u);
+
+    // The opponent plays: round 4, the player's turn, not yet seen.
+    const std::string user = SettingsManager::sharedInstance()->ZKNUserId();
+    ASSERT_TRUE(matches().opponentPlays(user, 77));
+    EXPECT_FALSE(matches().opponentPlays(user, 77)) << "only while the account waits";
+    lib().callMatchGetRefresh(77, answers(), answers()->callback());
+    const MatchTable played = MatchTable::readReply(answer().parameters, me);
+    EXPECT_EQ(played.roundNumber, 4);
+    EXPECT_EQ(played.matchStatus, 3);
+    EXPECT_TRUE(played.pendingOrders.empty());
+    EXPECT_FALSE(played.getOwnerFaction()->latestRoundSeen);
 }
 
 }  // namespace
