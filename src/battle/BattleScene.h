@@ -268,6 +268,8 @@ public:
     void setRangeToggleVisible(bool visible);
     // True: the selected unit's movement range shows; false: its attack range.
     bool rangeDisplayMovement = true;
+    // Back to the movement range with its pictures (a new selection).
+    void resetRangeToggle();
     void submitTurnBtnTapped(engine::Ref* sender);
     void refreshBtnTapped(engine::Ref* sender);
     void replayBtnTapped(engine::Ref* sender);

@@ -239,6 +239,11 @@ void BattleScene::setRangeTogglePictures(bool movement) {
     rangeToggleButton_->setDisabledImage(engine::Sprite::create(normal));
 }
 
+void BattleScene::resetRangeToggle() {
+    rangeDisplayMovement = true;
+    setRangeTogglePictures(true);
+}
+
 void BattleScene::updateTileLabels(int /*x*/, int /*y*/) {}
 
 void BattleScene::hideTouchCaptureLayer() {}

@@ -481,6 +481,47 @@ TEST_F(BattleTurns, AStatusAnswerRefreshesOnlyForANewStatusAndARefreshKeepsTheSe
     EXPECT_EQ(scene->getBattleScenePhase(), BattleScenePhaseBattle);
 }
 
+TEST_F(BattleTurns, TheRangeToggleFlipsOnlyWithASelectedUnit) {
+    BattleScene* scene = openMatch();
+    ASSERT_NE(scene, nullptr);
+    scene->toggleMovementBtnTapped(nullptr);
+    EXPECT_TRUE(scene->rangeDisplayMovement) << "nothing without a selected unit";
+
+    scene->setSelectedUnit(scene->getUnitWithGameID(2));
+    scene->toggleMovementBtnTapped(nullptr);
+    EXPECT_FALSE(scene->rangeDisplayMovement);
+    EXPECT_FALSE(scene->getGroundMarkers(GroundMarkerTypeAttackOutOfRange).empty() &&
+                 scene->getGroundMarkers(GroundMarkerTypeAttackInRange).empty());
+    EXPECT_TRUE(scene->getGroundMarkers(GroundMarkerTypeMovement).empty());
+    scene->toggleMovementBtnTapped(nullptr);
+    EXPECT_TRUE(scene->rangeDisplayMovement);
+    EXPECT_FALSE(scene->getGroundMarkers(GroundMarkerTypeMovement).empty());
+    scene->toggleMovementBtnTapped(nullptr);
+    scene->resetRangeToggle();
+    EXPECT_TRUE(scene->rangeDisplayMovement);
+}
+
+TEST_F(BattleTurns, ReplayAsksFirstOnlyWhenOrdersWereGiven) {
+    BattleScene* scene = openMatch();
+    ASSERT_NE(scene, nullptr);
+    scene->getOrderedFormations().push_back(scene->getFormationWithID(1));
+    scene->replayBtnTapped(nullptr);
+    ASSERT_NE(messageBox(), nullptr);
+    EXPECT_EQ(boxText(messageBox()), text("BattleScene", "ReplayPrompt"));
+    messageBox()->getButton1()->activate();
+    frames(1);
+    EXPECT_EQ(scene->getBattleScenePhase(), BattleScenePhaseCommand);
+    EXPECT_EQ(scene->getOrderedFormations().size(), 1u);
+
+    // Without orders the round replays at once.
+    scene->getOrderedFormations().clear();
+    scene->replayBtnTapped(nullptr);
+    EXPECT_EQ(messageBox(), nullptr);
+    EXPECT_EQ(scene->getBattleScenePhase(), BattleScenePhaseBattle);
+    ASSERT_TRUE(until([&] { return ready(scene); }));
+    EXPECT_EQ(scene->getRoundNum(), 2);
+}
+
 // --- the second-brigade picker ---
 
 class BrigadePicker : public BattleTurns {
