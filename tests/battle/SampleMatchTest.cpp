@@ -314,5 +314,30 @@ TEST_F(SampleMatchLoopback, ATurnOfMatch77) {
     EXPECT_FALSE(played.getOwnerFaction()->latestRoundSeen);
 }
 
+TEST_F(SampleMatchLoopback, TheSecondBrigadeIsDeployedOnce) {
+    const int me = signIn();
+    ASSERT_GT(me, 0);
+    lib().callMatchDeployBrigade(78, 2, 2, answers(), answers()->callback());
+    EXPECT_EQ(answer().returnCode, -2);
+    lib().callMatchDeployBrigade(77, 2, 2, answers(), answers()->callback());
+    EXPECT_EQ(answer().returnCode, -1) << "match 77 has its second brigade";
+
+    lib().callMatchDeployBrigade(82, 2, 2, answers(), answers()->callback());
+    const Answers::Answer& deployed = answer();
+    ASSERT_EQ(deployed.returnCode, 1);
+    EXPECT_EQ(TurnReply::read(deployed.parameters).matchStatus, 3);
+    ASSERT_EQ(matches().receivedDeploys().size(), 2u) << "an unknown match is not recorded";
+    EXPECT_EQ(matches().receivedDeploys()[1].slotId, 2);
+    EXPECT_EQ(matches().receivedDeploys()[1].areaId, 2);
+    lib().callMatchGetRefresh(82, answers(), answers()->callback());
+    const MatchTable after = MatchTable::readReply(answer().parameters, me);
+    EXPECT_TRUE(after.secondBrigadeDeployed);
+    EXPECT_EQ(after.roundNumber, 1) << "the round stays";
+    EXPECT_TRUE(after.getOwnerFaction()->latestRoundSeen);
+
+    lib().callMatchDeployBrigade(82, 2, 2, answers(), answers()->callback());
+    EXPECT_EQ(answer().returnCode, -1) << "once a match";
+}
+
 }  // namespace
 }  // namespace battletest
