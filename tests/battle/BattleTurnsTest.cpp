@@ -484,6 +484,11 @@ TEST_F(BattleTurns, AStatusAnswerRefreshesOnlyForANewStatusAndARefreshKeepsTheSe
 TEST_F(BattleTurns, TheRangeToggleFlipsOnlyWithASelectedUnit) {
     BattleScene* scene = openMatch();
     ASSERT_NE(scene, nullptr);
+    // The rows of buttons are on the battle layer, not the scene.
+    for (engine::Node* row : {scene->getTopRow(), scene->getBottomRow()}) {
+        EXPECT_EQ(row->getParent(), scene);
+        EXPECT_EQ(row->getZOrder(), BattleScene::kHUDZ);
+    }
     scene->toggleMovementBtnTapped(nullptr);
     EXPECT_TRUE(scene->rangeDisplayMovement) << "nothing without a selected unit";
 
