@@ -279,6 +279,7 @@ TEST_F(TurnsEndToEnd, TheSecondBrigadeIsDeployedThroughThePicker) {
     ASSERT_NE(scene, nullptr);
     ASSERT_TRUE(until([&] { return commandPhaseReady(scene); }));
     EXPECT_FALSE(scene->getHasDeployedSecondBrigade());
+    EXPECT_EQ(scene->getUnitWithGameID(3), nullptr);
     EXPECT_FALSE(scene->isSubmitVisible()) << "deployment first";
     // Only the player's area other than 1 gets a button.
     ASSERT_EQ(scene->getDeploymentMenu()->getChildren().size(), 1u);
@@ -316,6 +317,8 @@ TEST_F(TurnsEndToEnd, TheSecondBrigadeIsDeployedThroughThePicker) {
     // The round is replayed from its start and ordered again, now with Submit.
     ASSERT_TRUE(until([&] { return scene->getHasDeployedSecondBrigade() && commandPhaseReady(scene); }));
     EXPECT_EQ(scene->getRoundNum(), 1);
+    ASSERT_NE(scene->getUnitWithGameID(3), nullptr) << "the brigade stands in its area";
+    EXPECT_EQ(std::pair(scene->getUnitWithGameID(3)->getX(), scene->getUnitWithGameID(3)->getY()), std::pair(1, 2));
     EXPECT_TRUE(scene->isSubmitVisible());
     EXPECT_TRUE(scene->isSubmitEnabled());
     EXPECT_TRUE(scene->getDeploymentMenu()->getChildren().empty());
