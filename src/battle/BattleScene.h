@@ -268,8 +268,10 @@ public:
     void updateRoundLabel();
     MenuWithPriority* getReplayControls() const { return replayControls_; }
     void setReplayControlsVisible(bool visible);
+    bool areReplayControlsShown() const { return replayControlsShown_; }
     MenuWithPriority* getRangeToggleMenu() const { return rangeToggleMenu_; }
     void setRangeToggleVisible(bool visible);
+    bool isRangeToggleShown() const { return rangeToggleShown_; }
     // True: the selected unit's movement range shows; false: its attack range.
     bool rangeDisplayMovement = true;
     // Back to the movement range with its pictures (a new selection).
@@ -435,8 +437,6 @@ public:
     int chosenAbilityIndex = 0;
     // The HUD's range toggle: shown for units that cannot take orders, and
     // its mode (attack when set, else movement).
-    bool rangeToggleMenuShown = false;
-    bool extendedRadiusAttackMode = false;
 
     // --- Combat ---
     void initCombatCategory();
@@ -480,7 +480,6 @@ public:
     // Appends to the map's triggers (the map set-up reads them from its file).
     void addTrigger(std::unique_ptr<Trigger> trigger) { triggers_.push_back(std::move(trigger)); }
     // The battle-phase menu (the replay controls), hidden while a trigger runs.
-    bool battlePhaseMenuShown = false;
     int getTriggerWalkNumber() const { return triggerWalk_; }
 
     // --- Tutorial ---
@@ -552,6 +551,8 @@ private:
     engine::SpriteBatchNode* groundMarkerBatch_ = nullptr;
     AuraLayer* auraLayer_ = nullptr;
     MenuWithPriority* deploymentMenu_ = nullptr;
+    bool replayControlsShown_ = false;
+    bool rangeToggleShown_ = false;
     BattleSceneOutlineOverlay* outlineOverlay_ = nullptr;
     BattleSceneFlatOverlay* flatOverlay_ = nullptr;
     std::vector<engine::Sprite*> groundMarkers_[kGroundMarkerTypeCount];

@@ -223,10 +223,12 @@ void BattleScene::updateRoundLabel() {
 }
 
 void BattleScene::setReplayControlsVisible(bool visible) {
+    replayControlsShown_ = visible;
     if (replayControls_) replayControls_->setVisible(visible);
 }
 
 void BattleScene::setRangeToggleVisible(bool visible) {
+    rangeToggleShown_ = visible;
     if (rangeToggleMenu_) rangeToggleMenu_->setVisible(visible);
 }
 

@@ -131,7 +131,7 @@ protected:
     // The splash's nodes: what the battle layer holds at the splash's z besides the waiting label.
     static std::size_t splashNodes(BattleScene* scene) {
         return static_cast<std::size_t>(std::count_if(scene->getChildren().begin(), scene->getChildren().end(), [&](engine::Node* n) {
-            return n->getZOrder() == BattleScene::kSplashZ && n != scene->getStatusLabel();
+            return n->getZOrder() == BattleScene::kSplashZ && n != scene->getStatusLabel() && n != scene->getAbilityPanel();
         }));
     }
     static std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
