@@ -3,6 +3,7 @@
 #include "app/ShellHooks.h"
 #include "app/StoreWrapper_JNI.h"
 #include "battle/BattleTutorialPhase.h"
+#include "campaign/BrigadeSummary.h"
 #include "campaign/CodexMenuLayer.h"
 #include "campaign/ContractsLayer.h"
 #include "engine/Scene.h"
@@ -66,6 +67,10 @@ void StartupHooks::install() {
     hooks.showBusyLayer = &KVGlobals::addOrUpdateBusyLayerToFirstSceneParent;
     hooks.removeBusyLayer = &KVGlobals::removeBusyLayerFromFirstSceneParent;
     hooks.isLoginScreen = &isLoginScreen;
+
+    KVGlobals::setBrigadeSummaryFactory([](int brigadeTypeId, int progressId) -> engine::Node* {
+        return BrigadeSummary::createWithBrigadeID(brigadeTypeId, progressId);
+    });
 
     UiHooks::Table& ui = UiHooks::table();
     ui.clearSessionLists = [] {
