@@ -178,8 +178,9 @@ bool CodexMenuArticleBrigade::init(int brigadeTemplateId, const engine::Size& si
     formation_->setPosition(win.width - tw / 2 - W / 2, content.height + 5.5f * th / 4);
     const engine::Point baseAt = convertToNodeSpace(formation_->convertToWorldSpace(base->getPosition()));
     label->setPosition(W / 2, baseAt.y - base->getContentSize().height * 0.9f * formation_->getScale() / 2);
-    engine::LayerColor* backdrop = engine::LayerColor::create({0, 200, 0, 255}, win.width, win.height);
-    addChild(backdrop, -2147483647 - 1);
+    // The section's own backing: one of the window's size would cover what lies above it.
+    addChild(engine::LayerColor::create({0, 200, 0, 255}, getContentSize().width, getContentSize().height),
+             -2147483647 - 1);
     ignoreAnchorPointForPosition(false);
     return true;
 }

@@ -115,8 +115,9 @@ bool CodexMenuArticleCharacter::init(int attachmentId, const engine::Size& size)
     }
     divider->setPosition(getContentSize().width / 2, E - d);
     words->setPosition(0, E - d - divider->getContentSize().height - d / 2);
-    const engine::Size win = engine::Director::sharedDirector()->getWinSize();
-    addChild(engine::LayerColor::create({0, 200, 0, 255}, win.width, win.height), -2147483647 - 1);
+    // The section's own backing: one of the window's size would cover what lies above it.
+    addChild(engine::LayerColor::create({0, 200, 0, 255}, getContentSize().width, getContentSize().height),
+             -2147483647 - 1);
     ignoreAnchorPointForPosition(false);
     return true;
 }
