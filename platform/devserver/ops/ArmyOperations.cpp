@@ -37,6 +37,10 @@ int intOf(const RT::Object* value) {
     if (!value || value->getType() != RT::TypeCode::INTEGER || value->getDimensions() != 0) return 0;
     return *value->elements<int>();
 }
+bool boolOf(const RT::Object* value) {
+    if (!value || value->getType() != RT::TypeCode::BOOLEAN || value->getDimensions() != 0) return false;
+    return *value->elements<bool>();
+}
 int keyOf(const RT::Hashtable& table, unsigned i) {
     const RT::Object& key = table.getKeyAt(i);
     return key.getType() == RT::TypeCode::INTEGER ? *key.elements<int>() : 0;
@@ -163,7 +167,7 @@ int ArmyOperations::respec(const std::string& userId, int progressId, OperationR
         for (unsigned i = 0; i < divisions->size(); ++i) {
             const RT::Hashtable* division = asTable(&(*divisions)[i]);
             const RT::Hashtable* slots = division ? asTable(intKeyed(*division, 2)) : nullptr;
-            if (!slots || !intOf(intKeyed(*division, 3))) continue;
+            if (!slots || !boolOf(intKeyed(*division, 3))) continue;
             for (unsigned k = 0; k < slots->size(); ++k)
                 if (const RT::Hashtable* slot = asTable(&(*slots)[k]); slot && intOf(intKeyed(*slot, 1)) == progressId)
                     return -2;
