@@ -608,3 +608,35 @@ TEST_F(BrigadeSummarySnapshotTest, CollapsedExpandedAndDescription) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BrigadeSummaryTest, CommanderWithoutRecordOrPortraitShowsNoPicture) {
+    // Attachment 2 has the portrait "none" in the asset pack; 5 has no record.
+    AttachmentData drummer(2, "Drummer");
+    drummer.name = "Drummer";
+    GameDataCatalog<AttachmentData>::table().push_back(drummer);
+    BrigadeData noPortrait(7, "Drum Corps", 1, 2, 1);
+    noPortrait.unitIds[0] = 1;
+    BrigadeData noRecord(8, "Lost Corps", 1, 5, 1);
+    noRecord.unitIds[0] = 1;
+    GameDataCatalog<BrigadeData>::table().push_back(noPortrait);
+    GameDataCatalog<BrigadeData>::table().push_back(noRecord);
+    for (const auto& [type, name] : {std::pair{7, "Drummer"}, std::pair{8, ""}}) {
+        BrigadeSummary* p = open(type, 0);
+        ASSERT_NE(p, nullptr);
+        engine::Node* frame = p->getPlate()->getChildByTag(BrigadeSummary::kCharacterFrameTag);
+        int pictures = 0;
+        std::string shown = "(none)";
+        for (engine::Node* child : frame->getChildren()) {
+            if (auto* label = dynamic_cast<engine::LabelTTF*>(child)) shown = label->getString();
+            else if (dynamic_cast<engine::Sprite*>(child) && child->getZOrder() == -1) ++pictures;
+        }
+        EXPECT_EQ(pictures, 0) << type;
+        EXPECT_EQ(shown, name) << type;
+        p->declineTapped(nullptr);
+        harness_.step();
+    }
+}
+
+}  // namespace
