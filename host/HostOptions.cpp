@@ -1,5 +1,7 @@
 #include "HostOptions.h"
 
+#include "ScreenOpener.h"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -62,7 +64,7 @@ bool writableFolder(const std::string& path, std::string& why) {
 void HostOptions::usage(std::FILE* out) {
     std::fprintf(out,
                  "usage: vosk-host [--size WxH] [--data DIR] [--assets DIR] [--frames N | --seconds S] [--jvm] "
-                 "[--dump] [--server HOST:PORT] [--login EMAIL PASSWORD] [--headless] [--screenshots DIR]\n"
+                 "[--dump] [--server HOST:PORT] [--login EMAIL PASSWORD] [--open NAME] [--headless] [--screenshots DIR]\n"
                  "  --size WxH    surface size handed to the native init (default 1280x800, each side up to %d)\n"
                  "  --data DIR    writable folder, made when missing: key-value store and cache files\n"
                  "                (default: a new temp folder, removed when the run ends)\n"
@@ -75,6 +77,9 @@ void HostOptions::usage(std::FILE* out) {
                  "                is looked up once, at start; the frames then keep to real time\n"
                  "  --login EMAIL PASSWORD  store the account with automatic login on before the launch, so the\n"
                  "                login screen logs in by itself (with --jvm the password is enciphered)\n"
+                 "  --open NAME   once the main menu runs after the login: recruiting (the recruiting screen\n"
+                 "                over it), brigade:TYPE:PROGRESS (that brigade's panel) or article (our sample\n"
+                 "                article in the codex)\n"
                  "  --headless    no window, even when a display is there (without one the run is headless)\n"
                  "  --screenshots DIR  where F12 in the window writes its screenshots (default: here)\n",
                  kMaxSide, static_cast<int>(kDefaultSeconds * FrameLoop::kFramesPerSecond), FrameLoop::kFramesPerSecond);
@@ -129,6 +134,14 @@ HostOptions::Parsed HostOptions::parse(int argc, char** argv) {
             }
             loginEmail = argv[++i];
             loginPassword = argv[++i];
+        } else if (arg == "--open") {
+            const char* v = value();
+            if (!v || !ScreenOpener().parse(v)) {
+                std::fprintf(stderr, "vosk-host: --open wants recruiting, article or brigade:TYPE:PROGRESS, not %s\n",
+                             v ? v : "nothing");
+                return Parsed::Error;
+            }
+            open = v;
         } else if (arg == "--jvm") {
             jvm = true;
         } else if (arg == "--headless") {

@@ -28,6 +28,8 @@ struct HostOptions {
     // --login: the account the existing-account login screen logs in with.
     std::string loginEmail;
     std::string loginPassword;
+    // --open: a screen to put on once the main menu runs (see ScreenOpener).
+    std::string open;
 
     // Reads the arguments over the defaults, strictly: a value with anything
     // after it, out of range or signed is refused. Error has already said why

@@ -17,6 +17,7 @@
 #include "HostOptions.h"
 #include "HostWindow.h"
 #include "ScratchFolder.h"
+#include "ScreenOpener.h"
 #include "app/JavaNames.h"
 #include "app/SettingsManager.h"
 #include "engine/FileUtils.h"
@@ -95,6 +96,8 @@ int main(int argc, char** argv) {
     if (!o.server.empty())
         for (int type = 1; type <= 3; ++type) ServerLib::getInstance()->replaceServerAddress(type, o.serverAddress);
 
+    ScreenOpener opener;
+    opener.parse(o.open);
     HostJvm java;
     FrameLoop::Step step;
     if (o.jvm) {
@@ -103,12 +106,20 @@ int main(int argc, char** argv) {
         if (!java.start()) return 1;
         storeLogin(o);
         if (!java.surfaceCreated(o.width, o.height)) return 1;
-        step = [&java] { return java.drawFrame(); };
-        if (windowed) step = [&java, &window] { return java.drawFrame() && window.step(); };
+        step = [&java, &opener] {
+            opener.step();
+            return java.drawFrame();
+        };
+        if (windowed)
+            step = [&java, &window, &opener] {
+                opener.step();
+                return java.drawFrame() && window.step();
+            };
     } else {
         storeLogin(o);
         VOSK_RENDERER_NATIVE(nativeInit)(nullptr, nullptr, o.width, o.height);
-        step = [windowed, &window] {
+        step = [windowed, &window, &opener] {
+            opener.step();
             VOSK_RENDERER_NATIVE(UpdateNetwork)(nullptr, nullptr);
             return !windowed || window.step();
         };

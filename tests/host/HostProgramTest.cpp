@@ -139,6 +139,14 @@ TEST(HostProgramTest, OptionsAreCheckedStrictlyBeforeTheFirstFrame) {
         {{"--login", "player@example.com"}, 2, "--login wants an e-mail and a password"},
         {{"--login", "", "secret"}, 2, "--login wants"},
         {{"--login", "player@example.com", "hunter2-secret"}, 0, ""},
+        {{"--open", "recruiting"}, 0, ""},
+        {{"--open", "article"}, 0, ""},
+        {{"--open", "brigade:3:203"}, 0, ""},
+        {{"--open", "brigade:3"}, 2, "--open wants"},
+        {{"--open", "brigade:-3:1"}, 2, "--open wants"},
+        {{"--open", "brigade:3:1x"}, 2, "--open wants"},
+        {{"--open", "store"}, 2, "--open wants"},
+        {{"--open"}, 2, "--open wants"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;

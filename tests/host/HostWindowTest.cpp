@@ -241,3 +241,40 @@ TEST_F(HostWindowTest, HeadlessKeepsTheWindowShut) {
 }
 
 }  // namespace
+
+TEST_F(HostWindowTest, OpenPutsEachArmyScreenOnOnceTheMainMenuRuns) {
+    const std::string email = "marshal@example.com";
+    const std::string password = "flags-at-dawn-3";
+    const std::string db = tmp_ + "/accounts.db";
+    Child add({VOSK_DEVSERVER_PATH, "--db", db, "--add-account", email, password}, {}, tmp_ + "/add");
+    const int added = add.wait(30000);
+    ASSERT_TRUE(WIFEXITED(added) && WEXITSTATUS(added) == 0) << added << readFile(tmp_ + "/add.err");
+    const std::string serverOut = tmp_ + "/server";
+    Child server({VOSK_DEVSERVER_PATH, "--port", "0", "--world", VOSK_WORLD_DIR, "--db", db}, {}, serverOut);
+    const std::string listening = "vosk-devserver listening on 127.0.0.1:";
+    ASSERT_TRUE(waitForText(serverOut, listening, 20000)) << readFile(serverOut) << readFile(serverOut + ".err");
+    const std::string said = readFile(serverOut);
+    const std::string address =
+        "127.0.0.1:" + std::to_string(std::stoi(said.substr(said.find(listening) + listening.size(), 5)));
+
+    const struct {
+        const char* name;
+        const char* opened;
+    } screens[] = {
+        {"recruiting", "vosk-host: opened the recruiting screen"},
+        {"brigade:3:203", "vosk-host: opened the brigade panel of type 3, brigade 203"},
+        {"article", "vosk-host: opened the sample article in the codex"},
+    };
+    int n = 0;
+    for (const auto& screen : screens) {
+        const std::string out = tmp_ + "/open" + std::to_string(++n);
+        // The stored password is enciphered by the Java side: the login needs --jvm.
+        Child host({VOSK_HOST_PATH, "--jvm", "--headless", "--size", "800x480", "--seconds", "600", "--server", address,
+                    "--login", email, password, "--open", screen.name},
+                   env(), out);
+        EXPECT_TRUE(waitForText(out, screen.opened, 90000)) << readFile(out) << readFile(out + ".err");
+        host.signal(SIGTERM);
+        host.wait(20000);
+        EXPECT_EQ(readFile(out + ".err").find("runtime error"), std::string::npos) << readFile(out + ".err");
+    }
+}

@@ -32,7 +32,8 @@ TEST_F(SidePlists, LookupsByIdInTheSamplePack) {
     EXPECT_STREQ(AttachmentData::getAttachmentPortrait(1), "attachment_standard_portrait.png");
     EXPECT_STREQ(AttachmentData::getAttachmentSplash(1), "attachment_standard_splash.png");
     EXPECT_NE(AttachmentData::getAttachmentDescription(1), nullptr);
-    EXPECT_EQ(AttachmentData::getAttachmentIcon(2), nullptr);
+    EXPECT_STREQ(AttachmentData::getAttachmentPortrait(2), "none");
+    EXPECT_EQ(AttachmentData::getAttachmentIcon(3), nullptr);
     EXPECT_STREQ(AdvisorsData::getAdvisorPortrait(1), "advisor_hale_portrait.png");
     EXPECT_STREQ(AdvisorsData::getAdvisorBackground(1), "advisor_background_1.png");
     EXPECT_EQ(AdvisorsData::getAdvisorPortrait(2), nullptr);

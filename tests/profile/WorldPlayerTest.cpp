@@ -187,7 +187,7 @@ TEST_F(WorldPlayerLoopback, TheProfileReadsEveryAccountAnswer) {
     EXPECT_FALSE(profile.getDivisionWithID(12)->usableForContract());  // in a match
     EXPECT_FALSE(profile.getDivisionWithID(15)->usableForContract());  // slot 1 empty
     ASSERT_NE(profile.getBrigadeTypeWithID(1), nullptr);
-    EXPECT_EQ(profile.getBrigadeTypeWithID(1)->medalIds, std::vector<int>{1});
+    EXPECT_EQ(profile.getBrigadeTypeWithID(1)->medalIds, (std::vector<int>{1, 2, 3, 4, 5}));
 
     ASSERT_EQ(profile.contracts.size(), 3u);
     EXPECT_EQ(profile.contracts[0].description, "Hold the ford.\nThen the hill.");

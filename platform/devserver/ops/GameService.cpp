@@ -48,6 +48,8 @@ bool GameService::open(const GameServerOptions& options, std::string& error) {
             return false;
         }
         storeOperations_->install(*operations_);
+        armyOperations_ = std::make_unique<ArmyOperations>(world_, worldPlayer_);
+        armyOperations_->install(*operations_);
     }
     return true;
 }

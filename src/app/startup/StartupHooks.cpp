@@ -4,6 +4,7 @@
 #include "app/StoreWrapper_JNI.h"
 #include "battle/BattleScreens.h"
 #include "battle/BattleTutorialPhase.h"
+#include "campaign/BrigadeSummary.h"
 #include "campaign/CodexMenuLayer.h"
 #include "campaign/ContractsLayer.h"
 #include "engine/Scene.h"
@@ -67,6 +68,10 @@ void StartupHooks::install() {
     hooks.showBusyLayer = &KVGlobals::addOrUpdateBusyLayerToFirstSceneParent;
     hooks.removeBusyLayer = &KVGlobals::removeBusyLayerFromFirstSceneParent;
     hooks.isLoginScreen = &isLoginScreen;
+
+    KVGlobals::setBrigadeSummaryFactory([](int brigadeTypeId, int progressId) -> engine::Node* {
+        return BrigadeSummary::createWithBrigadeID(brigadeTypeId, progressId);
+    });
 
     UiHooks::Table& ui = UiHooks::table();
     ui.clearSessionLists = [] {

@@ -1,0 +1,272 @@
+// The recruiting screen and the brigade panel as a player uses them: logged
+// in against the development server on loopback, the screens opened over the
+// main menu as the host's --open does, on the harness's manual clock. Every
+// wait is bounded in frames and real time.
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "StoreTestSupport.h"
+#include "app/Localization.h"
+#include "app/SettingsManager.h"
+#include "campaign/BrigadeSummary.h"
+#include "campaign/CodexMenuCategoryLayer.h"
+#include "campaign/CodexMenuLayer.h"
+#include "campaign/RecruitBrigadeLayer.h"
+#include "devserver/DevServer.h"
+#include "devserver/ops/GameServerOptions.h"
+#include "devserver/ops/GameService.h"
+#include "engine/NotificationCenter.h"
+#include "engine/TransitionScene.h"
+#include "frontend/LoginExistingAccountScene.h"
+#include "frontend/PopupStoreLayer.h"
+#include "profile/CatalogFiles.h"
+#include "ui/MenuWithPriority.h"
+#include "ui/ExtendedEditBox.h"
+#include "ui/Tab.h"
+
+#ifndef FRONTEND_WORLD_DIR
+#error "FRONTEND_WORLD_DIR names the sample world"
+#endif
+
+namespace storetest {
+namespace {
+
+constexpr int kMaxFrames = 60 * 120;
+constexpr auto kMaxRealTime = std::chrono::seconds(40);
+constexpr const char* kEmail = "recruiter@example.com";
+constexpr const char* kPassword = "drums-and-banners";
+
+class Counter : public engine::Ref {
+public:
+    void hit(engine::Ref*) { ++count; }
+    int count = 0;
+};
+
+std::string allText(engine::Node* root) {
+    std::string out;
+    if (!root) return out;
+    if (auto* l = dynamic_cast<engine::LabelTTF*>(root)) out += l->getString() + "|";
+    for (engine::Node* child : root->getChildren()) out += allText(child);
+    return out;
+}
+
+class ArmyScreensEndToEndTest : public StoreTest {
+protected:
+    ArmyScreensEndToEndTest() {
+        java_.defineCipher();
+        char pattern[] = "/tmp/vosk-army-XXXXXX";
+        if (::mkdtemp(pattern)) folder_ = pattern;
+        const std::string folder = folder_;
+        CatalogFiles::setCacheFolderProvider([folder] { return folder; });
+        IAPProduct::getProductList().clear();
+    }
+    ~ArmyScreensEndToEndTest() override {
+        ServerLib::purgeInstance();
+        if (server_) server_->stop();
+        CatalogFiles::setCacheFolderProvider(nullptr);
+        if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    }
+    void SetUp() override {
+        ServerLib::purgeInstance();
+        devserver::GameServerOptions options;
+        options.db = ":memory:";
+        options.world = FRONTEND_WORLD_DIR;
+        std::string error;
+        ASSERT_TRUE(service_.open(options, error)) << error;
+        devserver::DevServerOptions transport;
+        transport.port = 0;
+        server_ = std::make_unique<devserver::DevServer>(service_.operations(), transport);
+        ASSERT_TRUE(server_->start());
+        ASSERT_TRUE(ServerLib::getInstance()->replaceServerAddress(LoginExistingAccountScene::kLiveServerType,
+                                                                   "127.0.0.1:" + std::to_string(server_->port())));
+        ASSERT_EQ(service_.accounts().registerWithEmail(kEmail, kPassword, "Recruiter"), 1);
+        service_.players()->setTutorialState(0);
+        service_.operations().setLogging(true);
+    }
+    void liveFrame() {
+        frame();
+        server_->poll();
+    }
+    bool until(const std::function<bool()>& done) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kMaxFrames && std::chrono::steady_clock::now() - start < kMaxRealTime; ++i) {
+            if (done()) return true;
+            liveFrame();
+        }
+        return done();
+    }
+    void settle(int n = 40) {
+        for (int i = 0; i < n; ++i) liveFrame();
+    }
+    void snapshot(const std::string& name) {
+        std::filesystem::create_directories(FRONTEND_SNAPSHOT_DIR);
+        EXPECT_TRUE(harness_.snapshot(std::string(FRONTEND_SNAPSHOT_DIR) + "/" + name + ".png"));
+    }
+    MainMenuScene* logIn() {
+        harness_.runScene(LoginExistingAccountScene::scene());
+        LoginExistingAccountScene* screen = nullptr;
+        until([&] {
+            screen = dynamic_cast<LoginExistingAccountScene*>(
+                harness_.runningScene()->getChildByTag(LoginExistingAccountScene::kLayerTag));
+            return screen != nullptr;
+        });
+        if (!screen) return nullptr;
+        harness_.advance(1.0);
+        liveFrame();
+        EXPECT_TRUE(harness_.typeText(screen->getEmailBox(), kEmail));
+        EXPECT_TRUE(harness_.typeText(screen->getPasswordBox(), kPassword, true));
+        MainMenuScene* scene = nullptr;
+        until([&] { return (scene = dynamic_cast<MainMenuScene*>(harness_.runningScene())) != nullptr; });
+        settle();
+        return scene;
+    }
+    BrigadeSummary* panel() const {
+        for (engine::Node* child : harness_.runningScene()->getChildren())
+            if (auto* p = dynamic_cast<BrigadeSummary*>(child)) return p;
+        return nullptr;
+    }
+    void tapNode(engine::Node* node) {
+        harness_.tap(centre(node));
+        settle(3);
+    }
+    // The world's offers, as the recruit-shop data would hold them.
+    static void fillRecruitData() {
+        std::vector<BrigadeRecruitable>& offers = PlayerStatLayer::sharedLayer()->recruitableBrigades;
+        offers.clear();
+        for (auto [type, name, price] : {std::tuple{2, "Painted Warband", 20}, std::tuple{3, "Temple Guard", 80},
+                                         std::tuple{1, "First Legion", 30}}) {
+            BrigadeRecruitable r;
+            r.brigade.brigadeTypeId = type;
+            r.brigade.name = name;
+            r.sortValue = price;
+            offers.push_back(r);
+        }
+    }
+
+    std::string folder_;
+    devserver::GameService service_;
+    std::unique_ptr<devserver::DevServer> server_;
+};
+
+TEST_F(ArmyScreensEndToEndTest, HireAnAdvisorThenBrowseABrigadeIntoTheCodex) {
+    MainMenuScene* scene = logIn();
+    ASSERT_NE(scene, nullptr) << harness_.dump();
+    fillRecruitData();
+    RecruitBrigadeLayer* recruit = RecruitBrigadeLayer::create();
+    scene->addChild(recruit, 1000);
+    settle(3);
+    snapshot("recruiting-all");
+
+    // Advisors, Hire, Yes: op 93, the stats, the new silver.
+    tapNode(recruit->getTabs()[RecruitBrigadeLayer::kAdvisors]->getCenterNode());
+    ASSERT_EQ(recruit->getCurrentTab(), RecruitBrigadeLayer::kAdvisors);
+    snapshot("recruiting-advisors");
+    ASSERT_EQ(recruit->getAdvisorHireButtons().size(), 2u);
+    EXPECT_EQ(recruit->getSilverLabel()->getString(), "1200");
+    tapNode(recruit->getAdvisorHireButtons()[1]);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_NE(allText(boxes()[0]->getContent()).find("Hire Scout Mira"), std::string::npos);
+    tapButton(boxes()[0], 2);
+    ASSERT_TRUE(until([&] { return recruit->getSilverLabel()->getString() == "900" && busyLayer() == nullptr; }))
+        << busyText() << harness_.logText();
+    EXPECT_EQ(service_.army()->hiredAdvisors(SettingsManager::sharedInstance()->ZKNUserId()).count(2), 1u);
+
+    // All: a brigade plate opens its panel.
+    fillRecruitData();
+    // The sidebar, still on stage under the screen, takes the touches over the
+    // left-hand tabs first: the tab is pressed through its handler.
+    recruit->tabTapped(recruit->getTabs()[RecruitBrigadeLayer::kAll]);
+    settle(3);
+    ASSERT_EQ(recruit->getCurrentTab(), RecruitBrigadeLayer::kAll);
+    ASSERT_EQ(recruit->getBrigadeRows().size(), 3u) << recruit->getOfferedBrigades().size();
+    Counter closed;
+    closed.retain();
+    engine::NotificationCenter::getInstance()->addObserver(&closed, engine::callfuncO_selector(&Counter::hit),
+                                                           BrigadeSummary::kClosedNotification, nullptr);
+    // Sorted by price: the First Legion is the second offer.
+    ASSERT_EQ(recruit->getOfferedBrigades()[1].brigade.brigadeTypeId, 1);
+    tapNode(recruit->getBrigadeRows()[1]);
+    BrigadeSummary* p = panel();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->getBrigadeTypeID(), 1);
+    tapNode(p->getExpandButton());
+    settle(180);
+    ASSERT_TRUE(p->isExpanded());
+    ASSERT_FALSE(p->isAnimating());
+    // A banner: the unit button; it opens the codex on that unit, faded in.
+    engine::Node* legionary = p->getUnitNode()->getChildByTag(0);
+    ASSERT_NE(legionary, nullptr);
+    harness_.tap(centre(legionary));
+    settle(2);
+    ASSERT_TRUE(p->getUnitInfoButton()->isVisible());
+    const int unitId = p->getUnitInfoButton()->getTag();
+    tapNode(p->getUnitInfoButton());
+    EXPECT_NE(dynamic_cast<engine::TransitionFade*>(harness_.runningScene()), nullptr);
+    settle(40);
+    auto* codex = dynamic_cast<CodexMenuLayer*>(harness_.runningScene()->getChildByTag(CodexMenuLayer::kSceneLayerTag));
+    ASSERT_NE(codex, nullptr) << harness_.dump();
+    EXPECT_TRUE(codex->getUnitList()->isArticleShown());
+    EXPECT_EQ(unitId, 1);
+    EXPECT_TRUE(harness_.backKey());
+    settle(60);
+    ASSERT_EQ(harness_.runningScene(), scene);
+    // Close collapses; close again: gone.
+    tapNode(p->getCloseButton());
+    EXPECT_FALSE(p->isExpanded());
+    settle(120);
+    EXPECT_NE(panel(), nullptr);
+    tapNode(p->getCloseButton());
+    EXPECT_EQ(panel(), nullptr);
+    EXPECT_EQ(closed.count, 1);
+    engine::NotificationCenter::getInstance()->removeObserver(&closed, BrigadeSummary::kClosedNotification);
+    closed.release();
+}
+
+TEST_F(ArmyScreensEndToEndTest, ReplenishTheCoolingBrigadeAndRespecTheScriptedOne) {
+    MainMenuScene* scene = logIn();
+    ASSERT_NE(scene, nullptr);
+    // Ashguard (203) rests about 3,700 s at login.
+    KVGlobals::showBrigadeSummaryPage(3, 203);
+    settle(2);
+    BrigadeSummary* p = panel();
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->getReplenishMenu(), nullptr);
+    const int before = p->getLastRemainingSeconds();
+    EXPECT_GT(before, 3600);
+    settle(130);
+    EXPECT_LT(p->getLastRemainingSeconds(), before);
+    snapshot("brigade-cooling");
+
+    tapNode(p->getReplenishMenu()->getChildByTag(BrigadeSummary::kReplenishButtonTag));
+    ASSERT_EQ(boxes().size(), 1u);
+    tapButton(boxes()[0], 2);
+    const int silver = PlayerStatLayer::sharedLayer()->getSilver();
+    ASSERT_TRUE(until([&] { return p->getReplenishMenu() == nullptr && busyLayer() == nullptr; })) << busyText();
+    EXPECT_LT(PlayerStatLayer::sharedLayer()->getSilver(), silver);
+
+    // The world refuses this brigade's respec: the shortfall it names, then the store.
+    ASSERT_NE(p->getRespecMenu(), nullptr);
+    tapNode(p->getRespecMenu()->getChildren().front());
+    ASSERT_EQ(boxes().size(), 1u);
+    tapButton(boxes()[0], 2);
+    ASSERT_TRUE(until([&] { return p->getRespecShortfall() == 25 && !boxes().empty(); }));
+    EXPECT_EQ(busyLayer(), nullptr);
+    EXPECT_NE(allText(boxes()[0]->getContent()).find("25"), std::string::npos) << allText(boxes()[0]->getContent());
+    tapButton(boxes()[0], 2);
+    PopupStoreLayer* store = nullptr;
+    for (engine::Node* child : p->getChildren())
+        if (auto* s = dynamic_cast<PopupStoreLayer*>(child)) store = s;
+    ASSERT_NE(store, nullptr);
+    store->remove(nullptr);
+    settle(3);
+    // The panel takes taps again.
+    tapNode(p->getArrowsMenu()->getChildren().front());
+    EXPECT_EQ(p->getPage(), 1);
+    (void)scene;
+}
+
+}  // namespace
+}  // namespace storetest
