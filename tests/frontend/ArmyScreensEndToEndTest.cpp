@@ -121,6 +121,12 @@ protected:
         MainMenuScene* scene = nullptr;
         until([&] { return (scene = dynamic_cast<MainMenuScene*>(harness_.runningScene())) != nullptr; });
         settle();
+        // No screen of the game opens the army screens; a plain screen stands
+        // in for their parent, since the lobby's tabs, registered first at
+        // the same priority, would take the taps meant for theirs.
+        if (scene) scene->transitionToMainLayer(engine::Layer::create());
+        harness_.advance(0.5);
+        settle();
         return scene;
     }
     BrigadeSummary* panel() const {
