@@ -48,6 +48,9 @@ bool GameService::open(const GameServerOptions& options, std::string& error) {
             return false;
         }
         storeOperations_->install(*operations_);
+        contractOperations_ = std::make_unique<ContractOperations>(worldPlayer_, worldMatches_, *matchOperations_,
+                                                                   *playerOperations_);
+        contractOperations_->install(*operations_);
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "devserver/ops/AccountStore.h"
+#include "devserver/ops/ContractOperations.h"
 #include "devserver/ops/GameOperations.h"
 #include "devserver/ops/LobbyOperations.h"
 #include "devserver/ops/MatchOperations.h"
@@ -37,6 +38,8 @@ public:
     LobbyOperations* lobby() { return lobbyOperations_.get(); }
     // Purchases and the banner; null without a world.
     StoreOperations* store() { return storeOperations_.get(); }
+    // The campaign's contracts; null without a world.
+    ContractOperations* contracts() { return contractOperations_.get(); }
 
 private:
     AccountStore accounts_;
@@ -48,6 +51,7 @@ private:
     WorldLobby worldLobby_;
     std::unique_ptr<LobbyOperations> lobbyOperations_;
     std::unique_ptr<StoreOperations> storeOperations_;
+    std::unique_ptr<ContractOperations> contractOperations_;
     std::unique_ptr<GameOperations> operations_;
 };
 
