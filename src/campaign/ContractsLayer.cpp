@@ -760,13 +760,22 @@ void ContractsLayer::runTutorialSequence2() {
         tutorialBlocker_->setVisible(false);
         tutorialBlocker_->setTouchEnabled(false);
     }
-    const float s = ui_;
     tutorialSquare_->setVisible(false);
-    tutorialSquare_->setPosition(245 * s, 252 * s);
     tutorialSquare_->setTouchCallback(this, engine::callfunc_selector(&ContractsLayer::runTutorialSequence3));
     engine::Node* node = engine::Node::create();
     node->setTag(kTutorialPin);
     OnPinTouch(node);
+    // The square waits over the bubble's accept button, wherever the pin is.
+    engine::Node* accept = getChildByTag(kAcceptMenuTag) ? getChildByTag(kAcceptMenuTag)->getChildByTag(kAcceptItemTag)
+                                                        : nullptr;
+    engine::Node* pin = tutorialSquare_->getParent();
+    if (accept && pin) {
+        const engine::Size size = accept->getContentSize();
+        tutorialSquare_->setPosition(
+            pin->convertToNodeSpace(accept->convertToWorldSpace({size.width / 2, size.height / 2})));
+    } else {
+        tutorialSquare_->setPosition(245 * ui_, 252 * ui_);
+    }
 }
 
 void ContractsLayer::runTutorialSequence3() {
