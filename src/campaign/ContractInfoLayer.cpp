@@ -65,8 +65,8 @@ bool ContractInfoLayer::initWithClippingSize(const engine::Size& size, const Con
     engine::Node* picture = pictureOf(file);
     if (!picture) {
         pictureMissing_ = true;
-        auto* box = engine::LayerColor::create({64, 64, 64, 255}, kMissingPictureWidth * ui_,
-                                               kMissingPictureHeight * ui_);
+        auto* box =
+            engine::LayerColor::create({64, 64, 64, 255}, kMissingPictureWidth * ui_, kMissingPictureHeight * ui_);
         engine::LabelTTF* label = engine::LabelTTF::create(contract.image, kFont, 14 * ui_);
         label->setPosition(box->getContentSize().width / 2, box->getContentSize().height / 2);
         box->addChild(label);
@@ -76,8 +76,8 @@ bool ContractInfoLayer::initWithClippingSize(const engine::Size& size, const Con
     picture->setTag(0);
     addNodeCenterForScroll(picture, point, 5 * ui_, 5 * ui_);
 
-    engine::LabelTTF* description = engine::LabelTTF::create(contract.description, kFont, 13 * ui_,
-                                                              {textWidth, 0}, engine::kTextAlignmentCenter);
+    engine::LabelTTF* description =
+        engine::LabelTTF::create(contract.description, kFont, 13 * ui_, {textWidth, 0}, engine::kTextAlignmentCenter);
     description->setColor({80, 40, 0});
     description->setTag(0);
     addNodeCenterForScroll(description, point, 0, 0);

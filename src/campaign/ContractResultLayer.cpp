@@ -76,8 +76,8 @@ ContractResultLayer::Answer ContractResultLayer::readAnswer(const RT::Hashtable*
                 if (nation >= 1 && nation <= 5)
                     a.favour[nation] = CatalogReply::intAt(*entry, 3);
                 else
-                    engine::platform::logf(engine::platform::LogLevel::Warn, kTag,
-                                           "favour for nation %d ignored", nation);
+                    engine::platform::logf(engine::platform::LogLevel::Warn, kTag, "favour for nation %d ignored",
+                                           nation);
                 break;
             }
             case 3:
@@ -176,8 +176,8 @@ bool ContractResultLayer::init(const Contract& contract, const Answer& answer) {
         auto* black = engine::LayerColor::create({0, 0, 0, 255}, m, H);
         std::string note = Localization::format("Image \"%s\"\n not found", answer.picture);
         if (note.size() > kNotFoundLimit) note.resize(kNotFoundLimit);
-        engine::LabelTTF* missing = engine::LabelTTF::create(note, kFont, 10 * s, {m - 30 * s, 0},
-                                                             engine::kTextAlignmentCenter);
+        engine::LabelTTF* missing =
+            engine::LabelTTF::create(note, kFont, 10 * s, {m - 30 * s, 0}, engine::kTextAlignmentCenter);
         missing->setPosition(m / 2, H / 2);
         black->addChild(missing);
         black->ignoreAnchorPointForPosition(false);
@@ -219,8 +219,7 @@ bool ContractResultLayer::init(const Contract& contract, const Answer& answer) {
     addNodeLeftForScroll(rewards, point, 5 * s, 0, 0);
 
     if (answer.playerXP != 0) {
-        engine::LabelTTF* xp =
-            label(Localization::format(text("Contracts", "GainedXP"), answer.playerXP), 12 * s, c);
+        engine::LabelTTF* xp = label(Localization::format(text("Contracts", "GainedXP"), answer.playerXP), 12 * s, c);
         xp->setTag(0);
         addNodeLeftForScroll(xp, point, 0, s, 0);
     }
@@ -244,8 +243,8 @@ bool ContractResultLayer::init(const Contract& contract, const Answer& answer) {
     point.x -= 2 * s;
     point.y -= 7 * s;
     plateCursor_ = point;
-    const Brigade* brigade = answer.brigadeId ? PlayerStatLayer::sharedLayer()->getBrigadeWithID(answer.brigadeId)
-                                              : nullptr;
+    const Brigade* brigade =
+        answer.brigadeId ? PlayerStatLayer::sharedLayer()->getBrigadeWithID(answer.brigadeId) : nullptr;
     engine::Sprite* plate = KVGlobals::addBrigadeTemplateToLayer(this, point, kColumnZ, brigade, false, false, false,
                                                                  false, {255, 255, 255, 255});
     items_.push_back(plate);
@@ -265,8 +264,7 @@ bool ContractResultLayer::init(const Contract& contract, const Answer& answer) {
     scroller_.setItems(items_);
 
     engine::NotificationCenter::getInstance()->addObserver(
-        this, engine::callfuncO_selector(&ContractResultLayer::OnBrigadeSummaryClosed), kBrigadeSummaryClosed,
-        nullptr);
+        this, engine::callfuncO_selector(&ContractResultLayer::OnBrigadeSummaryClosed), kBrigadeSummaryClosed, nullptr);
     setTouchEnabled(true);
     setKeypadEnabled(true);
     return true;

@@ -46,6 +46,8 @@ constexpr const char* kMatchConcluded = "MatchConcluded";
 constexpr const char* kSelectSound = "BRFD_SFX_Click_Select.caf";
 constexpr const char* kBackSound = "BRFD_SFX_Click_Back.caf";
 constexpr std::size_t kTextLimit = 254;
+// The get-match answer's match table.
+constexpr char kMatchTableKey = 103;
 
 std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
 
@@ -182,9 +184,9 @@ bool ContractsLayer::init(int pinId, float width, float height) {
     addChild(KVGlobals::createStroke(title, 2.5f * s, {0, 0, 0}), 1);
     addChild(title, 1);
 
-    engine::MenuItemImage* reset =
-        button("Multiplayer-Refresh-Unselected.png", "Multiplayer-Refresh-Selected.png",
-               [this](engine::MenuItem* item) { refreshBtnPressed(item); }, false);
+    engine::MenuItemImage* reset = button(
+        "Multiplayer-Refresh-Unselected.png", "Multiplayer-Refresh-Selected.png",
+        [this](engine::MenuItem* item) { refreshBtnPressed(item); }, false);
     engine::LabelTTF* caption = engine::LabelTTF::create(text("Contracts", "Reset"), kFont, 12 * s);
     caption->setAnchorPoint({0.5f, 1});
     caption->setPosition(reset->getContentSize().width / 2, 0);
@@ -258,8 +260,7 @@ bool ContractsLayer::init(int pinId, float width, float height) {
     engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
     centre->addObserver(this, engine::callfuncO_selector(&ContractsLayer::OnContractsUpdate), kContractsUpdated,
                         nullptr);
-    centre->addObserver(this, engine::callfuncO_selector(&ContractsLayer::OnMatchConcluded), kMatchConcluded,
-                        nullptr);
+    centre->addObserver(this, engine::callfuncO_selector(&ContractsLayer::OnMatchConcluded), kMatchConcluded, nullptr);
 
     const int state = PlayerStatLayer::sharedLayer()->tutorialState;
     if (state != 300 && state != 500 && state != 600 && state != 700 && pinId != -1) {
@@ -312,10 +313,10 @@ void ContractsLayer::addPinsOfTab(int) {
         marker->setAnchorPoint({0.5f, 0});
         marker->setPosition(pin->getContentSize().width / 2, pin->getContentSize().height * 0.7f);
         const float drop = marker->getContentSize().height / 2;
-        marker->runAction(engine::RepeatForever::create(engine::Sequence::create(
-            engine::EaseElasticOut::create(engine::MoveBy::create(0.8f, {0, -drop}), 0.3f),
-            engine::EaseExponentialOut::create(engine::MoveBy::create(0.4f, {0, drop})),
-            engine::DelayTime::create(0.2f), nullptr)));
+        marker->runAction(engine::RepeatForever::create(
+            engine::Sequence::create(engine::EaseElasticOut::create(engine::MoveBy::create(0.8f, {0, -drop}), 0.3f),
+                                     engine::EaseExponentialOut::create(engine::MoveBy::create(0.4f, {0, drop})),
+                                     engine::DelayTime::create(0.2f), nullptr)));
         pin->addChild(marker, 1);
         // A pin lower on the map is drawn in front.
         map_->addChild(pin, static_cast<int>(mapSize.height - at.y));
@@ -478,8 +479,8 @@ void ContractsLayer::OnPinTouch(engine::Node* node) {
     topBar_->setPosition(0, H);
     addChild(topBar_, 18);
     const float barHeight = topBar_->getContentSize().height;
-    static const char* kTitles[] = {"", "MajorContract", "MinorContract", "BorderSkirmish", "MajorContract",
-                                    "TrainingGrounds"};
+    static const char* kTitles[] = {
+        "", "MajorContract", "MinorContract", "BorderSkirmish", "MajorContract", "TrainingGrounds"};
     const int type = contract->contractType;
     const std::string titleText = type >= 1 && type <= 5 ? text("Contracts", kTitles[type]) : std::string();
     bubbleTitle_ = engine::LabelTTF::create(titleText, kFont, 20 * s);
@@ -526,17 +527,18 @@ void ContractsLayer::OnPinTouch(engine::Node* node) {
     const bool startable = contract->state == 1;
     const bool resumable = contract->state == 2 && (type == 1 || type == 3 || type == 5);
     if (startable || resumable) {
-        engine::MenuItemImage* accept = button("done_btn.png", "done_btn_selected.png",
-                                               [this](engine::MenuItem* item) { acceptPinBubbleTapped(item); },
-                                               startable);
+        engine::MenuItemImage* accept = button(
+            "done_btn.png", "done_btn_selected.png", [this](engine::MenuItem* item) { acceptPinBubbleTapped(item); },
+            startable);
         accept->setTag(kAcceptItemTag);
         accept->setAnchorPoint({1, 0.5f});
         accept->setPosition(W - 5 * s, buttonY);
         acceptMenu->addChild(accept);
         acceptWidth = accept->getContentSize().width;
     }
-    engine::MenuItemImage* cancel = button("cancel_btn.png", "cancel_btn_selected.png",
-                                           [this](engine::MenuItem* item) { closePinBubbleTapped(item); }, false);
+    engine::MenuItemImage* cancel = button(
+        "cancel_btn.png", "cancel_btn_selected.png", [this](engine::MenuItem* item) { closePinBubbleTapped(item); },
+        false);
     cancel->setTag(kCancelItemTag);
     cancel->setAnchorPoint({1, 0.5f});
     cancel->setPosition(W - acceptWidth - 10 * s, buttonY);
@@ -635,7 +637,8 @@ void ContractsLayer::OnRetrieveStat(engine::Ref* object) {
             break;
         case -101:
             ++pendingReplies_;
-            ServerLib::getInstance()->callRetrieveStat(this, engine::callfuncO_selector(&ContractsLayer::OnRetrieveStat));
+            ServerLib::getInstance()->callRetrieveStat(this,
+                                                       engine::callfuncO_selector(&ContractsLayer::OnRetrieveStat));
             return;
         case -100:
             tokenInvalidBox();
@@ -669,13 +672,13 @@ void ContractsLayer::OnRetrieveContracts(engine::Ref* object) {
 
 void ContractsLayer::refreshCompleted() {
     if (pendingReplies_ > 0) return;
-    runAction(engine::Sequence::create(
-        engine::DelayTime::create(0.1f), engine::CallFunc::create([this] { removeBusyLayerFromRunningScene(nullptr); }),
-        nullptr));
+    runAction(engine::Sequence::create(engine::DelayTime::create(0.1f),
+                                       engine::CallFunc::create([this] { removeBusyLayerFromRunningScene(nullptr); }),
+                                       nullptr));
     if (getChildByTag(kResultPanelTag)) {
         runAction(engine::Sequence::create(engine::DelayTime::create(0.1f), engine::CallFunc::create([this] {
-                                               auto* panel = dynamic_cast<ContractResultLayer*>(
-                                                   getChildByTag(kResultPanelTag));
+                                               auto* panel =
+                                                   dynamic_cast<ContractResultLayer*>(getChildByTag(kResultPanelTag));
                                                if (!panel) return;
                                                panel->setVisible(true);
                                                panel->updateAllBrigadeUnderlays();
@@ -747,10 +750,10 @@ void ContractsLayer::runTutorialSequence1() {
         const engine::Point rest{square.width / 2 - direction * 55 * s, square.height / 2};
         arrow->setPosition(rest);
         const float hop = direction * arrow->getContentSize().width / 4;
-        arrow->runAction(engine::RepeatForever::create(engine::Sequence::create(
-            engine::DelayTime::create(0.1f), engine::MoveBy::create(0.1f, {hop, 0}), engine::MoveBy::create(0.1f, {hop, 0}),
-            engine::MoveBy::create(0.1f, {hop, 0}), engine::DelayTime::create(0.1f), engine::MoveTo::create(0.1f, rest),
-            nullptr)));
+        arrow->runAction(engine::RepeatForever::create(
+            engine::Sequence::create(engine::DelayTime::create(0.1f), engine::MoveBy::create(0.1f, {hop, 0}),
+                                     engine::MoveBy::create(0.1f, {hop, 0}), engine::MoveBy::create(0.1f, {hop, 0}),
+                                     engine::DelayTime::create(0.1f), engine::MoveTo::create(0.1f, rest), nullptr)));
         tutorialSquare_->addChild(arrow, 1);
     }
 }
@@ -766,8 +769,8 @@ void ContractsLayer::runTutorialSequence2() {
     node->setTag(kTutorialPin);
     OnPinTouch(node);
     // The square waits over the bubble's accept button, wherever the pin is.
-    engine::Node* accept = getChildByTag(kAcceptMenuTag) ? getChildByTag(kAcceptMenuTag)->getChildByTag(kAcceptItemTag)
-                                                        : nullptr;
+    engine::Node* accept =
+        getChildByTag(kAcceptMenuTag) ? getChildByTag(kAcceptMenuTag)->getChildByTag(kAcceptItemTag) : nullptr;
     engine::Node* pin = tutorialSquare_->getParent();
     if (accept && pin) {
         const engine::Size size = accept->getContentSize();
@@ -931,7 +934,8 @@ void ContractsLayer::OnContractStarted(engine::Ref* object) {
                          engine::callfuncO_selector(&ContractsLayer::refreshData));
             break;
         default:
-            showErrorBox(text("Contracts", "StartContractError"), engine::callfuncO_selector(&ContractsLayer::refreshData));
+            showErrorBox(text("Contracts", "StartContractError"),
+                         engine::callfuncO_selector(&ContractsLayer::refreshData));
             break;
     }
 }
@@ -957,8 +961,10 @@ void ContractsLayer::OnMatchGet(engine::Ref* object) {
     auto* sent = static_cast<SentOperation*>(object);
     switch (sent->returnCode) {
         case 1: {
-            engine::Scene* battle = BattleScene::scene(sent);
             // A match whose screen could not be built is not shown.
+            const bool hasMatch =
+                sent->parameters && CatalogReply::asTable(CatalogReply::byteKeyed(*sent->parameters, kMatchTableKey));
+            engine::Scene* battle = hasMatch ? BattleScene::scene(sent) : nullptr;
             if (!battle || !battle->getChildByTag(BattleScene::kLayerTag)) {
                 engine::platform::logf(engine::platform::LogLevel::Warn, kTag,
                                        "the match could not be opened; not shown");
@@ -978,10 +984,12 @@ void ContractsLayer::OnMatchGet(engine::Ref* object) {
             tokenInvalidBox();
             break;
         case -2:
-            showErrorBox(text("Multiplayer", "ErrorMatchNotFound"), engine::callfuncO_selector(&ContractsLayer::refreshData));
+            showErrorBox(text("Multiplayer", "ErrorMatchNotFound"),
+                         engine::callfuncO_selector(&ContractsLayer::refreshData));
             break;
         case -3:
-            showErrorBox(text("Multiplayer", "ErrorMatchNotOwned"), engine::callfuncO_selector(&ContractsLayer::refreshData));
+            showErrorBox(text("Multiplayer", "ErrorMatchNotOwned"),
+                         engine::callfuncO_selector(&ContractsLayer::refreshData));
             break;
         default:
             showErrorBox(text("Multiplayer", "ErrorRetrievingMatch"),

@@ -1,10 +1,9 @@
 // The campaign map against the scripted server: its pins, pan and zoom, the
 // bubble, the refresh and reset, the countdowns, the tutorial popups and the
 // map tutorial.
-#include "ContractsTestSupport.h"
-
 #include <cmath>
 
+#include "ContractsTestSupport.h"
 #include "app/Localization.h"
 #include "engine/MenuItem.h"
 #include "engine/Platform.h"
@@ -31,8 +30,8 @@ std::string labelText(engine::Node* parent, int tag) {
 class ContractsLayerTest : public ContractsTest {};
 
 TEST_F(ContractsLayerTest, OnlyTheRowsOfThePinTableGetPinsAndTheLowerPinComesFirst) {
-    holdContracts({{107, 1, 1, 0.5f, 0.6f}, {116, 2, 1, 0.5f, 0.3f}, {117, 3}, {121, 3}, {107 + 100, 1},
-                   {122, 2}, {106, 1}});
+    holdContracts(
+        {{107, 1, 1, 0.5f, 0.6f}, {116, 2, 1, 0.5f, 0.3f}, {117, 3}, {121, 3}, {107 + 100, 1}, {122, 2}, {106, 1}});
     // A type-3 contract on a campaign row, and a campaign type on a skirmish row.
     PlayerStatLayer::sharedLayer()->contracts.push_back(PlayerStatLayer::sharedLayer()->contracts[0]);
     PlayerStatLayer::sharedLayer()->contracts.back().contractType = 3;
@@ -115,11 +114,10 @@ TEST_F(ContractsLayerTest, TheBubbleOffersAcceptByStateAndTypeAndTitlesByType) {
         bool accept;
         const char* title;
     };
-    const Case cases[] = {{107, 1, 1, true, "MajorContract"},  {108, 2, 1, true, "MinorContract"},
-                          {117, 3, 2, true, "BorderSkirmish"}, {110, 1, 2, true, "MajorContract"},
-                          {111, 5, 2, true, "TrainingGrounds"}, {112, 4, 2, false, "MajorContract"},
-                          {109, 2, 2, false, "MinorContract"}, {113, 1, 3, false, "MajorContract"},
-                          {114, 9, 1, true, nullptr}};
+    const Case cases[] = {
+        {107, 1, 1, true, "MajorContract"},  {108, 2, 1, true, "MinorContract"},   {117, 3, 2, true, "BorderSkirmish"},
+        {110, 1, 2, true, "MajorContract"},  {111, 5, 2, true, "TrainingGrounds"}, {112, 4, 2, false, "MajorContract"},
+        {109, 2, 2, false, "MinorContract"}, {113, 1, 3, false, "MajorContract"},  {114, 9, 1, true, nullptr}};
     for (const Case& c : cases) {
         holdContracts({{c.id, c.type, c.state}});
         ContractsLayer* map = openMap(c.id);
@@ -271,9 +269,12 @@ TEST_F(ContractsLayerTest, TheTutorialStatePopupsAskForStateZero) {
         bool completed;
         const char* box;
     };
-    const Case cases[] = {{600, false, "TutorialState600"}, {700, false, "TutorialState700"},
-                          {700, true, "TutorialState700"},  {600, true, nullptr},
-                          {0, false, nullptr},             {300, false, nullptr}};
+    const Case cases[] = {{600, false, "TutorialState600"},
+                          {700, false, "TutorialState700"},
+                          {700, true, "TutorialState700"},
+                          {600, true, nullptr},
+                          {0, false, nullptr},
+                          {300, false, nullptr}};
     for (const Case& c : cases) {
         holdStats(c.completed);
         holdContracts({{108, 2}});

@@ -63,7 +63,7 @@ std::string stringAt(const RT::Hashtable& t, int key) {
 }
 RT::Hashtable* tableIn(RT::Object* v) {
     return v && v->getType() == RT::TypeCode::HASHTABLE && v->getDimensions() == 0 ? v->elements<RT::Hashtable>()
-                                                                                     : nullptr;
+                                                                                   : nullptr;
 }
 void setInt(RT::Hashtable& t, int key, int value) { t.put(RT::KeyObject<int>(key), RT::ValueObject<int>(value)); }
 void putBool(RT::Hashtable& p, RT::nByte key, bool value) {
@@ -243,7 +243,8 @@ void ContractOperations::install(GameOperations& ops) {
     const GameOperations::Handler contracts = ops.handler(OpCode::GetContracts);
     ops.add({OpCode::GetContracts}, [this, contracts](const Request& r, OperationReply& reply) {
         if (contracts) contracts(r, reply);
-        if (reply.returnCode == 1) answerContracts(r.userId, intParameter(r.parameters, kResetFlag) == 1, reply.parameters);
+        if (reply.returnCode == 1)
+            answerContracts(r.userId, intParameter(r.parameters, kResetFlag) == 1, reply.parameters);
     });
     const GameOperations::Handler stats = ops.handler(OpCode::RetrieveStat);
     ops.add({OpCode::RetrieveStat}, [this, stats](const Request& r, OperationReply& reply) {
