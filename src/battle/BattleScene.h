@@ -9,6 +9,7 @@
 #include "battle/Trigger.h"
 #include "battle/model/BattleBoard.h"
 #include "battle/model/MatchTable.h"
+#include "battle/model/Pathnode.h"
 #include "engine/Callbacks.h"
 #include "engine/Color.h"
 #include "engine/Layer.h"
@@ -20,11 +21,13 @@ class FiniteTimeAction;
 class Event;
 class LabelTTF;
 class LayerColor;
+class MenuItemSprite;
 class Scene;
 class Sprite;
 class SpriteBatchNode;
 class Touch;
 }  // namespace engine
+class Ability;
 class AuraLayer;
 class BattleSceneFlatOverlay;
 class BattleSceneOutlineOverlay;
@@ -32,6 +35,7 @@ class Doodad;
 class MenuWithPriority;
 class SentOperation;
 class UnitBanner;
+enum UnitBannerDisplayState : int;
 
 // The battle screen: one layer built from a get-match reply. It loads the
 // match in six steps behind a loading overlay, owns the battle model while
@@ -282,6 +286,34 @@ public:
     bool stopReplay = false;
 
     // --- UnitBanner: selection, banners and radial menu ---
+    // The radial menu's state, kept on the selected unit (Unit::menuState).
+    enum UnitMenuState : int {
+        UnitMenuStateNone = 0,
+        UnitMenuStateBase = 1,
+        UnitMenuStateMove = 2,
+        UnitMenuStateAbility = 4,
+        UnitMenuStateOrders = 5,  // never entered
+        UnitMenuStateSeek = 6,
+        UnitMenuStateClosing = 7,
+        UnitMenuStateInformation = 9,
+    };
+    static constexpr int kRadialMenuZ = 2147483557;
+    static constexpr int kRadialMenuPriority = -650;
+    static constexpr int kSelectedUnitZ = 2147483536;
+    static constexpr int kSelectedBannerZ = 2147483549;
+    static constexpr int kSelectedFormationBannerZ = 2147483548;
+    static constexpr int kAbilityPanelZ = 17;
+    static constexpr int kAbilityPanelClosePriority = -1000;
+    static constexpr int kRadialCloseTag = 10;
+    static constexpr int kRadialCodexTag = 11;
+    static constexpr int kCooldownLabelTag = 9876;
+    static constexpr int kCooldownOutlineTag = 1116;
+    static constexpr int kTileBannerArrowTag = 985;
+    static constexpr int kTutorialPointerTag = 826351;
+    static constexpr int kBannerStateOutlineTag = 92752;
+    static constexpr int kBannerStateTextTag = 92753;
+    static constexpr int kBannerStateRemovalTag = 8533;
+
     void initUnitBannerCategory();
     void deallocUnitBannerCategory();
     void hideUnitBannersWhileZoom();
@@ -295,6 +327,59 @@ public:
     bool shouldDimFormationRibbons() const { return dimRibbons; }
     bool drawRibbons = true;
     bool dimRibbons = false;
+    // Selects (brings forward, centres, opens the menu) or, with null, deselects.
+    void setSelectedUnit(Unit* unit);
+    void radialBtnTapped(engine::Ref* sender);
+    void attachRadialMenuToUnitBanner();
+    void selectAbilityTarget(Unit* target);
+    void showAbilityDescription();
+    void hideAbilityDescription();
+    // The ability panel's close button: the radial close item's effect.
+    void hideAbilityDesc(engine::Ref* sender);
+    void animateSelectedUnitBanners(Unit* unit, bool selected);
+    void addSelectedCirclesForFormation(Formation* formation);
+    void addSelectedCircle(engine::Sprite* indicator, Unit* unit, const engine::Color3B& colour);
+    void removeSelectedCircles();
+    void addSelectedTileBanner(engine::Node* banner, const engine::Color3B& colour, int x, int y);
+    void bounceSelectedTileBanners(float dt);
+    void removeSelectedTileBanners();
+    void toggleUnitBannerState();
+    void removeUnitBannerStateText();
+    void toggleInitiativeBtnTapped(engine::Ref* sender);
+    void addFormationFlipCommand(Formation* formation);
+    void addFormationBreakCommand(Formation* formation);
+    void codexTapped(engine::Ref* sender);
+    // A tap on a map tile while a destination or a target tile is chosen:
+    // the first tap marks it, a tap on a marked tile gives the order.
+    void mapTileTapped(int x, int y);
+    // Deselects at once, without animation, and drops the movement nodes, the
+    // order markers and the ability panel: the units are about to be rebuilt.
+    void deselectForReload();
+    // Hooks of the battle tutorials.
+    virtual void runTutorial_UNIT_MENU_BASE() {}
+    virtual void runTutorial_UNIT_MENU_ORDERS() {}
+    virtual void runTutorial_UNIT_MENU_SEEK() {}
+    virtual void runTutorial_UNIT_MENU_CLOSE_MENU() {}
+    MenuWithPriority* getRadialMenu() const { return radialMenu_; }
+    // Tags 0 to 3: target, move, ability, stand.
+    engine::MenuItemSprite* getRadialButton(int tag) const { return tag >= 0 && tag < 4 ? radialButtons_[tag] : nullptr; }
+    engine::MenuItemSprite* getRadialCloseItem() const { return radialClose_; }
+    engine::MenuItemSprite* getRadialCodexItem() const { return radialCodex_; }
+    engine::LayerColor* getAbilityPanel() const { return abilityPanel_; }
+    engine::LabelTTF* getAbilityTitleLabel() const { return abilityTitle_; }
+    engine::LabelTTF* getAbilityCooldownLabel() const { return abilityCooldown_; }
+    engine::LabelTTF* getAbilityDescriptionLabel() const { return abilityDescription_; }
+    engine::Sprite* getPursueIndicator(int i) const { return i >= 0 && i < 3 ? pursueIndicators_[i] : nullptr; }
+    engine::Node* getTileBanner(int i) const { return i >= 0 && i < 4 ? tileBanners_[i] : nullptr; }
+    const PathnodeList& getMovementNodes() const { return movementNodes_; }
+    UnitBannerDisplayState getBannerDisplayState() const { return bannerDisplayState_; }
+    float getTileBannerPhase() const { return tileBannerPhase_; }
+    // Index into the selected formation's distinct active abilities; -1 after leaving the ability state.
+    int chosenAbilityIndex = 0;
+    // The HUD's range toggle: shown for units that cannot take orders, and
+    // its mode (attack when set, else movement).
+    bool rangeToggleMenuShown = false;
+    bool extendedRadiusAttackMode = false;
 
     // --- Combat ---
     void initCombatCategory();
@@ -314,7 +399,17 @@ public:
     // --- Triggers ---
     void initTriggersCategory();
     void deallocTriggersCategory();
+    // Runs, one after another from the back of the list, each trigger of the
+    // type whose conditions hold; then the follow-up after the delay.
     void checkTriggersType(Trigger::TriggerType type, engine::Ref* target, engine::SEL_CallFunc selector, float delay);
+    // One step of the walk; the follow-up of a running trigger.
+    void checkNextTrigger();
+    void showBattlePhaseMenuAfterTriggers();
+    // Appends to the map's triggers (the map set-up reads them from its file).
+    void addTrigger(std::unique_ptr<Trigger> trigger) { triggers_.push_back(std::move(trigger)); }
+    // The battle-phase menu (the replay controls), hidden while a trigger runs.
+    bool battlePhaseMenuShown = false;
+    int getTriggerWalkNumber() const { return triggerWalk_; }
 
     // --- Tutorial ---
     void initTutorialCategory();
@@ -418,4 +513,40 @@ private:
     engine::Point lastPinchA_{-1e9f, -1e9f};
     engine::Point lastPinchB_{-1e9f, -1e9f};
     engine::Point lastTappedTile_{-1, -1};
+
+    // Triggers
+    void stepTriggerWalk();
+    int triggerNextIndex_ = -1;
+    Trigger::TriggerType triggerType_ = Trigger::TriggerTypeRoundElapsed;
+    engine::Ref* triggerTarget_ = nullptr;  // not retained: usually the scene itself
+    engine::SEL_CallFunc triggerSelector_ = nullptr;
+    float triggerDelay_ = 0;
+    int triggerWalk_ = 0;
+    bool triggerRunning_ = false;
+    int staleTriggerCallbacks_ = 0;
+
+    // UnitBanner
+    void refreshBanners(bool selectedOnly, bool bounce);
+    void layOutBaseState(Unit* unit, Formation* formation);
+    void layOutAbilityState(Unit* unit, Formation* formation);
+    void closeRadialMenu(Unit* unit, Formation* formation);
+    Ability* chosenAbility() const;
+    void recordOrderGiven(Unit* unit);
+    void moveTapped(Unit* unit, Formation* formation, int x, int y);
+    UnitBannerDisplayState bannerDisplayState_{};
+    bool menuShownBeforeZoom_ = false;
+    MenuWithPriority* radialMenu_ = nullptr;
+    engine::MenuItemSprite* radialButtons_[4] = {};
+    engine::MenuItemSprite* radialClose_ = nullptr;
+    engine::MenuItemSprite* radialCodex_ = nullptr;
+    PathnodeList movementNodes_;
+    engine::Sprite* pursueIndicators_[3] = {};  // retained
+    engine::Node* tileBanners_[4] = {};         // retained
+    float tileBannerPhase_ = 0;
+    bool tileBannerBounce_ = false;
+    engine::LayerColor* abilityPanel_ = nullptr;
+    engine::LabelTTF* abilityTitle_ = nullptr;
+    engine::LabelTTF* abilityCooldown_ = nullptr;
+    engine::LabelTTF* abilityDescription_ = nullptr;
+    float abilityCloseHeight_ = 0;
 };

@@ -122,8 +122,7 @@ void BattleScene::ccTouchEnded(engine::Touch* touch, engine::Event* event) {
         const engine::Point tile = convertTouchToMapXY(touch);
         updateTileLabels(static_cast<int>(tile.x), static_cast<int>(tile.y));
         lastTappedTile_ = tile;
-        // Completing the selected unit's order with the tapped tile belongs
-        // to the orders.
+        if (activeTouches_.size() == 1) mapTileTapped(static_cast<int>(tile.x), static_cast<int>(tile.y));
     }
     ccTouchCancelled(touch, event);
 }

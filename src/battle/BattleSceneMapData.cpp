@@ -340,6 +340,8 @@ Unit* BattleScene::createUnit(int unitDataID, Faction* faction) {
 Formation* BattleScene::createFormation(int formationID) { return BattleFormation::create(this, formationID); }
 
 void BattleScene::reloadRoundData(const RoundState& state) {
+    // Nothing may go on pointing at the units about to be freed.
+    deselectForReload();
     // The old units leave the map; the board keeps them alive until the new
     // model is complete.
     for (Unit* u : getUnitArray()) {

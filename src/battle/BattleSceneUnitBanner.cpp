@@ -1,17 +1,1002 @@
-// The UnitBanner category: selection, the unit banners' states and the
-// radial menu. Filled by the orders' own work.
+// The UnitBanner category: which unit is selected, the radial menu that gives
+// its formation an order, the markers that show an order, the ability panel,
+// the switch of what the banners show and the hiding of banners while the
+// map zooms.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <string>
+
+#include "app/Localization.h"
+#include "app/MusicManager.h"
+#include "app/SpriteSheetManager.h"
 #include "battle/BattleScene.h"
+#include "battle/BattleScreens.h"
+#include "battle/BattleUnit.h"
+#include "battle/UnitBanner.h"
+#include "battle/model/AbilityActiveTargetDirection.h"
+#include "battle/model/AbilityActiveTargetSelf.h"
+#include "battle/model/AbilityActiveTargetTile.h"
+#include "battle/model/AbilityActiveTargetUnit.h"
+#include "battle/model/Faction.h"
+#include "battle/model/Formation.h"
+#include "battle/model/Pathfinder.h"
+#include "battle/model/Unit.h"
+#include "engine/Animation.h"
+#include "engine/Director.h"
+#include "engine/EaseActions.h"
+#include "engine/InstantActions.h"
+#include "engine/IntervalActions.h"
+#include "engine/LabelTTF.h"
+#include "engine/Layer.h"
+#include "engine/MenuItem.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
+#include "engine/SpriteFrameCache.h"
+#include "ui/KVGlobals.h"
+#include "ui/MenuWithPriority.h"
+#include "ui/TransitionDissolve.h"
 
-void BattleScene::initUnitBannerCategory() {}
+namespace {
 
-void BattleScene::deallocUnitBannerCategory() {}
+constexpr const char* kFont = "nextel.ttf";
+constexpr const char* kSelectSound = "BRFD_SFX_Click_Select.caf";
+constexpr const char* kPursueSheet = "PursueIndicator.plist";
+constexpr float kMenuSeconds = 0.3f;
+constexpr float kTileBannerTick = 0.015f;
+constexpr engine::Color3B kPursueColour{237, 28, 36};
+constexpr engine::Color3B kAbilityTargetColour{37, 195, 79};
+constexpr engine::Color3B kAbilityTextColour{80, 40, 0};
 
-void BattleScene::hideUnitBannersWhileZoom() {}
+bool alive(const Unit* u) { return u && u->getHealth() > 0; }
 
-void BattleScene::unhideUnitBannersWhileZoom() {}
+UnitBanner* bannerOf(const Unit* u) {
+    const auto* b = dynamic_cast<const BattleUnit*>(u);
+    return b ? b->getBanner() : nullptr;
+}
 
-void BattleScene::animateRadialMenu(float /*duration*/) {}
+engine::Sprite* spriteOf(const Unit* u) {
+    const auto* b = dynamic_cast<const BattleUnit*>(u);
+    return b ? b->getSprite() : nullptr;
+}
 
-void BattleScene::refreshRadialMenu() {}
+engine::Color3B factionColour(const Unit* u) {
+    const Faction* f = u ? u->getFaction() : nullptr;
+    return f ? engine::Color3B{f->colour.r, f->colour.g, f->colour.b} : engine::Color3B{255, 255, 255};
+}
 
-void BattleScene::unitBannerTapped(UnitBanner* /*banner*/) {}
+// The items call back without retaining the scene, which owns them.
+engine::MenuItemSprite* radialItem(const char* normal, const char* selected, BattleScene* scene,
+                                   void (BattleScene::*handler)(engine::Ref*)) {
+    engine::Sprite* n = engine::Sprite::create(normal);
+    engine::Sprite* s = engine::Sprite::create(selected);
+    if (!n) n = engine::Sprite::create();
+    if (!s) s = engine::Sprite::create();
+    engine::MenuItemSprite* item = engine::MenuItemSprite::create(n, s);
+    item->setCallback([scene, handler](engine::MenuItem* sender) { (scene->*handler)(sender); });
+    return item;
+}
+
+// Whether the unit's banner takes touches, how dim it is, how dim its unit.
+void setBannerTouch(Unit* u, bool touchable, std::uint8_t mask, std::uint8_t sprite) {
+    if (UnitBanner* b = bannerOf(u)) {
+        b->setTouchEnabled(touchable);
+        b->setBannerMaskOpacity(mask);
+    }
+    if (engine::Sprite* s = spriteOf(u)) s->setOpacity(sprite);
+}
+
+}  // namespace
+
+// --- life cycle ---
+
+void BattleScene::initUnitBannerCategory() {
+    const float s = uiScale_;
+    bannerDisplayState_ = UnitBannerDisplayStateUnitType;
+    BattleBoard::setSelectedUnit(nullptr);
+    chosenAbilityIndex = 0;
+    menuShownBeforeZoom_ = false;
+    drawRibbons = true;
+    dimRibbons = false;
+    movementNodes_.clear();
+    movementDisplayMap = makeMap();
+
+    if (terrainNode_ && !radialMenu_) {
+        radialMenu_ = MenuWithPriority::create(kRadialMenuPriority);
+        radialMenu_->setPosition({0, 0});
+        radialMenu_->setVisible(false);
+        terrainNode_->addChild(radialMenu_, kRadialMenuZ);
+        const char* pictures[4][2] = {{"radialmenu_target.png", "radialmenu_target_selected.png"},
+                                      {"radialmenu_move.png", "radialmenu_move_selected.png"},
+                                      {"radialmenu_ability.png", "radialmenu_ability_selected.png"},
+                                      {"radialmenu_stand.png", "radialmenu_stand_selected.png"}};
+        for (int tag = 0; tag < 4; ++tag) {
+            engine::MenuItemSprite* item = radialItem(pictures[tag][0], pictures[tag][1], this,
+                                                      &BattleScene::radialBtnTapped);
+            item->setTag(tag);
+            item->setAnchorPoint({0.5f, 0.5f});
+            item->setScale(0.9f);
+            item->setVisible(false);
+            radialMenu_->addChild(item);
+            radialButtons_[tag] = item;
+        }
+        engine::MenuItemSprite* ability = radialButtons_[2];
+        engine::LabelTTF* cooldown = engine::LabelTTF::create("0", kFont, 40 * s);
+        cooldown->setColor({255, 255, 255});
+        cooldown->setPosition({ability->getContentSize().width / 2 + 2 * s, ability->getContentSize().height / 2});
+        cooldown->setVisible(false);
+        ability->addChild(cooldown, 1, kCooldownLabelTag);
+        if (engine::Sprite* outline = KVGlobals::createStroke(cooldown, 3 * s, {0, 0, 0})) {
+            outline->setPosition({cooldown->getContentSize().width / 2, cooldown->getContentSize().height / 2});
+            cooldown->addChild(outline, -1, kCooldownOutlineTag);
+        }
+
+        radialClose_ = radialItem("radialmenu_close.png", "radialmenu_close_selected.png", this,
+                                  &BattleScene::radialBtnTapped);
+        radialClose_->setTag(kRadialCloseTag);
+        radialCodex_ = radialItem("radialmenu_codex.png", "radialmenu_codex_selected.png", this,
+                                  &BattleScene::codexTapped);
+        radialCodex_->setTag(kRadialCodexTag);
+        for (engine::MenuItemSprite* item : {radialClose_, radialCodex_}) {
+            item->setScale(2);
+            item->setAnchorPoint({0.5f, 0.5f});
+            item->setVisible(false);
+            radialMenu_->addChild(item);
+        }
+        radialMenu_->setKeyBackMenuItem(radialClose_);
+    }
+
+    if (!pursueIndicators_[0]) SpriteSheetManager::loadSpriteSheet(kPursueSheet);
+    engine::SpriteFrameCache* frames = engine::SpriteFrameCache::sharedSpriteFrameCache();
+    for (engine::Sprite*& indicator : pursueIndicators_) {
+        if (indicator) continue;
+        indicator = engine::Sprite::createWithSpriteFrameName("Pursue1.png");
+        if (!indicator) indicator = engine::Sprite::create();
+        indicator->retain();
+        indicator->setVisible(false);
+        std::vector<engine::SpriteFrame*> list;
+        for (const char* name : {"Pursue1.png", "Pursue2.png", "Pursue3.png"})
+            if (engine::SpriteFrame* f = frames->spriteFrameByName(name)) list.push_back(f);
+        if (!list.empty())
+            indicator->runAction(engine::RepeatForever::create(
+                engine::Animate::create(engine::Animation::createWithSpriteFrames(list, 0.15f))));
+    }
+    for (engine::Node*& banner : tileBanners_) {
+        if (banner) continue;
+        banner = engine::Node::create();
+        banner->retain();
+        banner->setAnchorPoint({0.5f, 0});
+        banner->setVisible(false);
+        if (engine::Sprite* base = engine::Sprite::create("GroundIndicator_Base.png")) {
+            base->setAnchorPoint({0.5f, 0.5f});
+            base->setPosition({0, gridHeight / 2});
+            banner->addChild(base, 0);
+        }
+        if (engine::Sprite* arrow = engine::Sprite::create("GroundIndicator_Arrow.png")) banner->addChild(arrow, 1, kTileBannerArrowTag);
+    }
+
+    if (!abilityPanel_) {
+        engine::Sprite* box = engine::Sprite::create("Battle_AblDescBox.png");
+        const float width = box ? box->getContentSize().height : 300 * s;
+        abilityPanel_ = engine::LayerColor::create({0, 0, 0, 0}, width, 70 * s);
+        abilityPanel_->ignoreAnchorPointForPosition(false);
+        abilityPanel_->setAnchorPoint({0.5f, 0});
+        const float panelHeight = abilityPanel_->getContentSize().height;
+        if (box) {
+            box->setPosition({width / 2, panelHeight / 2});
+            box->setRotation(-90);
+            abilityPanel_->addChild(box, 0);
+            engine::MenuItemSprite* close = radialItem("radialmenu_close.png", "radialmenu_close_selected.png", this,
+                                                       &BattleScene::hideAbilityDesc);
+            close->setRotation(90);
+            close->setPosition({box->getContentSize().width - 4 * s, 4 * s});
+            MenuWithPriority* menu = MenuWithPriority::create(kAbilityPanelClosePriority, close, nullptr);
+            menu->setPosition({0, 0});
+            box->addChild(menu, 1);
+        }
+        abilityCloseHeight_ = radialClose_ ? radialClose_->getContentSize().height * radialClose_->getScale() : 0;
+        abilityPanel_->setPosition({winSize_.width / 2, -panelHeight - abilityCloseHeight_});
+        abilityTitle_ = engine::LabelTTF::create("", kFont, 14 * s);
+        abilityTitle_->setAnchorPoint({0, 1});
+        abilityTitle_->setColor(kAbilityTextColour);
+        abilityTitle_->setPosition({0.05f * width, 0.8f * panelHeight});
+        abilityPanel_->addChild(abilityTitle_, 2);
+        abilityCooldown_ = engine::LabelTTF::create("", kFont, 12 * s);
+        abilityCooldown_->setAnchorPoint({0, 0.5f});
+        abilityCooldown_->setColor(kAbilityTextColour);
+        abilityTitle_->addChild(abilityCooldown_, 2);
+        abilityDescription_ = engine::LabelTTF::create("", kFont, 14 * s, {0.9f * width, 0}, engine::kTextAlignmentLeft);
+        abilityDescription_->setAnchorPoint({0, 1});
+        abilityDescription_->setColor(kAbilityTextColour);
+        abilityPanel_->addChild(abilityDescription_, 2);
+        addChild(abilityPanel_, kAbilityPanelZ);
+    }
+}
+
+void BattleScene::deallocUnitBannerCategory() {
+    unschedule(engine::schedule_selector(&BattleScene::bounceSelectedTileBanners));
+    removeSelectedCircles();
+    removeSelectedTileBanners();
+    const bool sheetLoaded = pursueIndicators_[0] != nullptr;
+    for (engine::Sprite*& indicator : pursueIndicators_) {
+        if (!indicator) continue;
+        indicator->stopAllActions();
+        indicator->release();
+        indicator = nullptr;
+    }
+    for (engine::Node*& banner : tileBanners_) {
+        if (!banner) continue;
+        banner->release();
+        banner = nullptr;
+    }
+    movementNodes_.clear();
+    BattleBoard::setSelectedUnit(nullptr);
+    if (sheetLoaded) SpriteSheetManager::unloadSpriteSheet(kPursueSheet);
+}
+
+// --- selection ---
+
+void BattleScene::setSelectedUnit(Unit* unit) {
+    if (unit) {
+        BattleBoard::setSelectedUnit(unit);
+        extendedRadiusAttackMode = false;
+        if (engine::Node* parent = unit->getParent()) parent->reorderChild(unit, kSelectedUnitZ);
+        centerOnSelectedUnit(nullptr);
+        animateSelectedUnitBanners(unit, true);
+        attachRadialMenuToUnitBanner();
+        hideHUDButtons(kMenuSeconds);
+        return;
+    }
+    if (Unit* old = getSelectedUnit()) {
+        if (engine::Node* parent = old->getParent()) parent->reorderChild(old, old->getIntendedZOrder());
+        animateSelectedUnitBanners(old, false);
+    }
+    if (radialMenu_) radialMenu_->setVisible(false);
+    if (tutorialStep != 3 && tutorialStep != 6 && tutorialStep != 8) showHUDButtons(kMenuSeconds);
+    removeSelectedCircles();
+    removeSelectedTileBanners();
+    BattleBoard::setSelectedUnit(nullptr);
+}
+
+void BattleScene::deselectForReload() {
+    if (Unit* old = getSelectedUnit()) {
+        old->menuState = UnitMenuStateNone;
+        if (engine::Node* parent = old->getParent()) parent->reorderChild(old, old->getIntendedZOrder());
+    }
+    BattleBoard::setSelectedUnit(nullptr);
+    if (radialMenu_) radialMenu_->setVisible(false);
+    menuShownBeforeZoom_ = false;
+    removeSelectedCircles();
+    removeSelectedTileBanners();
+    hideAbilityDescription();
+    movementNodes_.clear();
+    movementDisplayMap.clearMap(0);
+    chosenAbilityIndex = -1;
+}
+
+void BattleScene::attachRadialMenuToUnitBanner() {
+    Unit* unit = getSelectedUnit();
+    if (!unit || !radialMenu_) return;
+    radialMenu_->setPosition(unit->getPosition() + engine::Point(0, gridHeight + 10 * uiScale_));
+    radialMenu_->setVisible(true);
+}
+
+void BattleScene::animateSelectedUnitBanners(Unit* unit, bool selected) {
+    Formation* formation = unit ? unit->getFormation() : nullptr;
+    if (!formation) return;
+    const float s = uiScale_;
+    for (Unit* member : formation->getUnits()) {
+        UnitBanner* banner = bannerOf(member);
+        if (!banner) continue;
+        if (engine::Node* parent = banner->getParent())
+            parent->reorderChild(banner, !selected ? UnitBanner::kZOrder
+                                         : member == unit ? kSelectedBannerZ
+                                                          : kSelectedFormationBannerZ);
+        for (engine::Node* child : std::vector<engine::Node*>(banner->getChildren())) {
+            if (child->getTag() == kTutorialPointerTag) child->setScale(1.4f);
+            child->runAction(engine::EaseExponentialOut::create(
+                engine::Spawn::create(engine::MoveBy::create(kMenuSeconds, {0, selected ? -50 * s : 50 * s}),
+                                      engine::ScaleBy::create(kMenuSeconds, selected ? 1.4f : 1 / 1.4f))));
+        }
+    }
+}
+
+// --- taps ---
+
+void BattleScene::unitBannerTapped(UnitBanner* banner) {
+    Unit* tapped = banner ? banner->getUnit() : nullptr;
+    if (!tapped) return;
+    MusicManager::sharedInstance()->playSoundEffect(kSelectSound);
+    Unit* selected = getSelectedUnit();
+    if (selected == tapped) {
+        if (selected->menuState == UnitMenuStateAbility) selectAbilityTarget(tapped);
+        else selected->menuState = UnitMenuStateClosing;
+        refreshRadialMenu();
+        return;
+    }
+    if (selected) {
+        if (selected->menuState == UnitMenuStateAbility) {
+            selectAbilityTarget(tapped);
+            refreshRadialMenu();
+        } else if (selected->menuState == UnitMenuStateSeek) {
+            Formation* f = selected->getFormation();
+            if (f) {
+                f->order = FormationOrderPursue;
+                f->targetUnit = tapped;
+                f->action = FormationActionNone;
+            }
+            recordOrderGiven(selected);
+            refreshRadialMenu();
+        }
+        return;
+    }
+    setSelectedUnit(tapped);
+    tapped->menuState = UnitMenuStateBase;
+    refreshRadialMenu();
+}
+
+void BattleScene::recordOrderGiven(Unit* unit) {
+    unit->menuState = UnitMenuStateClosing;
+    if (UnitBanner* b = bannerOf(unit)) b->showCommandIssuedOverlay();
+    Formation* f = unit->getFormation();
+    Unit* first = f ? f->getAnchor() : unit;
+    playUnitAcknowledgeSound(first ? first->unitDataID : unit->unitDataID);
+}
+
+Ability* BattleScene::chosenAbility() const {
+    Unit* unit = getSelectedUnit();
+    Formation* f = unit ? unit->getFormation() : nullptr;
+    if (!f || chosenAbilityIndex < 0) return nullptr;
+    const std::vector<Ability*>& abilities = f->getDistinctActiveAbilities();
+    return static_cast<std::size_t>(chosenAbilityIndex) < abilities.size() ? abilities[chosenAbilityIndex] : nullptr;
+}
+
+void BattleScene::radialBtnTapped(engine::Ref* sender) {
+    auto* node = dynamic_cast<engine::Node*>(sender);
+    Unit* unit = getSelectedUnit();
+    if (!node || !unit || !canTapUnitBanners()) return;
+    const int tag = node->getTag();
+    MusicManager::sharedInstance()->playSoundEffect(tag == kRadialCloseTag ? "BRFD_SFX_Back.caf" : "BRFD_SFX_Next.caf");
+    Formation* f = unit->getFormation();
+    switch (unit->menuState) {
+        case UnitMenuStateBase:
+            if (tag == 0) unit->menuState = UnitMenuStateSeek;
+            else if (tag == 1) unit->menuState = UnitMenuStateMove;
+            else if (tag == 2) {
+                chosenAbilityIndex = 0;
+                unit->menuState = UnitMenuStateAbility;
+            } else if (tag == 3) {
+                if (f) {
+                    f->action = FormationActionNone;
+                    f->order = FormationOrderStandGround;
+                }
+                recordOrderGiven(unit);
+            } else if (tag == kRadialCloseTag) unit->menuState = UnitMenuStateClosing;
+            break;
+        case UnitMenuStateMove:
+            removeAllGroundMarkers();
+            setDoodadsNearUnitsToTranslucent();
+            unit->menuState = UnitMenuStateBase;
+            movementNodes_.clear();
+            break;
+        case UnitMenuStateAbility:
+            if (tag == kRadialCloseTag) {
+                setDoodadsNearUnitsToTranslucent();
+                unit->menuState = UnitMenuStateBase;
+                chosenAbilityIndex = -1;
+            } else if (tag >= 0 && tag < 4 && f) {
+                auto* ability = dynamic_cast<AbilityActiveTargetDirection*>(chosenAbility());
+                if (!ability) break;
+                const auto [dx, dy] = Pathfinder::getXYForFacing(static_cast<UnitFacing>((tag + 1) % 4));
+                f->x = dx;
+                f->y = dy;
+                f->action = FormationActionUseAbility;
+                f->order = FormationOrderStandGround;
+                f->abilityName = ability->className;
+                unit->menuState = UnitMenuStateClosing;
+                if (UnitBanner* b = bannerOf(unit)) b->showCommandIssuedOverlay();
+                std::vector<int> xs, ys;
+                ability->getHighlightPositions(dx, dy, xs, ys);
+                for (std::size_t i = 0; i < xs.size() && i < ys.size(); ++i) {
+                    if (!isValid(xs[i], ys[i])) continue;
+                    if (getGroundMarker(xs[i], ys[i], GroundMarkerTypeMovement)) {
+                        removeGroundMarker(xs[i], ys[i], GroundMarkerTypeMovement);
+                        addGroundMarker(xs[i], ys[i], GroundMarkerTypeConfirmMovement);
+                    }
+                }
+                flickerConfirmGroundMarkers();
+                Unit* first = f->getAnchor();
+                playUnitAcknowledgeSound(first ? first->unitDataID : unit->unitDataID);
+            }
+            break;
+        case UnitMenuStateSeek:
+            unit->menuState = UnitMenuStateBase;
+            break;
+        default:
+            break;
+    }
+    refreshRadialMenu();
+}
+
+void BattleScene::hideAbilityDesc(engine::Ref* /*sender*/) {
+    engine::RefPtr<engine::Node> close(engine::Node::create());
+    close->setTag(kRadialCloseTag);
+    radialBtnTapped(close.get());
+}
+
+void BattleScene::selectAbilityTarget(Unit* target) {
+    Unit* unit = getSelectedUnit();
+    Formation* f = unit ? unit->getFormation() : nullptr;
+    if (!f) return;
+    Ability* ability = chosenAbility();
+    f->action = FormationActionUseAbility;
+    f->order = FormationOrderStandGround;
+    f->targetUnit = target;
+    f->abilityName = ability ? ability->className : std::string();
+    recordOrderGiven(unit);
+}
+
+void BattleScene::codexTapped(engine::Ref* /*sender*/) {
+    MusicManager::sharedInstance()->playSoundEffect(kSelectSound);
+    Unit* unit = getSelectedUnit();
+    if (!unit) return;
+    engine::Director* director = engine::Director::sharedDirector();
+    engine::Scene* codex = BattleScreens::codexScene(director->getWinSize(), unit->unitDataID, true);
+    if (codex) director->pushScene(TransitionDissolve::create(0.6f, codex));
+}
+
+// --- the menu ---
+
+void BattleScene::refreshBanners(bool selectedOnly, bool bounce) {
+    Unit* selected = getSelectedUnit();
+    for (Unit* u : getUnitArray()) {
+        if (!alive(u)) continue;
+        UnitBanner* b = bannerOf(u);
+        if (!b) continue;
+        b->setVisible(true);
+        if (bounce) b->startBannerBounce();
+        else b->stopBannerBounce();
+        const bool on = !selectedOnly || u == selected;
+        setBannerTouch(u, on, on ? 0 : 150, on ? 255 : 150);
+    }
+}
+
+void BattleScene::refreshRadialMenu() {
+    Unit* unit = getSelectedUnit();
+    hideAbilityDescription();
+    drawRibbons = true;
+    dimRibbons = false;
+    skipImpassableTiles = true;
+    if (!unit || !radialMenu_) return;
+    Formation* f = unit->getFormation();
+
+    for (engine::Node* child : radialMenu_->getChildren()) {
+        child->setVisible(false);
+        child->setPosition({0, 0});
+        if (auto* item = dynamic_cast<engine::MenuItem*>(child)) {
+            item->setColor({255, 255, 255});
+            item->setEnabled(true);
+        }
+    }
+
+    const Faction* owner = getOwnerFaction();
+    const bool own = owner && unit->getFaction() == owner;
+    rangeToggleMenuShown = !own;
+    const int status = getMatchStatus();
+    const bool ordersClosed = (status >= 4 && status <= 8) || status == 13 || (status == 3 && !getHasDeployedSecondBrigade());
+    if (!own || ordersClosed) {
+        rangeToggleMenuShown = true;
+        unit->menuState = unit->menuState == UnitMenuStateBase ? UnitMenuStateInformation : UnitMenuStateClosing;
+    }
+
+    if (unit->menuState == UnitMenuStateBase || unit->menuState == UnitMenuStateInformation) {
+        if (f) addSelectedCirclesForFormation(f);
+    } else {
+        removeSelectedCircles();
+        removeSelectedTileBanners();
+    }
+
+    switch (unit->menuState) {
+        case UnitMenuStateBase:
+            layOutBaseState(unit, f);
+            break;
+        case UnitMenuStateMove: {
+            for (Unit* u : getUnitArray()) {
+                if (!alive(u)) continue;
+                if (UnitBanner* b = bannerOf(u)) b->setVisible(false);
+                if (u->getFaction() != unit->getFaction())
+                    if (engine::Sprite* s = spriteOf(u)) s->setOpacity(255);
+            }
+            drawRibbons = false;
+            setDoodadsToTranslucent();
+            removeAllGroundMarkers();
+            movementDisplayMap = makeMap();
+            if (f) movementNodes_ = f->getDisplayMapArrayForMovementRadius(&movementDisplayMap, false);
+            for (int x = 0; x < movementDisplayMap.width(); ++x)
+                for (int y = 0; y < movementDisplayMap.height(); ++y)
+                    if (const int v = movementDisplayMap.get(x, y); v > 0) addGroundMarker(x, y, static_cast<GroundMarkerType>(v));
+            if (f) {
+                MapArray zoc = makeMap();
+                f->getZOCMap(&zoc);
+                addZOCGroundMarkers(&zoc);
+            }
+            radialClose_->setVisible(true);
+            break;
+        }
+        case UnitMenuStateAbility:
+            layOutAbilityState(unit, f);
+            break;
+        case UnitMenuStateSeek:
+            drawRibbons = false;
+            for (Unit* u : getUnitArray()) {
+                const bool target = alive(u) && u->getFaction() && unit->getFaction() &&
+                                    u->getFaction()->isHostileOnFaction(unit->getFaction());
+                if (UnitBanner* b = bannerOf(u)) {
+                    b->setVisible(target);
+                    b->setTouchEnabled(target);
+                    b->setBannerMaskOpacity(0);
+                }
+            }
+            radialClose_->setVisible(true);
+            runTutorial_UNIT_MENU_SEEK();
+            break;
+        case UnitMenuStateClosing:
+            closeRadialMenu(unit, f);
+            return;
+        case UnitMenuStateInformation:
+            dimRibbons = true;
+            setDoodadsToTranslucent();
+            if (extendedRadiusAttackMode) showExtendedAttackRadius(f);
+            else showExtendedMovementRadius(f);
+            refreshBanners(true, false);
+            radialCodex_->setVisible(true);
+            radialClose_->setVisible(true);
+            break;
+        default:
+            break;
+    }
+    animateRadialMenu(kMenuSeconds);
+}
+
+void BattleScene::layOutBaseState(Unit* unit, Formation* f) {
+    dimRibbons = true;
+    removeAllGroundMarkers();
+    if (f) {
+        MapArray attack = makeMap();
+        if (unit->range < 2) f->getMeleeAttackMap(&attack);
+        else f->getRangedAttackMap(&attack);
+        for (int x = 0; x < attack.width(); ++x)
+            for (int y = 0; y < attack.height(); ++y)
+                if (attack.get(x, y) > 0) addGroundMarker(x, y, GroundMarkerTypeAttackInRange);
+    }
+    refreshBanners(true, false);
+    for (int tag : {0, 1, 3}) radialButtons_[tag]->setVisible(true);
+    if (f && !f->getDistinctActiveAbilities().empty()) {
+        engine::MenuItemSprite* button = radialButtons_[2];
+        button->setVisible(true);
+        const std::string& name = f->getDistinctActiveAbilities().front()->className;
+        const int cooldown = f->getActiveAbilityCooldown(name);
+        auto* label = dynamic_cast<engine::LabelTTF*>(button->getChildByTag(kCooldownLabelTag));
+        if (label) {
+            if (engine::Node* old = label->getChildByTag(kCooldownOutlineTag)) label->removeChild(old, true);
+            label->setVisible(false);
+        }
+        if (cooldown >= 1) {
+            if (label) {
+                label->setString(std::to_string(cooldown));
+                label->setVisible(true);
+                if (engine::Sprite* outline = KVGlobals::createStroke(label, 3 * uiScale_, {0, 0, 0})) {
+                    outline->setPosition({label->getContentSize().width / 2, label->getContentSize().height / 2});
+                    label->addChild(outline, -1, kCooldownOutlineTag);
+                }
+            }
+        }
+        // The ability also waits for a formation large enough; then no number shows.
+        if (cooldown >= 1 || !f->isActiveAbilityUsable(name)) {
+            button->setColor({100, 100, 100});
+            button->setEnabled(false);
+        }
+    }
+    radialClose_->setVisible(true);
+    radialCodex_->setVisible(true);
+    runTutorial_UNIT_MENU_BASE();
+}
+
+void BattleScene::layOutAbilityState(Unit* unit, Formation* f) {
+    Ability* ability = chosenAbility();
+    if (auto* tile = dynamic_cast<AbilityActiveTargetTile*>(ability)) {
+        drawRibbons = false;
+        removeAllGroundMarkers();
+        setDoodadsToTranslucent();
+        for (Unit* u : getUnitArray()) {
+            if (!alive(u)) continue;
+            if (UnitBanner* b = bannerOf(u)) b->setVisible(false);
+            setBannerTouch(u, false, 150, 150);
+        }
+        movementDisplayMap = makeMap();
+        tile->getUsableMap(&movementDisplayMap);
+        for (int x = 0; x < movementDisplayMap.width(); ++x)
+            for (int y = 0; y < movementDisplayMap.height(); ++y)
+                if (movementDisplayMap.get(x, y) > 0) {
+                    movementDisplayMap.set(x, y, GroundMarkerTypeMovement);
+                    addGroundMarker(x, y, GroundMarkerTypeMovement);
+                } else movementDisplayMap.set(x, y, 0);
+        skipImpassableTiles = false;
+    } else if (auto* direction = dynamic_cast<AbilityActiveTargetDirection*>(ability)) {
+        dimRibbons = true;
+        removeAllGroundMarkers();
+        for (int i = 0; i < 4; ++i) {
+            const auto [dx, dy] = Pathfinder::getXYForFacing(static_cast<UnitFacing>(i));
+            if (direction->isDirectionUsable(dx, dy)) radialButtons_[(i + 3) % 4]->setVisible(true);
+        }
+    } else {
+        drawRibbons = false;
+        removeAllGroundMarkers();
+        for (Unit* u : getUnitArray())
+            if (alive(u))
+                if (UnitBanner* b = bannerOf(u)) b->setVisible(false);
+        if (auto* target = dynamic_cast<AbilityActiveTargetUnit*>(ability)) {
+            for (Unit* u : target->getUsableUnits())
+                if (UnitBanner* b = bannerOf(u)) b->setVisible(true);
+            MapArray usable = makeMap();
+            target->getUsableMap(&usable);
+            for (int x = 0; x < usable.width(); ++x)
+                for (int y = 0; y < usable.height(); ++y)
+                    if (usable.get(x, y) > 0) addGroundMarker(x, y, GroundMarkerTypeAbilityInRange);
+        } else if (UnitBanner* b = bannerOf(unit)) {
+            b->setVisible(true);
+        }
+        for (Unit* u : getUnitArray()) {
+            if (!alive(u)) continue;
+            const UnitBanner* b = bannerOf(u);
+            const bool on = b && b->isVisible();
+            setBannerTouch(u, on, on ? 0 : 150, on ? 255 : 150);
+        }
+    }
+    (void)f;
+    radialClose_->setVisible(false);
+    showAbilityDescription();
+}
+
+void BattleScene::closeRadialMenu(Unit* unit, Formation* f) {
+    for (Unit* u : getUnitArray()) {
+        if (!alive(u)) continue;
+        if (UnitBanner* b = bannerOf(u)) {
+            b->setVisible(true);
+            b->startBannerBounce();
+        }
+        setBannerTouch(u, true, 0, 255);
+    }
+    const Faction* owner = getOwnerFaction();
+    if (f && owner && unit->getFaction() == owner) {
+        std::vector<Formation*>& ordered = getOrderedFormations();
+        std::erase(ordered, f);
+        if (f->hasActionsAndOrdersChanged()) ordered.push_back(f);
+        for (Unit* u : f->getUnits())
+            if (alive(u))
+                if (UnitBanner* b = bannerOf(u)) b->updateOrders();
+        f->updateUnitDestinations();
+    }
+    removeAllGroundMarkers();
+    updateMovementGoalMarkers();
+    movementNodes_.clear();
+    runTutorial_UNIT_MENU_CLOSE_MENU();
+    setSelectedUnit(nullptr);
+    unit->menuState = UnitMenuStateNone;
+    setDoodadsNearUnitsToTranslucent();
+    showHUDButtons(kMenuSeconds);
+}
+
+void BattleScene::animateRadialMenu(float duration) {
+    Unit* unit = getSelectedUnit();
+    if (!unit || !radialMenu_) return;
+    for (engine::Node* child : radialMenu_->getChildren()) {
+        child->stopAllActions();
+        child->setPosition({0, 0});
+    }
+    engine::Sprite* border = engine::Sprite::create("BannerIcon-Border.png");
+    const float a = 0.8f * (border ? border->getContentSize().width : 100);
+    auto place = [duration](engine::Node* item, engine::Point to) {
+        if (duration > 0) item->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(duration, to)));
+        else item->setPosition(to);
+    };
+    const engine::Point targets[4] = {{-a / 2, 0.48f * a}, {a / 2, 0.48f * a}, {a / 2, -0.48f * a}, {-a / 2, -0.48f * a}};
+    for (int i = 0; i < 4; ++i) place(radialButtons_[i], targets[i]);
+    const bool tileAbility = unit->menuState == UnitMenuStateAbility && dynamic_cast<AbilityActiveTargetTile*>(chosenAbility());
+    if (unit->menuState == UnitMenuStateSeek || tileAbility) {
+        radialClose_->setPosition({0, 90 * uiScale_ - gridHeight / 2});
+    } else if (unit->menuState == UnitMenuStateAbility || unit->menuState == UnitMenuStateMove) {
+        radialClose_->setPosition({0, -gridHeight / 2});
+    } else {
+        place(radialClose_, {0, -0.75f * a});
+        place(radialCodex_, {0, 0.75f * a});
+    }
+}
+
+// --- the ability panel ---
+
+void BattleScene::showAbilityDescription() {
+    Ability* ability = chosenAbility();
+    if (!ability || !abilityPanel_) return;
+    const float s = uiScale_;
+    abilityTitle_->setString(ability->displayName);
+    abilityCooldown_->setString(Localization::format("[%d round cooldown]", ability->cooldownRounds));
+    abilityCooldown_->setPosition({abilityTitle_->getContentSize().width + 4 * s, abilityTitle_->getContentSize().height / 2});
+    abilityDescription_->setString(ability->description);
+    abilityDescription_->setPosition({abilityTitle_->getPositionX(), abilityTitle_->getPositionY() - abilityTitle_->getContentSize().height - 2 * s});
+    for (float size : {12.f, 10.f, 8.f, 6.f, 4.f, 2.f}) {
+        abilityDescription_->setFontSize(size * s);
+        if (abilityDescription_->getContentSize().height <= 70 * s) break;
+    }
+    abilityPanel_->stopAllActions();
+    abilityPanel_->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(0.05f, {winSize_.width / 2, -2 * s})));
+}
+
+void BattleScene::hideAbilityDescription() {
+    if (!abilityPanel_) return;
+    abilityPanel_->stopAllActions();
+    abilityPanel_->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(
+        0.05f, {winSize_.width / 2, -abilityPanel_->getContentSize().height - abilityCloseHeight_})));
+}
+
+// --- order markers ---
+
+void BattleScene::addSelectedCirclesForFormation(Formation* f) {
+    if (!f || f->getUnitCount() == 0) return;
+    const std::vector<Unit*>& units = f->getUnits();
+    auto tileBanners = [&] {
+        for (std::size_t i = 0; i < units.size() && i < 4; ++i)
+            addSelectedTileBanner(tileBanners_[i], factionColour(units[i]), units[i]->getDestinationX(), units[i]->getDestinationY());
+    };
+    if (f->order == FormationOrderPursue) {
+        if (f->targetUnit) addSelectedCircle(pursueIndicators_[0], f->targetUnit, kPursueColour);
+    } else if (f->action == FormationActionWheel && units.size() >= 2) {
+        tileBanners();
+    } else if (f->action == FormationActionMove) {
+        tileBanners();
+        const Unit* first = units.front();
+        if (units.size() == 1 && first->swarm) {
+            const int dx = first->getDestinationX(), dy = first->getDestinationY();
+            const std::pair<int, int> others[3] = {{dx + 1, dy}, {dx, dy + 1}, {dx + 1, dy + 1}};
+            for (int i = 0; i < 3; ++i) addSelectedTileBanner(tileBanners_[i + 1], factionColour(first), others[i].first, others[i].second);
+        }
+    } else if (f->action == FormationActionUseAbility) {
+        Ability* ability = f->getAbility(f->abilityName);
+        if (auto* tile = dynamic_cast<AbilityActiveTargetTile*>(ability)) {
+            if (tile->showsTargetTileBanner) addSelectedTileBanner(tileBanners_[0], factionColour(units.front()), f->x, f->y);
+        } else if (!dynamic_cast<AbilityActiveTargetDirection*>(ability) && f->targetUnit) {
+            addSelectedCircle(pursueIndicators_[0], f->targetUnit, kAbilityTargetColour);
+            if (f->targetUnit == units.front()) pursueIndicators_[0]->setPositionY(pursueIndicators_[0]->getPositionY() - 50 * uiScale_);
+        }
+    }
+}
+
+void BattleScene::addSelectedCircle(engine::Sprite* indicator, Unit* unit, const engine::Color3B& colour) {
+    UnitBanner* banner = bannerOf(unit);
+    if (!indicator || !banner) return;
+    if (indicator->getParent()) indicator->getParent()->removeChild(indicator, false);
+    indicator->setVisible(true);
+    indicator->setColor(colour);
+    if (engine::Sprite* border = banner->getBorder()) {
+        indicator->setScale(border->getScale());
+        indicator->setPosition(border->getPosition());
+    }
+    banner->addChild(indicator, 200);
+}
+
+void BattleScene::removeSelectedCircles() {
+    for (engine::Sprite* indicator : pursueIndicators_) {
+        if (!indicator) continue;
+        if (indicator->getParent()) indicator->getParent()->removeChild(indicator, false);
+        indicator->setVisible(false);
+    }
+}
+
+void BattleScene::addSelectedTileBanner(engine::Node* banner, const engine::Color3B& /*colour*/, int x, int y) {
+    if (!banner || !terrainNode_ || !isValid(x, y)) return;
+    if (banner->getParent()) banner->getParent()->removeChild(banner, false);
+    banner->setPosition(positionAt(x, y));
+    banner->setVisible(true);
+    terrainNode_->addChild(banner, (x + y) * 10 - 2);
+    unschedule(engine::schedule_selector(&BattleScene::bounceSelectedTileBanners));
+    schedule(engine::schedule_selector(&BattleScene::bounceSelectedTileBanners), kTileBannerTick);
+    tileBannerBounce_ = true;
+}
+
+void BattleScene::bounceSelectedTileBanners(float /*dt*/) {
+    tileBannerPhase_ += 0.1f;
+    // Wrapped, so the phase never loses precision over a long match.
+    if (tileBannerPhase_ >= 2 * std::numbers::pi_v<float>) tileBannerPhase_ -= 2 * std::numbers::pi_v<float>;
+    for (engine::Node* banner : tileBanners_)
+        if (banner)
+            if (engine::Node* arrow = banner->getChildByTag(kTileBannerArrowTag))
+                arrow->setPositionY(5 * uiScale_ * std::sin(tileBannerPhase_) + 40 * uiScale_);
+}
+
+void BattleScene::removeSelectedTileBanners() {
+    for (engine::Node* banner : tileBanners_) {
+        if (!banner) continue;
+        if (banner->getParent()) banner->getParent()->removeChild(banner, false);
+        banner->setVisible(false);
+    }
+    if (tileBannerBounce_) unschedule(engine::schedule_selector(&BattleScene::bounceSelectedTileBanners));
+    tileBannerBounce_ = false;
+}
+
+// --- the banner switch ---
+
+void BattleScene::toggleInitiativeBtnTapped(engine::Ref* /*sender*/) { toggleUnitBannerState(); }
+
+void BattleScene::removeUnitBannerStateText() {
+    for (int tag : {kBannerStateOutlineTag, kBannerStateTextTag})
+        if (engine::Node* old = getChildByTag(tag)) removeChild(old, true);
+}
+
+void BattleScene::toggleUnitBannerState() {
+    removeUnitBannerStateText();
+    stopActionByTag(kBannerStateRemovalTag);
+    bannerDisplayState_ = static_cast<UnitBannerDisplayState>((bannerDisplayState_ + 1) % 2);
+    const float s = uiScale_;
+    const char* key = bannerDisplayState_ == UnitBannerDisplayStateInitiative ? "ShowInitiative" : "ShowElementType";
+    engine::LabelTTF* text = engine::LabelTTF::create(Localization::lookup({"BattleScene", key}), kFont, 10 * s);
+    text->setAnchorPoint({0.5f, 0.5f});
+    // Above the HUD's initiative toggle in the bottom-right corner.
+    text->setPosition({winSize_.width - 40 * s, 40 * s + 2 * s});
+    if (engine::Sprite* outline = KVGlobals::createStroke(text, 1 * s, {0, 0, 0})) {
+        outline->setPosition(text->getPosition());
+        addChild(outline, 11, kBannerStateOutlineTag);
+        outline->runAction(engine::FadeOut::create(0.6f));
+    }
+    addChild(text, 12, kBannerStateTextTag);
+    text->runAction(engine::FadeOut::create(0.6f));
+    engine::Action* removal = runAction(engine::Sequence::create(
+        engine::DelayTime::create(1.2f), engine::CallFunc::create([this] { removeUnitBannerStateText(); })));
+    removal->setTag(kBannerStateRemovalTag);
+    for (Unit* u : getUnitArray())
+        if (UnitBanner* b = bannerOf(u)) b->setBannerToggleState(bannerDisplayState_);
+}
+
+// --- pre-commands nothing in the menu gives yet ---
+
+void BattleScene::addFormationFlipCommand(Formation* f) {
+    if (!f) return;
+    FormationPreCommand c;
+    c.formationID = f->getFormationID();
+    c.type = FormationPreCommand::kFlip;
+    getPreCommands().push_back(c);
+}
+
+void BattleScene::addFormationBreakCommand(Formation* f) {
+    if (!f) return;
+    FormationPreCommand c;
+    c.formationID = f->getFormationID();
+    c.type = FormationPreCommand::kBreak;
+    getPreCommands().push_back(c);
+}
+
+// --- zoom ---
+
+void BattleScene::hideUnitBannersWhileZoom() {
+    for (Unit* u : getUnitArray())
+        if (UnitBanner* b = bannerOf(u)) b->setVisibleReal(false);
+    menuShownBeforeZoom_ = radialMenu_ && radialMenu_->isVisible();
+    if (radialMenu_) radialMenu_->setVisible(false);
+}
+
+void BattleScene::unhideUnitBannersWhileZoom() {
+    for (Unit* u : getUnitArray())
+        if (alive(u))
+            if (UnitBanner* b = bannerOf(u)) b->setVisibleReal(b->getRememberedVisibility());
+    if (radialMenu_) radialMenu_->setVisible(menuShownBeforeZoom_);
+}
+
+// --- the two taps on a tile ---
+
+void BattleScene::moveTapped(Unit* unit, Formation* f, int x, int y) {
+    resetRedGroundMarkersToMovementMap();
+    const std::vector<Unit*>& units = f->getUnits();
+    auto confirm = [this](int cx, int cy) {
+        if (!isValid(cx, cy)) return;
+        removeGroundMarker(cx, cy, GroundMarkerTypeMovement);
+        removeGroundMarker(cx, cy, GroundMarkerTypeMovementBlocked);
+        addGroundMarker(cx, cy, GroundMarkerTypeConfirmMovement);
+    };
+    auto nodeAt = [this](int nx, int ny, bool skipStart) {
+        for (std::size_t i = skipStart ? 1 : 0; i < movementNodes_.size(); ++i)
+            if (movementNodes_[i]->x == nx && movementNodes_[i]->y == ny) return true;
+        return false;
+    };
+    if (units.size() == 1 && units.front()->swarm) {
+        int ax = x, ay = y;
+        const std::pair<int, int> tries[4] = {{x, y}, {x - 1, y - 1}, {x - 1, y}, {x, y - 1}};
+        for (const auto& [tx, ty] : tries)
+            if (nodeAt(tx, ty, true)) {
+                ax = tx;
+                ay = ty;
+                break;
+            }
+        // Every tile of the block loses its movement marker, so a tap on any
+        // of them is the second tap.
+        for (const auto& [bx, by] : {std::pair{ax, ay}, std::pair{ax + 1, ay}, std::pair{ax, ay + 1}, std::pair{ax + 1, ay + 1}})
+            confirm(bx, by);
+        return;
+    }
+    if (units.size() == 1) {
+        confirm(x, y);
+        return;
+    }
+    const auto [sx, sy] = Pathfinder::getXYForFacing(f->getFacing());
+    const int rx = sy, ry = -sx;
+    int ax = x, ay = y;
+    if (units.size() >= 3) {
+        if (nodeAt(x + rx, y + ry, false)) ax = x + rx, ay = y + ry;
+        else if (nodeAt(x + 2 * rx, y + 2 * ry, false)) ax = x + 2 * rx, ay = y + 2 * ry;
+    } else if (nodeAt(x + rx, y + ry, false) && !nodeAt(x, y, false)) {
+        ax = x + rx;
+        ay = y + ry;
+    }
+    for (std::size_t i = 0; i < units.size(); ++i) confirm(ax - static_cast<int>(i) * rx, ay - static_cast<int>(i) * ry);
+    (void)unit;
+}
+
+void BattleScene::mapTileTapped(int x, int y) {
+    Unit* unit = getSelectedUnit();
+    if (getBattleScenePhase() == BattleScenePhaseBattle || !unit || !isValid(x, y)) return;
+    Formation* f = unit->getFormation();
+    if (!f || f->getUnitCount() == 0) return;
+    const int state = unit->menuState;
+    if (getGroundMarker(x, y, GroundMarkerTypeMovement) || getGroundMarker(x, y, GroundMarkerTypeMovementBlocked)) {
+        MusicManager::sharedInstance()->playSoundEffect(kSelectSound);
+        if (state == UnitMenuStateMove) {
+            moveTapped(unit, f, x, y);
+        } else if (state == UnitMenuStateAbility) {
+            resetRedGroundMarkersToMovementMap();
+            if (auto* ability = dynamic_cast<AbilityActiveTargetTile*>(chosenAbility())) {
+                std::vector<int> xs, ys;
+                ability->getHighlightPositions(x, y, xs, ys);
+                for (std::size_t i = 0; i < xs.size() && i < ys.size(); ++i) {
+                    if (!isValid(xs[i], ys[i])) continue;
+                    removeGroundMarker(xs[i], ys[i], GroundMarkerTypeMovement);
+                    addGroundMarker(xs[i], ys[i], GroundMarkerTypeConfirmMovement);
+                }
+            }
+        }
+        return;
+    }
+    if (!getGroundMarker(x, y, GroundMarkerTypeConfirmMovement)) return;
+    MusicManager::sharedInstance()->playSoundEffect(kSelectSound);
+    if (state == UnitMenuStateMove) {
+        auto marked = [this](int mx, int my) { return isValid(mx, my) && getGroundMarker(mx, my, GroundMarkerTypeConfirmMovement); };
+        int ax = x, ay = y;
+        const Unit* first = f->getAnchor();
+        if (f->getUnitCount() == 1 && first->swarm) {
+            while (ax - 1 >= 0 && marked(ax - 1, ay)) --ax;
+            while (ay - 1 >= 0 && marked(ax, ay - 1)) --ay;
+        } else {
+            const auto [sx, sy] = Pathfinder::getXYForFacing(f->getFacing());
+            const int rx = sy, ry = -sx;
+            while (marked(ax + rx, ay + ry)) ax += rx, ay += ry;
+        }
+        f->x = ax;
+        f->y = ay;
+        f->action = FormationActionMove;
+        f->order = FormationOrderStandGround;
+        recordOrderGiven(unit);
+    } else if (state == UnitMenuStateAbility) {
+        int tx = x, ty = y;
+        getFirstRedGroundMarkerXY(&tx, &ty);
+        Ability* ability = chosenAbility();
+        f->abilityName = ability ? ability->className : std::string();
+        f->x = tx;
+        f->y = ty;
+        f->action = FormationActionUseAbility;
+        f->order = FormationOrderStandGround;
+        recordOrderGiven(unit);
+    } else {
+        return;
+    }
+    setDoodadsNearUnitsToTranslucent();
+    flickerConfirmGroundMarkers();
+    refreshRadialMenu();
+}

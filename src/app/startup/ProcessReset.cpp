@@ -10,6 +10,7 @@
 #include "app/StoreWrapper_JNI.h"
 #include "app/startup/ApplicationBase.h"
 #include "app/startup/GameApplication.h"
+#include "battle/BattleScreens.h"
 #include "battle/model/Unit.h"
 #include "engine/Animation.h"
 #include "engine/AudioEngine.h"
@@ -61,6 +62,7 @@ void resetProcessStateForTests() {
     KVGlobals::setBrigadeSummaryFactory(nullptr);
     PlayerStatLayer::purgeSharedLayer();
     SidebarScreens::reset();
+    BattleScreens::reset();
     clearCatalogs<AbilityData, AdvisorsData, AttachmentData, BrigadeData, BrigadeRank, DivisionUnlockData,
                   IAPProduct, MedalData, PlayerLevelData, TraitsData, UnitData>();
     GameDataCatalog<IAPProduct>::setReplacedHandler(nullptr);

@@ -2,6 +2,7 @@
 
 #include "app/ShellHooks.h"
 #include "app/StoreWrapper_JNI.h"
+#include "battle/BattleScreens.h"
 #include "battle/BattleTutorialPhase.h"
 #include "campaign/CodexMenuLayer.h"
 #include "campaign/ContractsLayer.h"
@@ -99,6 +100,9 @@ void StartupHooks::install() {
         [](engine::Node* parent, engine::Node* layer) {
             if (auto* scene = dynamic_cast<MainMenuScene*>(parent)) scene->transitionToMainLayer(layer);
         },
+    });
+    BattleScreens::setCodexScene([](const engine::Size& size, int unitDataID, bool topBar) {
+        return CodexMenuLayer::scene(size, unitDataID, topBar);
     });
     SidebarScreens::registerScreen(
         PlayerStatLayer::PSLButtonMultiplayer,

@@ -1,0 +1,22 @@
+#include "battle/BattleScreens.h"
+
+#include "engine/Platform.h"
+
+namespace {
+BattleScreens::CodexScene& codex() {
+    static BattleScreens::CodexScene make;
+    return make;
+}
+}  // namespace
+
+void BattleScreens::setCodexScene(CodexScene make) { codex() = std::move(make); }
+
+engine::Scene* BattleScreens::codexScene(const engine::Size& size, int unitDataID, bool topBar) {
+    if (!codex()) {
+        engine::platform::log(engine::platform::LogLevel::Warn, "BattleScreens", "no codex screen registered");
+        return nullptr;
+    }
+    return codex()(size, unitDataID, topBar);
+}
+
+void BattleScreens::reset() { codex() = nullptr; }
