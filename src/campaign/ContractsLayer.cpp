@@ -25,6 +25,7 @@
 #include "engine/Touch.h"
 #include "engine/TouchDispatcher.h"
 #include "frontend/PopupStoreLayer.h"
+#include "lobby/MultiplayerSelectDivisionLayer.h"
 #include "net/game/SentOperation.h"
 #include "net/game/ServerLib.h"
 #include "net/realtime/Hashtable.h"
@@ -226,7 +227,7 @@ bool ContractsLayer::init(int pinId, float width, float height) {
     initialPinId_ = pinId;
     selectTab(0, true);
 
-    // The border-skirmish division picker comes with the lobby's picker.
+    buildDivisionPicker();
 
     const float side = 25 * s;
     const int rows = static_cast<int>(std::ceil(H / side));
@@ -864,13 +865,128 @@ void ContractsLayer::startContract(int divisionArgument) {
                                                 engine::callfuncO_selector(&ContractsLayer::OnContractStarted));
 }
 
-void ContractsLayer::showDivisionLayer() {
-    log(engine::platform::LogLevel::Warn, "no division picker yet for contract %d", bubble_ ? bubble_->getTag() : 0);
+void ContractsLayer::buildDivisionPicker() {
+    const float s = ui_;
+    const float W = viewSize_.width;
+    const float H = viewSize_.height;
+    picker_ = MultiplayerSelectDivisionLayer::create(viewSize_);
+    if (!picker_) return;
+    picker_->setAnchorPoint({0, 0});
+    picker_->setPosition(0, 0);
+    picker_->setSelectDivisionCallback(this, engine::callfuncO_selector(&ContractsLayer::onDivisionSelect));
+    picker_->setVisible(false);
+    picker_->setTouchEnabled(false);
+    if (picker_->getBacking()) picker_->getBacking()->setVisible(false);
+    addChild(picker_, kPickerZ);
+
+    engine::Sprite* bar = engine::Sprite::create("TopBarBG.png");
+    bar->setAnchorPoint({0, 1});
+    bar->setPosition(0, H);
+    picker_->addChild(bar, 2);
+    const float barHeight = bar->getContentSize().height;
+    engine::LabelTTF* title = engine::LabelTTF::create(text("Contracts", "ChooseArmy"), kFont, 20 * s);
+    title->setAnchorPoint({0, 0.5f});
+    title->setPosition(20 * s, H - barHeight / 2);
+    outline(title, 2 * s);
+    picker_->addChild(title, 3);
+    engine::Sprite* background = engine::Sprite::create("MainLayerBG.png");
+    background->setAnchorPoint({0.5f, 0.5f});
+    background->setPosition(W / 2, H / 2);
+    if (background->getContentSize().width > 0) background->setScaleX(W / background->getContentSize().width);
+    if (background->getContentSize().height > 0) background->setScaleY(H / background->getContentSize().height);
+    picker_->addChild(background, 1);
+
+    const float buttonY = H - barHeight / 2 - s;
+    engine::MenuItemImage* done = engine::MenuItemImage::create("done_btn.png", "done_btn_selected.png");
+    engine::Sprite* disabled = engine::Sprite::create("done_btn_selected.png");
+    disabled->setColor({166, 166, 166});
+    done->setDisabledImage(disabled);
+    done->setCallback([this](engine::MenuItem* item) { startSkirmish(item); });
+    done->setAnchorPoint({1, 0.5f});
+    done->setPosition(W - 5 * s, buttonY);
+    done->setEnabled(false);
+    pickerDone_ = done;
+    pickerDoneMenu_ = MenuWithPriority::create(kPickerDoneMenuPriority, done, nullptr);
+    pickerDoneMenu_->setTapDownSound(kSelectSound);
+    pickerDoneMenu_->setAnchorPoint({0, 0});
+    pickerDoneMenu_->setPosition(0, 0);
+    pickerDoneMenu_->setTouchEnabled(false);
+    picker_->addChild(pickerDoneMenu_, 10);
+
+    engine::MenuItemImage* cancel = button(
+        "cancel_btn.png", "cancel_btn_selected.png", [this](engine::MenuItem* item) { hideDivisionLayer(item); },
+        false);
+    cancel->setAnchorPoint({1, 0.5f});
+    cancel->setPosition(W - done->getContentSize().width - 10 * s, buttonY);
+    pickerCancel_ = cancel;
+    pickerCancelMenu_ = MenuWithPriority::create(kPickerCancelMenuPriority, cancel, nullptr);
+    pickerCancelMenu_->setTapDownSound(kBackSound);
+    pickerCancelMenu_->setAnchorPoint({0, 0});
+    pickerCancelMenu_->setPosition(0, 0);
+    pickerCancelMenu_->setTouchEnabled(false);
+    pickerCancelMenu_->setKeyBackMenuItem(cancel);
+    picker_->addChild(pickerCancelMenu_, 10);
 }
 
-void ContractsLayer::hideDivisionLayer(engine::Ref*) {}
+// The division picker of a border skirmish, faded in behind black squares.
+void ContractsLayer::showDivisionLayer() {
+    if (!picker_) return;
+    engine::Action* show =
+        engine::Sequence::create(engine::CallFunc::create([this] { showDissolve(); }), engine::DelayTime::create(0.15f),
+                                 engine::CallFunc::create([this] { midTransitionShowDivisionSelectLayer(); }), nullptr);
+    show->setTag(kShowDivisionActionTag);
+    runAction(show);
+}
 
-void ContractsLayer::startSkirmish(engine::Ref*) {}
+void ContractsLayer::showDissolve() {
+    for (engine::LayerColor* square : dissolve_)
+        square->runAction(engine::Sequence::create(
+            engine::DelayTime::create(static_cast<float>(engine::platform::randomU32() % 15) * 0.01f),
+            engine::Show::create(), nullptr));
+}
+
+void ContractsLayer::hideDissolve() {
+    for (engine::LayerColor* square : dissolve_)
+        square->runAction(engine::Sequence::create(
+            engine::DelayTime::create(static_cast<float>(engine::platform::randomU32() % 15) * 0.01f),
+            engine::Hide::create(), nullptr));
+}
+
+void ContractsLayer::midTransitionShowDivisionSelectLayer() {
+    picker_->refreshDivisions();
+    picker_->setVisible(true);
+    runAction(engine::Sequence::create(
+        engine::CallFunc::create([this] { hideDissolve(); }), engine::DelayTime::create(0.15f),
+        engine::CallFunc::create([this] { endTransitionShowDivisionSelectLayer(); }), nullptr));
+}
+
+void ContractsLayer::endTransitionShowDivisionSelectLayer() {
+    picker_->setTouchEnabled(true);
+    pickerCancelMenu_->setTouchEnabled(true);
+}
+
+void ContractsLayer::onDivisionSelect(engine::Ref*) {
+    if (!picker_) return;
+    const bool chosen = picker_->getSelectedDivisionProgressID() > 0;
+    pickerDone_->setEnabled(chosen);
+    pickerDoneMenu_->setTouchEnabled(chosen);
+}
+
+void ContractsLayer::hideDivisionLayer(engine::Ref*) {
+    if (!picker_) return;
+    picker_->setVisible(false);
+    picker_->setTouchEnabled(false);
+    pickerDoneMenu_->setTouchEnabled(false);
+    pickerDone_->setEnabled(false);
+    pickerCancelMenu_->setTouchEnabled(false);
+}
+
+void ContractsLayer::startSkirmish(engine::Ref*) {
+    if (!picker_) return;
+    const int division = picker_->getSelectedDivisionProgressID();
+    if (division <= 0) return;
+    startContract(division);
+}
 
 void ContractsLayer::showErrorBox(const std::string& message, engine::SEL_CallFuncO callback) {
     KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "", false);

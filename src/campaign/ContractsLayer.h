@@ -16,6 +16,8 @@ class Touch;
 }  // namespace engine
 class Bubble;
 class Contract;
+class MenuWithPriority;
+class MultiplayerSelectDivisionLayer;
 class TouchCaptureLayerColor;
 
 // The campaign map beside the sidebar: the profile's contracts as pins on a
@@ -45,6 +47,8 @@ public:
     static constexpr int kDimmingPriority = -48;
     static constexpr int kBubbleMenuPriority = -50;
     static constexpr int kFadeLayerPriority = -66;
+    static constexpr int kPickerDoneMenuPriority = -55;
+    static constexpr int kPickerCancelMenuPriority = -54;
     static constexpr int kTutorialBlockerPriority = -100000;
     static constexpr int kTutorialBlockerZ = 2147483642;
     static constexpr int kTutorialSquareZ = 2147483644;
@@ -100,7 +104,12 @@ public:
     void acceptPinBubbleTapped(engine::Ref* sender);
     void startContractConfirmedPart2(engine::Ref* sender);
     void showDivisionLayer();
+    void midTransitionShowDivisionSelectLayer();
+    void endTransitionShowDivisionSelectLayer();
+    void showDissolve();
+    void hideDissolve();
     void hideDivisionLayer(engine::Ref* sender = nullptr);
+    void onDivisionSelect(engine::Ref* picker);
     void startSkirmish(engine::Ref* sender);
     void OnContractStarted(engine::Ref* sentOperation);
     void openSilverStoreTapped(engine::Ref* sender);
@@ -126,6 +135,11 @@ public:
     bool isRatingDue() const { return ratingDue_; }
     bool isRefreshOnReturn() const { return refreshOnReturn_; }
     const std::vector<engine::LayerColor*>& getDissolveSquares() const { return dissolve_; }
+    MultiplayerSelectDivisionLayer* getDivisionPicker() const { return picker_; }
+    engine::MenuItem* getPickerDoneButton() const { return pickerDone_; }
+    engine::MenuItem* getPickerCancelButton() const { return pickerCancel_; }
+    MenuWithPriority* getPickerDoneMenu() const { return pickerDoneMenu_; }
+    MenuWithPriority* getPickerCancelMenu() const { return pickerCancelMenu_; }
     float getMinimumScale() const;
 
     void onEnter() override;
@@ -145,6 +159,7 @@ private:
     void refreshCompleted();
     void sendRefresh(int reset);
     void startContract(int divisionArgument);
+    void buildDivisionPicker();
     Contract* bubbleContract() const;
     void dropBusyLayer(engine::Ref* sender);
 
@@ -168,6 +183,11 @@ private:
     bool returnedFromBattle_ = false;
     bool ratingDue_ = false;
     bool refreshOnReturn_ = false;
+    MultiplayerSelectDivisionLayer* picker_ = nullptr;
+    MenuWithPriority* pickerDoneMenu_ = nullptr;
+    MenuWithPriority* pickerCancelMenu_ = nullptr;
+    engine::MenuItem* pickerDone_ = nullptr;
+    engine::MenuItem* pickerCancel_ = nullptr;
     std::vector<engine::LayerColor*> dissolve_;
     std::vector<engine::Touch*> touches_;
     engine::Point firstPoint_;

@@ -18,9 +18,11 @@
 #include "engine/Sprite.h"
 #include "frontend/LoginExistingAccountScene.h"
 #include "frontend/PopupStoreLayer.h"
+#include "lobby/MultiplayerSelectDivisionLayer.h"
 #include "profile/CatalogFiles.h"
 #include "ui/Bubble.h"
 #include "ui/ExtendedEditBox.h"
+#include "ui/MenuWithPriority.h"
 #include "ui/TouchCaptureLayerColor.h"
 
 #ifndef CAMPAIGN_WORLD_DIR
@@ -241,6 +243,29 @@ TEST_F(CampaignEndToEndTest, APlayerSettlesFightsResumesAndRunsShortOfSilver) {
     settle();
     engine::Director::sharedDirector()->popScene();
     ASSERT_TRUE(until([&] { return harness_.runningScene() == scene && busyLayer() == nullptr; }));
+
+    // 117 is a border skirmish: the picker dissolves in with done disabled;
+    // the top division, done: the start names division 7.
+    ASSERT_TRUE(tapPin(map, 117));
+    tapAccept(map);
+    MultiplayerSelectDivisionLayer* picker = map->getDivisionPicker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(until([&] { return picker->isVisible() && map->getPickerCancelMenu()->isTouchEnabled(); }));
+    settle(20);
+    EXPECT_FALSE(map->getPickerDoneButton()->isEnabled());
+    snapshot("campaign-division-picker");
+    ASSERT_EQ(picker->getIcons().size(), 2u);
+    harness_.tap(centre(picker->getIcons()[1]));
+    ASSERT_TRUE(map->getPickerDoneButton()->isEnabled());
+    harness_.tap(centre(map->getPickerDoneButton()));
+    ASSERT_TRUE(until([&] { return harness_.runningScene()->getChildByTag(BattleScene::kLayerTag) != nullptr; }));
+    ASSERT_FALSE(contracts().starts().empty());
+    EXPECT_EQ(contracts().starts().back().contractId, 117);
+    EXPECT_EQ(contracts().starts().back().division, 7);
+    settle();
+    engine::Director::sharedDirector()->popScene();
+    ASSERT_TRUE(until([&] { return harness_.runningScene() == scene && busyLayer() == nullptr; }));
+    EXPECT_FALSE(picker->isVisible());
 
     // 111 costs more silver than the player holds: the buy prompt, Yes, the store.
     ASSERT_TRUE(tapPin(map, 111));

@@ -10,7 +10,9 @@
 #include "engine/MenuItem.h"
 #include "engine/NotificationCenter.h"
 #include "frontend/PopupStoreLayer.h"
+#include "lobby/MultiplayerSelectDivisionLayer.h"
 #include "ui/Bubble.h"
+#include "ui/MenuWithPriority.h"
 
 #ifndef CAMPAIGN_WORLD_DIR
 #error "CAMPAIGN_WORLD_DIR names the sample world"
@@ -270,6 +272,37 @@ TEST_F(ContractStartTest, TheWayBackFromABattleClosesTheBubbleAndRefreshesOnlyAf
         EXPECT_EQ(busyLayer(), nullptr);
         EXPECT_FALSE(map->isReturnedFromBattle());
         map->release();
+    }
+}
+
+TEST_F(ContractStartTest, ASkirmishPickerStartsNothingWithoutADivisionAndClosesAloneOnCancelOrBack) {
+    ContractsLayer* map = openOn(117, 3);
+    server_->silence(OpCode::StartContract);
+    MultiplayerSelectDivisionLayer* picker = map->getDivisionPicker();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_FALSE(picker->isVisible());
+    for (const bool byBackKey : {false, true}) {
+        accept(map);
+        frames(2);
+        harness_.advance(0.5);
+        frames(4);
+        ASSERT_TRUE(picker->isVisible()) << byBackKey;
+        EXPECT_TRUE(map->getPickerCancelMenu()->isTouchEnabled());
+        EXPECT_FALSE(map->getPickerDoneButton()->isEnabled());
+        EXPECT_FALSE(map->getPickerDoneMenu()->isTouchEnabled());
+        for (engine::LayerColor* square : map->getDissolveSquares()) ASSERT_FALSE(square->isVisible());
+        map->startSkirmish(nullptr);
+        frames(2);
+        EXPECT_EQ(server_->sentCount(OpCode::StartContract), 0u);
+        if (byBackKey)
+            harness_.backKey();
+        else
+            harness_.tap(centre(map->getPickerCancelButton()));
+        frames(2);
+        EXPECT_FALSE(picker->isVisible()) << byBackKey;
+        EXPECT_FALSE(map->getPickerCancelMenu()->isTouchEnabled());
+        ASSERT_NE(map->getBubble(), nullptr) << byBackKey;
+        EXPECT_EQ(map->getBubbleState(), ContractsLayer::BubbleDescription);
     }
 }
 
