@@ -5,6 +5,7 @@
 
 #include "ContractsTestSupport.h"
 #include "app/Localization.h"
+#include "campaign/ContractInfoLayer.h"
 #include "engine/MenuItem.h"
 #include "engine/Platform.h"
 #include "engine/Sprite.h"
@@ -349,6 +350,23 @@ TEST_F(ContractsLayerTest, WithoutPin109TheMapTutorialIsSkippedAndLogged) {
     frames(2);
     EXPECT_EQ(map->getTutorialSquare(), nullptr);
     EXPECT_TRUE(harness_.logContains("map tutorial"));
+}
+
+TEST_F(ContractsLayerTest, TheBubbleShowsOnlyABareAndPresentPictureFileElseItsNameOnGrey) {
+    struct Case {
+        const char* image;
+        bool missing;
+    };
+    for (const Case& c : {Case{"Contract107.png", false}, Case{"nowhere.png", true}, Case{"../x.png", true},
+                          Case{"art/Contract107.png", true}, Case{"", true}}) {
+        holdContracts({{108, 2, 1, 0.5f, 0.5f, 0, c.image}});
+        ContractsLayer* map = openMap(108);
+        ASSERT_NE(map->getBubble(), nullptr);
+        auto* info = dynamic_cast<ContractInfoLayer*>(map->getBubble()->getCenterNode());
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->isPictureMissing(), c.missing) << c.image;
+        EXPECT_EQ(info->getContractId(), 108);
+    }
 }
 
 }  // namespace
