@@ -552,7 +552,11 @@ void BattleScene::endTransitionToBattlescene() {
 
 void BattleScene::restartRoundData(float /*elapsed*/) {
     hideTouchCaptureLayer();
+    // A replay already running is left to end on its own.
+    if (getBattleScenePhase() == BattleScenePhaseBattle) return;
     reloadRoundData(previousRoundState);
+    // The replay's end raises the round again, as after the unseen-round load.
+    setRoundNum(getRoundNum() - 1);
     endTurn();
 }
 

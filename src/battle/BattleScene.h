@@ -17,6 +17,9 @@
 
 namespace engine {
 class Dictionary;
+class Menu;
+class MenuItem;
+class MenuItemSprite;
 class FiniteTimeAction;
 class Event;
 class LabelTTF;
@@ -30,6 +33,7 @@ class Touch;
 class Ability;
 class AuraLayer;
 class BattleSceneFlatOverlay;
+class BrigadeSelectionLayer;
 class BattleSceneOutlineOverlay;
 class Doodad;
 class MenuWithPriority;
@@ -243,6 +247,46 @@ public:
     MatchCountdownLabel* getCountdownLabel() const { return countdownLabel_; }
     void onMatchTimerRunOut() override;
 
+    // --- HUD: the command phase's rows, Submit, labels and range toggle ---
+    static constexpr int kHUDZ = 10;
+    static constexpr int kHUDMenuPriority = -700;
+    static constexpr int kRoundCounterTag = 977162;
+    static constexpr int kFastForwardTag = 977164;
+    static constexpr int kRoundEndedBubbleTag = 134751;
+    static constexpr int kStatusLabelZ = 17;
+    static constexpr int kSplashZ = 17;
+    static constexpr float kSplashDuration = 2.5f;
+    void endShowHUDButtons();
+    bool areHUDButtonsShown() const { return hudShown_; }
+    engine::Node* getTopRow() const { return topRow_; }
+    engine::Node* getBottomRow() const { return bottomRow_; }
+    engine::MenuItemSprite* getSubmitButton() const { return submitButton_; }
+    void setSubmitVisible(bool visible);
+    bool isSubmitVisible() const;
+    engine::LabelTTF* getStatusLabel() const { return statusLabel_; }
+    engine::LabelTTF* getRoundLabel() const { return roundLabel_; }
+    void updateRoundLabel();
+    MenuWithPriority* getReplayControls() const { return replayControls_; }
+    void setReplayControlsVisible(bool visible);
+    bool areReplayControlsShown() const { return replayControlsShown_; }
+    MenuWithPriority* getRangeToggleMenu() const { return rangeToggleMenu_; }
+    void setRangeToggleVisible(bool visible);
+    bool isRangeToggleShown() const { return rangeToggleShown_; }
+    // True: the selected unit's movement range shows; false: its attack range.
+    bool rangeDisplayMovement = true;
+    // Back to the movement range with its pictures (a new selection).
+    void resetRangeToggle();
+    void submitTurnBtnTapped(engine::Ref* sender);
+    void refreshBtnTapped(engine::Ref* sender);
+    void replayBtnTapped(engine::Ref* sender);
+    void toggleMovementBtnTapped(engine::Ref* sender);
+    void fastForwardBtnTapped(engine::Ref* sender);
+    // The splash of a phase with the round, then the target's selector after
+    // 2.5 s; a phase other than 0 and 1 shows no word and calls nothing.
+    void showRoundSplash(int phase, int round, engine::Ref* target, engine::SEL_CallFunc selector);
+    void playCommandPhaseSound();
+    void playBattlePhaseSound();
+
     // --- HUD: touch and camera ---
     void registerWithTouchDispatcher() override;
     bool ccTouchBegan(engine::Touch* touch, engine::Event* event) override;
@@ -284,6 +328,21 @@ public:
     void setGameTimeScaleWithSetting(int speed);
     void returnToMainMenuScene(engine::Ref* sender);
     bool stopReplay = false;
+    // The command phase, step by step (see BattleSceneTurns.cpp).
+    void startTurn();
+    void startTurnPart2();
+    void startTurnPart2b();
+    void startTurnPart3();
+    void startTurnPart4();
+    void endTurnPart2();
+    // The replay of the round's deployment and commands, ending with startTurn.
+    void replayBrigadeDeployment();
+    void clearReplayCommandArrays();
+    void collectRewardForMatch(engine::Ref* sender);
+    // The end screens; they come with the match end.
+    void showVictoryScreen();
+    void showLoseScreen();
+    void showDrawScreen();
 
     // --- UnitBanner: selection, banners and radial menu ---
     // The radial menu's state, kept on the selected unit (Unit::menuState).
@@ -378,8 +437,6 @@ public:
     int chosenAbilityIndex = 0;
     // The HUD's range toggle: shown for units that cannot take orders, and
     // its mode (attack when set, else movement).
-    bool rangeToggleMenuShown = false;
-    bool extendedRadiusAttackMode = false;
 
     // --- Combat ---
     void initCombatCategory();
@@ -395,6 +452,21 @@ public:
     // --- Network ---
     void initNetworkCategory();
     void deallocNetworkCategory();
+    // Sends the turn's orders: the pre-commands, then the ordered formations.
+    void submitTurn(engine::Ref* sender);
+    void onMatchMakeTurn(engine::Ref* operation);
+    void onMatchDeployBrigade(engine::Ref* operation);
+    void onMatchGetStatus(engine::Ref* operation);
+    void onMatchGetRefresh(engine::Ref* operation);
+    void onMatchCollectReward(engine::Ref* operation);
+    void OnMatchChatGetSilent(engine::Ref* operation);
+    void deploymentAreaTapped(engine::Ref* sender);
+    void deploySecondBrigade(BrigadeSelectionLayer* picker);
+    void returnToLoginScene(engine::Ref* sender);
+    void removeBusyLayerFromRunningScene(engine::Ref* sender);
+    // The deployment-area buttons, by area id.
+    static constexpr int kDeployCircleTag = 29320;
+    static constexpr int kBrigadePickerZ = 1000;
 
     // --- Triggers ---
     void initTriggersCategory();
@@ -408,7 +480,6 @@ public:
     // Appends to the map's triggers (the map set-up reads them from its file).
     void addTrigger(std::unique_ptr<Trigger> trigger) { triggers_.push_back(std::move(trigger)); }
     // The battle-phase menu (the replay controls), hidden while a trigger runs.
-    bool battlePhaseMenuShown = false;
     int getTriggerWalkNumber() const { return triggerWalk_; }
 
     // --- Tutorial ---
@@ -480,6 +551,8 @@ private:
     engine::SpriteBatchNode* groundMarkerBatch_ = nullptr;
     AuraLayer* auraLayer_ = nullptr;
     MenuWithPriority* deploymentMenu_ = nullptr;
+    bool replayControlsShown_ = false;
+    bool rangeToggleShown_ = false;
     BattleSceneOutlineOverlay* outlineOverlay_ = nullptr;
     BattleSceneFlatOverlay* flatOverlay_ = nullptr;
     std::vector<engine::Sprite*> groundMarkers_[kGroundMarkerTypeCount];
@@ -494,6 +567,23 @@ private:
     bool groundMarkerSheetLoaded_ = false;
 
     // HUD
+    engine::Node* topRow_ = nullptr;
+    engine::Node* bottomRow_ = nullptr;
+    MenuWithPriority* submitMenu_ = nullptr;
+    engine::MenuItemSprite* submitButton_ = nullptr;
+    engine::LabelTTF* statusLabel_ = nullptr;
+    engine::Sprite* roundCounter_ = nullptr;
+    engine::LabelTTF* roundLabel_ = nullptr;
+    MenuWithPriority* replayControls_ = nullptr;
+    MenuWithPriority* rangeToggleMenu_ = nullptr;
+    engine::MenuItemSprite* rangeToggleButton_ = nullptr;
+    void setRangeTogglePictures(bool movement);
+    void endLoadSequenceFromPrompt(engine::Ref* box);
+    void setHUDMenusTouch(bool enabled);
+    // Network
+    void showFailure(const std::string& message, engine::SEL_CallFuncO onOk);
+    void readTurnReply(engine::Ref* operation, bool resolved);
+    void fetchChatWhenUnreadChanged(int unread);
     MatchCountdownLabel* countdownLabel_ = nullptr;
     bool statusLabelVisible_ = false;
     bool submitEnabled_ = false;

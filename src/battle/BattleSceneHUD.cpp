@@ -3,53 +3,371 @@
 // tile).
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
+#include "app/Localization.h"
+#include "app/MusicManager.h"
+#include "app/TextUtils.h"
 #include "battle/BattleScene.h"
 #include "battle/model/Formation.h"
 #include "battle/model/Unit.h"
 #include "engine/Director.h"
 #include "engine/EaseActions.h"
+#include "engine/InstantActions.h"
 #include "engine/IntervalActions.h"
+#include "engine/LabelTTF.h"
+#include "engine/MenuItem.h"
 #include "engine/Platform.h"
+#include "engine/Sprite.h"
 #include "engine/SpriteBatchNode.h"
 #include "engine/Touch.h"
 #include "engine/TouchDispatcher.h"
+#include "net/game/ServerLib.h"
+#include "ui/KVGlobals.h"
+#include "ui/MenuWithPriority.h"
 
 namespace {
 
-constexpr int kHUDZ = 10;
+constexpr const char* kFont = "nextel.ttf";
+constexpr const char* kSplashFont = "8-BIT WONDER.ttf";
+constexpr const char* kClick = "BRFD_SFX_Click_Select.caf";
+const engine::Color3B kBrown{80, 40, 0};
+const engine::Color3B kDisabledTint{166, 166, 166};
+
+std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
+
+// An image button whose disabled picture is its normal one tinted grey. Items
+// retain a target; the handler is a callback so the scene stays free to go.
+engine::MenuItemSprite* imageButton(const char* normal, const char* selected, std::function<void(engine::MenuItem*)> handler) {
+    engine::Sprite* disabled = engine::Sprite::create(normal);
+    disabled->setColor(kDisabledTint);
+    engine::MenuItemSprite* item =
+        engine::MenuItemSprite::create(engine::Sprite::create(normal), engine::Sprite::create(selected), disabled);
+    item->setCallback(std::move(handler));
+    return item;
+}
+
+void click() { MusicManager::sharedInstance()->playSoundEffect(kClick); }
+
+// A label with a black outline centred behind it.
+engine::LabelTTF* outlinedLabel(const std::string& string, const char* font, float size, float stroke) {
+    engine::LabelTTF* label = engine::LabelTTF::create(string, font, size);
+    label->setAnchorPoint({0.5f, 0.5f});
+    if (engine::Sprite* outline = KVGlobals::createStroke(label, stroke, {0, 0, 0})) {
+        outline->setPosition(label->getContentSize().width / 2, label->getContentSize().height / 2);
+        label->addChild(outline, -1);
+    }
+    return label;
+}
 
 }  // namespace
 
-// --- buttons and labels (the HUD's own work fills them) ---
+// --- buttons and labels ---
 
 void BattleScene::initHUDCategory() {
+    const float s = uiScale_, W = winSize_.width, H = winSize_.height;
+    const float k = s == 2 ? 0.8f : 1.0f;
     statusLabelVisible_ = false;
     submitEnabled_ = false;
+    rangeDisplayMovement = true;
+
+    topRow_ = engine::Node::create();
+    topRow_->setPosition(0, 0);
+    addChild(topRow_, kHUDZ);
+    bottomRow_ = engine::Node::create();
+    bottomRow_->setPosition(0, 0);
+    addChild(bottomRow_, kHUDZ);
+
+    submitMenu_ = MenuWithPriority::create(kHUDMenuPriority);
+    submitMenu_->setPosition(0, 0);
+    submitButton_ = imageButton("Battlescene_Start-Normal.png", "Battlescene_Start-Selected.png",
+                                [this](engine::MenuItem* item) { submitTurnBtnTapped(item); });
+    submitButton_->setAnchorPoint({1, 1});
+    submitButton_->setPosition(W + 2 * s, H + 4 * s);
+    submitMenu_->addChild(submitButton_);
+    submitMenu_->setTouchEnabled(false);
+    topRow_->addChild(submitMenu_, 16);
+    submitButton_->setEnabled(false);
+
+    roundCounter_ = engine::Sprite::create("Battlescene_RoundCounterBG.png");
+    roundCounter_->setScale(k);
+    roundCounter_->setAnchorPoint({0.5f, 0});
+    roundCounter_->setPosition(W / 2, -1.15f * roundCounter_->getContentSize().height);
+    bottomRow_->addChild(roundCounter_, 11, kRoundCounterTag);
+    roundLabel_ = engine::LabelTTF::create("", kFont, 16 * s);
+    roundLabel_->setColor(kBrown);
+    roundLabel_->setAnchorPoint({0.5f, 0.46f});
+    const engine::Size counter = roundCounter_->getContentSize();
+    roundLabel_->setPosition(counter.width / 2, 0.55f * counter.height);
+    roundCounter_->addChild(roundLabel_);
+
     countdownLabel_ = MatchCountdownLabel::create();
     countdownLabel_->setVisible(false);
     addChild(countdownLabel_, kHUDZ);
+
+    statusLabel_ = engine::LabelTTF::create(text("BattleScene", "WaitingForOpponent"), kFont, 16 * s);
+    statusLabel_->setAnchorPoint({0.5f, 1});
+    statusLabel_->setPosition(W / 2, H - 15 * s);
+    statusLabel_->setVisible(false);
+    addChild(statusLabel_, kStatusLabelZ);
+
+    replayControls_ = MenuWithPriority::create(kHUDMenuPriority);
+    replayControls_->setPosition(0, 0);
+    engine::MenuItemSprite* fastForward =
+        imageButton("Battlescene_FastForward-Normal.png", "Battlescene_FastForward-Selected.png",
+                    [this](engine::MenuItem* item) { fastForwardBtnTapped(item); });
+    fastForward->setScale(k);
+    fastForward->setAnchorPoint({0, 0});
+    fastForward->setPosition(5 * s, 5 * s);
+    replayControls_->addChild(fastForward, 0, kFastForwardTag);
+    replayControls_->setVisible(false);
+    addChild(replayControls_, 16);
+
+    rangeToggleMenu_ = MenuWithPriority::create(kHUDMenuPriority);
+    rangeToggleMenu_->setPosition(0, -60 * s);
+    rangeToggleButton_ = engine::MenuItemSprite::create(engine::Sprite::create("radialmenu_move.png"),
+                                                        engine::Sprite::create("radialmenu_target.png"),
+                                                        engine::Sprite::create("radialmenu_move.png"));
+    rangeToggleButton_->setCallback([this](engine::MenuItem* item) { toggleMovementBtnTapped(item); });
+    rangeToggleButton_->setScale(0.5f * k);
+    rangeToggleButton_->setAnchorPoint({1, 0});
+    rangeToggleButton_->setPosition(W - 5 * s, 5 * s);
+    rangeToggleMenu_->addChild(rangeToggleButton_);
+    rangeToggleMenu_->setVisible(false);
+    addChild(rangeToggleMenu_, 16);
 }
 
 void BattleScene::deallocHUDCategory() {
     for (ActiveTouch& active : activeTouches_) active.touch->release();
     activeTouches_.clear();
     countdownLabel_ = nullptr;
+    topRow_ = bottomRow_ = nullptr;
+    submitMenu_ = nullptr;
+    submitButton_ = nullptr;
+    statusLabel_ = roundLabel_ = nullptr;
+    roundCounter_ = nullptr;
+    replayControls_ = rangeToggleMenu_ = nullptr;
+    rangeToggleButton_ = nullptr;
 }
 
-void BattleScene::showHUDButtons(float /*duration*/) { hudShown_ = true; }
+void BattleScene::setHUDMenusTouch(bool enabled) {
+    if (submitMenu_) submitMenu_->setTouchEnabled(enabled);
+}
 
-void BattleScene::hideHUDButtons(float /*duration*/) { hudShown_ = false; }
+void BattleScene::showHUDButtons(float duration) {
+    hudShown_ = true;
+    if (!topRow_ || !bottomRow_) return;
+    const engine::Point top(0, 0), bottom(0, gridHeight / 2);
+    topRow_->stopAllActions();
+    bottomRow_->stopAllActions();
+    if (duration > 0) {
+        topRow_->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(duration, top)));
+        bottomRow_->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(duration, bottom)));
+        runAction(engine::Sequence::create(engine::DelayTime::create(duration),
+                                           engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::endShowHUDButtons))));
+    } else {
+        topRow_->setPosition(top);
+        bottomRow_->setPosition(bottom);
+        endShowHUDButtons();
+    }
+    if (auto* bubble = dynamic_cast<engine::Sprite*>(getChildByTag(kRoundEndedBubbleTag)))
+        bubble->runAction(engine::FadeTo::create(duration / 5, 255));
+}
 
-void BattleScene::setStatusLabelVisible(bool visible) { statusLabelVisible_ = visible; }
+void BattleScene::endShowHUDButtons() {
+    // A hide that came after the show wins.
+    if (hudShown_) setHUDMenusTouch(true);
+}
 
-void BattleScene::setSubmitEnabled(bool enabled) { submitEnabled_ = enabled; }
+void BattleScene::hideHUDButtons(float duration) {
+    hudShown_ = false;
+    if (!topRow_ || !bottomRow_) return;
+    const float s = uiScale_;
+    const engine::Point top(0, 80 * s), bottom(0, -80 * s);
+    topRow_->stopAllActions();
+    bottomRow_->stopAllActions();
+    auto* bubble = dynamic_cast<engine::Sprite*>(getChildByTag(kRoundEndedBubbleTag));
+    if (duration > 0) {
+        topRow_->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(duration, top)));
+        bottomRow_->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(duration, bottom)));
+        if (bubble) bubble->runAction(engine::FadeTo::create(duration / 5, 0));
+    } else {
+        topRow_->setPosition(top);
+        bottomRow_->setPosition(bottom);
+        if (bubble) bubble->setOpacity(0);
+    }
+    setHUDMenusTouch(false);
+    if (replayControls_)
+        if (engine::Node* fastForward = replayControls_->getChildByTag(kFastForwardTag)) fastForward->setVisible(true);
+}
+
+void BattleScene::setStatusLabelVisible(bool visible) {
+    statusLabelVisible_ = visible;
+    if (statusLabel_) statusLabel_->setVisible(visible);
+}
+
+void BattleScene::setSubmitEnabled(bool enabled) {
+    submitEnabled_ = enabled;
+    if (submitButton_) submitButton_->setEnabled(enabled);
+}
+
+void BattleScene::setSubmitVisible(bool visible) {
+    if (submitButton_) submitButton_->setVisible(visible);
+}
+
+bool BattleScene::isSubmitVisible() const { return submitButton_ && submitButton_->isVisible(); }
+
+void BattleScene::updateRoundLabel() {
+    if (!roundLabel_) return;
+    roundLabel_->setString(cutUtf8(Localization::format(text("BattleScene", "RoundX"), getRoundNum()), 255));
+}
+
+void BattleScene::setReplayControlsVisible(bool visible) {
+    replayControlsShown_ = visible;
+    if (replayControls_) replayControls_->setVisible(visible);
+}
+
+void BattleScene::setRangeToggleVisible(bool visible) {
+    rangeToggleShown_ = visible;
+    if (rangeToggleMenu_) rangeToggleMenu_->setVisible(visible);
+}
+
+void BattleScene::setRangeTogglePictures(bool movement) {
+    if (!rangeToggleButton_) return;
+    const char* normal = movement ? "radialmenu_move.png" : "radialmenu_target.png";
+    const char* selected = movement ? "radialmenu_target.png" : "radialmenu_move.png";
+    rangeToggleButton_->setNormalImage(engine::Sprite::create(normal));
+    rangeToggleButton_->setSelectedImage(engine::Sprite::create(selected));
+    rangeToggleButton_->setDisabledImage(engine::Sprite::create(normal));
+}
+
+void BattleScene::resetRangeToggle() {
+    rangeDisplayMovement = true;
+    setRangeTogglePictures(true);
+}
 
 void BattleScene::updateTileLabels(int /*x*/, int /*y*/) {}
 
 void BattleScene::hideTouchCaptureLayer() {}
 
 void BattleScene::onMatchTimerRunOut() { setSubmitEnabled(false); }
+
+// --- control handlers ---
+
+void BattleScene::submitTurnBtnTapped(engine::Ref* /*sender*/) {
+    click();
+    KVGlobals::messageBox(this, text("BattleScene", "SubmitCommandsPrompt"), "NoBtn.png", "NoBtn_selected.png", nullptr,
+                          nullptr, "YesBtn.png", "YesBtn_selected.png", this,
+                          engine::callfuncO_selector(&BattleScene::submitTurn), 1);
+}
+
+void BattleScene::refreshBtnTapped(engine::Ref* /*sender*/) {
+    click();
+    KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, text("BattleScene", "CheckingForUpdates"), true);
+    ServerLib::getInstance()->callMatchGetStatus(getMatchID(), this, engine::callfuncO_selector(&BattleScene::onMatchGetStatus));
+    for (int tag : {92792, 92793})
+        if (engine::Node* node = getChildByTag(tag)) node->removeFromParentAndCleanup(true);
+}
+
+void BattleScene::replayBtnTapped(engine::Ref* /*sender*/) {
+    click();
+    for (int tag : {92892, 92893})
+        if (engine::Node* node = getChildByTag(tag)) node->removeFromParentAndCleanup(true);
+    removeDeploymentAreaButtons();
+    if (getPreCommands().empty() && getOrderedFormations().empty()) {
+        endLoadSequence();
+        return;
+    }
+    KVGlobals::messageBox(this, text("BattleScene", "ReplayPrompt"), "NoBtn.png", "NoBtn_selected.png", nullptr, nullptr,
+                          "YesBtn.png", "YesBtn_selected.png", this,
+                          engine::callfuncO_selector(&BattleScene::endLoadSequenceFromPrompt), 1);
+}
+
+void BattleScene::endLoadSequenceFromPrompt(engine::Ref* /*box*/) { endLoadSequence(); }
+
+void BattleScene::toggleMovementBtnTapped(engine::Ref* /*sender*/) {
+    click();
+    Unit* selected = getSelectedUnit();
+    if (!selected) return;
+    rangeDisplayMovement = !rangeDisplayMovement;
+    setRangeTogglePictures(rangeDisplayMovement);
+    if (rangeDisplayMovement) showExtendedMovementRadius(selected->getFormation());
+    else showExtendedAttackRadius(selected->getFormation());
+}
+
+void BattleScene::fastForwardBtnTapped(engine::Ref* /*sender*/) {
+    click();
+    engine::Director* director = engine::Director::sharedDirector();
+    if (director->isPaused()) director->resume();
+    stopReplay = true;
+    startTurn();
+}
+
+// --- the round splash ---
+
+void BattleScene::playCommandPhaseSound() { MusicManager::sharedInstance()->playSoundEffect("BRFD_SFX_Command_Transition.caf"); }
+
+void BattleScene::playBattlePhaseSound() { MusicManager::sharedInstance()->playSoundEffect("BRFD_SFX_Battle_Transition.caf"); }
+
+void BattleScene::showRoundSplash(int phase, int round, engine::Ref* target, engine::SEL_CallFunc selector) {
+    const float s = uiScale_, W = winSize_.width, H = winSize_.height;
+    const std::string roundText = cutUtf8(Localization::format(text("BattleScene", "RoundX"), round), 255);
+    const char* word = phase == BattleScenePhaseBattle ? "BATTLE" : phase == BattleScenePhaseCommand ? "COMMAND" : "";
+    engine::SEL_CallFunc sound = phase == BattleScenePhaseBattle    ? engine::callfunc_selector(&BattleScene::playBattlePhaseSound)
+                                 : phase == BattleScenePhaseCommand ? engine::callfunc_selector(&BattleScene::playCommandPhaseSound)
+                                                                    : nullptr;
+    engine::LabelTTF* measure = engine::LabelTTF::create("W", kSplashFont, 25);
+    const float d = 1.05f * measure->getContentSize().width;
+
+    // A word as a row of letters, each flying off on its own later.
+    auto letters = [&](const std::string& string, float startY, float flyBase, float flyStep) {
+        engine::Node* node = engine::Node::create();
+        const int n = static_cast<int>(string.size());
+        for (int i = 0; i < n; ++i) {
+            engine::LabelTTF* letter = outlinedLabel(std::string(1, string[static_cast<std::size_t>(i)]), kSplashFont, 25, 2 * s);
+            letter->setPosition(d * i - d * n / 2 + 20 * s, 0);
+            node->addChild(letter);
+            const float angle = static_cast<float>(static_cast<std::uint32_t>(engine::platform::randomU32() * 4294966336u));
+            const double turn = engine::platform::randomInt(0, 359);
+            const engine::Point away(static_cast<float>(W * std::cos(turn) - H * std::sin(turn)),
+                                     static_cast<float>(W * std::sin(turn) + H * std::cos(turn)));
+            letter->runAction(engine::Sequence::create(
+                engine::DelayTime::create((n - i) * flyStep + flyBase),
+                engine::Spawn::create(engine::RotateBy::create(0.7f, angle), engine::MoveBy::create(0.7f, away)),
+                engine::RemoveSelf::create()));
+        }
+        node->setPosition(W / 2, startY);
+        addChild(node, kSplashZ);
+        return node;
+    };
+    engine::Node* wordNode = letters(word, 1.5f * H, 1.4f, 0.015f);
+    wordNode->runAction(engine::Sequence::create(
+        engine::DelayTime::create(0.2f),
+        engine::EaseExponentialOut::create(engine::MoveTo::create(0.4f, {W / 2, H / 2 + d})),
+        engine::DelayTime::create(3), engine::RemoveSelf::create()));
+    engine::Node* phaseNode = letters("PHASE", -0.5f * H, 1.4f, 0.02f);
+    phaseNode->runAction(engine::Sequence::create(
+        engine::DelayTime::create(0.4f),
+        engine::EaseExponentialOut::create(engine::MoveTo::create(0.4f, {W / 2, H / 2 - d})),
+        engine::DelayTime::create(3), engine::RemoveSelf::create()));
+
+    engine::LabelTTF* roundLabel = outlinedLabel(roundText, kSplashFont, 25, 2 * s);
+    roundLabel->setPosition(1.5f * W, H / 2);
+    addChild(roundLabel, kSplashZ);
+    roundLabel->runAction(engine::Sequence::create(
+        engine::DelayTime::create(1.25f), engine::MoveTo::create(0.2f, {W / 2 + 8 * s, H / 2}),
+        engine::DelayTime::create(0.8f),
+        engine::EaseExponentialIn::create(engine::MoveTo::create(0.2f, {-W / 2 - 20 * s, H / 2})),
+        engine::RemoveSelf::create()));
+
+    std::vector<engine::FiniteTimeAction*> steps{engine::DelayTime::create(0.3f)};
+    if (sound) {
+        steps.push_back(engine::CallFunc::create(this, sound));
+        steps.push_back(engine::DelayTime::create(kSplashDuration - 0.3f));
+        if (target && selector) steps.push_back(engine::CallFunc::create(target, selector));
+    }
+    runAction(engine::Sequence::createWithActions(steps));
+}
 
 // --- touches ---
 

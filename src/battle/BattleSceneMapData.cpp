@@ -26,6 +26,7 @@
 #include "engine/InstantActions.h"
 #include "engine/IntervalActions.h"
 #include "engine/LabelTTF.h"
+#include "engine/MenuItem.h"
 #include "engine/Platform.h"
 #include "engine/Plist.h"
 #include "engine/Sprite.h"
@@ -33,6 +34,7 @@
 #include "engine/SpriteFrameCache.h"
 #include "engine/Texture2D.h"
 #include "engine/TextureCache.h"
+#include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
 
@@ -675,8 +677,38 @@ void BattleScene::hideDeploymentAreas() {
 }
 
 void BattleScene::addDeploymentAreaButtons() {
-    // The buttons come with the orders; the areas show already.
     showDeploymentAreas();
+    if (!deploymentMenu_) return;
+    static constexpr const char* kButtons[] = {"DeployNortheast.png", "DeployNorthwest.png", "DeploySouthwest.png",
+                                               "DeploySoutheast.png"};
+    static constexpr const char* kCircles[] = {"DeployCircleNortheast.png", "DeployCircleNorthwest.png",
+                                               "DeployCircleSouthwest.png", "DeployCircleSoutheast.png"};
+    const int me = PlayerStatLayer::sharedLayer()->getPlayerID();
+    removeDeploymentAreaButtons();
+    for (const DeploymentArea& area : getDeploymentAreas()) {
+        // Area 1 holds the first brigade already.
+        if (area.ownerPlayerId != me || area.areaId == 1) continue;
+        const int facing = static_cast<int>(area.facing);
+        if (facing < 0 || facing > 3) continue;
+        engine::Sprite* normal = engine::Sprite::create(kButtons[facing]);
+        engine::Sprite* circle = engine::Sprite::create(kCircles[facing]);
+        circle->setAnchorPoint({-1.65f, -1.4f});
+        const float bob = gridHeight / 12;
+        engine::Action* bobbing = engine::RepeatForever::create(engine::Sequence::create(
+            engine::EaseSineInOut::create(engine::MoveBy::create(0.7f, {0, bob})),
+            engine::EaseSineInOut::create(engine::MoveBy::create(0.7f, {0, -bob}))));
+        bobbing->setTag(kDeployCircleTag);
+        circle->runAction(bobbing);
+        normal->addChild(circle, 10);
+        auto* button = engine::MenuItemSprite::create(normal, engine::Sprite::create(kButtons[facing]));
+        button->setCallback([this](engine::MenuItem* item) { deploymentAreaTapped(item); });
+        button->setAnchorPoint(facing == 0 || facing == 2 ? engine::Point(0.335f, 0.94f) : engine::Point(0.665f, 0.94f));
+        button->setScale(2.06f);
+        engine::Point at = positionCenterAt(area.x, area.y);
+        at.y += 0.3f * gridHeight;
+        button->setPosition(at);
+        deploymentMenu_->addChild(button, 0, area.areaId);
+    }
 }
 
 void BattleScene::removeDeploymentAreaButtons() {

@@ -46,7 +46,7 @@ void BattleScene::stepTriggerWalk() {
     while (triggerNextIndex_ >= 0 && triggerNextIndex_ < static_cast<int>(triggers_.size())) {
         Trigger* trigger = triggers_[triggerNextIndex_--].get();
         if (!trigger || trigger->getType() != triggerType_ || !trigger->checkTriggerConditions(this)) continue;
-        battlePhaseMenuShown = false;
+        setReplayControlsVisible(false);
         triggerRunning_ = true;
         trigger->runWithFollowUp(this, engine::callfunc_selector(&BattleScene::checkNextTrigger));
         return;
@@ -67,5 +67,5 @@ void BattleScene::stepTriggerWalk() {
 }
 
 void BattleScene::showBattlePhaseMenuAfterTriggers() {
-    if (getBattleScenePhase() == BattleScenePhaseBattle) battlePhaseMenuShown = true;
+    if (getBattleScenePhase() == BattleScenePhaseBattle) setReplayControlsVisible(true);
 }

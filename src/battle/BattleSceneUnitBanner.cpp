@@ -240,7 +240,7 @@ void BattleScene::deallocUnitBannerCategory() {
 void BattleScene::setSelectedUnit(Unit* unit) {
     if (unit) {
         BattleBoard::setSelectedUnit(unit);
-        extendedRadiusAttackMode = false;
+        resetRangeToggle();
         if (engine::Node* parent = unit->getParent()) parent->reorderChild(unit, kSelectedUnitZ);
         centerOnSelectedUnit(nullptr);
         animateSelectedUnitBanners(unit, true);
@@ -482,13 +482,14 @@ void BattleScene::refreshRadialMenu() {
 
     const Faction* owner = getOwnerFaction();
     const bool own = owner && unit->getFaction() == owner;
-    rangeToggleMenuShown = !own;
+    bool rangeToggleShown = !own;
     const int status = getMatchStatus();
     const bool ordersClosed = (status >= 4 && status <= 8) || status == 13 || (status == 3 && !getHasDeployedSecondBrigade());
     if (!own || ordersClosed) {
-        rangeToggleMenuShown = true;
+        rangeToggleShown = true;
         unit->menuState = unit->menuState == UnitMenuStateBase ? UnitMenuStateInformation : UnitMenuStateClosing;
     }
+    setRangeToggleVisible(rangeToggleShown);
 
     if (unit->menuState == UnitMenuStateBase || unit->menuState == UnitMenuStateInformation) {
         if (f) addSelectedCirclesForFormation(f);
@@ -547,7 +548,7 @@ void BattleScene::refreshRadialMenu() {
         case UnitMenuStateInformation:
             dimRibbons = true;
             setDoodadsToTranslucent();
-            if (extendedRadiusAttackMode) showExtendedAttackRadius(f);
+            if (!rangeDisplayMovement) showExtendedAttackRadius(f);
             else showExtendedMovementRadius(f);
             refreshBanners(true, false);
             radialCodex_->setVisible(true);

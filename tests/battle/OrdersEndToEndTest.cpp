@@ -124,9 +124,15 @@ protected:
             ADD_FAILURE() << "no battle\n" << harness().dump();
             return nullptr;
         }
-        harness().advance(1.0);
-        for (Unit* u : scene->getUnitArray())
-            if (UnitBanner* b = dynamic_cast<BattleUnit*>(u)->getBanner()) b->setTouchEnabled(true);
+        // Orders are taken once the turn cycle has reached the command phase
+        // (a match on an unseen round replays it first).
+        if (!until([&] {
+                return scene->getBattleScenePhase() == BattleScenePhaseCommand && !scene->inputLocked &&
+                       scene->areHUDButtonsShown() && scene->getTopRow()->getNumberOfRunningActions() == 0;
+            })) {
+            ADD_FAILURE() << "no command phase\n" << harness().dump();
+            return nullptr;
+        }
         return scene;
     }
 

@@ -145,7 +145,7 @@ TEST_F(OrdersTest, UnitsThatCannotTakeOrdersOnlyShowInformation) {
         scene().secondBrigadeDeployed = c.deployed;
         tapBanner(u);
         EXPECT_EQ(u->menuState, State::UnitMenuStateInformation) << c.faction << " " << c.status;
-        EXPECT_TRUE(scene().rangeToggleMenuShown);
+        EXPECT_TRUE(scene().isRangeToggleShown());
         for (int tag : {0, 1, 2, 3}) EXPECT_FALSE(shown(tag));
         EXPECT_TRUE(shown(BattleScene::kRadialCodexTag));
         EXPECT_TRUE(shown(BattleScene::kRadialCloseTag));
@@ -160,7 +160,7 @@ TEST_F(OrdersTest, UnitsThatCannotTakeOrdersOnlyShowInformation) {
     Unit* own = makeFormation(kInfantry, 1, {{6, 6}})->getAnchor();
     tapBanner(own);
     EXPECT_EQ(own->menuState, State::UnitMenuStateBase);
-    EXPECT_FALSE(scene().rangeToggleMenuShown);
+    EXPECT_FALSE(scene().isRangeToggleShown());
 }
 
 TEST_F(OrdersTest, TheAbilityButtonFollowsTheFormationsUseOfIt) {

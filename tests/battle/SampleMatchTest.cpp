@@ -44,7 +44,7 @@ TEST(WorldMatchFile, FaultsNameTheirLine) {
         {"match 5\ntable\nb 1 o yes\nend\n", "line 3: a bool is"},
         {"match 5\ntable\nl 1 list 1 x\nend\n", "line 3: a list is ints"},
         {"match 5\ntable\nm 1 me 4\nend\n", "line 3: me takes no value"},
-        {"match 5\nstray\n", "line 2: expected match, table or turn"},
+        {"match 5\nstray\n", "line 2: expected match, table, turn or deploy"},
     };
     for (const auto& c : cases) {
         WorldMatches::Match m;
@@ -291,7 +291,7 @@ TEST_F(SampleMatchLoopback, ATurnOfMatch77) {
     lib().callMatchMakeTurn(77, orders, 2, answers(), answers()->callback());
     EXPECT_EQ(answer().returnCode, -4);
     EXPECT_EQ(matches().received().size(), 2u);
-    // The next turn, past the script: stored, the opponent to play.
+    // The next turn: stored, the opponent to play.
     lib().callMatchMakeTurn(77, orders, 3, answers(), answers()->callback());
     const Answers::Answer& stored = answer();
     EXPECT_EQ(stored.returnCode, 1);
@@ -301,6 +301,42 @@ TEST_F(SampleMatchLoopback, ATurnOfMatch77) {
     EXPECT_EQ(waiting.roundNumber, 3);
     EXPECT_EQ(waiting.matchStatus, 4);
     EXPECT_EQ(waiting.pendingOrders.size(), 1u);
+
+    // The opponent plays: round 4, the player's turn, not yet seen.
+    const std::string user = SettingsManager::sharedInstance()->ZKNUserId();
+    ASSERT_TRUE(matches().opponentPlays(user, 77));
+    EXPECT_FALSE(matches().opponentPlays(user, 77)) << "only while the account waits";
+    lib().callMatchGetRefresh(77, answers(), answers()->callback());
+    const MatchTable played = MatchTable::readReply(answer().parameters, me);
+    EXPECT_EQ(played.roundNumber, 4);
+    EXPECT_EQ(played.matchStatus, 3);
+    EXPECT_TRUE(played.pendingOrders.empty());
+    EXPECT_FALSE(played.getOwnerFaction()->latestRoundSeen);
+}
+
+TEST_F(SampleMatchLoopback, TheSecondBrigadeIsDeployedOnce) {
+    const int me = signIn();
+    ASSERT_GT(me, 0);
+    lib().callMatchDeployBrigade(78, 2, 2, answers(), answers()->callback());
+    EXPECT_EQ(answer().returnCode, -2);
+    lib().callMatchDeployBrigade(77, 2, 2, answers(), answers()->callback());
+    EXPECT_EQ(answer().returnCode, -1) << "match 77 has its second brigade";
+
+    lib().callMatchDeployBrigade(82, 2, 2, answers(), answers()->callback());
+    const Answers::Answer& deployed = answer();
+    ASSERT_EQ(deployed.returnCode, 1);
+    EXPECT_EQ(TurnReply::read(deployed.parameters).matchStatus, 3);
+    ASSERT_EQ(matches().receivedDeploys().size(), 2u) << "an unknown match is not recorded";
+    EXPECT_EQ(matches().receivedDeploys()[1].slotId, 2);
+    EXPECT_EQ(matches().receivedDeploys()[1].areaId, 2);
+    lib().callMatchGetRefresh(82, answers(), answers()->callback());
+    const MatchTable after = MatchTable::readReply(answer().parameters, me);
+    EXPECT_TRUE(after.secondBrigadeDeployed);
+    EXPECT_EQ(after.roundNumber, 1) << "the round stays";
+    EXPECT_TRUE(after.getOwnerFaction()->latestRoundSeen);
+
+    lib().callMatchDeployBrigade(82, 2, 2, answers(), answers()->callback());
+    EXPECT_EQ(answer().returnCode, -1) << "once a match";
 }
 
 }  // namespace

@@ -77,10 +77,10 @@ TEST_F(TriggerWalkTest, TriggersRunFromTheBackOfTheListOneAfterAnother) {
     add("not now", Trigger::TriggerTypeRoundElapsed, 0, false);
     add("first", Trigger::TriggerTypeRoundElapsed, 1);
     scene().setBattleScenePhase(BattleScenePhaseBattle);
-    scene().battlePhaseMenuShown = true;
+    scene().setReplayControlsVisible(true);
     walk(Trigger::TriggerTypeRoundElapsed, 0);
     EXPECT_EQ(g_ran, (std::vector<std::string>{"first"}));
-    EXPECT_FALSE(scene().battlePhaseMenuShown) << "hidden while a trigger runs";
+    EXPECT_FALSE(scene().areReplayControlsShown()) << "hidden while a trigger runs";
     harness().advance(0.9);
     EXPECT_EQ(g_ran.size(), 1u) << "the next waits for the call back";
     harness().advance(0.2);
@@ -88,7 +88,7 @@ TEST_F(TriggerWalkTest, TriggersRunFromTheBackOfTheListOneAfterAnother) {
     EXPECT_EQ(follow_->calls, 0);
     harness().advance(1.1);
     EXPECT_EQ(follow_->calls, 1);
-    EXPECT_TRUE(scene().battlePhaseMenuShown) << "back in the battle phase";
+    EXPECT_TRUE(scene().areReplayControlsShown()) << "back in the battle phase";
     EXPECT_EQ(g_ran, (std::vector<std::string>{"first", "later"})) << "the other kind never runs";
 }
 
@@ -98,7 +98,7 @@ TEST_F(TriggerWalkTest, TheCommandPhaseKeepsTheBattlePhaseMenuHidden) {
     walk(Trigger::TriggerTypeMissionWin, 0.015f);
     harness().advance(0.05);
     EXPECT_EQ(follow_->calls, 1);
-    EXPECT_FALSE(scene().battlePhaseMenuShown);
+    EXPECT_FALSE(scene().areReplayControlsShown());
 }
 
 TEST_F(TriggerWalkTest, AFollowUpOfAnEarlierWalkIsIgnored) {

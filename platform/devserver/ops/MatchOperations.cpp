@@ -16,6 +16,9 @@ constexpr RT::nByte kMatchIdOfGet = 102;
 constexpr RT::nByte kOrders = 102;
 constexpr RT::nByte kMatchIdOfTurn = 103;
 constexpr RT::nByte kRound = 104;
+constexpr RT::nByte kSlotOfDeploy = 102;
+constexpr RT::nByte kAreaOfDeploy = 103;
+constexpr RT::nByte kMatchIdOfDeploy = 104;
 // Reply parameters.
 constexpr RT::nByte kMatchTable = 103;
 constexpr RT::nByte kTurnReply = 105;
@@ -28,12 +31,14 @@ constexpr int kStatus = 10;
 constexpr int kPreviousState = 12;
 constexpr int kRoundLog = 13;
 constexpr int kPendingOrders = 14;
+constexpr int kSecondBrigadeDeployed = 17;
 constexpr int kUnreadChat = 20;
 constexpr int kSecondsRemaining = 22;
 // Keys of a faction and of the turn reply.
 constexpr int kFactionPlayer = 2;
 constexpr int kFactionSeen = 3;
 constexpr int kMatchStatusOpponentsTurn = 4;
+constexpr short kDeployRefused = -1;
 
 const RT::Object* at(const RT::Hashtable& t, int key) { return t.getValue(RT::KeyObject<int>(key)); }
 int intAt(const RT::Hashtable& t, int key, int fallback = 0) {
@@ -63,8 +68,8 @@ void copyIfPresent(RT::Hashtable& table, int tableKey, const RT::Hashtable& repl
     if (const RT::Object* v = at(reply, replyKey)) table.put(RT::KeyObject<int>(tableKey), *v);
 }
 
-// The requesting player's faction has seen the latest round.
-void markSeen(RT::Hashtable& table, int playerId) {
+// Whether the requesting player's faction has seen the latest round.
+void markSeen(RT::Hashtable& table, int playerId, bool seen = true) {
     RT::Hashtable* factions = tableAt(table, kFactions);
     if (!factions) return;
     for (unsigned i = 0; i < factions->size(); ++i) {
@@ -72,7 +77,7 @@ void markSeen(RT::Hashtable& table, int playerId) {
         if (value.getType() != RT::TypeCode::HASHTABLE || value.getDimensions() != 0) continue;
         RT::Hashtable* faction = value.elements<RT::Hashtable>();
         if (faction && intAt(*faction, kFactionPlayer) == playerId)
-            faction->put(RT::KeyObject<int>(kFactionSeen), RT::ValueObject<bool>(true));
+            faction->put(RT::KeyObject<int>(kFactionSeen), RT::ValueObject<bool>(seen));
     }
 }
 
@@ -159,6 +164,61 @@ void MatchOperations::makeTurn(const std::string& userId, const RT::Hashtable& p
     markSeen(table, playerId);
 }
 
+void MatchOperations::deployBrigade(const std::string& userId, const RT::Hashtable& parameters, short& returnCode,
+                                    RT::Hashtable& reply) {
+    const int matchId = intParameter(parameters, kMatchIdOfDeploy);
+    Play* p = play(userId, matchId);
+    if (!p) {
+        returnCode = kMatchNotFound;
+        return;
+    }
+    receivedDeploys_.push_back({userId, matchId, intParameter(parameters, kSlotOfDeploy), intParameter(parameters, kAreaOfDeploy)});
+    const WorldMatches::Match* scripted = world_.match(p->scriptMatchId);
+    RT::Hashtable& table = p->table;
+    // One second brigade a match, and only where the file scripts its answer.
+    if (RT::readValue<bool>(table, RT::KeyObject<int>(kSecondBrigadeDeployed), false) || !scripted ||
+        p->nextDeploy >= scripted->deploys.size()) {
+        returnCode = kDeployRefused;
+        return;
+    }
+    const WorldMatches::Turn& deploy = scripted->deploys[p->nextDeploy++];
+    const int playerId = playerIdOf(userId);
+    const RT::Hashtable answer = WorldMatches::build(deploy.reply, playerId);
+    returnCode = static_cast<short>(deploy.returnCode);
+    putParameter(reply, kTurnReply, answer);
+    if (returnCode != 1 && returnCode != 2) return;
+    // The brigade stands in the round being ordered: the round stays.
+    copyIfPresent(table, kStatus, answer, 1);
+    copyIfPresent(table, kCurrentState, answer, 2);
+    copyIfPresent(table, kPreviousState, answer, 3);
+    copyIfPresent(table, kRoundLog, answer, 4);
+    copyIfPresent(table, kUnreadChat, answer, 5);
+    copyIfPresent(table, kSecondsRemaining, answer, 6);
+    table.put(RT::KeyObject<int>(kSecondBrigadeDeployed), RT::ValueObject<bool>(true));
+    putTable(table, kPendingOrders, RT::Hashtable());
+    markSeen(table, playerId);
+}
+
+bool MatchOperations::opponentPlays(const std::string& userId, int matchId) {
+    Play* p = play(userId, matchId);
+    if (!p || intAt(p->table, kStatus) != kMatchStatusOpponentsTurn) return false;
+    const WorldMatches::Match* scripted = world_.match(p->scriptMatchId);
+    if (!scripted || p->nextTurn >= scripted->turns.size() || scripted->turns[p->nextTurn].returnCode != 2) return false;
+    const int playerId = playerIdOf(userId);
+    const RT::Hashtable answer = WorldMatches::build(scripted->turns[p->nextTurn++].reply, playerId);
+    RT::Hashtable& table = p->table;
+    copyIfPresent(table, kStatus, answer, 1);
+    copyIfPresent(table, kCurrentState, answer, 2);
+    copyIfPresent(table, kPreviousState, answer, 3);
+    copyIfPresent(table, kRoundLog, answer, 4);
+    copyIfPresent(table, kUnreadChat, answer, 5);
+    copyIfPresent(table, kSecondsRemaining, answer, 6);
+    putInt(table, kRoundNumber, intAt(table, kRoundNumber) + 1);
+    putTable(table, kPendingOrders, RT::Hashtable());
+    markSeen(table, playerId, false);
+    return true;
+}
+
 void MatchOperations::install(GameOperations& ops) {
     using Request = GameOperations::Request;
     ops.add({OpCode::MatchGet, OpCode::MatchGetRefresh}, [this](const Request& r, OperationReply& reply) {
@@ -178,6 +238,9 @@ void MatchOperations::install(GameOperations& ops) {
     });
     ops.add({OpCode::MatchMakeTurn}, [this](const Request& r, OperationReply& reply) {
         makeTurn(r.userId, r.parameters, reply.returnCode, reply.parameters);
+    });
+    ops.add({OpCode::MatchDeployBrigade}, [this](const Request& r, OperationReply& reply) {
+        deployBrigade(r.userId, r.parameters, reply.returnCode, reply.parameters);
     });
 }
 

@@ -14,7 +14,7 @@ namespace devserver {
 class GameOperations;
 
 // The match operations of the sample world: get-match (50), make-turn (48),
-// get-status (59) and get-refresh (58). Each account plays its own copy of
+// deploy-brigade (55), get-status (59) and get-refresh (58). Each account plays its own copy of
 // each match, made from the world file when it first asks and kept in
 // memory; make-turn answers with the file's next scripted turn and moves
 // that copy on. An unknown match is answered -2, a turn for another round -4.
@@ -35,8 +35,23 @@ public:
     explicit MatchOperations(const WorldMatches& world) : world_(world) {}
     void install(GameOperations& operations);
 
+    // What a deploy-brigade request carried.
+    struct ReceivedDeploy {
+        std::string userId;
+        int matchId = 0;
+        int slotId = 0;
+        int areaId = 0;
+    };
+
     // Every make-turn request for a known match, in arrival order.
     const std::vector<ReceivedTurn>& received() const { return received_; }
+    const std::vector<ReceivedDeploy>& receivedDeploys() const { return receivedDeploys_; }
+
+    // The opponent plays (a test hook): while the account waits for it
+    // (status 4), the script's next turn, a resolved round (2), becomes the
+    // match's new round, not yet seen by the account. False, and nothing
+    // changes, otherwise.
+    bool opponentPlays(const std::string& userId, int matchId);
     // The account's copy of the match table, or null before it first asked.
     const RT::Hashtable* matchTable(const std::string& userId, int matchId) const;
 
@@ -51,14 +66,18 @@ private:
     struct Play {
         RT::Hashtable table;
         std::size_t nextTurn = 0;
+        std::size_t nextDeploy = 0;
         int scriptMatchId = 0;
     };
     Play* play(const std::string& userId, int matchId);
     void makeTurn(const std::string& userId, const RT::Hashtable& parameters, short& returnCode, RT::Hashtable& reply);
+    void deployBrigade(const std::string& userId, const RT::Hashtable& parameters, short& returnCode,
+                       RT::Hashtable& reply);
 
     const WorldMatches& world_;
     std::map<std::pair<std::string, int>, Play> plays_;
     std::vector<ReceivedTurn> received_;
+    std::vector<ReceivedDeploy> receivedDeploys_;
 };
 
 }  // namespace devserver

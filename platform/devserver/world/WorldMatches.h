@@ -9,7 +9,8 @@
 
 // The sample world's matches, one text file each under matches/ (README.md
 // there describes the format): the match table that get-match answers with,
-// and the answers scripted for the player's make-turn requests. A file names
+// and the answers scripted for the player's make-turn and deploy-brigade
+// requests. A file names
 // the requesting account's player id as `me`, so the tables are built for
 // the account that asks.
 class WorldMatches {
@@ -40,6 +41,8 @@ public:
         int id = 0;
         Fields table;
         std::vector<Turn> turns;
+        // Scripted deploy-brigade answers, in the same layout.
+        std::vector<Turn> deploys;
     };
 
     // Reads every "<id>.match" file of the folder. A missing folder holds no

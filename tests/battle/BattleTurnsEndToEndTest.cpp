@@ -1,0 +1,328 @@
+// Rounds played as a person would against the development server: the
+// orders submitted and the resolved round replayed into the next command
+// phase, a stored turn waiting for the opponent and brought in by a refresh,
+// and the second brigade deployed through the picker. Both sides in this
+// process on the harness's manual clock; every loop is bounded in frames and
+// in real time. Snapshots go to the build tree.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "BattleSceneTestSupport.h"
+#include "app/SettingsManager.h"
+#include "app/testing/FakeJavaBackend.h"
+#include "battle/BrigadeSelectionLayer.h"
+#include "battle/model/CommandID.h"
+#include "battle/model/OrdersTable.h"
+#include "devserver/DevServer.h"
+#include "devserver/ops/GameServerOptions.h"
+#include "devserver/ops/GameService.h"
+#include "devserver/ops/MatchOperations.h"
+#include "engine/Director.h"
+#include "engine/LabelTTF.h"
+#include "engine/MenuItem.h"
+#include "net/game/ServerLib.h"
+#include "profile/Division.h"
+#include "ui/KVGlobals.h"
+#include "ui/MenuWithPriority.h"
+#include "ui/MessageBox.h"
+
+namespace battletest {
+namespace {
+
+constexpr int kServerType = 2;
+
+class Opener : public engine::Ref {
+public:
+    int returnCode = 0;
+    int answers = 0;
+    void onAnswer(engine::Ref* object) {
+        ++answers;
+        returnCode = static_cast<SentOperation*>(object)->returnCode;
+    }
+    void onStats(engine::Ref* object) {
+        onAnswer(object);
+        PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(object);
+    }
+    void onMatch(engine::Ref* object) {
+        onAnswer(object);
+        auto* op = static_cast<SentOperation*>(object);
+        if (op->returnCode == 1) engine::Director::sharedDirector()->pushScene(BattleScene::scene(op));
+    }
+};
+
+class TurnsEndToEnd : public SceneTest {
+protected:
+    TurnsEndToEnd() : SceneTest(false) {}
+    void SetUp() override {
+        java_.defineCipher();
+        PlayerStatLayer::sharedLayer()->setPlayerID(0);
+        devserver::GameServerOptions options;
+        options.db = ":memory:";
+        options.world = BATTLE_WORLD_DIR;
+        std::string error;
+        ASSERT_TRUE(service_.open(options, error)) << error;
+        devserver::DevServerOptions transport;
+        transport.port = 0;
+        server_ = std::make_unique<devserver::DevServer>(service_.operations(), transport);
+        ASSERT_TRUE(server_->start());
+        ASSERT_TRUE(ServerLib::getInstance()->replaceServerAddress(kServerType, "127.0.0.1:" + std::to_string(server_->port())));
+        SettingsManager::sharedInstance()->setServerType(kServerType);
+        opener_ = new Opener();
+        harness().runScene(engine::Scene::create());  // the lobby below the battle
+    }
+    void TearDown() override {
+        ServerLib::purgeInstance();
+        if (server_) server_->stop();
+        if (opener_) opener_->release();
+    }
+
+    void frame() {
+        harness().step();
+        ServerLib::getInstance()->update();
+        server_->poll();
+    }
+    bool until(const std::function<bool()>& done, int maxFrames = 60 * 60) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < maxFrames && std::chrono::steady_clock::now() - start < std::chrono::seconds(30); ++i) {
+            if (done()) return true;
+            frame();
+        }
+        return done();
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) frame();
+    }
+
+    void signIn() {
+        ServerLib* lib = ServerLib::getInstance();
+        int n = opener_->answers;
+        lib->callRegisterOperationWithCommanderName("", "marshal@example.com", "iron-and-marrow", opener_,
+                                                    engine::callfuncO_selector(&Opener::onAnswer));
+        ASSERT_TRUE(until([&] { return opener_->answers > n; }));
+        n = opener_->answers;
+        lib->callLoginOperation("marshal@example.com", "iron-and-marrow", opener_, engine::callfuncO_selector(&Opener::onAnswer));
+        ASSERT_TRUE(until([&] { return opener_->answers > n; }));
+        n = opener_->answers;
+        lib->callRetrieveStat(opener_, engine::callfuncO_selector(&Opener::onStats));
+        ASSERT_TRUE(until([&] { return opener_->answers > n; }));
+        ASSERT_EQ(opener_->returnCode, 1);
+    }
+    std::string user() { return SettingsManager::sharedInstance()->ZKNUserId(); }
+    devserver::MatchOperations& matches() { return *service_.matches(); }
+
+    BattleScene* openMatch(int matchId) {
+        const int n = opener_->answers;
+        ServerLib::getInstance()->callMatchGet(matchId, opener_, engine::callfuncO_selector(&Opener::onMatch));
+        if (!until([&] { return opener_->answers > n; }) || opener_->returnCode != 1) {
+            ADD_FAILURE() << "no match " << matchId;
+            return nullptr;
+        }
+        BattleScene* scene = nullptr;
+        until([&] {
+            engine::Scene* running = harness().runningScene();
+            scene = running ? dynamic_cast<BattleScene*>(running->getChildByTag(BattleScene::kLayerTag)) : nullptr;
+            return scene && scene->hasLoadedOnce();
+        });
+        if (!scene) ADD_FAILURE() << "no battle\n" << harness().dump();
+        return scene;
+    }
+
+    // The command phase ready for orders: the rows in and their menus on.
+    static bool commandPhaseReady(BattleScene* scene) {
+        return scene->getBattleScenePhase() == BattleScenePhaseCommand && !scene->inputLocked &&
+               scene->areHUDButtonsShown() && scene->getTopRow()->getNumberOfRunningActions() == 0;
+    }
+
+    void tapNode(engine::Node* node) {
+        ASSERT_NE(node, nullptr);
+        const engine::Rect box = node->getBoundingBox();
+        const engine::Point centre(box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2);
+        harness().tap(node->getParent()->convertToWorldSpace(centre));
+        frame();
+    }
+    MessageBox* messageBox() {
+        engine::Scene* running = harness().runningScene();
+        if (!running) return nullptr;
+        for (engine::Node* child : running->getChildren())
+            if (auto* box = dynamic_cast<MessageBox*>(child)) return box;
+        return nullptr;
+    }
+    BrigadeSelectionLayer* picker() {
+        engine::Scene* running = harness().runningScene();
+        if (!running) return nullptr;
+        for (engine::Node* child : running->getChildren())
+            if (auto* layer = dynamic_cast<BrigadeSelectionLayer*>(child)) return layer;
+        return nullptr;
+    }
+    static bool busy(BattleScene* scene) { return KVGlobals::isBusyLayerOfFirstSceneParentVisible(scene); }
+
+    // Submit, then the prompt's Yes.
+    void submit(BattleScene* scene) {
+        ASSERT_TRUE(scene->isSubmitEnabled());
+        tapNode(scene->getSubmitButton());
+        ASSERT_NE(messageBox(), nullptr) << "the prompt";
+        tapNode(messageBox()->getButton2());
+        EXPECT_EQ(messageBox(), nullptr);
+    }
+
+    FakeJavaBackend java_;
+    devserver::GameService service_;
+    std::unique_ptr<devserver::DevServer> server_;
+    Opener* opener_ = nullptr;
+};
+
+TEST_F(TurnsEndToEnd, OrdersAreSubmittedAndTheResolvedRoundLeadsToTheNextCommandPhase) {
+    signIn();
+    BattleScene* scene = openMatch(77);
+    ASSERT_NE(scene, nullptr);
+    // Round 1 is replayed first, then round 2 is to be ordered.
+    ASSERT_TRUE(until([&] { return commandPhaseReady(scene); }));
+    EXPECT_EQ(scene->getRoundNum(), 2);
+    EXPECT_EQ(scene->getRoundLabel()->getString(), "Round 2");
+    EXPECT_TRUE(scene->isSubmitVisible());
+    EXPECT_FALSE(scene->isStatusLabelVisible());
+
+    // The order, given as the orders code gives it.
+    Formation* mine = scene->getFormationWithID(1);
+    ASSERT_NE(mine, nullptr);
+    mine->action = FormationActionMove;
+    mine->x = 2;
+    mine->y = 7;
+    scene->getOrderedFormations().push_back(mine);
+
+    // No keeps the command phase; Yes sends the orders.
+    tapNode(scene->getSubmitButton());
+    ASSERT_NE(messageBox(), nullptr);
+    tapNode(messageBox()->getButton1());
+    frames(5);
+    EXPECT_TRUE(matches().received().empty());
+    submit(scene);
+    EXPECT_TRUE(busy(scene));
+    ASSERT_TRUE(until([&] { return scene->getBattleScenePhase() == BattleScenePhaseBattle; }));
+    EXPECT_FALSE(busy(scene));
+    ASSERT_EQ(matches().received().size(), 1u);
+    EXPECT_EQ(matches().received()[0].round, 2);
+    EXPECT_EQ(OrdersTable::read(matches().received()[0].orders),
+              (std::vector<OrderEntry>{{1, CommandIDMove, 2, 7, -1, -1, ""}}));
+
+    // The battle phase starts from the round's start; the BATTLE splash runs
+    // its 2.5 s before the replay.
+    EXPECT_EQ(scene->getUnitWithGameID(1)->getY(), 5);
+    EXPECT_TRUE(scene->getOrderedFormations().empty());
+    EXPECT_FALSE(scene->areHUDButtonsShown());
+    harness().advance(1.3);
+    snapshot("battle-round-splash-mid-way");
+    EXPECT_EQ(scene->getRoundNum(), 2);
+    harness().advance(1.15);
+    EXPECT_EQ(scene->getRoundNum(), 2) << "the splash is not over at 2.45 s";
+    harness().advance(0.1);
+    EXPECT_EQ(scene->getRoundNum(), 3);
+
+    // Then the command phase of round 3 on the new state.
+    ASSERT_TRUE(until([&] { return commandPhaseReady(scene); }));
+    EXPECT_EQ(scene->getRoundNum(), 3);
+    EXPECT_EQ(scene->getRoundLabel()->getString(), "Round 3");
+    EXPECT_EQ(scene->getUnitWithGameID(1)->getY(), 7);
+    EXPECT_TRUE(scene->isSubmitEnabled());
+    EXPECT_EQ(engine::Director::sharedDirector()->getTimeScale(), 1.0f);
+}
+
+TEST_F(TurnsEndToEnd, AStoredTurnWaitsForTheOpponentUntilARefreshBringsTheNewRound) {
+    signIn();
+    BattleScene* scene = openMatch(77);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(until([&] { return commandPhaseReady(scene); }));
+    submit(scene);
+    ASSERT_TRUE(until([&] { return scene->getRoundNum() == 3 && commandPhaseReady(scene); }));
+
+    // Round 3's orders are stored: the label tells the player to wait.
+    submit(scene);
+    ASSERT_TRUE(until([&] { return !busy(scene); }));
+    EXPECT_EQ(matches().received().size(), 2u);
+    EXPECT_EQ(scene->getMatchStatus(), 4);
+    EXPECT_TRUE(scene->isStatusLabelVisible());
+    EXPECT_EQ(scene->getStatusLabel()->getString(), "Waiting for your opponent");
+    EXPECT_FALSE(scene->isSubmitEnabled());
+    EXPECT_TRUE(scene->getOwnerFaction()->latestRoundSeen);
+    EXPECT_EQ(scene->getBattleScenePhase(), BattleScenePhaseCommand);
+    frame();
+    snapshot("battle-waiting-for-opponent");
+
+    // Nothing new yet: the status is the same, only the busy layer goes.
+    scene->refreshBtnTapped(nullptr);
+    EXPECT_TRUE(busy(scene));
+    ASSERT_TRUE(until([&] { return !busy(scene); }));
+    EXPECT_EQ(scene->getRoundNum(), 3);
+    EXPECT_TRUE(scene->isStatusLabelVisible());
+
+    // The opponent plays; the refresh replays round 3 into round 4.
+    ASSERT_TRUE(matches().opponentPlays(user(), 77));
+    scene->refreshBtnTapped(nullptr);
+    ASSERT_TRUE(until([&] { return scene->getBattleScenePhase() == BattleScenePhaseBattle; }));
+    EXPECT_FALSE(scene->isStatusLabelVisible());
+    ASSERT_TRUE(until([&] { return scene->getRoundNum() == 4 && commandPhaseReady(scene); }));
+    EXPECT_EQ(scene->getMatchStatus(), 3);
+    EXPECT_TRUE(scene->isSubmitEnabled());
+    EXPECT_EQ(scene->getRoundLabel()->getString(), "Round 4");
+}
+
+TEST_F(TurnsEndToEnd, TheSecondBrigadeIsDeployedThroughThePicker) {
+    signIn();
+    // The division of the match holds a brigade in slot 2; slots 3 and 4 are empty.
+    Division* division = PlayerStatLayer::sharedLayer()->getDivisionWithID(12);
+    ASSERT_NE(division, nullptr);
+    division->SetBrigadeProgressIDAtSlot(2, 204);
+    BattleScene* scene = openMatch(82);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(until([&] { return commandPhaseReady(scene); }));
+    EXPECT_FALSE(scene->getHasDeployedSecondBrigade());
+    EXPECT_EQ(scene->getUnitWithGameID(3), nullptr);
+    EXPECT_FALSE(scene->isSubmitVisible()) << "deployment first";
+    // Only the player's area other than 1 gets a button.
+    ASSERT_EQ(scene->getDeploymentMenu()->getChildren().size(), 1u);
+    engine::Node* areaButton = scene->getDeploymentMenu()->getChildByTag(2);
+    ASSERT_NE(areaButton, nullptr);
+
+    tapNode(areaButton);
+    BrigadeSelectionLayer* layer = picker();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->getDeploymentAreaID(), 2);
+    ASSERT_NE(layer->getDeployButton(2), nullptr);
+    EXPECT_EQ(layer->getDeployButton(3), nullptr);
+    EXPECT_EQ(layer->getDeployButton(4), nullptr);
+
+    // Deploy, then No: the picker stays with the slot remembered.
+    tapNode(layer->getDeployButton(2));
+    ASSERT_NE(messageBox(), nullptr);
+    frame();
+    snapshot("battle-brigade-picker-prompt");
+    tapNode(messageBox()->getButton1());
+    ASSERT_EQ(picker(), layer);
+    EXPECT_EQ(layer->getDeploymentSlotID(), 2);
+    EXPECT_TRUE(matches().receivedDeploys().empty());
+
+    // Deploy, Yes: the brigade is sent and the picker goes.
+    tapNode(layer->getDeployButton(2));
+    ASSERT_NE(messageBox(), nullptr);
+    tapNode(messageBox()->getButton2());
+    EXPECT_EQ(picker(), nullptr);
+    EXPECT_TRUE(busy(scene));
+    ASSERT_TRUE(until([&] { return matches().receivedDeploys().size() == 1u && !busy(scene); }));
+    EXPECT_EQ(matches().receivedDeploys()[0].slotId, 2);
+    EXPECT_EQ(matches().receivedDeploys()[0].areaId, 2);
+
+    // The round is replayed from its start and ordered again, now with Submit.
+    ASSERT_TRUE(until([&] { return scene->getHasDeployedSecondBrigade() && commandPhaseReady(scene); }));
+    EXPECT_EQ(scene->getRoundNum(), 1);
+    ASSERT_NE(scene->getUnitWithGameID(3), nullptr) << "the brigade stands in its area";
+    EXPECT_EQ(std::pair(scene->getUnitWithGameID(3)->getX(), scene->getUnitWithGameID(3)->getY()), std::pair(1, 2));
+    EXPECT_TRUE(scene->isSubmitVisible());
+    EXPECT_TRUE(scene->isSubmitEnabled());
+    EXPECT_TRUE(scene->getDeploymentMenu()->getChildren().empty());
+}
+
+}  // namespace
+}  // namespace battletest
