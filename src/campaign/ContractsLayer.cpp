@@ -128,11 +128,8 @@ ContractsLayer::~ContractsLayer() {
     engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
     centre->removeObserver(this, kContractsUpdated);
     centre->removeObserver(this, kMatchConcluded);
-    // The blocker lives on the parent; it must not outlast the screen.
-    if (tutorialBlocker_) {
-        tutorialBlocker_->removeFromParentAndCleanup(true);
-        tutorialBlocker_->release();
-    }
+    // The parent may be going too: only let go of the blocker here.
+    if (tutorialBlocker_) tutorialBlocker_->release();
     removeAllChildrenWithCleanup(true);
     engine::TextureCache::sharedTextureCache()->removeUnusedTextures();
 }
@@ -1115,6 +1112,16 @@ void ContractsLayer::OnMatchGet(engine::Ref* object) {
 }
 
 void ContractsLayer::OnMatchConcluded(engine::Ref*) { refreshOnReturn_ = true; }
+
+void ContractsLayer::cleanup() {
+    // The blocker lives on the parent; it must not outlast the screen.
+    if (tutorialBlocker_) {
+        tutorialBlocker_->removeFromParentAndCleanup(true);
+        tutorialBlocker_->release();
+        tutorialBlocker_ = nullptr;
+    }
+    ClippingLayer::cleanup();
+}
 
 void ContractsLayer::onEnter() {
     ClippingLayer::onEnter();

@@ -143,6 +143,7 @@ public:
     float getMinimumScale() const;
 
     void onEnter() override;
+    void cleanup() override;
     void registerWithTouchDispatcher() override;
     bool ccTouchBegan(engine::Touch* touch, engine::Event* event) override;
     void ccTouchMoved(engine::Touch* touch, engine::Event* event) override;
