@@ -189,7 +189,7 @@ TEST_F(WorldPlayerLoopback, TheProfileReadsEveryAccountAnswer) {
     ASSERT_NE(profile.getBrigadeTypeWithID(1), nullptr);
     EXPECT_EQ(profile.getBrigadeTypeWithID(1)->medalIds, (std::vector<int>{1, 2, 3, 4, 5}));
 
-    ASSERT_EQ(profile.contracts.size(), 3u);
+    ASSERT_EQ(profile.contracts.size(), 14u);  // three of the profile screens, eleven of the map
     EXPECT_EQ(profile.contracts[0].description, "Hold the ford.\nThen the hill.");
     EXPECT_FLOAT_EQ(profile.contracts[0].positionX, 0.25f);
     EXPECT_EQ(profile.secondsToSkirmishReset, 3600);

@@ -5,6 +5,7 @@
 
 #include "devserver/ops/AccountStore.h"
 #include "devserver/ops/ArmyOperations.h"
+#include "devserver/ops/ContractOperations.h"
 #include "devserver/ops/GameOperations.h"
 #include "devserver/ops/LobbyOperations.h"
 #include "devserver/ops/MatchOperations.h"
@@ -40,6 +41,8 @@ public:
     StoreOperations* store() { return storeOperations_.get(); }
     // Brigade and advisor purchases; null without a world.
     ArmyOperations* army() { return armyOperations_.get(); }
+    // The campaign's contracts; null without a world.
+    ContractOperations* contracts() { return contractOperations_.get(); }
 
 private:
     AccountStore accounts_;
@@ -52,6 +55,7 @@ private:
     std::unique_ptr<LobbyOperations> lobbyOperations_;
     std::unique_ptr<StoreOperations> storeOperations_;
     std::unique_ptr<ArmyOperations> armyOperations_;
+    std::unique_ptr<ContractOperations> contractOperations_;
     std::unique_ptr<GameOperations> operations_;
 };
 

@@ -1,0 +1,331 @@
+// The campaign map as a player uses it: logged in against the development
+// server on loopback, opened from the sidebar, panned, zoomed and its pins
+// tapped, on the harness's manual clock. Snapshots of each step go to the
+// build tree. Every wait is bounded in frames and real time.
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+#include "ContractsTestSupport.h"
+#include "LocalGameServer.h"
+#include "app/Localization.h"
+#include "app/SettingsManager.h"
+#include "battle/BattleScene.h"
+#include "campaign/ContractResultLayer.h"
+#include "engine/Director.h"
+#include "engine/Sprite.h"
+#include "frontend/LoginExistingAccountScene.h"
+#include "frontend/PopupStoreLayer.h"
+#include "lobby/MultiplayerSelectDivisionLayer.h"
+#include "profile/CatalogFiles.h"
+#include "ui/Bubble.h"
+#include "ui/ExtendedEditBox.h"
+#include "ui/MenuWithPriority.h"
+#include "ui/TouchCaptureLayerColor.h"
+
+#ifndef CAMPAIGN_WORLD_DIR
+#error "CAMPAIGN_WORLD_DIR names the sample world"
+#endif
+
+namespace contractstest {
+namespace {
+
+constexpr int kMaxFrames = 60 * 120;
+constexpr auto kMaxRealTime = std::chrono::seconds(40);
+constexpr const char* kPassword = "maps-and-pins";
+
+std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
+
+class CampaignEndToEndTest : public ContractsTest {
+protected:
+    CampaignEndToEndTest() {
+        java_.defineCipher();
+        char pattern[] = "/tmp/vosk-campaign-XXXXXX";
+        if (::mkdtemp(pattern)) folder_ = pattern;
+        const std::string folder = folder_;
+        CatalogFiles::setCacheFolderProvider([folder] { return folder; });
+        java_.define(javanames::kGameActivity, "initProductInfoWithID", "([Ljava/lang/String;[Ljava/lang/String;)V");
+        java_.define(javanames::kGameActivity, "startInitialQueryOfIAP", "()V");
+    }
+    ~CampaignEndToEndTest() override {
+        ServerLib::purgeInstance();
+        local_.stop();
+        CatalogFiles::setCacheFolderProvider(nullptr);
+        if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    }
+    void SetUp() override {
+        ServerLib::purgeInstance();
+        std::string error;
+        ASSERT_TRUE(local_.start(CAMPAIGN_WORLD_DIR, error)) << error;
+        ASSERT_TRUE(ServerLib::getInstance()->replaceServerAddress(LoginExistingAccountScene::kLiveServerType,
+                                                                   local_.address()));
+    }
+    devserver::ContractOperations& contracts() { return *local_.service().contracts(); }
+
+    void liveFrame() {
+        frame();
+        local_.poll();
+    }
+    bool until(const std::function<bool()>& done) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kMaxFrames && std::chrono::steady_clock::now() - start < kMaxRealTime; ++i) {
+            if (done()) return true;
+            liveFrame();
+        }
+        return done();
+    }
+    void settle(int n = 40) {
+        for (int i = 0; i < n; ++i) liveFrame();
+    }
+    void snapshot(const std::string& name) {
+        std::filesystem::create_directories(CAMPAIGN_SNAPSHOT_DIR);
+        const std::string path = std::string(CAMPAIGN_SNAPSHOT_DIR) + "/" + name + ".png";
+        EXPECT_TRUE(harness_.snapshot(path)) << path;
+    }
+    // A new account in that tutorial state, logged in; its first screen up.
+    MainMenuScene* logIn(const std::string& commander, int tutorialState, bool campaignCompleted = false) {
+        const std::string email = commander + "@example.com";
+        EXPECT_EQ(local_.service().accounts().registerWithEmail(email, kPassword, commander), 1);
+        userId_ = local_.service().accounts().userIdOfCommander(commander);
+        local_.service().players()->setTutorialState(userId_, tutorialState);
+        if (campaignCompleted) contracts().setCampaignCompleted(userId_);
+        harness_.runScene(LoginExistingAccountScene::scene());
+        LoginExistingAccountScene* screen = nullptr;
+        until([&] {
+            screen = dynamic_cast<LoginExistingAccountScene*>(
+                harness_.runningScene()->getChildByTag(LoginExistingAccountScene::kLayerTag));
+            return screen != nullptr;
+        });
+        if (!screen) return nullptr;
+        harness_.advance(1.0);
+        liveFrame();
+        EXPECT_TRUE(harness_.typeText(screen->getEmailBox(), email));
+        EXPECT_TRUE(harness_.typeText(screen->getPasswordBox(), kPassword, true));
+        MainMenuScene* scene = nullptr;
+        until([&] { return (scene = dynamic_cast<MainMenuScene*>(harness_.runningScene())) != nullptr; });
+        settle();
+        return scene;
+    }
+    ContractsLayer* openFromSidebar(MainMenuScene* scene) {
+        engine::Node* sprite =
+            engine::testing::Harness::findByTag(PlayerStatLayer::sharedLayer(), PlayerStatLayer::PSLButtonCampaign);
+        if (!sprite) return nullptr;
+        harness_.tap(centre(sprite));
+        ContractsLayer* map = nullptr;
+        until([&] { return (map = dynamic_cast<ContractsLayer*>(scene->getMainLayer())) != nullptr; });
+        settle();
+        return map;
+    }
+    bool tapPin(ContractsLayer* map, int id) {
+        engine::Sprite* pin = map->pinWithId(id);
+        if (!pin) return false;
+        harness_.tap(centre(pin));
+        return until([&] { return map->getBubble() && map->getBubble()->getTag() == id; });
+    }
+    void tapAccept(ContractsLayer* map) {
+        engine::Node* item = harness_.find({ContractsLayer::kAcceptMenuTag, ContractsLayer::kAcceptItemTag}, map);
+        ASSERT_NE(item, nullptr);
+        settle(10);
+        harness_.tap(centre(item));
+    }
+    ContractResultLayer* panelOf(ContractsLayer* map) {
+        return dynamic_cast<ContractResultLayer*>(map->getChildByTag(ContractsLayer::kResultPanelTag));
+    }
+    bool waitForPanel(ContractsLayer* map) {
+        return until([&] { return panelOf(map) && panelOf(map)->isVisible() && busyLayer() == nullptr; });
+    }
+    int startsOf(int contractId) {
+        int n = 0;
+        for (const auto& start : local_.service().contracts()->starts()) n += start.contractId == contractId;
+        return n;
+    }
+
+    std::string folder_;
+    std::string userId_;
+    LocalGameServer local_;
+};
+
+TEST_F(CampaignEndToEndTest, APlayerSettlesFightsResumesAndRunsShortOfSilver) {
+    MainMenuScene* scene = logIn("Wayfarer", 0);
+    ASSERT_NE(scene, nullptr) << harness_.dump();
+    ContractsLayer* map = openFromSidebar(scene);
+    ASSERT_NE(map, nullptr) << harness_.dump();
+    std::vector<int> ids;
+    for (engine::Sprite* pin : map->getPins()) ids.push_back(pin->getTag());
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<int>{107, 108, 109, 110, 111, 112, 117, 118}));
+    snapshot("campaign-map");
+
+    // A drag pans the map; spreading two fingers zooms it in; pinching back.
+    engine::Node* node = map->getMapNode();
+    const float cover = node->getScale();
+    const engine::Point middle = map->convertToWorldSpace({map->getViewSize().width / 2, 240});
+    const engine::Point before = node->getPosition();
+    harness_.drag(middle, {middle.x - 30, middle.y + 10}, 4);
+    EXPECT_NE(node->getPosition().x, before.x);
+    const int a = harness_.touchDown({middle.x - 40, middle.y});
+    const int b = harness_.touchDown({middle.x + 40, middle.y});
+    for (int i = 1; i <= 6; ++i) {
+        harness_.touchMove(a, {middle.x - 40 - i * 20.0f, middle.y});
+        harness_.touchMove(b, {middle.x + 40 + i * 20.0f, middle.y});
+        liveFrame();
+    }
+    EXPECT_GT(node->getScale(), cover);
+    snapshot("campaign-map-zoomed");
+    for (int i = 5; i >= 0; --i) {
+        harness_.touchMove(a, {middle.x - 10 - i * 5.0f, middle.y});
+        harness_.touchMove(b, {middle.x + 10 + i * 5.0f, middle.y});
+        liveFrame();
+    }
+    harness_.touchUp(a, {middle.x - 10, middle.y});
+    harness_.touchUp(b, {middle.x + 10, middle.y});
+    EXPECT_FLOAT_EQ(node->getScale(), cover);
+    EXPECT_EQ(map->getBubble(), nullptr);
+
+    // 118's picture is missing: its bubble says so.
+    ASSERT_TRUE(tapPin(map, 118));
+    settle(10);
+    snapshot("campaign-bubble-missing-picture");
+    harness_.tap(centre(harness_.find({ContractsLayer::kCancelMenuTag, ContractsLayer::kCancelItemTag}, map)));
+    ASSERT_TRUE(until([&] { return map->getBubble() == nullptr; }));
+
+    // 108 is settled at once: the panel after the refresh.
+    ASSERT_TRUE(tapPin(map, 108));
+    settle(10);
+    snapshot("campaign-bubble");
+    tapAccept(map);
+    ASSERT_TRUE(waitForPanel(map)) << busyText();
+    settle(10);
+    ContractResultLayer* panel = panelOf(map);
+    const std::string shown = harness_.dump(panel);
+    EXPECT_NE(shown.find("-50"), std::string::npos);
+    EXPECT_NE(shown.find("+5"), std::string::npos);
+    EXPECT_NE(shown.find("+30 XP"), std::string::npos);
+    snapshot("campaign-result");
+    EXPECT_EQ(contracts().stateOf(userId_, 108), devserver::ContractOperations::kStateDone);
+    EXPECT_EQ(PlayerStatLayer::sharedLayer()->getSilver(), 1150);
+    panel->retain();
+    harness_.tap(centre(panel->getScrollItems().back()));
+    EXPECT_EQ(panel->getParent(), nullptr);
+    panel->release();
+    EXPECT_EQ(map->getBubble(), nullptr);
+
+    // 107 is a battle: pushed, and left with the exited-match count at 4.
+    SettingsManager::sharedInstance()->setNumMatchExited(4);
+    ASSERT_TRUE(tapPin(map, 107));
+    tapAccept(map);
+    ASSERT_TRUE(until([&] { return harness_.runningScene()->getChildByTag(BattleScene::kLayerTag) != nullptr; }));
+    auto* battle = dynamic_cast<BattleScene*>(harness_.runningScene()->getChildByTag(BattleScene::kLayerTag));
+    ASSERT_NE(battle, nullptr);
+    EXPECT_EQ(battle->getMatchID(), 3001);
+    settle();
+    const int contractsAsked = static_cast<int>(local_.service().contracts()->starts().size());
+    engine::Director::sharedDirector()->popScene();
+    ASSERT_TRUE(until([&] { return harness_.runningScene() == scene; }));
+    ASSERT_TRUE(until([&] { return busyLayer() == nullptr && javaCalls("showRatingAlert") == 1; }))
+        << javaCalls("showRatingAlert");
+    EXPECT_EQ(map->getBubble(), nullptr);
+    EXPECT_EQ(SettingsManager::sharedInstance()->getNumMatchExited(), 5);
+    EXPECT_EQ(static_cast<int>(local_.service().contracts()->starts().size()), contractsAsked);
+    EXPECT_EQ(PlayerStatLayer::sharedLayer()->getContractWithID(107)->state, 2);
+
+    // 110 is under way: the prompt, Yes, its match.
+    ASSERT_TRUE(tapPin(map, 110));
+    tapAccept(map);
+    ASSERT_TRUE(until([&] { return !boxes().empty(); }));
+    EXPECT_EQ(boxText(boxes()[0]), text("Contracts", "ResumeBattlePrompt"));
+    tapButton(boxes()[0], 2);
+    ASSERT_TRUE(until([&] { return harness_.runningScene()->getChildByTag(BattleScene::kLayerTag) != nullptr; }));
+    battle = dynamic_cast<BattleScene*>(harness_.runningScene()->getChildByTag(BattleScene::kLayerTag));
+    EXPECT_EQ(battle->getMatchID(), 77);
+    settle();
+    engine::Director::sharedDirector()->popScene();
+    ASSERT_TRUE(until([&] { return harness_.runningScene() == scene && busyLayer() == nullptr; }));
+
+    // 117 is a border skirmish: the picker dissolves in with done disabled;
+    // the top division, done: the start names division 7.
+    ASSERT_TRUE(tapPin(map, 117));
+    tapAccept(map);
+    MultiplayerSelectDivisionLayer* picker = map->getDivisionPicker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(until([&] { return picker->isVisible() && map->getPickerCancelMenu()->isTouchEnabled(); }));
+    settle(20);
+    EXPECT_FALSE(map->getPickerDoneButton()->isEnabled());
+    snapshot("campaign-division-picker");
+    ASSERT_EQ(picker->getIcons().size(), 2u);
+    harness_.tap(centre(picker->getIcons()[1]));
+    ASSERT_TRUE(map->getPickerDoneButton()->isEnabled());
+    harness_.tap(centre(map->getPickerDoneButton()));
+    ASSERT_TRUE(until([&] { return harness_.runningScene()->getChildByTag(BattleScene::kLayerTag) != nullptr; }));
+    ASSERT_FALSE(contracts().starts().empty());
+    EXPECT_EQ(contracts().starts().back().contractId, 117);
+    EXPECT_EQ(contracts().starts().back().division, 7);
+    settle();
+    engine::Director::sharedDirector()->popScene();
+    ASSERT_TRUE(until([&] { return harness_.runningScene() == scene && busyLayer() == nullptr; }));
+    EXPECT_FALSE(picker->isVisible());
+
+    // 111 costs more silver than the player holds: the buy prompt, Yes, the store.
+    ASSERT_TRUE(tapPin(map, 111));
+    tapAccept(map);
+    ASSERT_TRUE(until([&] { return !boxes().empty(); }));
+    EXPECT_NE(harness_.dump(boxes()[0]).find("3850"), std::string::npos);
+    tapButton(boxes()[0], 2);
+    ASSERT_TRUE(until([&] {
+        for (engine::Node* child : map->getChildren())
+            if (dynamic_cast<PopupStoreLayer*>(child)) return true;
+        return false;
+    }));
+}
+
+TEST_F(CampaignEndToEndTest, TheMapTutorialLeadsANewPlayerToTheFirstContract) {
+    MainMenuScene* scene = logIn("Recruit", 300);
+    ASSERT_NE(scene, nullptr) << harness_.dump();
+    auto* map = dynamic_cast<ContractsLayer*>(scene->getMainLayer());
+    ASSERT_NE(map, nullptr) << harness_.dump();
+    EXPECT_EQ(map->getPinId(), ContractsLayer::kTutorialOpeningPin);
+    // The main menu's box first.
+    ASSERT_TRUE(until([&] { return !boxes().empty(); }));
+    tapButton(boxes()[0], 1);
+    settle();
+    TouchCaptureLayerColor* square = map->getTutorialSquare();
+    ASSERT_NE(square, nullptr);
+    EXPECT_EQ(square->getParent(), map->pinWithId(109));
+    snapshot("campaign-tutorial");
+    harness_.tap(centre(square));
+    ASSERT_TRUE(until([&] { return map->getBubble() && map->getBubble()->getTag() == 109; }));
+    settle(10);
+    harness_.tap(centre(square));
+    ASSERT_TRUE(waitForPanel(map)) << busyText();
+    EXPECT_EQ(startsOf(109), 1);
+    EXPECT_EQ(local_.service().players()->tutorialStateOf(userId_), 400);
+    EXPECT_EQ(PlayerStatLayer::sharedLayer()->tutorialState, 400);
+    // The result's picture is missing from the pack.
+    EXPECT_TRUE(panelOf(map)->isPictureMissing());
+}
+
+TEST_F(CampaignEndToEndTest, APlayerWhoCompletedTheCampaignResetsIt) {
+    MainMenuScene* scene = logIn("Veteran", 0, true);
+    ASSERT_NE(scene, nullptr) << harness_.dump();
+    ContractsLayer* map = openFromSidebar(scene);
+    ASSERT_NE(map, nullptr) << harness_.dump();
+    ASSERT_TRUE(map->getResetButton()->isVisible());
+    ASSERT_TRUE(tapPin(map, 108));
+    tapAccept(map);
+    ASSERT_TRUE(waitForPanel(map));
+    harness_.tap(centre(panelOf(map)->getScrollItems().back()));
+    EXPECT_EQ(PlayerStatLayer::sharedLayer()->getContractWithID(108)->state, 3);
+
+    harness_.tap(centre(map->getResetButton()));
+    ASSERT_TRUE(until([&] { return !boxes().empty(); }));
+    EXPECT_EQ(boxText(boxes()[0]), text("Contracts", "ResetCampaign"));
+    tapButton(boxes()[0], 2);
+    ASSERT_TRUE(until([&] { return busyLayer() == nullptr && boxes().empty(); })) << busyText();
+    EXPECT_EQ(contracts().resetsOf(userId_), 1);
+    EXPECT_EQ(PlayerStatLayer::sharedLayer()->getContractWithID(108)->state, 1);
+}
+
+}  // namespace
+}  // namespace contractstest
