@@ -338,6 +338,9 @@ public:
     // The replay of the round's deployment and commands, ending with startTurn.
     void replayBrigadeDeployment();
     void clearReplayCommandArrays();
+    // Brings the brigade of the unit (its faction and deployment area) onto
+    // the map; the longest walk in tiles.
+    int deployBrigadeContainingUnit(Unit* unit);
     void collectRewardForMatch(engine::Ref* sender);
     // The end screens; they come with the match end.
     void showVictoryScreen();

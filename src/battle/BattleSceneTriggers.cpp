@@ -69,3 +69,6 @@ void BattleScene::stepTriggerWalk() {
 void BattleScene::showBattlePhaseMenuAfterTriggers() {
     if (getBattleScenePhase() == BattleScenePhaseBattle) setReplayControlsVisible(true);
 }
+
+// The deploy action's entry point; the replay's deployment walk fills it in.
+int BattleScene::deployBrigadeContainingUnit(Unit* /*unit*/) { return 0; }

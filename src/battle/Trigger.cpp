@@ -62,11 +62,14 @@ Trigger::~Trigger() {
 
 void Trigger::runWithFollowUp(BattleScene* scene, engine::SEL_CallFunc followUp) {
     if (!scene) return;
+    // The follow-up runs once per run: the first action that takes it calls
+    // it, and then the trigger does not, whatever its duration.
+    bool taken = false;
     for (TriggerAction* action : actions_) {
-        action->setFollowUp(scene, followUp);
+        if (!taken && followUp) taken = action->setFollowUp(scene, followUp);
         action->run(scene);
     }
-    if (!followUp) return;
+    if (!followUp || taken) return;
     if (duration_ > 0) {
         scene->runAction(engine::Sequence::create(engine::DelayTime::create(duration_),
                                                   engine::CallFunc::create(scene, followUp)));

@@ -40,9 +40,9 @@ public:
     virtual bool initTrigger(engine::Dictionary* triggerTemplate) = 0;
     virtual bool checkTriggerConditions(BattleScene* scene) = 0;
 
-    // Starts every action (a dialogue action gets the follow-up first); then
-    // the follow-up after the duration when it is above 0, at once when it is
-    // 0, never when it is negative (the dialogue calls it).
+    // Starts every action; the first that takes the follow-up (a dialogue)
+    // calls it. Without one, the follow-up comes after the duration when it
+    // is above 0, at once when it is 0, never when it is negative.
     void runWithFollowUp(BattleScene* scene, engine::SEL_CallFunc followUp);
 
     const std::string& getName() const { return name_; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/Callbacks.h"
@@ -31,7 +32,8 @@ public:
     // Starts the action's delay on the scene.
     virtual void run(BattleScene* scene) = 0;
     // What a dialogue calls when it ends; the other actions take no follow-up.
-    virtual void setFollowUp(engine::Ref* /*target*/, engine::SEL_CallFunc /*followUp*/) {}
+    // True when the action takes it, and so calls it itself.
+    virtual bool setFollowUp(engine::Ref* /*target*/, engine::SEL_CallFunc /*followUp*/) { return false; }
 
     const std::string& getTypeName() const { return typeName_; }
     float getDelay() const { return delay_; }
@@ -39,6 +41,12 @@ public:
 protected:
     // The type name and "TriggerDelay" (0 when missing).
     TriggerAction(std::string typeName, engine::Dictionary* actionTemplate);
+    // A hold on the action for a delayed call: the trigger list may go first.
+    template <class Self = TriggerAction>
+    std::shared_ptr<Self> retained() {
+        retain();
+        return std::shared_ptr<Self>(static_cast<Self*>(this), [](Self* action) { action->release(); });
+    }
 
 private:
     std::string typeName_;

@@ -13,6 +13,7 @@
 #include "TableBuilder.h"
 #include "app/startup/ProcessReset.h"
 #include "battle/BattleScene.h"
+#include "battle/TriggerFamily.h"
 #include "battle/model/AbilityFamily.h"
 #include "battle/model/Formation.h"
 #include "battle/model/Unit.h"
@@ -62,6 +63,7 @@ protected:
         PlayerStatLayer::sharedLayer()->setPlayerID(kMe);
         installWorldUnitCatalog();
         AbilityFamily::registerAll();
+        TriggerFamily::registerAll();
     }
     ~SceneTest() override {
         resetProcessStateForTests();

@@ -59,6 +59,10 @@ public:
         return tiles;
     }
 
+    // A follow-up of the scene's own that counts its calls.
+    void countFollowUp() { ++followUps; }
+    int followUps = 0;
+
     std::vector<UnitBanner*> tappedBanners;
     bool bannerTapsAllowed = true;
 };

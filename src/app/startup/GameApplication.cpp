@@ -7,6 +7,7 @@
 #include "app/MusicManager.h"
 #include "app/SettingsManager.h"
 #include "app/startup/StartupHooks.h"
+#include "battle/TriggerFamily.h"
 #include "battle/model/AbilityFamily.h"
 #include "engine/AudioEngine.h"
 #include "engine/Director.h"
@@ -88,6 +89,7 @@ bool GameApplication::applicationDidFinishLaunching() {
 
     // Every ability class is known before the first battle loads.
     AbilityFamily::registerAll();
+    TriggerFamily::registerAll();
 
     // The profile must exist before the launch options are stored into it.
     PlayerStatLayer::sharedLayer();
