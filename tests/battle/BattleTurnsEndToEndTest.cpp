@@ -218,8 +218,8 @@ TEST_F(TurnsEndToEnd, OrdersAreSubmittedAndTheResolvedRoundLeadsToTheNextCommand
     EXPECT_EQ(scene->getRoundNum(), 2);
     harness().advance(1.15);
     EXPECT_EQ(scene->getRoundNum(), 2) << "the splash is not over at 2.45 s";
-    harness().advance(0.1);
-    EXPECT_EQ(scene->getRoundNum(), 3);
+    // The round's replay plays out, then the command phase of round 3 begins.
+    ASSERT_TRUE(until([&] { return scene->getRoundNum() == 3; }));
 
     // Then the command phase of round 3 on the new state.
     ASSERT_TRUE(until([&] { return commandPhaseReady(scene); }));
