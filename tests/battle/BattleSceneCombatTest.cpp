@@ -4,7 +4,12 @@
 
 #include "BattleScreenTestSupport.h"
 #include "battle/BattleSceneFlatOverlay.h"
+#include "battle/BattleFormation.h"
+#include "battle/ReplaySequencer.h"
 #include "battle/UnitBanner.h"
+#include "battle/model/CommandID.h"
+#include "battle/model/RoundLog.h"
+#include "TableBuilder.h"
 #include "engine/Director.h"
 
 namespace battletest {
@@ -60,6 +65,80 @@ TEST_F(BattleSceneCombatTest, SoundRequestsAreLogged) {
     EXPECT_TRUE(harness().logContains("Player Acknowledge Sound: 4"));
     EXPECT_TRUE(harness().logContains("Player Attack Sound: 3"));
     EXPECT_TRUE(harness().logContains("Player Hit Sound: 2"));
+}
+
+}  // namespace
+}  // namespace battletest
+
+namespace battletest {
+namespace {
+
+Table subStep(int type) { return Table().i(0, type); }
+
+// The scene as the replay's presenter, on its own scheduler.
+class BattleSceneReplayTest : public BattleScreenTest {
+protected:
+    void replay(const Table& log) {
+        scene().roundLog = RoundLog::read(log);
+        scene().setRoundNum(1);
+        scene().endTurnPart2();
+    }
+};
+
+TEST_F(BattleSceneReplayTest, AMoveAndAnExchangeWithADeathPlayOnTheScene) {
+    FixtureBattleScene& s = scene();
+    BattleFormation* mine = makeFormation(kInfantry, 1, {{2, 2}});
+    BattleFormation* foe = makeFormation(kInfantry, 2, {{2, 5}});
+    Unit* a = mine->getAnchor();
+    Unit* d = foe->getAnchor();
+    // The dead unit leaves its formation; the test keeps it to look at.
+    engine::RefPtr<Unit> heldA(a), heldD(d);
+    Table pairStep = subStep(ReplaySubCommandCombatPairsData).i(3, a->gameID).i(4, d->gameID).i(5, 1).i(6, 2).i(12, 10);
+    Table steps;
+    steps.h(1, subStep(ReplaySubCommandMove).i(1, 2).i(2, 4))
+        .h(2, subStep(ReplaySubCommandMoveEnd))
+        .h(3, subStep(ReplaySubCommandCombatPairsStart))
+        .h(4, pairStep)
+        .h(5, subStep(ReplaySubCommandCombatPairsEnd))
+        .h(6, subStep(ReplaySubCommandKillUnitsStart))
+        .h(7, subStep(ReplaySubCommandKillUnitsData).i(16, d->gameID))
+        .h(8, subStep(ReplaySubCommandKillUnitsEnd));
+    replay(Table().h(1, Table().i(1, mine->getFormationID()).i(2, CommandIDAdvance).h(3, steps)));
+    harness().advance(1.1);
+    EXPECT_EQ(a->getY(), 4);
+    // The exchange: the mask shows with the two banners alone over it.
+    harness().advance(0.5);
+    EXPECT_TRUE(s.getFlatOverlay()->isVisible());
+    harness().advance(3.0);
+    EXPECT_LE(d->getHealth(), 0);
+    // The deaths blink, then the unit goes and the mask with it.
+    harness().advance(2.5);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_FALSE(s.getFlatOverlay()->isVisible());
+    EXPECT_EQ(d->getFormation(), nullptr);
+    harness().advance(1.0);
+    EXPECT_EQ(s.getRoundNum(), 2) << "the command phase follows";
+}
+
+TEST_F(BattleSceneReplayTest, FastForwardCutsTheExchange) {
+    FixtureBattleScene& s = scene();
+    BattleFormation* mine = makeFormation(kInfantry, 1, {{2, 2}});
+    BattleFormation* foe = makeFormation(kInfantry, 2, {{2, 3}});
+    Unit* d = foe->getAnchor();
+    engine::RefPtr<Unit> held(d);
+    Table steps;
+    steps.h(1, subStep(ReplaySubCommandCombatPairsStart))
+        .h(2, subStep(ReplaySubCommandCombatPairsData).i(3, mine->getAnchor()->gameID).i(4, d->gameID).i(6, 2).i(12, 3))
+        .h(3, subStep(ReplaySubCommandCombatPairsEnd));
+    replay(Table().h(1, Table().i(1, mine->getFormationID()).i(2, CommandIDStandGround).h(3, steps)));
+    harness().advance(1.0);
+    ASSERT_TRUE(s.getFlatOverlay()->isVisible());
+    s.fastForwardBtnTapped(nullptr);
+    EXPECT_FALSE(s.getFlatOverlay()->isVisible());
+    EXPECT_TRUE(s.getReplay()->isStopped());
+    EXPECT_EQ(s.getRoundNum(), 2);
+    harness().advance(5.0);
+    EXPECT_EQ(s.getRoundNum(), 2) << "the cut replay does not start a second command phase";
 }
 
 }  // namespace
