@@ -46,8 +46,9 @@ void BattleReplayPresenter::panToFormation(Formation* formation) {
 
 void BattleReplayPresenter::panToUnit(Unit* unit) { scene_->panCameraTo(unit, kCommandZoom, false, 0.2f, CameraPanModeLinear); }
 
+// Targets are raised by the grid height, as the camera raises a unit.
 void BattleReplayPresenter::panToShowTarget(Formation* formation, const ReplayFormationCommand& command) {
-    const engine::Point raise(0, scene_->mapOffsetY);
+    const engine::Point raise(0, scene_->getGridHeight());
     const engine::Point a = formation->getCenterPosition() + raise;
     engine::Point b = a;
     if (command.command == CommandIDUseAbility) {
@@ -66,7 +67,7 @@ void BattleReplayPresenter::panToShowTarget(Formation* formation, const ReplayFo
 }
 
 void BattleReplayPresenter::panToShowPair(Unit* attacker, Unit* defender) {
-    const engine::Point raise(0, scene_->mapOffsetY);
+    const engine::Point raise(0, scene_->getGridHeight());
     const engine::Point a = attacker->getFormation() ? attacker->getFormation()->getCenterPosition() : attacker->getPosition();
     scene_->panCameraTo(a + raise, scene_->positionAt(defender->getX(), defender->getY()) + raise, 0, false, 0.2f,
                         CameraPanModeLinear);
