@@ -11,6 +11,7 @@
 #include "battle/model/RoundLog.h"
 #include "TableBuilder.h"
 #include "engine/Director.h"
+#include "engine/Sprite.h"
 
 namespace battletest {
 namespace {
@@ -56,6 +57,27 @@ TEST_F(BattleSceneCombatTest, MaskShowsOnlyTheFightersBannersAndHidingRestoresTh
     EXPECT_FALSE(dead->getBanner()->isVisible());
     EXPECT_EQ(a->getZOrder(), a->getIntendedZOrder());
     EXPECT_EQ(a->getBanner()->getZOrder(), BattleScene::kUnitBannerZ);
+}
+
+TEST_F(BattleSceneCombatTest, AttackEffectsByKindAndSlashForKindsWithoutTheirOwn) {
+    FixtureBattleScene& s = scene();
+    s.initCombatCategory();
+    auto effects = [&] {
+        int n = 0;
+        for (engine::Node* child : s.getTerrainNode()->getChildren())
+            if (child->getZOrder() == INT_MAX - 3 && dynamic_cast<engine::Sprite*>(child)) ++n;
+        return n;
+    };
+    const int before = effects();
+    // A polearm kind without an effect of its own: three slashes, one after another.
+    s.playUnitAttackEffect(kPolearm, 3, 3);
+    EXPECT_EQ(effects(), before + 3);
+    harness().advance(2.0);
+    EXPECT_EQ(effects(), before) << "each removes itself at its end";
+    // The stones of kind 3: one sprite.
+    s.playUnitAttackEffect(3, 3, 3);
+    EXPECT_EQ(effects(), before + 1);
+    s.deallocCombatCategory();
 }
 
 TEST_F(BattleSceneCombatTest, SoundRequestsAreLogged) {
