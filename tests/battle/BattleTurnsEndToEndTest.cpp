@@ -174,6 +174,21 @@ protected:
     Opener* opener_ = nullptr;
 };
 
+TEST_F(TurnsEndToEnd, TheRoundNotSeenReplaysItsMoveBeforeTheCommandPhase) {
+    signIn();
+    BattleScene* scene = openMatch(83);
+    ASSERT_NE(scene, nullptr);
+    // The replay starts from the round's start and walks the unit one tile.
+    ASSERT_TRUE(until([&] { return scene->getBattleScenePhase() == BattleScenePhaseBattle; }));
+    EXPECT_EQ(scene->getUnitWithGameID(1)->getY(), 5);
+    ASSERT_TRUE(until([&] { return scene->getGroundMarker(2, 4, GroundMarkerTypeMovement) != nullptr; }));
+    ASSERT_TRUE(until([&] { return scene->getUnitWithGameID(1) && scene->getUnitWithGameID(1)->getY() == 4; }));
+    ASSERT_TRUE(until([&] { return commandPhaseReady(scene); }));
+    EXPECT_EQ(scene->getRoundNum(), 2);
+    EXPECT_EQ(scene->getUnitWithGameID(1)->getY(), 4);
+    EXPECT_EQ(scene->getGroundMarker(2, 4, GroundMarkerTypeMovement), nullptr);
+}
+
 TEST_F(TurnsEndToEnd, OrdersAreSubmittedAndTheResolvedRoundLeadsToTheNextCommandPhase) {
     signIn();
     BattleScene* scene = openMatch(77);
