@@ -7,6 +7,8 @@
 #include "app/MusicManager.h"
 #include "app/SettingsManager.h"
 #include "app/SpriteSheetManager.h"
+#include "battle/BattleReplayPresenter.h"
+#include "battle/ReplaySequencer.h"
 #include "battle/BattleUnit.h"
 #include "battle/UnitBanner.h"
 #include "battle/model/Ability.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <climits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ class Touch;
 class Ability;
 class AuraLayer;
 class BattleSceneFlatOverlay;
+class BattleReplayPresenter;
+class ReplaySequencer;
 class BrigadeSelectionLayer;
 class BattleSceneOutlineOverlay;
 class Doodad;
@@ -336,7 +339,18 @@ public:
     void startTurnPart4();
     void endTurnPart2();
     // The replay of the round's deployment and commands, ending with startTurn.
+    // Each build starts a new replay of the round log; the sequencer keeps its
+    // steps, these are its entry points.
     void replayBrigadeDeployment();
+    void replayFormationCommands();
+    void replayFormationSubCommands();
+    void endReplayFormationSubCommands();
+    void endReplayFormationCommands();
+    void replayAccumulatedBuffs();
+    void replayAccumulatedBuffsWithIdentifier(int buffID, Unit* unit);
+    // Every command has been played: the round-elapsed triggers, then startTurn.
+    void endReplay();
+    ReplaySequencer* getReplay() const { return replay_.get(); }
     void clearReplayCommandArrays();
     // Brings the brigade of the unit (its faction and deployment area) onto
     // the map; the longest walk in tiles.
@@ -448,6 +462,17 @@ public:
     void playUnitAttackSound(int unitDataID);
     void playUnitAttackEffect(int unitDataID, int targetX, int targetY);
     void playUnitAcknowledgeSound(int unitDataID);
+    void playUnitHitSound(int unitDataID);
+    // The two fighters' banners over the darkened map.
+    void showCombatMaskWithUnit(Unit* unit);
+    void showCombatMaskWithUnits(const std::vector<Unit*>& units);
+    void hideCombatMaskWithUnits();
+    const std::vector<std::string>& getAttackSounds(int unitDataID) const;
+    int attackSoundIndex = 0;
+    // The scene's shake: extended by a second request, always ending at (0, 0).
+    void shakeScene(float seconds);
+    void nextShake();
+    double shakeEndTime = -2147483648.0;
     // The units that struck and those killed in the exchanges being presented.
     std::vector<Unit*> attackingUnits;
     std::vector<Unit*> killedUnits;
@@ -564,6 +589,10 @@ private:
     std::vector<std::string> mapSheets_;
     std::vector<Doodad*> doodads_;  // retained
     std::vector<std::unique_ptr<Trigger>> triggers_;
+    std::unique_ptr<BattleReplayPresenter> replayPresenter_;
+    std::unique_ptr<ReplaySequencer> replay_;
+    std::map<int, std::vector<std::string>> attackSounds_;
+    std::map<int, std::string> acknowledgeSounds_;
     std::vector<engine::Sprite*> deploymentMarkers_;  // retained, one per area
     bool deploymentAreasShown_ = false;
 

@@ -9,6 +9,7 @@
 #include "app/MusicManager.h"
 #include "app/TextUtils.h"
 #include "battle/BattleScene.h"
+#include "battle/ReplaySequencer.h"
 #include "battle/model/Formation.h"
 #include "battle/model/Unit.h"
 #include "engine/Director.h"
@@ -300,6 +301,8 @@ void BattleScene::fastForwardBtnTapped(engine::Ref* /*sender*/) {
     engine::Director* director = engine::Director::sharedDirector();
     if (director->isPaused()) director->resume();
     stopReplay = true;
+    if (ReplaySequencer* replay = getReplay()) replay->stop();
+    hideCombatMaskWithUnits();
     startTurn();
 }
 

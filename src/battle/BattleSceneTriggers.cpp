@@ -1,6 +1,7 @@
 // The Triggers category: the map's scripted triggers, read by the map set-up,
 // and the walk over them at the two check points of a round.
 #include "battle/BattleScene.h"
+#include "battle/ReplaySequencer.h"
 #include "engine/InstantActions.h"
 #include "engine/IntervalActions.h"
 
@@ -70,5 +71,7 @@ void BattleScene::showBattlePhaseMenuAfterTriggers() {
     if (getBattleScenePhase() == BattleScenePhaseBattle) setReplayControlsVisible(true);
 }
 
-// The deploy action's entry point; the replay's deployment walk fills it in.
-int BattleScene::deployBrigadeContainingUnit(Unit* /*unit*/) { return 0; }
+// The deploy action walks a brigade in as the replay's deployment does.
+int BattleScene::deployBrigadeContainingUnit(Unit* unit) {
+    return replay_ && unit ? replay_->deployBrigadeContainingUnit(unit) : 0;
+}

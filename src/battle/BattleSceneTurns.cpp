@@ -5,9 +5,11 @@
 #include "app/MusicManager.h"
 #include "app/SettingsManager.h"
 #include "app/TextUtils.h"
+#include "battle/BattleReplayPresenter.h"
 #include "battle/BattleScene.h"
 #include "battle/BattleSceneOutlineOverlay.h"
 #include "battle/BattleUnit.h"
+#include "battle/ReplaySequencer.h"
 #include "battle/UnitBanner.h"
 #include "battle/model/Unit.h"
 #include "engine/Director.h"
@@ -48,7 +50,7 @@ void BattleScene::deallocTurnsCategory() {
 }
 
 void BattleScene::clearReplayCommandArrays() {
-    // The replay's command lists come with the round log's replay.
+    if (replay_) replay_->stop();
 }
 
 void BattleScene::setGameTimeScaleWithSetting(int speed) {
@@ -176,7 +178,41 @@ void BattleScene::endTurnPart2() {
 }
 
 void BattleScene::replayBrigadeDeployment() {
-    // Until the round log is replayed, the replay goes straight to its end.
+    if (stopReplay) return;
+    if (!replay_) {
+        replayPresenter_ = std::make_unique<BattleReplayPresenter>(this);
+        replay_ = std::make_unique<ReplaySequencer>(*this, *replayPresenter_, *replayPresenter_);
+    }
+    // The first call of a battle phase builds the replay; later ones go on with it.
+    if (!replay_->isRunning()) replay_->start(roundLog);
+    else replay_->replayBrigadeDeployment();
+}
+
+void BattleScene::replayFormationCommands() {
+    if (!stopReplay && replay_) replay_->replayFormationCommands();
+}
+
+void BattleScene::replayFormationSubCommands() {
+    if (!stopReplay && replay_) replay_->replayFormationSubCommands();
+}
+
+void BattleScene::endReplayFormationSubCommands() {
+    if (!stopReplay && replay_) replay_->endReplayFormationSubCommands();
+}
+
+void BattleScene::endReplayFormationCommands() {
+    if (!stopReplay && replay_) replay_->endReplayFormationCommands();
+}
+
+void BattleScene::replayAccumulatedBuffs() {
+    if (!stopReplay && replay_) replay_->replayAccumulatedBuffs();
+}
+
+void BattleScene::replayAccumulatedBuffsWithIdentifier(int buffID, Unit* unit) {
+    if (!stopReplay && replay_) replay_->replayAccumulatedBuffsWithIdentifier(buffID, unit);
+}
+
+void BattleScene::endReplay() {
     setReplayControlsVisible(false);
     checkTriggersType(Trigger::TriggerTypeRoundElapsed, this, engine::callfunc_selector(&BattleScene::startTurn), 0.015f);
 }

@@ -174,6 +174,21 @@ protected:
     Opener* opener_ = nullptr;
 };
 
+TEST_F(TurnsEndToEnd, TheRoundNotSeenReplaysItsMoveBeforeTheCommandPhase) {
+    signIn();
+    BattleScene* scene = openMatch(83);
+    ASSERT_NE(scene, nullptr);
+    // The replay starts from the round's start and walks the unit one tile.
+    ASSERT_TRUE(until([&] { return scene->getBattleScenePhase() == BattleScenePhaseBattle; }));
+    EXPECT_EQ(scene->getUnitWithGameID(1)->getY(), 5);
+    ASSERT_TRUE(until([&] { return scene->getGroundMarker(2, 4, GroundMarkerTypeMovement) != nullptr; }));
+    ASSERT_TRUE(until([&] { return scene->getUnitWithGameID(1) && scene->getUnitWithGameID(1)->getY() == 4; }));
+    ASSERT_TRUE(until([&] { return commandPhaseReady(scene); }));
+    EXPECT_EQ(scene->getRoundNum(), 2);
+    EXPECT_EQ(scene->getUnitWithGameID(1)->getY(), 4);
+    EXPECT_EQ(scene->getGroundMarker(2, 4, GroundMarkerTypeMovement), nullptr);
+}
+
 TEST_F(TurnsEndToEnd, OrdersAreSubmittedAndTheResolvedRoundLeadsToTheNextCommandPhase) {
     signIn();
     BattleScene* scene = openMatch(77);
@@ -218,8 +233,8 @@ TEST_F(TurnsEndToEnd, OrdersAreSubmittedAndTheResolvedRoundLeadsToTheNextCommand
     EXPECT_EQ(scene->getRoundNum(), 2);
     harness().advance(1.15);
     EXPECT_EQ(scene->getRoundNum(), 2) << "the splash is not over at 2.45 s";
-    harness().advance(0.1);
-    EXPECT_EQ(scene->getRoundNum(), 3);
+    // The round's replay plays out, then the command phase of round 3 begins.
+    ASSERT_TRUE(until([&] { return scene->getRoundNum() == 3; }));
 
     // Then the command phase of round 3 on the new state.
     ASSERT_TRUE(until([&] { return commandPhaseReady(scene); }));
