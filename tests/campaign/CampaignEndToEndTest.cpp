@@ -14,6 +14,7 @@
 #include "app/SettingsManager.h"
 #include "battle/BattleScene.h"
 #include "campaign/ContractResultLayer.h"
+#include "campaign/ManageDivisionsEditLayer.h"
 #include "engine/Director.h"
 #include "engine/Sprite.h"
 #include "frontend/LoginExistingAccountScene.h"
@@ -325,6 +326,52 @@ TEST_F(CampaignEndToEndTest, APlayerWhoCompletedTheCampaignResetsIt) {
     ASSERT_TRUE(until([&] { return busyLayer() == nullptr && boxes().empty(); })) << busyText();
     EXPECT_EQ(contracts().resetsOf(userId_), 1);
     EXPECT_EQ(PlayerStatLayer::sharedLayer()->getContractWithID(108)->state, 1);
+}
+
+
+// Hears the division editor's end, as a parent does.
+class EditorParent : public engine::Node {
+public:
+    void onOK(engine::Ref*) { ++oks; }
+    void onCancel(engine::Ref*) { ++cancels; }
+    int oks = 0;
+    int cancels = 0;
+};
+
+TEST_F(CampaignEndToEndTest, ADivisionEditIsSavedAndShowsInTheStats) {
+    MainMenuScene* scene = logIn("Organiser", 0);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(PlayerStatLayer::sharedLayer()->getDivisionWithID(15), nullptr);
+    auto* parent = new EditorParent();
+    parent->autorelease();
+    scene->addChild(parent, 40);
+    ManageDivisionsEditLayer* editor = ManageDivisionsEditLayer::create(15);
+    ASSERT_NE(editor, nullptr);
+    editor->setOKCallback(parent, engine::callfuncO_selector(&EditorParent::onOK));
+    editor->setCancelCallback(parent, engine::callfuncO_selector(&EditorParent::onCancel));
+    parent->addChild(editor, 50);
+    settle(2);
+    // The first brigade of the pool that stands in no division of the player's.
+    int pick = -1;
+    for (std::size_t i = 0; i < editor->getPool().size() && pick < 0; ++i)
+        if (!editor->getPool()[i].inDivision && !editor->isBrigadeInEditingDivision(static_cast<int>(i))) {
+            bool elsewhere = false;
+            for (const Division& d : PlayerProfile::sharedProfile().divisions)
+                elsewhere = elsewhere || d.containsBrigadeProgressID(editor->getPool()[i].progressId);
+            if (!elsewhere) pick = static_cast<int>(i);
+        }
+    ASSERT_GE(pick, 0);
+    const int progressId = editor->getPool()[pick].progressId;
+    harness_.drag(centre(editor->getPoolPlates()[pick]), centre(editor->getSlotRow(1)), 8, 1);
+    harness_.advance(0.3);
+    settle(2);
+    ASSERT_EQ(editor->getEditedDivision().GetBrigadeProgressIDAtSlot(1), progressId);
+    snapshot("division_editor");
+    editor->okBtnTapped(nullptr);
+    const bool ended = until([&] { return parent->oks == 1; });
+    ASSERT_TRUE(ended) << harness_.logText();
+    EXPECT_EQ(PlayerStatLayer::sharedLayer()->getDivisionWithID(15)->GetBrigadeProgressIDAtSlot(1), progressId);
+    EXPECT_EQ(parent->cancels, 0);
 }
 
 }  // namespace

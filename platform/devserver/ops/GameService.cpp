@@ -50,6 +50,8 @@ bool GameService::open(const GameServerOptions& options, std::string& error) {
         storeOperations_->install(*operations_);
         armyOperations_ = std::make_unique<ArmyOperations>(world_, worldPlayer_);
         armyOperations_->install(*operations_);
+        divisionOperations_ = std::make_unique<DivisionOperations>();
+        divisionOperations_->install(*operations_);
         contractOperations_ = std::make_unique<ContractOperations>(worldPlayer_, worldMatches_, *matchOperations_,
                                                                    *playerOperations_);
         contractOperations_->install(*operations_);

@@ -6,6 +6,7 @@
 #include "devserver/ops/AccountStore.h"
 #include "devserver/ops/ArmyOperations.h"
 #include "devserver/ops/ContractOperations.h"
+#include "devserver/ops/DivisionOperations.h"
 #include "devserver/ops/GameOperations.h"
 #include "devserver/ops/LobbyOperations.h"
 #include "devserver/ops/MatchOperations.h"
@@ -55,6 +56,7 @@ private:
     std::unique_ptr<LobbyOperations> lobbyOperations_;
     std::unique_ptr<StoreOperations> storeOperations_;
     std::unique_ptr<ArmyOperations> armyOperations_;
+    std::unique_ptr<DivisionOperations> divisionOperations_;
     std::unique_ptr<ContractOperations> contractOperations_;
     std::unique_ptr<GameOperations> operations_;
 };
