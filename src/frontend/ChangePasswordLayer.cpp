@@ -68,19 +68,19 @@ bool ChangePasswordLayer::initWithPriority(int touchPriority) {
         addChild(closeButton_, 20);
     }
 
-    struct BoxSpec {
+    struct PasswordBox {
         ExtendedEditBox** box;
         int tag;
         float y;
         const char* placeholder;
         int maxLength;
     };
-    const BoxSpec specs[] = {
+    const PasswordBox boxes[] = {
         {&currentBox_, kCurrentBoxTag, 0.68f * h, "CurrentPassword", kCurrentMaxLength},
         {&newBox_, kNewBoxTag, 0.53f * h, "NewPassword", kNewMaxLength},
         {&repeatBox_, kRepeatBoxTag, 0.38f * h, "RepeatPassword", kNewMaxLength},
     };
-    for (const BoxSpec& spec : specs) {
+    for (const PasswordBox& field : boxes) {
         engine::Scale9Sprite* background = engine::Scale9Sprite::create("multiplayer_challenge_commanderName_field.png");
         if (!background) return false;
         ExtendedEditBox* box = ExtendedEditBox::create({168, 22}, background);
@@ -88,22 +88,22 @@ bool ChangePasswordLayer::initWithPriority(int touchPriority) {
         box->setAnchorPoint({0.5f, 0.5f});
         box->setFontColor(kWhite);
         box->setPlaceholderFontColor(kGrey);
-        box->setPlaceHolder(text("OptionsMenu", spec.placeholder));
+        box->setPlaceHolder(text("OptionsMenu", field.placeholder));
         box->setText("");
-        box->setMaxLength(spec.maxLength);
+        box->setMaxLength(field.maxLength);
         box->setReturnType(static_cast<engine::KeyboardReturnType>(kReturnGo));
         box->setInputMode(engine::kEditBoxInputModeSingleLine);
         box->setInputFlag(engine::kEditBoxInputFlagPassword);
         box->setAutoCorrectType(1);
         box->setDelegate(this);
-        box->setPosition(w / 2, spec.y);
-        addChild(box, 20, spec.tag);
-        *spec.box = box;
+        box->setPosition(w / 2, field.y);
+        addChild(box, 20, field.tag);
+        *field.box = box;
 
         engine::Sprite* tick = engine::Sprite::create("TickIcon.png");
         if (tick) {
             tick->setAnchorPoint({0.5f, 0.5f});
-            tick->setPosition(w / 2 - box->getContentSize().width / 2 - 10, spec.y);
+            tick->setPosition(w / 2 - box->getContentSize().width / 2 - 10, field.y);
             tick->setColor(kGrey);
             if (engine::Sprite* stroke = KVGlobals::createStroke(tick, 2, {0, 0, 0})) {
                 stroke->setPosition(tick->getContentSize().width / 2, tick->getContentSize().height / 2);
@@ -111,7 +111,7 @@ bool ChangePasswordLayer::initWithPriority(int touchPriority) {
             }
             addChild(tick, 10);
         }
-        ticks_[spec.tag - 1] = tick;
+        ticks_[field.tag - 1] = tick;
     }
 
     changeButton_ = engine::Sprite::create(kChangeImage);
