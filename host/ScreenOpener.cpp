@@ -5,6 +5,7 @@
 
 #include "campaign/CodexMenuArticleLayer.h"
 #include "campaign/CodexMenuLayer.h"
+#include "campaign/ContractsLayer.h"
 #include "campaign/RecruitBrigadeLayer.h"
 #include "engine/Director.h"
 #include "frontend/MainMenuScene.h"
@@ -33,6 +34,12 @@ bool ScreenOpener::parse(const std::string& name) {
         kind_ = Kind::Article;
         return true;
     }
+    const std::string pickers = "pickers:";
+    if (name.rfind(pickers, 0) == 0) {
+        if (!number(name.substr(pickers.size()), contract_)) return false;
+        kind_ = Kind::Pickers;
+        return true;
+    }
     const std::string prefix = "brigade:";
     if (name.rfind(prefix, 0) != 0) return false;
     const std::string rest = name.substr(prefix.size());
@@ -44,7 +51,26 @@ bool ScreenOpener::parse(const std::string& name) {
     return true;
 }
 
+bool ScreenOpener::openPickers() {
+    auto* scene = dynamic_cast<MainMenuScene*>(engine::Director::sharedDirector()->getRunningScene());
+    if (!scene || scene->getMainLayer() != map_.get() || !map_->isRunning()) return false;
+    ContractsLayer* map = map_.get();
+    engine::Node* pin = engine::Node::create();
+    pin->setTag(contract_);
+    map->OnPinTouch(pin);
+    if (map->getBubbleState() != ContractsLayer::BubbleDescription) {
+        std::printf("vosk-host: no contract %d on the campaign map\n", contract_);
+    } else {
+        map->proceedContractConfirmed(nullptr);
+        std::printf("vosk-host: opened the bubble of contract %d and asked for its picker\n", contract_);
+    }
+    std::fflush(stdout);
+    map_ = nullptr;
+    return true;
+}
+
 bool ScreenOpener::step() {
+    if (map_) return openPickers();
     if (kind_ == Kind::None || opened_) return opened_;
     engine::Director* director = engine::Director::sharedDirector();
     auto* scene = dynamic_cast<MainMenuScene*>(director->getRunningScene());
@@ -78,6 +104,12 @@ bool ScreenOpener::step() {
             std::printf("vosk-host: opened the sample article in the codex\n");
             break;
         }
+        case Kind::Pickers:
+            // The bubble opens once the swap to the map is over.
+            map_ = ContractsLayer::create(-1);
+            if (!map_) break;
+            scene->transitionToMainLayer(map_.get());
+            return false;
         case Kind::None:
             break;
     }

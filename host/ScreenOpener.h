@@ -2,14 +2,19 @@
 
 #include <string>
 
+#include "campaign/ContractsLayer.h"
+#include "engine/Ref.h"
+
 // What --open names: a screen that no screen of the game opens, put on once
 // the main-menu scene runs after the login sequence, as a parent would.
 //   recruiting              the recruiting screen over the main menu
 //   brigade:TYPE:PROGRESS   the brigade panel of that type and owned brigade
 //   article                 our sample article in the codex
+//   pickers:CONTRACT        the campaign map with that contract's bubble
+//                           open, then its picker (proceedContractConfirmed)
 class ScreenOpener {
 public:
-    enum class Kind { None, Recruiting, Brigade, Article };
+    enum class Kind { None, Recruiting, Brigade, Article, Pickers };
     // Frames the main menu runs first, so the login's account replies are in.
     static constexpr int kSettleFrames = 90;
 
@@ -21,7 +26,12 @@ public:
     bool step();
 
 private:
+    // The map goes up first; the bubble opens once it is the shown screen.
+    bool openPickers();
+
     Kind kind_ = Kind::None;
+    int contract_ = 0;
+    engine::RefPtr<ContractsLayer> map_;
     int brigadeType_ = 0;
     int brigadeProgress_ = 0;
     int mainMenuFrames_ = 0;

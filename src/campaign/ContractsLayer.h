@@ -16,6 +16,7 @@ class Touch;
 }  // namespace engine
 class Bubble;
 class Contract;
+class ManageDivisionsEditLayer;
 class MenuWithPriority;
 class MultiplayerSelectDivisionLayer;
 class TouchCaptureLayerColor;
@@ -58,6 +59,9 @@ public:
     static constexpr int kDimmingZ = 15;
     static constexpr int kPickerZ = 50;
     static constexpr int kFadeLayerZ = 60;
+    static constexpr int kDivisionEditorZ = 50;
+    static constexpr float kPickerFadeSeconds = 0.1f;
+    static constexpr float kEditorFadeSeconds = 0.3f;
     static constexpr float kMaxScale = 2.0f;
     static constexpr int kTutorialState = 300;
 
@@ -119,6 +123,25 @@ public:
     void OnMatchGet(engine::Ref* sentOperation);
     void OnMatchConcluded(engine::Ref* object);
 
+    // --- the contract pickers; nothing in the game calls
+    // proceedContractConfirmed ---
+    void proceedContractConfirmed(engine::Ref* sender);
+    void midFadeToBrigadeSelectLayer();
+    void endFadeToBrigadeSelectLayer();
+    void midFadeToDivisionSelectLayer();
+    void endFadeToDivisionSelectLayer();
+    void OnBrigadeSelected(engine::Ref* picker);
+    void OnDivisionSelected(engine::Ref* picker);
+    void midFadeToInfoLayer();
+    void endFadeToInfoLayer();
+    void OnDivisionEditTapped(engine::Ref* picker);
+    void onEditDivisionOK(engine::Ref* editor);
+    void onEditDivisionCancel(engine::Ref* editor);
+    void midTransitionToDivisionEditLayer();
+    void endTransitionToDivisionEditLayer();
+    void midTransitionFromDivisionEditLayer();
+    void endTransitionFromDivisionEditLayer();
+
     // --- what tests look at ---
     const engine::Size& getViewSize() const { return viewSize_; }
     engine::Node* getMapNode() const { return map_; }
@@ -141,6 +164,10 @@ public:
     MenuWithPriority* getPickerDoneMenu() const { return pickerDoneMenu_; }
     MenuWithPriority* getPickerCancelMenu() const { return pickerCancelMenu_; }
     float getMinimumScale() const;
+    TouchCaptureLayerColor* getFadeLayer() const { return fadeLayer_; }
+    ManageDivisionsEditLayer* getDivisionEditor() const { return divisionEditor_; }
+    // The accept button of the open bubble, or null.
+    engine::MenuItem* getAcceptButton() const;
 
     void onEnter() override;
     void cleanup() override;
@@ -163,6 +190,9 @@ private:
     void buildDivisionPicker();
     Contract* bubbleContract() const;
     void dropBusyLayer(engine::Ref* sender);
+    void setBubbleMenusEnabled(bool enabled);
+    void swapBubbleContent(engine::Node* content, int state, void (ContractsLayer::*then)());
+    int bubblePick() const;
 
     float ui_ = 1;
     engine::Size viewSize_;
@@ -185,6 +215,7 @@ private:
     bool ratingDue_ = false;
     bool refreshOnReturn_ = false;
     MultiplayerSelectDivisionLayer* picker_ = nullptr;
+    ManageDivisionsEditLayer* divisionEditor_ = nullptr;  // a child while shown
     MenuWithPriority* pickerDoneMenu_ = nullptr;
     MenuWithPriority* pickerCancelMenu_ = nullptr;
     engine::MenuItem* pickerDone_ = nullptr;

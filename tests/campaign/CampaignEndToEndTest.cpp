@@ -13,6 +13,8 @@
 #include "app/Localization.h"
 #include "app/SettingsManager.h"
 #include "battle/BattleScene.h"
+#include "campaign/ContractBrigadeSelectLayer.h"
+#include "campaign/ContractDivisionSelectLayer.h"
 #include "campaign/ContractResultLayer.h"
 #include "campaign/ManageDivisionsEditLayer.h"
 #include "engine/Director.h"
@@ -141,6 +143,28 @@ protected:
         int n = 0;
         for (const auto& start : local_.service().contracts()->starts()) n += start.contractId == contractId;
         return n;
+    }
+
+    // As vosk-host --open pickers:CONTRACT does: the map shown, the bubble
+    // opened, then its picker.
+    ContractsLayer* openPickers(MainMenuScene* scene, ContractsLayer* map, int contract) {
+        if (!map) {
+            map = ContractsLayer::create(-1);
+            scene->transitionToMainLayer(map);
+            if (!until([&] { return scene->getMainLayer() == map && map->isRunning(); })) return nullptr;
+        }
+        engine::Node* pin = engine::Node::create();
+        pin->setTag(contract);
+        map->OnPinTouch(pin);
+        map->proceedContractConfirmed(nullptr);
+        const int picker = contract == 107 ? ContractsLayer::BubbleDivisionPicker : ContractsLayer::BubbleBrigadePicker;
+        if (!until([&] {
+                auto* cancel = dynamic_cast<engine::Menu*>(map->getChildByTag(ContractsLayer::kCancelMenuTag));
+                return map->getBubbleState() == picker && cancel && cancel->isEnabled();
+            }))
+            return nullptr;
+        settle(10);
+        return map;
     }
 
     std::string folder_;
@@ -372,6 +396,77 @@ TEST_F(CampaignEndToEndTest, ADivisionEditIsSavedAndShowsInTheStats) {
     ASSERT_TRUE(ended) << harness_.logText();
     EXPECT_EQ(PlayerStatLayer::sharedLayer()->getDivisionWithID(15)->GetBrigadeProgressIDAtSlot(1), progressId);
     EXPECT_EQ(parent->cancels, 0);
+}
+
+}  // namespace
+}  // namespace contractstest
+
+namespace contractstest {
+namespace {
+
+TEST_F(CampaignEndToEndTest, APlayerPicksABrigadeForOneContractAndEditsADivisionForAnother) {
+    MainMenuScene* scene = logIn("Chooser", 0);
+    ASSERT_NE(scene, nullptr) << harness_.dump();
+    ContractsLayer* map = openPickers(scene, nullptr, 108);
+    ASSERT_NE(map, nullptr) << harness_.dump();
+    auto* brigades = dynamic_cast<ContractBrigadeSelectLayer*>(map->getBubble()->getCenterNode());
+    ASSERT_NE(brigades, nullptr);
+    snapshot("contract_brigade_picker");
+    int resting = -1;
+    int free = -1;
+    for (std::size_t i = 0; i < brigades->getBrigades().size(); ++i) {
+        const Brigade& b = brigades->getBrigades()[i];
+        if (b.isOnCooldown()) resting = static_cast<int>(i);
+        else if (free < 0 && b.contractSortType <= 2) free = static_cast<int>(i);
+    }
+    ASSERT_GE(resting, 0);
+    ASSERT_GE(free, 0);
+    engine::MenuItem* accept = map->getAcceptButton();
+    ASSERT_NE(accept, nullptr);
+    harness_.tap(centre(brigades->getPlates()[resting]));
+    settle(2);
+    EXPECT_EQ(brigades->getSelectedIndex(), -1);
+    EXPECT_FALSE(accept->isEnabled());
+    harness_.tap(centre(brigades->getPlates()[free]));
+    settle(2);
+    const int picked = brigades->getBrigades()[free].progressId;
+    ASSERT_EQ(brigades->getSelectedBrigadeProgressID(), picked);
+    ASSERT_TRUE(accept->isEnabled());
+    harness_.tap(centre(accept));
+    ASSERT_TRUE(waitForPanel(map)) << busyText();
+    ASSERT_FALSE(contracts().starts().empty());
+    EXPECT_EQ(contracts().starts().back().contractId, 108);
+    EXPECT_EQ(contracts().starts().back().division, picked);
+    EXPECT_EQ(contracts().stateOf(userId_, 108), devserver::ContractOperations::kStateDone);
+    EXPECT_NE(harness_.dump(panelOf(map)).find("+30 XP"), std::string::npos);
+    harness_.tap(centre(panelOf(map)->getScrollItems().back()));
+    ASSERT_TRUE(until([&] { return map->getBubble() == nullptr; }));
+
+    // 107 asks for a division; a free one's edit button opens the editor.
+    ASSERT_NE(openPickers(scene, map, 107), nullptr);
+    auto* divisions = dynamic_cast<ContractDivisionSelectLayer*>(map->getBubble()->getCenterNode());
+    ASSERT_NE(divisions, nullptr);
+    ASSERT_FALSE(divisions->getDivisions().empty());
+    snapshot("contract_division_picker");
+    ASSERT_TRUE(divisions->getDivisions()[0].usableForContract());
+    engine::Node* edit = divisions->editButtonOf(0);
+    ASSERT_NE(edit, nullptr);
+    harness_.tap(centre(edit));
+    ASSERT_TRUE(until([&] {
+        return map->getDivisionEditor() && map->getDivisionEditor()->isVisible() &&
+               !map->getFadeLayer()->isTouchEnabled();
+    }));
+    ManageDivisionsEditLayer* editor = map->getDivisionEditor();
+    EXPECT_EQ(editor->getEditedDivision().id, divisions->getDivisions()[0].id);
+    MenuWithPriority* menu = nullptr;
+    for (engine::Node* child : editor->getChildren())
+        if (auto* m = dynamic_cast<MenuWithPriority*>(child)) menu = m;
+    ASSERT_NE(menu, nullptr);
+    harness_.tap(centre(menu->getKeyBackMenuItem()));
+    ASSERT_TRUE(until([&] { return map->getDivisionEditor() == nullptr; }));
+    ASSERT_TRUE(until([&] { return !map->getFadeLayer()->isVisible(); }));
+    EXPECT_EQ(map->getBubbleState(), ContractsLayer::BubbleDivisionPicker);
+    EXPECT_EQ(contracts().starts().back().contractId, 108);
 }
 
 }  // namespace

@@ -90,6 +90,24 @@ TEST_F(ContractOperationsTest, StartAnswersByContract) {
     EXPECT_EQ(byteInt(start(111).parameters, 'q'), 5000 - 1200);
 }
 
+TEST_F(ContractOperationsTest, TheBrigadePickedForASettledMinorContractEarnsItsExperience) {
+    // 108 and 109 are minor contracts; 999 names no brigade of the player's.
+    const struct {
+        int contract, picked, earner;
+    } cases[] = {{108, 203, 203}, {109, 999, ContractOperations::kRewardBrigade}};
+    for (const auto& c : cases) {
+        const devserver::OperationReply settled = start(c.contract, c.picked);
+        ASSERT_EQ(settled.returnCode, 1) << c.contract;
+        EXPECT_EQ(byteInt(settled.parameters, 'n'), c.earner) << c.contract;
+        const RT::Hashtable* rewards = tableAt(settled.parameters, RT::KeyObject<RT::nByte>('h'));
+        ASSERT_NE(rewards, nullptr);
+        const RT::Hashtable* brigade = tableAt(*rewards, RT::KeyObject<int>(4));
+        ASSERT_NE(brigade, nullptr);
+        EXPECT_EQ(intAt(*brigade, 3), c.earner) << c.contract;
+        EXPECT_EQ(service_.contracts()->starts().back().division, c.picked) << c.contract;
+    }
+}
+
 TEST_F(ContractOperationsTest, ASettledContractPaysIntoTheStatsAndABattleGetsANewMatch) {
     const devserver::OperationReply settled = start(108);
     ASSERT_EQ(settled.returnCode, 1);

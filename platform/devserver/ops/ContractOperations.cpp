@@ -40,6 +40,7 @@ constexpr int kStatFavours = 5;
 constexpr int kStatLodestones = 9;
 constexpr int kStatSilver = 10;
 constexpr int kStatCampaignCompleted = 11;
+constexpr int kStatBrigades = 12;
 constexpr int kFavourNation = 1;
 constexpr int kFavourAmount = 2;
 
@@ -158,6 +159,7 @@ void ContractOperations::start(const std::string& userId, const RT::Hashtable& p
     // What the account holds, as its stat reply says.
     int silver = 0;
     int lodestones = 0;
+    int rewardBrigade = kRewardBrigade;
     if (GameOperations::Handler stats = operations.handler(OpCode::RetrieveStat)) {
         OperationReply statReply;
         statReply.returnCode = 1;
@@ -165,6 +167,11 @@ void ContractOperations::start(const std::string& userId, const RT::Hashtable& p
         if (RT::Hashtable* table = tableIn(statReply.parameters.getValue(RT::KeyObject<RT::nByte>(kList)))) {
             silver = intAt(*table, kStatSilver);
             lodestones = intAt(*table, kStatLodestones);
+            // A brigade picked for a minor or major contract earns the experience.
+            const int type = intAt(row, kType);
+            RT::Hashtable* brigades = tableIn(table->getValue(RT::KeyObject<int>(kStatBrigades)));
+            if ((type == 2 || type == 4) && brigades && tableIn(brigades->getValue(RT::KeyObject<int>(division))))
+                rewardBrigade = division;
         }
     }
     const int cost = intAt(row, kSilverCost);
@@ -190,12 +197,12 @@ void ContractOperations::start(const std::string& userId, const RT::Hashtable& p
         rewards.put(RT::KeyObject<int>(2), RT::ValueObject<RT::Hashtable>(reward({2, nation, kFavourReward})));
         rewards.put(RT::KeyObject<int>(3), RT::ValueObject<RT::Hashtable>(reward({3, kPlayerXPReward, 0, 0})));
         rewards.put(RT::KeyObject<int>(4),
-                    RT::ValueObject<RT::Hashtable>(reward({4, kBrigadeXPReward, kRewardBrigade})));
+                    RT::ValueObject<RT::Hashtable>(reward({4, kBrigadeXPReward, rewardBrigade})));
         putBool(reply, 'l', true);
         putString(reply, 'j', stringAt(row, kResultPicture));
         putString(reply, 'k', stringAt(row, kResultText));
         putTable(reply, 'h', rewards);
-        putInt(reply, 'n', kRewardBrigade);
+        putInt(reply, 'n', rewardBrigade);
         putInt(reply, 'm', kLodestoneReward);
         account.silver += silverReward;
         account.lodestones += kLodestoneReward;

@@ -21,7 +21,9 @@ class PlayerOperations;
 // tutorial state (75). A contract the world marks resolved (key 40) is
 // settled at once with its rewards; one with a match file (key 41) gets a
 // new match copied from it; key 42 scripts the start's return code. The
-// world's own keys (40 and up) never reach the client.
+// start's 102 is the division, or the brigade picked for a minor or major
+// contract: a brigade the account holds earns the settled contract's
+// experience. The world's own keys (40 and up) never reach the client.
 class ContractOperations {
 public:
     static constexpr int kNotStartable = -1;
