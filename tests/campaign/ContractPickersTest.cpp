@@ -248,6 +248,33 @@ TEST_F(ContractPickersTest, ATapOnADivisionThatCannotGoKeepsThePick) {
     }
 }
 
+TEST_F(ContractPickersTest, TheListScrollsOnlyUnderTheFingerAndAHiddenPickerTakesNoTouch) {
+    ContractsLayer* map = pickerOn(107, 1);
+    auto* picker = content<ContractDivisionSelectLayer>(map);
+    ASSERT_NE(picker, nullptr);
+    engine::Sprite* first = picker->getPlates()[0];
+    const float top = first->getPositionY();
+    const engine::Point inside = centre(first);
+    const int finger = harness_.touchDown(inside);
+    harness_.touchMove(finger, {inside.x, inside.y - 30});
+    EXPECT_FLOAT_EQ(first->getPositionY(), top - 30);
+    // Over the sidebar, outside the picker: the list stays.
+    harness_.touchMove(finger, {5, inside.y - 90});
+    EXPECT_FLOAT_EQ(first->getPositionY(), top - 30);
+    harness_.touchUp(finger, {5, inside.y - 90});
+    // Pulled down from its top, it springs back.
+    harness_.advance(2.0);
+    EXPECT_NEAR(first->getPositionY(), top, 0.5f);
+    EXPECT_EQ(picker->getSelectedDivisionProgressID(), -1);
+
+    picker->setVisible(false);
+    tapNode(first);
+    EXPECT_EQ(picker->getSelectedDivisionProgressID(), -1);
+    picker->setVisible(true);
+    tapNode(first);
+    EXPECT_EQ(picker->getSelectedDivisionProgressID(), 3);
+}
+
 TEST_F(ContractPickersTest, CancelFadesBackToTheDescriptionWithEveryButton) {
     for (int type : {2, 1}) {
         ContractsLayer* map = pickerOn(108, type);
