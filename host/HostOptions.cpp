@@ -138,7 +138,9 @@ HostOptions::Parsed HostOptions::parse(int argc, char** argv) {
         } else if (arg == "--open") {
             const char* v = value();
             if (!v || !ScreenOpener().parse(v)) {
-                std::fprintf(stderr, "vosk-host: --open wants recruiting, article, brigade:TYPE:PROGRESS or pickers:CONTRACT, not %s\n",
+                std::fprintf(stderr,
+                             "vosk-host: --open wants recruiting, article, brigade:TYPE:PROGRESS or "
+                             "pickers:CONTRACT, not %s\n",
                              v ? v : "nothing");
                 return Parsed::Error;
             }

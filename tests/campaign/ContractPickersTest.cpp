@@ -71,7 +71,9 @@ protected:
     static T* content(ContractsLayer* map) {
         return map->getBubble() ? dynamic_cast<T*>(map->getBubble()->getCenterNode()) : nullptr;
     }
-    static engine::Menu* menu(ContractsLayer* map, int tag) { return dynamic_cast<engine::Menu*>(map->getChildByTag(tag)); }
+    static engine::Menu* menu(ContractsLayer* map, int tag) {
+        return dynamic_cast<engine::Menu*>(map->getChildByTag(tag));
+    }
     static bool menusEnabled(ContractsLayer* map) {
         return menu(map, ContractsLayer::kAcceptMenuTag)->isEnabled() &&
                menu(map, ContractsLayer::kCancelMenuTag)->isEnabled();
