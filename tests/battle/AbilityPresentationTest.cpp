@@ -11,7 +11,6 @@
 #include "TableBuilder.h"
 #include "app/SpriteSheetManager.h"
 #include "battle/AbilityPresentation.h"
-#include "battle/BattleAbilityFamily.h"
 #include "battle/BattleAblBombard.h"
 #include "battle/BattleAblFrenzy.h"
 #include "battle/BattleAblInspire.h"
@@ -38,8 +37,6 @@ Table results(std::initializer_list<std::pair<int, int>> entries) {
 
 class AbilityPresentationTest : public BattleScreenTest {
 protected:
-    AbilityPresentationTest() { BattleAbilityFamily::registerAll(); }
-
     template <class T = AbilityActive>
     T* give(Unit* u, const std::string& name, int primary = 0) {
         Ability* a = Ability::createWithTemplate(name);
@@ -95,21 +92,22 @@ struct Row {
     int buffID;     // 0: every accumulated change
     float buffAt;   // seconds after the execute
     bool onTarget;  // the buff belongs to the target (else to the caster)
+    std::vector<std::string> sounds;
 };
 
 TEST_F(AbilityPresentationTest, DurationsAndTheMomentEachAppliesItsBuffs) {
     const Row rows[] = {
-        {"AblBombard", Row::Tile, 3.0f, 1, 1.35f, false},
-        {"AblPilum", Row::Hostile, 3.2f, 1, 3.1f, true},
-        {"AblInvoke", Row::Friend, 2.0f, 1, 1.5f, false},
-        {"AblWeb", Row::Hostile, 2.0f, 149, 1.5f, false},
-        {"AblInspire", Row::Self, 2.5f, 0, 2.4f, false},
-        {"AblInspire2", Row::Self, 2.5f, 0, 0.0f, false},  // id 1, then every change
-        {"AblConcentratedVolley", Row::Self, 1.4f, 148, 1.0f, false},
-        {"AblFrenzy", Row::Self, 2.0f, 0, 1.7f, false},
-        {"AblPunish", Row::Self, 3.0f, 150, 2.6f, false},
-        {"AblScatter", Row::Self, 1.0f, 153, 0.0f, false},
-        {"AblWarcry", Row::Self, 2.4f, 151, 2.2f, false},
+        {"AblBombard", Row::Tile, 3.0f, 1, 1.35f, false, {"Cata_Ability-Throw", "Cata_Ability-Hit"}},
+        {"AblPilum", Row::Hostile, 3.2f, 1, 3.1f, true, {"Legion_Ability-Throw", "Legion_Ability-Hit"}},
+        {"AblInvoke", Row::Friend, 2.0f, 1, 1.5f, false, {"Dirur_Ability"}},
+        {"AblWeb", Row::Hostile, 2.0f, 149, 1.5f, false, {"Equite_Ability-Throw", "Equite_Ability-Hit"}},
+        {"AblInspire", Row::Self, 2.5f, 0, 2.4f, false, {}},
+        {"AblInspire2", Row::Self, 2.5f, 0, 0.0f, false, {"Chieftain_Ability"}},  // id 1, then every change
+        {"AblConcentratedVolley", Row::Self, 1.4f, 148, 1.0f, false, {"Velite_Ability"}},
+        {"AblFrenzy", Row::Self, 2.0f, 0, 1.7f, false, {"Painted_Ability"}},
+        {"AblPunish", Row::Self, 3.0f, 150, 2.6f, false, {"Legate_Ability"}},
+        {"AblScatter", Row::Self, 1.0f, 153, 0.0f, false, {"Char_Ability"}},
+        {"AblWarcry", Row::Self, 2.4f, 151, 2.2f, false, {"Nekkid_Ability"}},
     };
     int column = 0;
     for (const Row& row : rows) {
@@ -141,6 +139,8 @@ TEST_F(AbilityPresentationTest, DurationsAndTheMomentEachAppliesItsBuffs) {
             const double rest = until([&] { return holder->getBuff(kOtherBuff) != nullptr; });
             EXPECT_NEAR(buffAt + rest, std::max(row.duration, 0.6f), 0.05);
         }
+        for (const std::string& sound : row.sounds)
+            EXPECT_EQ(harness().audio().countCalls("playEffect BRFD_SFX_" + sound + ".ogg"), 1u) << sound;
         // The use ends, the mask goes and the command phase follows.
         until([&] { return scene().getRoundNum() == 2; });
         EXPECT_EQ(scene().getRoundNum(), 2);
