@@ -238,6 +238,18 @@ TEST_F(AbilityPresentationTest, HeldUnitsAreLetGoAfterTheUseAndWhenTheAbilityGoe
     harness().step();
     EXPECT_EQ(enemy->referenceCount(), base);
 
+    // A unit that has left the board meanwhile is left alone; postExecute lets it go.
+    engine::RefPtr<Unit> leaving(makeUnit(kInfantry, 2, 5, 2));
+    auto* bombard = give<BattleAblBombard>(mine->getAnchor(), "AblBombard");
+    bombard->preExecute();
+    bombard->executeOnPosition(5, 2, results({{leaving->gameID, 4}}));
+    scene().removeUnit(leaving.get());
+    dynamic_cast<BattleUnit*>(leaving.get())->removeFromMap();
+    harness().advance(2.0);
+    EXPECT_EQ(leaving->getHealth(), 10);
+    bombard->postExecute();
+    EXPECT_TRUE(bombard->getKeptUnits().empty());
+
     // A use cut by fast-forward (which rebuilds the board) lets its target
     // go and changes no health.
     engine::RefPtr<Unit> held(enemy);
