@@ -713,9 +713,8 @@ void ReplaySequencer::replayUseAbility() {
     }
     if (ability) {
         switch (target) {
-        case Target::Self:
-            if (targetUnit) presenter_.executeOnUnit(ability, targetUnit, s.abilityResult);
-            break;
+        // A self use may name no target; the ability then takes its owner.
+        case Target::Self: presenter_.executeOnUnit(ability, targetUnit, s.abilityResult); break;
         case Target::Unit:
             if (targetUnit) presenter_.executeOnUnit(ability, targetUnit, s.abilityResult);
             break;

@@ -7,6 +7,7 @@
 #include "AppTestSupport.h"
 #include "app/JavaNames.h"
 #include "app/startup/NativeEntry.h"
+#include "battle/BattleAblBombard.h"
 #include "engine/AudioEngine.h"
 #include "engine/Director.h"
 #include "engine/GLView.h"
@@ -133,6 +134,8 @@ TEST_F(GameApplicationTest, LaunchLogsTheSizesAndSetsTheFrameRate) {
     // The settings store came first and wrote its version.
     EXPECT_NE(dynamic_cast<LoginSplashScene*>(firstScreen()), nullptr);
     EXPECT_TRUE(engine::UserDefault::getInstance()->hasKey(SettingsManager::kLocalSettingsVersion));
+    // The abilities a battle loads are the screen's presenting classes.
+    EXPECT_NE(dynamic_cast<BattleAblBombard*>(Ability::createWithTemplate("AblBombard")), nullptr);
     NativeEntry::updateNetwork();
 }
 

@@ -13,6 +13,7 @@
 #include "TableBuilder.h"
 #include "app/startup/ProcessReset.h"
 #include "battle/BattleScene.h"
+#include "battle/BattleAbilityFamily.h"
 #include "battle/TriggerFamily.h"
 #include "battle/model/AbilityFamily.h"
 #include "battle/model/Formation.h"
@@ -63,6 +64,7 @@ protected:
         PlayerStatLayer::sharedLayer()->setPlayerID(kMe);
         installWorldUnitCatalog();
         AbilityFamily::registerAll();
+        BattleAbilityFamily::registerAll();
         TriggerFamily::registerAll();
     }
     ~SceneTest() override {

@@ -16,6 +16,7 @@
 #include "app/JavaNames.h"
 #include "app/startup/ProcessReset.h"
 #include "app/testing/FakeJavaBackend.h"
+#include "battle/BattleAbilityFamily.h"
 #include "battle/BattleFormation.h"
 #include "battle/BattleScene.h"
 #include "battle/BattleUnit.h"
@@ -87,6 +88,7 @@ protected:
         java_.answer(javanames::kGameActivity, "shouldDeviceUseLowResUnits", "()Z", false);
         SidePlist::forgetAll();
         installCatalog();
+        BattleAbilityFamily::registerAll();
         Faction a;
         a.factionId = 1;
         a.playerId = 10;

@@ -124,7 +124,7 @@ public:
     }
     void preExecute(AbilityActive* a) override { add("pre " + a->className); }
     void executeOnUnit(AbilityActive* a, Unit* t, const RT::Hashtable&) override {
-        add("executeOnUnit " + a->className + " " + n(a->owner->gameID) + " on " + n(t->gameID));
+        add("executeOnUnit " + a->className + " " + n(a->owner->gameID) + " on " + (t ? n(t->gameID) : "none"));
     }
     void executeOnPosition(AbilityActive* a, int x, int y, const RT::Hashtable&) override {
         add("executeOnPosition " + a->className + " " + n(x) + "," + n(y));

@@ -7,6 +7,7 @@
 #include "app/MusicManager.h"
 #include "app/SettingsManager.h"
 #include "app/startup/StartupHooks.h"
+#include "battle/BattleAbilityFamily.h"
 #include "battle/TriggerFamily.h"
 #include "battle/model/AbilityFamily.h"
 #include "engine/AudioEngine.h"
@@ -89,6 +90,8 @@ bool GameApplication::applicationDidFinishLaunching() {
 
     // Every ability class is known before the first battle loads.
     AbilityFamily::registerAll();
+    // The screen's classes present the uses the replay shows.
+    BattleAbilityFamily::registerAll();
     TriggerFamily::registerAll();
 
     // The profile must exist before the launch options are stored into it.
