@@ -82,6 +82,8 @@ TEST_F(ReplayEndToEnd, TheWholeRoundPlaysOutBeforeTheCommandPhase) {
     EXPECT_FALSE(onItsTile(unit(5)));
     ASSERT_TRUE(until([&] { return onItsTile(unit(5)); }));
     EXPECT_EQ(unit(5)->deploymentIndex, 0);
+    EXPECT_TRUE(unit(5)->getBanner()->isVisible());
+    EXPECT_EQ(unit(5)->getBanner()->getPosition().x, unit(5)->getPosition().x);
 
     // The advance: its path marked, the unit ends on its tile.
     ASSERT_TRUE(until([&] { return scene_->getGroundMarker(2, 4, GroundMarkerTypeMovement) != nullptr; }));
@@ -116,6 +118,7 @@ TEST_F(ReplayEndToEnd, TheWholeRoundPlaysOutBeforeTheCommandPhase) {
     EXPECT_FALSE(unit(2)->isVisible());
     EXPECT_EQ(unit(2)->getFormation(), nullptr);
     EXPECT_EQ(unit(1)->getBuff(21), nullptr);
+    for (int id : {1, 2, 3, 4, 5, 6}) EXPECT_EQ(unit(id)->getBanner()->isVisible(), id != 2) << id;
 
     // The wheel, then the bombard runs and the replay goes on.
     ASSERT_TRUE(until([&] { return playing() == CommandIDUseAbility; }));
@@ -127,6 +130,8 @@ TEST_F(ReplayEndToEnd, TheWholeRoundPlaysOutBeforeTheCommandPhase) {
     ASSERT_TRUE(until([&] { return playing() == CommandIDBuffExpiry; }));
     EXPECT_FLOAT_EQ(unit(4)->getHealth(), beforeTick - 3);
     EXPECT_NE(unit(4)->getBuff(23), nullptr);
+    ASSERT_TRUE(until([&] { return unit(4)->getBuff(23) == nullptr; }));
+    EXPECT_EQ(scene_->getBattleScenePhase(), BattleScenePhaseBattle) << "the expiry is replayed, not reloaded";
 
     // The command phase on the round's end.
     ASSERT_TRUE(until([&] { return commandPhaseReady(scene_); }));
