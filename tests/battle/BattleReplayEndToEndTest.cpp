@@ -75,6 +75,9 @@ TEST_F(ReplayEndToEnd, TheWholeRoundPlaysOutBeforeTheCommandPhase) {
     scene_ = openMatch(kReplayMatch);
     ASSERT_NE(scene_, nullptr);
     ASSERT_TRUE(until([&] { return scene_->getBattleScenePhase() == BattleScenePhaseBattle; }));
+    ASSERT_TRUE(unit(5));
+    EXPECT_FALSE(unit(5)->isVisible()) << "not on the field before it enters";
+    EXPECT_FALSE(unit(5)->getBanner()->isVisible());
 
     // The brigade walks in from the map's edge behind it and stops on its tile.
     ASSERT_TRUE(until([&] { return unit(5) && unit(5)->isVisible() && unit(5)->getNumberOfRunningActions() > 0; }))
@@ -149,6 +152,7 @@ TEST_F(ReplayEndToEnd, FastForwardDuringTheExchangeShowsTheRoundsEndAtOnce) {
 
     tapNode(scene_->getReplayControls()->getChildByTag(BattleScene::kFastForwardTag));
     EXPECT_EQ(engine::Director::sharedDirector()->getTimeScale(), 1.0f);
+    EXPECT_FALSE(scene_->areReplayControlsShown());
     expectRoundsEnd();
 
     // What the cut replay had scheduled changes nothing more.
