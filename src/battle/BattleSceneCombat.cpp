@@ -185,7 +185,8 @@ void BattleScene::hideCombatMaskWithUnits() {
         if (!bu || bu->getHealth() <= 0) continue;
         if (UnitBanner* banner = bu->getBanner()) {
             if (banner->getParent()) banner->getParent()->reorderChild(banner, kUnitBannerZ);
-            banner->setVisibleReal(true);
+            // A brigade still to enter (one a trigger brings in later) keeps its banner hidden with it.
+            banner->setVisibleReal(bu->deploymentIndex == 0);
         }
         if (bu->getParent()) bu->getParent()->reorderChild(bu, bu->getIntendedZOrder());
     }

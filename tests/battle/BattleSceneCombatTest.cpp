@@ -43,6 +43,11 @@ TEST_F(BattleSceneCombatTest, MaskShowsOnlyTheFightersBannersAndHidingRestoresTh
     BattleUnit* d = makeUnit(kInfantry, 2, 2, 3);
     BattleUnit* other = makeUnit(kInfantry, 2, 5, 5);
     BattleUnit* dead = makeUnit(kInfantry, 2, 6, 6);
+    // Not on the field yet, hidden with its banner as the loader leaves it.
+    BattleUnit* waiting = makeUnit(kInfantry, 2, 7, 0);
+    waiting->deploymentIndex = 3;
+    waiting->setVisible(false);
+    waiting->getBanner()->setVisibleReal(false);
     s.showCombatMaskWithUnits({a, d});
     EXPECT_TRUE(s.getFlatOverlay()->isVisible());
     EXPECT_TRUE(a->getBanner()->isVisible());
@@ -55,6 +60,7 @@ TEST_F(BattleSceneCombatTest, MaskShowsOnlyTheFightersBannersAndHidingRestoresTh
     EXPECT_FALSE(s.getFlatOverlay()->isVisible());
     EXPECT_TRUE(other->getBanner()->isVisible());
     EXPECT_FALSE(dead->getBanner()->isVisible());
+    EXPECT_FALSE(waiting->getBanner()->isVisible());
     EXPECT_EQ(a->getZOrder(), a->getIntendedZOrder());
     EXPECT_EQ(a->getBanner()->getZOrder(), BattleScene::kUnitBannerZ);
 }

@@ -132,6 +132,77 @@ TEST_F(SampleMatch, Match77) {
     EXPECT_NE(board().getUnitWithGameID(2)->getBuff(Buff::kZoneOfControlBuffId), nullptr);
 }
 
+// The replay match's log as the client parses it, and the round's end it
+// leads to.
+TEST_F(SampleMatch, Match84ReplaysEveryKindOfStep) {
+    WorldMatches world;
+    std::string error;
+    ASSERT_TRUE(world.load(std::string(BATTLE_WORLD_DIR) + "/matches", &error)) << error;
+    ASSERT_NE(world.match(84), nullptr);
+    const MatchTable m = MatchTable::read(WorldMatches::build(world.match(84)->table, 42), 42);
+    EXPECT_FALSE(m.factions[0].latestRoundSeen);
+
+    using K = std::vector<int>;
+    const struct {
+        int formation, command;
+        K steps;
+    } expected[] = {
+        {1, CommandIDAdvance, {0, 17, 1, 1, 3, 7, 17, 8, 9, 10, 11, 18, 12}},
+        {4, CommandIDWheel, {4}},
+        {3, CommandIDUseAbility, {19}},
+        {4, CommandIDDamageOverTime, {}},
+        {4, CommandIDBuffExpiry, {18}},
+    };
+    const auto& commands = m.roundLog.commands;
+    ASSERT_EQ(commands.size(), std::size(expected));
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        EXPECT_EQ(commands[i].formationID, expected[i].formation) << i;
+        EXPECT_EQ(commands[i].command, expected[i].command) << i;
+        K kinds;
+        for (const auto& s : commands[i].subCommands) kinds.push_back(s.type);
+        EXPECT_EQ(kinds, expected[i].steps) << i;
+    }
+    const CombatPair& pair = commands[0].subCommands[7].combatPair;
+    EXPECT_EQ(std::pair(pair.attackerGameId, pair.defenderGameId), std::pair(1, 2));
+    EXPECT_EQ(pair.abilityName, "AblCharge");
+    EXPECT_EQ(pair.abilitySide, CombatPair::kSideAttacker);
+    EXPECT_EQ(std::pair(pair.damageToDefender, pair.damageToAttacker), std::pair(40, 6));
+    EXPECT_TRUE(commands[0].subCommands[1].hasBuff);
+    EXPECT_EQ(commands[0].subCommands[1].buff.buffId, 21);
+    EXPECT_EQ(commands[1].subCommands[0].x, -1);
+    EXPECT_EQ(commands[2].abilityName, "AblBombard");
+    EXPECT_EQ(BattleTable::intAt(commands[2].subCommands[0].abilityResult, 4), 8);
+    EXPECT_EQ(BattleTable::intAt(commands[2].subCommands[0].abilityResult, 6), 4);
+    EXPECT_EQ(commands[3].x, 3);
+    EXPECT_EQ(commands[4].subCommands[0].buffID, 23);
+
+    // The previous state holds every unit, the deploying one in its area; the
+    // current one is the round's end.
+    board().loadMap(m);
+    board().reloadRoundData(m.previousRoundState);
+    ASSERT_NE(board().getUnitWithGameID(5), nullptr);
+    EXPECT_EQ(board().getUnitWithGameID(5)->deploymentIndex, 1);
+    ASSERT_NE(board().getUnitWithGameID(4), nullptr);
+    EXPECT_NE(board().getUnitWithGameID(4)->getBuff(23), nullptr);
+    EXPECT_FLOAT_EQ(board().getUnitWithGameID(4)->getHealth(), 40);
+    board().reloadRoundData(m.currentRoundState);
+    EXPECT_EQ(board().getUnitWithGameID(2), nullptr);
+    Unit* one = board().getUnitWithGameID(1);
+    Unit* four = board().getUnitWithGameID(4);
+    ASSERT_TRUE(one && four);
+    EXPECT_EQ(std::pair(one->getX(), one->getY()), std::pair(2, 3));
+    EXPECT_FLOAT_EQ(one->getHealth(), 40 - 6);
+    EXPECT_FLOAT_EQ(four->getHealth(), 40 - 8 - 3);
+    EXPECT_EQ(four->getFacing(), UnitFacingNorthWest);
+    EXPECT_EQ(four->getBuff(23), nullptr);
+    Unit* six = board().getUnitWithGameID(6);
+    ASSERT_NE(six, nullptr);
+    EXPECT_EQ(six->getFormation(), four->getFormation());
+    EXPECT_EQ(std::pair(six->getX(), six->getY()), std::pair(5, 3));
+    EXPECT_FLOAT_EQ(six->getHealth(), 40 - 4);
+    EXPECT_EQ(board().getUnitWithGameID(5)->deploymentIndex, 0);
+}
+
 // Writes down every answer.
 class Answers : public engine::Ref {
 public:
