@@ -78,8 +78,8 @@ void HostOptions::usage(std::FILE* out) {
                  "  --login EMAIL PASSWORD  store the account with automatic login on before the launch, so the\n"
                  "                login screen logs in by itself (with --jvm the password is enciphered)\n"
                  "  --open NAME   once the main menu runs after the login: recruiting (the recruiting screen\n"
-                 "                over it), brigade:TYPE:PROGRESS (that brigade's panel) or article (our sample\n"
-                 "                article in the codex)\n"
+                 "                over it), brigade:TYPE:PROGRESS (that brigade's panel), article (our sample\n"
+                 "                article in the codex) or divisions (the divisions overview)\n"
                  "  --headless    no window, even when a display is there (without one the run is headless)\n"
                  "  --screenshots DIR  where F12 in the window writes its screenshots (default: here)\n",
                  kMaxSide, static_cast<int>(kDefaultSeconds * FrameLoop::kFramesPerSecond), FrameLoop::kFramesPerSecond);
@@ -137,7 +137,7 @@ HostOptions::Parsed HostOptions::parse(int argc, char** argv) {
         } else if (arg == "--open") {
             const char* v = value();
             if (!v || !ScreenOpener().parse(v)) {
-                std::fprintf(stderr, "vosk-host: --open wants recruiting, article or brigade:TYPE:PROGRESS, not %s\n",
+                std::fprintf(stderr, "vosk-host: --open wants recruiting, article, divisions or brigade:TYPE:PROGRESS, not %s\n",
                              v ? v : "nothing");
                 return Parsed::Error;
             }

@@ -5,6 +5,7 @@
 
 #include "campaign/CodexMenuArticleLayer.h"
 #include "campaign/CodexMenuLayer.h"
+#include "campaign/ManageDivisionsLayer.h"
 #include "campaign/RecruitBrigadeLayer.h"
 #include "engine/Director.h"
 #include "frontend/MainMenuScene.h"
@@ -31,6 +32,10 @@ bool ScreenOpener::parse(const std::string& name) {
     }
     if (name == "article") {
         kind_ = Kind::Article;
+        return true;
+    }
+    if (name == "divisions") {
+        kind_ = Kind::Divisions;
         return true;
     }
     const std::string prefix = "brigade:";
@@ -78,6 +83,10 @@ bool ScreenOpener::step() {
             std::printf("vosk-host: opened the sample article in the codex\n");
             break;
         }
+        case Kind::Divisions:
+            if (ManageDivisionsLayer* layer = ManageDivisionsLayer::create()) scene->transitionToMainLayer(layer);
+            std::printf("vosk-host: opened the divisions overview\n");
+            break;
         case Kind::None:
             break;
     }

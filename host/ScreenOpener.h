@@ -7,9 +7,10 @@
 //   recruiting              the recruiting screen over the main menu
 //   brigade:TYPE:PROGRESS   the brigade panel of that type and owned brigade
 //   article                 our sample article in the codex
+//   divisions               the divisions overview as the main menu's screen
 class ScreenOpener {
 public:
-    enum class Kind { None, Recruiting, Brigade, Article };
+    enum class Kind { None, Recruiting, Brigade, Article, Divisions };
     // Frames the main menu runs first, so the login's account replies are in.
     static constexpr int kSettleFrames = 90;
 

@@ -264,6 +264,7 @@ TEST_F(HostWindowTest, OpenPutsEachArmyScreenOnOnceTheMainMenuRuns) {
         {"recruiting", "vosk-host: opened the recruiting screen"},
         {"brigade:3:203", "vosk-host: opened the brigade panel of type 3, brigade 203"},
         {"article", "vosk-host: opened the sample article in the codex"},
+        {"divisions", "vosk-host: opened the divisions overview"},
     };
     int n = 0;
     for (const auto& screen : screens) {
