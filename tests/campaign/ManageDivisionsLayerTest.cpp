@@ -133,6 +133,12 @@ TEST_F(ManageDivisionsLayerTest, PlatesShowDivisionsThenPricesAndOnePurchaseButt
     EXPECT_EQ(overview_->getChildByTag(ManageDivisionsLayer::kNameBoxTag), nullptr);
     tapNode(overview_->getEditButtons()[1]);
     EXPECT_EQ(overview_->getEditLayer(), nullptr);
+    // The rows hand back no buttons: a tap on a brigade row opens nothing.
+    overview_->scrollToIndex(0, 0);
+    const std::size_t children = harness_.runningScene()->getChildren().size();
+    tapNode(plates[0]->getChildByTag(ManageDivisionsLayer::kFirstSlotTag));
+    EXPECT_EQ(harness_.runningScene()->getChildren().size(), children);
+    EXPECT_TRUE(overview_->getPressedButtons().empty());
     // Purchase buys division 3.
     overview_->scrollToIndex(2, 0);
     tapNode(overview_->getPurchaseButton());
@@ -455,6 +461,23 @@ TEST_F(ManageDivisionsLayerTest, BrigadesTabInTwoColumnsByNameKeepsEachTabsScrol
     EXPECT_EQ(overview_->getBrigadePlates()[0], plates[0]);
     overview_->divisionsTabTapped(nullptr);
     EXPECT_FLOAT_EQ(plateX(0), divisionX);
+}
+
+// Kept as they are: the start index changes nothing, and the layer's end
+// asks the Java side about the Google+ prompt.
+TEST_F(ManageDivisionsLayerTest, StartIndexIsUnusedAndTheEndOffersGooglePlus) {
+    java_.answer(javanames::kGameActivity, "shouldWeShowGooglePlusLoginPrompt", "()Z", true);
+    java_.define(javanames::kGameActivity, "googlePlusSignIn", "()V");
+    harness_.runScene(engine::Scene::create());
+    ManageDivisionsLayer* layer = ManageDivisionsLayer::createWithStartIndex(7);
+    ASSERT_NE(layer, nullptr);
+    harness_.runningScene()->addChild(layer);
+    frames(2);
+    EXPECT_FLOAT_EQ(layer->getDivisionPlates()[0]->getPositionX(), layer->getWorkingWidth() / 2);
+    layer->removeFromParentAndCleanup(true);
+    EXPECT_EQ(javaCalls("googlePlusSignIn"), 0);
+    frames(1);
+    EXPECT_EQ(javaCalls("googlePlusSignIn"), 1);
 }
 
 }  // namespace
