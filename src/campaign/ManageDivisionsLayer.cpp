@@ -613,7 +613,8 @@ void ManageDivisionsLayer::midTransitionToDivisionEditLayer() {
     if (editLayer_) editLayer_->setVisible(true);
     engine::Action* fade = engine::Sequence::create(
         engine::FadeTo::create(0.3f, 0), engine::Hide::create(),
-        engine::CallFunc::create(this, engine::callfunc_selector(&ManageDivisionsLayer::endTransitionToDivisionEditLayer)));
+        engine::CallFunc::create(this,
+                                 engine::callfunc_selector(&ManageDivisionsLayer::endTransitionToDivisionEditLayer)));
     fade->setTag(kFadeActionTag);
     capture_->runAction(fade);
 }
@@ -743,7 +744,8 @@ void ManageDivisionsLayer::onDivisionSetName(engine::Ref* object) {
             return;
         case -101: showOkBox(KVGlobals::getTimeOutMessage(), removeBusy); return;
         case -100:
-            showOkBox(text("Menus", "TokenInvalid"), engine::callfuncO_selector(&ManageDivisionsLayer::returnToLoginScene));
+            showOkBox(text("Menus", "TokenInvalid"),
+                      engine::callfuncO_selector(&ManageDivisionsLayer::returnToLoginScene));
             return;
         case -2: showOkBox(text("ManageDivisions", "RenameProfanityFilter"), removeBusy); return;
         case -1: showOkBox(text("ManageDivisions", "RenameInvalidFormat"), removeBusy); return;
@@ -846,7 +848,8 @@ void ManageDivisionsLayer::onDivisionUnlock(engine::Ref* object) {
             return;
         case -101: showOkBox(KVGlobals::getTimeOutMessage(), removeBusy); return;
         case -100:
-            showOkBox(text("Menus", "TokenInvalid"), engine::callfuncO_selector(&ManageDivisionsLayer::returnToLoginScene));
+            showOkBox(text("Menus", "TokenInvalid"),
+                      engine::callfuncO_selector(&ManageDivisionsLayer::returnToLoginScene));
             return;
         case -4:
             // The local prices are stale: the server's replace them, cache file included.
@@ -894,7 +897,8 @@ void ManageDivisionsLayer::onRetrieveStat(engine::Ref* object) {
                 this, engine::callfuncO_selector(&ManageDivisionsLayer::onRetrieveStat));
             return;
         case -100:
-            showOkBox(text("Menus", "TokenInvalid"), engine::callfuncO_selector(&ManageDivisionsLayer::returnToLoginScene));
+            showOkBox(text("Menus", "TokenInvalid"),
+                      engine::callfuncO_selector(&ManageDivisionsLayer::returnToLoginScene));
             return;
         default:
             logf(LogLevel::Warn, kTag, "Account reload answered %d\n", sent->returnCode);

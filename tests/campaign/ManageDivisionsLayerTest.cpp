@@ -42,7 +42,9 @@ Division division(int id, const std::string& name, std::map<int, int> slots, boo
     return d;
 }
 
-int intAt(const RT::Hashtable& t, RT::nByte key) { return RT::ValueObject<int>(t.getValue(RT::KeyObject<RT::nByte>(key))).getDataCopy(); }
+int intAt(const RT::Hashtable& t, RT::nByte key) {
+    return RT::ValueObject<int>(t.getValue(RT::KeyObject<RT::nByte>(key))).getDataCopy();
+}
 
 class ManageDivisionsLayerTest : public ContractsTest {
 protected:

@@ -170,8 +170,8 @@ TEST_F(DivisionOperationsTest, PurchaseChecksPricesThenFundsThenAddsADivision) {
     const RT::Hashtable* six = nullptr;
     const RT::Hashtable& prices = *h->elements<RT::Hashtable>();
     for (unsigned i = 0; i < prices.size(); ++i) {
-        const RT::Hashtable* entry = prices[i].getType() == RT::TypeCode::HASHTABLE ? prices[i].elements<RT::Hashtable>()
-                                                                                      : nullptr;
+        const RT::Hashtable* entry =
+            prices[i].getType() == RT::TypeCode::HASHTABLE ? prices[i].elements<RT::Hashtable>() : nullptr;
         if (entry && intAt(*entry, 1) == 6) six = entry;
     }
     ASSERT_NE(six, nullptr);
