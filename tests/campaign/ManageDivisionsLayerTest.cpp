@@ -4,6 +4,7 @@
 // fades and the brigades tab.
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "BrigadeSupport.h"
@@ -12,6 +13,7 @@
 #include "campaign/ManageDivisionsEditLayer.h"
 #include "campaign/ManageDivisionsLayer.h"
 #include "engine/NotificationCenter.h"
+#include "engine/TextureCache.h"
 #include "frontend/PopupStoreLayer.h"
 #include "profile/CatalogFiles.h"
 #include "profile/DivisionUnlockData.h"
@@ -164,6 +166,25 @@ TEST_F(ManageDivisionsLayerTest, CarouselScaleAndScrollToIndex) {
     EXPECT_NEAR(plateX(0), overview_->getXOffsetForIndex(4), 0.01);
     EXPECT_FLOAT_EQ(overview_->getDivisionPlates()[4]->getScale(), 1);
     EXPECT_NEAR(overview_->getDivisionPlates()[0]->getScale(), overview_->carouselScaleAt(plateX(0)), 1e-4);
+    // A tap while the carousel still moves only stops it.
+    overview_->scrollToIndex(0, 0.2f);
+    frames(2);
+    tapNode(overview_->getTitleButtons()[0]);
+    EXPECT_EQ(overview_->getChildByTag(ManageDivisionsLayer::kNameBoxTag), nullptr);
+    EXPECT_GT(std::fabs(plateX(0) - W() / 2), 1);
+    // At rest, the finger on a button shows its pressed picture until it moves.
+    overview_->scrollToIndex(0, 0);
+    auto* edit = static_cast<engine::Sprite*>(overview_->getEditButtons()[0]);
+    const int finger = harness_.touchDown(centre(edit));
+    EXPECT_EQ(edit->getTexture(),
+              engine::TextureCache::sharedTextureCache()->addImage("managearmy_editDivision_btn_selected.png"));
+    harness_.touchMove(finger, centre(edit) + engine::Point{-30, 0});
+    EXPECT_EQ(edit->getTexture(),
+              engine::TextureCache::sharedTextureCache()->addImage("managearmy_editDivision_btn.png"));
+    EXPECT_TRUE(overview_->getPressedButtons().empty());
+    harness_.touchUp(finger, centre(edit) + engine::Point{-30, 0});
+    frames(2);
+    EXPECT_EQ(overview_->getEditLayer(), nullptr);
 }
 
 TEST_F(ManageDivisionsLayerTest, DragPastFirstPlateSpringsBackAndGlideLosesFivePercent) {
