@@ -79,8 +79,8 @@ void HostOptions::usage(std::FILE* out) {
                  "                login screen logs in by itself (with --jvm the password is enciphered)\n"
                  "  --open NAME   once the main menu runs after the login: recruiting (the recruiting screen\n"
                  "                over it), brigade:TYPE:PROGRESS (that brigade's panel), article (our sample\n"
-                 "                article in the codex) or pickers:CONTRACT (the campaign map with that contract's\n"
-                 "                bubble open and its brigade or division picker in it)\n"
+                 "                article in the codex), divisions (the divisions overview) or pickers:CONTRACT (the\n"
+                 "                campaign map with that contract's bubble open and its brigade or division picker in it)\n"
                  "  --headless    no window, even when a display is there (without one the run is headless)\n"
                  "  --screenshots DIR  where F12 in the window writes its screenshots (default: here)\n",
                  kMaxSide, static_cast<int>(kDefaultSeconds * FrameLoop::kFramesPerSecond), FrameLoop::kFramesPerSecond);
@@ -139,7 +139,7 @@ HostOptions::Parsed HostOptions::parse(int argc, char** argv) {
             const char* v = value();
             if (!v || !ScreenOpener().parse(v)) {
                 std::fprintf(stderr,
-                             "vosk-host: --open wants recruiting, article, brigade:TYPE:PROGRESS or "
+                             "vosk-host: --open wants recruiting, article, divisions, brigade:TYPE:PROGRESS or "
                              "pickers:CONTRACT, not %s\n",
                              v ? v : "nothing");
                 return Parsed::Error;

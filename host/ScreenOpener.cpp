@@ -6,6 +6,7 @@
 #include "campaign/CodexMenuArticleLayer.h"
 #include "campaign/CodexMenuLayer.h"
 #include "campaign/ContractsLayer.h"
+#include "campaign/ManageDivisionsLayer.h"
 #include "campaign/RecruitBrigadeLayer.h"
 #include "engine/Director.h"
 #include "frontend/MainMenuScene.h"
@@ -38,6 +39,10 @@ bool ScreenOpener::parse(const std::string& name) {
     if (name.rfind(pickers, 0) == 0) {
         if (!number(name.substr(pickers.size()), contract_)) return false;
         kind_ = Kind::Pickers;
+        return true;
+    }
+    if (name == "divisions") {
+        kind_ = Kind::Divisions;
         return true;
     }
     const std::string prefix = "brigade:";
@@ -110,6 +115,10 @@ bool ScreenOpener::step() {
             if (!map_) break;
             scene->transitionToMainLayer(map_.get());
             return false;
+        case Kind::Divisions:
+            if (ManageDivisionsLayer* layer = ManageDivisionsLayer::create()) scene->transitionToMainLayer(layer);
+            std::printf("vosk-host: opened the divisions overview\n");
+            break;
         case Kind::None:
             break;
     }

@@ -10,11 +10,12 @@
 //   recruiting              the recruiting screen over the main menu
 //   brigade:TYPE:PROGRESS   the brigade panel of that type and owned brigade
 //   article                 our sample article in the codex
+//   divisions               the divisions overview as the main menu's screen
 //   pickers:CONTRACT        the campaign map with that contract's bubble
 //                           open, then its picker (proceedContractConfirmed)
 class ScreenOpener {
 public:
-    enum class Kind { None, Recruiting, Brigade, Article, Pickers };
+    enum class Kind { None, Recruiting, Brigade, Article, Divisions, Pickers };
     // Frames the main menu runs first, so the login's account replies are in.
     static constexpr int kSettleFrames = 90;
 

@@ -123,7 +123,7 @@ void ListScroller::tick() {
     }
 
     float next = v;
-    float damping = kInsideDamping;
+    float damping = insideDamping_;
     if (outward != 0) {
         const float braked = v + overshoot;
         next = braked != 0 && (braked > 0) == (outward > 0) ? braked : overshoot;

@@ -41,6 +41,13 @@ public:
     // The band the list must fill, in the layer's coordinates: top and bottom
     // of a vertical list, left and right of a horizontal one.
     void setBounds(float leading, float trailing);
+    // A screen whose tabs scroll along different axes switches the axis
+    // with the tab; the velocity stays.
+    void setAxis(Axis axis) { axis_ = axis; }
+    Axis axis() const { return axis_; }
+    // The damping while the list covers its band (kInsideDamping unless a
+    // screen says otherwise).
+    void setInsideDamping(float damping) { insideDamping_ = damping; }
     // The rows, leading first; retained. Clearing keeps the velocity.
     void setItems(const std::vector<engine::Node*>& items);
     void clearItems();
@@ -89,6 +96,7 @@ private:
     float leadingBound_ = 0;
     float trailingBound_ = 0;
     float velocity_ = 0;
+    float insideDamping_ = kInsideDamping;
     bool gliding_ = false;
     bool dragged_ = false;
     bool interrupted_ = false;

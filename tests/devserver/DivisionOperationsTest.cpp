@@ -1,5 +1,6 @@
-// The development server's division update (32), in-process on loopback with
-// the sample world: its refusals and what the stat reply shows after it.
+// The development server's division update (32), rename (31) and purchase
+// (63), in-process on loopback with the sample world: their refusals and what
+// the stat reply shows after them.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -13,6 +14,8 @@
 #include "devserver/ops/GameService.h"
 #include "engine/Platform.h"
 #include "net/game/OperationTable.h"
+#include "net/realtime/JString.h"
+#include "net/realtime/UTF8String.h"
 #include "net/realtime/KeyObject.h"
 #include "net/realtime/ValueObject.h"
 
@@ -62,12 +65,42 @@ protected:
         const auto answer = player_->call(static_cast<RT::nByte>(OpCode::DivisionUpdateBrigades), p);
         return answer ? answer->returnCode : -999;
     }
-    // The brigade in that slot of the division as the stat reply shows it; -1 none.
-    int slotOf(int division, int slot) {
+    int rename(int division, const std::string& name) {
+        RT::Hashtable p;
+        p.put(RT::KeyObject<RT::nByte>(103), RT::ValueObject<int>(division));
+        p.put(RT::KeyObject<RT::nByte>(102), RT::ValueObject<RT::JString>(RT::JString(name)));
+        const auto answer = player_->call(static_cast<RT::nByte>(OpCode::DivisionSetName), p);
+        return answer ? answer->returnCode : -999;
+    }
+    // The code and the reply's parameters.
+    std::pair<int, RT::Hashtable> buy(int number, int silver, int lodestones) {
+        RT::Hashtable p;
+        p.put(RT::KeyObject<RT::nByte>(102), RT::ValueObject<int>(number));
+        p.put(RT::KeyObject<RT::nByte>(103), RT::ValueObject<int>(silver));
+        p.put(RT::KeyObject<RT::nByte>(105), RT::ValueObject<int>(lodestones));
+        p.put(RT::KeyObject<RT::nByte>(106), RT::ValueObject<int>(0));
+        const auto answer = player_->call(static_cast<RT::nByte>(OpCode::DivisionUnlock), p);
+        if (!answer) return {-999, {}};
+        return {answer->returnCode, answer->parameters};
+    }
+    RT::Hashtable stats() {
         const auto answer = player_->call(OpCode::RetrieveStat, RT::Hashtable());
         const RT::Object* v = answer ? answer->parameters.getValue(RT::KeyObject<RT::nByte>('f')) : nullptr;
-        if (!v || v->getType() != RT::TypeCode::HASHTABLE) return -1;
-        const RT::Hashtable* divisions = tableAt(*v->elements<RT::Hashtable>(), 13);
+        if (!v || v->getType() != RT::TypeCode::HASHTABLE) return {};
+        return *v->elements<RT::Hashtable>();
+    }
+    std::string nameOf(int division) {
+        const RT::Hashtable s = stats();
+        const RT::Hashtable* divisions = tableAt(s, 13);
+        const RT::Hashtable* d = divisions ? tableAt(*divisions, division) : nullptr;
+        const RT::Object* v = d ? d->getValue(RT::KeyObject<int>(1)) : nullptr;
+        if (!v || v->getType() != RT::TypeCode::STRING) return "(none)";
+        return v->elements<RT::JString>()->UTF8Representation().cstr();
+    }
+    // The brigade in that slot of the division as the stat reply shows it; -1 none.
+    int slotOf(int division, int slot) {
+        const RT::Hashtable s = stats();
+        const RT::Hashtable* divisions = tableAt(s, 13);
         const RT::Hashtable* d = divisions ? tableAt(*divisions, division) : nullptr;
         const RT::Hashtable* slots = d ? tableAt(*d, 2) : nullptr;
         const RT::Hashtable* row = slots ? tableAt(*slots, slot) : nullptr;
@@ -102,9 +135,60 @@ TEST_F(DivisionOperationsTest, StoredSlotsShowInTheStats) {
     ASSERT_EQ(update(15, {{1, 203}, {2, 0}, {3, -1}, {4, -1}}), 1);
     EXPECT_EQ(slotOf(15, 1), 203);
     EXPECT_EQ(slotOf(15, 2), 0);
-    EXPECT_EQ(slotOf(15, 3), -1);  // left as it was: absent
+    EXPECT_EQ(slotOf(15, 3), 206);  // left as it was
     ASSERT_EQ(update(15, {{1, 0}}), 1);
     EXPECT_EQ(slotOf(15, 1), 0);
+}
+
+TEST_F(DivisionOperationsTest, RenameChecksLengthAndTheBlockList) {
+    struct Case {
+        int division;
+        std::string name;
+        int code;
+    };
+    const Case cases[] = {
+        {3, "", -1},
+        {3, std::string(51, 'a'), -1},
+        {99, "Nowhere", -1},
+        {3, "The KNAVES", -2},
+        {3, "Scoundrel's Own", -2},
+        {3, std::string(50, 'b'), 1},
+        // 50 characters of two bytes each
+        {7, [] { std::string s; for (int i = 0; i < 50; ++i) s += "\xc3\xa9"; return s; }(), 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rename(c.division, c.name), c.code) << c.name;
+    EXPECT_EQ(nameOf(3), std::string(50, 'b'));
+    EXPECT_EQ(nameOf(9), "Border Guard");
+}
+
+TEST_F(DivisionOperationsTest, PurchaseChecksPricesThenFundsThenAddsADivision) {
+    // The catalog's price for division 6 is not the server's: -4 with its table.
+    auto [code, reply] = buy(6, 500, 0);
+    ASSERT_EQ(code, -4);
+    const RT::Object* h = reply.getValue(RT::KeyObject<RT::nByte>('h'));
+    ASSERT_TRUE(h && h->getType() == RT::TypeCode::HASHTABLE);
+    const RT::Hashtable* six = nullptr;
+    const RT::Hashtable& prices = *h->elements<RT::Hashtable>();
+    for (unsigned i = 0; i < prices.size(); ++i) {
+        const RT::Hashtable* entry =
+            prices[i].getType() == RT::TypeCode::HASHTABLE ? prices[i].elements<RT::Hashtable>() : nullptr;
+        if (entry && intAt(*entry, 1) == 6) six = entry;
+    }
+    ASSERT_NE(six, nullptr);
+    EXPECT_EQ(intAt(*six, 2), 800);
+    EXPECT_EQ(intAt(*six, 3), 20);
+    EXPECT_EQ(buy(7, 1500, 0).first, -1);  // not the next division
+    ASSERT_EQ(buy(6, 800, 20).first, 1);
+    const RT::Hashtable after = stats();
+    EXPECT_EQ(intAt(after, 10), 400);
+    EXPECT_EQ(intAt(after, 9), 25);
+    ASSERT_NE(tableAt(after, 13), nullptr);
+    EXPECT_EQ(tableAt(after, 13)->size(), 6u);
+    EXPECT_EQ(slotOf(16, 1), 0);
+    // Division 7 costs 1500 silver: 1100 missing.
+    auto [silverCode, silverReply] = buy(7, 1500, 0);
+    EXPECT_EQ(silverCode, -2);
+    EXPECT_EQ(RT::ValueObject<int>(silverReply.getValue(RT::KeyObject<RT::nByte>('k'))).getDataCopy(), 1100);
 }
 
 }  // namespace

@@ -141,6 +141,7 @@ TEST(HostProgramTest, OptionsAreCheckedStrictlyBeforeTheFirstFrame) {
         {{"--login", "player@example.com", "hunter2-secret"}, 0, ""},
         {{"--open", "recruiting"}, 0, ""},
         {{"--open", "article"}, 0, ""},
+        {{"--open", "divisions"}, 0, ""},
         {{"--open", "brigade:3:203"}, 0, ""},
         {{"--open", "pickers:108"}, 0, ""},
         {{"--open", "pickers:"}, 2, "--open wants"},

@@ -265,6 +265,7 @@ TEST_F(HostWindowTest, OpenPutsEachArmyScreenOnOnceTheMainMenuRuns) {
         {"brigade:3:203", "vosk-host: opened the brigade panel of type 3, brigade 203"},
         {"article", "vosk-host: opened the sample article in the codex"},
         {"pickers:108", "vosk-host: opened the bubble of contract 108 and asked for its picker"},
+        {"divisions", "vosk-host: opened the divisions overview"},
     };
     int n = 0;
     for (const auto& screen : screens) {

@@ -178,7 +178,7 @@ TEST_F(WorldPlayerLoopback, TheProfileReadsEveryAccountAnswer) {
     EXPECT_EQ(profile.getSilver(), 1200);
     EXPECT_EQ(profile.getCrests(), 45);
     EXPECT_EQ(profile.getFavourForNation(1), 25);
-    EXPECT_EQ(profile.brigades.size(), 5u);
+    EXPECT_EQ(profile.brigades.size(), 6u);
     ASSERT_EQ(profile.divisions.size(), 5u);
     ASSERT_NE(profile.getDivisionWithID(3), nullptr);
     EXPECT_EQ(profile.getDivisionWithID(3)->GetBrigadeProgressIDAtSlot(1), 201);

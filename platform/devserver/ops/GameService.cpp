@@ -50,7 +50,7 @@ bool GameService::open(const GameServerOptions& options, std::string& error) {
         storeOperations_->install(*operations_);
         armyOperations_ = std::make_unique<ArmyOperations>(world_, worldPlayer_);
         armyOperations_->install(*operations_);
-        divisionOperations_ = std::make_unique<DivisionOperations>();
+        divisionOperations_ = std::make_unique<DivisionOperations>(worldPlayer_);
         divisionOperations_->install(*operations_);
         contractOperations_ = std::make_unique<ContractOperations>(worldPlayer_, worldMatches_, *matchOperations_,
                                                                    *playerOperations_);

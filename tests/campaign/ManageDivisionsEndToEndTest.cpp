@@ -1,0 +1,264 @@
+// The divisions overview as a player uses it: logged in against the
+// development server on loopback and shown as the main menu's screen, as a
+// parent (and `vosk-host --open divisions`) shows it, on the harness's
+// manual clock. Snapshots of each step go to the build tree.
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+#include "BrigadeSupport.h"
+#include "ContractsTestSupport.h"
+#include "LocalGameServer.h"
+#include "app/Localization.h"
+#include "campaign/ManageDivisionsEditLayer.h"
+#include "campaign/ManageDivisionsLayer.h"
+#include "frontend/LoginExistingAccountScene.h"
+#include "profile/CatalogFiles.h"
+#include "profile/DivisionUnlockData.h"
+#include "net/realtime/UTF8String.h"
+#include "ui/ExtendedEditBox.h"
+#include "ui/Tab.h"
+#include "ui/TouchCaptureLayerColor.h"
+
+#ifndef CAMPAIGN_WORLD_DIR
+#error "CAMPAIGN_WORLD_DIR names the sample world"
+#endif
+
+namespace contractstest {
+namespace {
+
+using brigadetest::joined;
+constexpr int kMaxFrames = 60 * 120;
+constexpr auto kMaxRealTime = std::chrono::seconds(40);
+constexpr const char* kPassword = "plates-and-slots";
+
+std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
+
+class ManageDivisionsEndToEndTest : public ContractsTest {
+protected:
+    ManageDivisionsEndToEndTest() {
+        java_.defineCipher();
+        char pattern[] = "/tmp/vosk-overview-XXXXXX";
+        if (::mkdtemp(pattern)) folder_ = pattern;
+        const std::string folder = folder_;
+        CatalogFiles::setCacheFolderProvider([folder] { return folder; });
+        java_.define(javanames::kGameActivity, "initProductInfoWithID", "([Ljava/lang/String;[Ljava/lang/String;)V");
+        java_.define(javanames::kGameActivity, "startInitialQueryOfIAP", "()V");
+    }
+    ~ManageDivisionsEndToEndTest() override {
+        ServerLib::purgeInstance();
+        local_.stop();
+        CatalogFiles::setCacheFolderProvider(nullptr);
+        if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    }
+    void SetUp() override {
+        ServerLib::purgeInstance();
+        std::string error;
+        ASSERT_TRUE(local_.start(CAMPAIGN_WORLD_DIR, error)) << error;
+        ASSERT_TRUE(ServerLib::getInstance()->replaceServerAddress(LoginExistingAccountScene::kLiveServerType,
+                                                                   local_.address()));
+    }
+    void liveFrame() {
+        frame();
+        local_.poll();
+    }
+    bool until(const std::function<bool()>& done) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kMaxFrames && std::chrono::steady_clock::now() - start < kMaxRealTime; ++i) {
+            if (done()) return true;
+            liveFrame();
+        }
+        return done();
+    }
+    void settle(int n = 40) {
+        for (int i = 0; i < n; ++i) liveFrame();
+    }
+    void pass(double seconds) {
+        harness_.advance(seconds);
+        settle(4);
+    }
+    void snapshot(const std::string& name) {
+        std::filesystem::create_directories(CAMPAIGN_SNAPSHOT_DIR);
+        const std::string path = std::string(CAMPAIGN_SNAPSHOT_DIR) + "/" + name + ".png";
+        EXPECT_TRUE(harness_.snapshot(path)) << path;
+    }
+    MainMenuScene* logIn(const std::string& commander) {
+        const std::string email = commander + "@example.com";
+        EXPECT_EQ(local_.service().accounts().registerWithEmail(email, kPassword, commander), 1);
+        const std::string userId = local_.service().accounts().userIdOfCommander(commander);
+        local_.service().players()->setTutorialState(userId, 0);
+        harness_.runScene(LoginExistingAccountScene::scene());
+        LoginExistingAccountScene* screen = nullptr;
+        until([&] {
+            screen = dynamic_cast<LoginExistingAccountScene*>(
+                harness_.runningScene()->getChildByTag(LoginExistingAccountScene::kLayerTag));
+            return screen != nullptr;
+        });
+        if (!screen) return nullptr;
+        harness_.advance(1.0);
+        liveFrame();
+        EXPECT_TRUE(harness_.typeText(screen->getEmailBox(), email));
+        EXPECT_TRUE(harness_.typeText(screen->getPasswordBox(), kPassword, true));
+        MainMenuScene* scene = nullptr;
+        until([&] { return (scene = dynamic_cast<MainMenuScene*>(harness_.runningScene())) != nullptr; });
+        settle();
+        return scene;
+    }
+    bool idle() const { return busyLayer() == nullptr; }
+    // Taps a plate's button once the carousel has centred the plate.
+    void tapOnPlate(ManageDivisionsLayer* overview, int plate, engine::Node* button) {
+        overview->scrollToIndex(static_cast<unsigned>(plate), 0.2f);
+        pass(0.3);
+        harness_.tap(centre(button));
+        settle(2);
+    }
+    static std::string plateName(engine::Node* plate) {
+        auto* name = dynamic_cast<engine::LabelTTF*>(plate->getChildByTag(ManageDivisionsLayer::kNameLabelTag));
+        return name ? name->getString() : "";
+    }
+
+    std::string folder_;
+    LocalGameServer local_;
+};
+
+TEST_F(ManageDivisionsEndToEndTest, APlayerRenamesEditsAndBuysDivisions) {
+    MainMenuScene* scene = logIn("Marshal");
+    ASSERT_NE(scene, nullptr) << harness_.dump();
+    dismissBoxes();
+    ManageDivisionsLayer* overview = ManageDivisionsLayer::create();
+    ASSERT_NE(overview, nullptr);
+    scene->transitionToMainLayer(overview);
+    ASSERT_TRUE(until([&] { return scene->getMainLayer() == overview; }));
+    settle();
+    const float W = overview->getWorkingWidth();
+
+    // Plates 1 to 5 with their brigade rows; 9 and 12 (plates 3 and 4) busy;
+    // plate 6 with prices and Purchase, the rest prices only.
+    const auto* plates = &overview->getDivisionPlates();
+    ASSERT_EQ(plates->size(), 20u);
+    const char* names[] = {"First Division", "Second Line", "Border Guard", "Field Company", "Recruits"};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(plateName((*plates)[k]), names[k]);
+        for (int tag = 302; tag <= 305; ++tag) EXPECT_NE((*plates)[k]->getChildByTag(tag), nullptr) << k << " " << tag;
+    }
+    EXPECT_NE(joined((*plates)[2]).find(text("Division", "OnContract")), std::string::npos);
+    EXPECT_NE(joined((*plates)[3]).find(text("Division", "Multiplayer")), std::string::npos);
+    for (int k : {2, 3}) {
+        EXPECT_EQ(overview->getTitleButtons()[k]->getTag(), 0);
+        EXPECT_EQ(overview->getEditButtons()[k]->getTag(), 0);
+    }
+    EXPECT_EQ(joined((*plates)[5]), "500|" + text("ManageDivisions", "Purchase"));
+    EXPECT_EQ(joined((*plates)[7]), "2000|10");
+    EXPECT_EQ(joined((*plates)[19]), "16000|80");
+    snapshot("divisions_carousel");
+
+    // Pulled past the first plate it springs back centred.
+    const engine::Point first = centre((*plates)[0]);
+    harness_.drag(first, first + engine::Point{160, 0}, 6, 1);
+    pass(2.0);
+    EXPECT_NEAR((*plates)[0]->getPositionX(), W / 2, 0.5);
+
+    // Rename the first division.
+    tapOnPlate(overview, 0, overview->getTitleButtons()[0]);
+    auto* box = dynamic_cast<ExtendedEditBox*>(overview->getChildByTag(ManageDivisionsLayer::kNameBoxTag));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isKeyboardOpen());
+    box->getNativeField()->deleteBackward(static_cast<int>(std::string("First Division").size()));
+    box->getNativeField()->type(" New name \n");
+    ASSERT_TRUE(harness_.pressReturn());
+    settle(2);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(joined(boxes().back()).find(Localization::format(text("ManageDivisions", "RenamePrompt"),
+                                                               "First Division", "New name")),
+              0u);
+    snapshot("divisions_rename_box");
+    tapButton(boxes().back(), 2);
+    ASSERT_TRUE(until([&] { return idle() && plateName(overview->getDivisionPlates()[0]) == "New name"; }))
+        << harness_.logText();
+    EXPECT_EQ(PlayerStatLayer::sharedLayer()->getDivisionWithID(3)->name, "New name");
+    EXPECT_EQ(overview->getChildByTag(ManageDivisionsLayer::kNameBoxTag), nullptr);
+
+    // Edit division 15: slot 1 empty, 206 in slot 3.
+    tapOnPlate(overview, 4, overview->getEditButtons()[4]);
+    ASSERT_TRUE(until([&] {
+        return overview->getEditLayer() && overview->getEditLayer()->isVisible() &&
+               !overview->getCaptureLayer()->isTouchEnabled();
+    }));
+    ManageDivisionsEditLayer* editor = overview->getEditLayer();
+    harness_.drag(centre(editor->getSlotRow(3)), centre(editor->getSlotRow(2)), 8, 1);
+    pass(0.3);
+    ASSERT_EQ(editor->getEditedDivision().GetBrigadeProgressIDAtSlot(2), 206);
+    editor->okBtnTapped(nullptr);
+    settle(2);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(joined(boxes().back()), text("ManageDivisions", "FirstSlotEmptyError"));
+    tapButton(boxes().back(), 1);
+    settle(2);
+    EXPECT_TRUE(idle());
+    int pick = -1;
+    for (std::size_t i = 0; i < editor->getPool().size(); ++i)
+        if (editor->getPool()[i].progressId == 203) pick = static_cast<int>(i);
+    ASSERT_GE(pick, 0);
+    const engine::Point from = centre(editor->getPoolPlates()[pick]);
+    const engine::Point to = centre(editor->getSlotRow(1));
+    const int finger = harness_.touchDown(from);
+    for (int i = 1; i <= 8; ++i) {
+        harness_.touchMove(finger, from + (to - from) * (i / 8.0f));
+        settle(1);
+        if (i == 4) snapshot("divisions_editor_mid_drag");
+    }
+    harness_.touchUp(finger, to);
+    pass(0.3);
+    editor->okBtnTapped(nullptr);
+    ASSERT_TRUE(until([&] { return overview->getEditLayer() == nullptr && idle(); })) << harness_.logText();
+    const Division* edited = PlayerStatLayer::sharedLayer()->getDivisionWithID(15);
+    ASSERT_NE(edited, nullptr);
+    // Slot 4, which the division never held, is sent as -1 and stays so.
+    const int expected[] = {203, 206, 0, -1};
+    for (int slot = 1; slot <= 4; ++slot) EXPECT_EQ(edited->GetBrigadeProgressIDAtSlot(slot), expected[slot - 1]);
+
+    // Buy division 6: first the server's prices, then the division.
+    tapOnPlate(overview, 5, overview->getPurchaseButton());
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_NE(joined(boxes().back()).find("500"), std::string::npos);
+    tapButton(boxes().back(), 2);
+    ASSERT_TRUE(until([&] { return !boxes().empty(); }));
+    EXPECT_EQ(joined(boxes().back()), text("ManageDivisions", "ErrorPriceMismatch"));
+    EXPECT_TRUE(std::filesystem::exists(CatalogFiles::cachePath(DivisionUnlockData::schema().fileName)));
+    tapButton(boxes().back(), 1);
+    ASSERT_TRUE(until([&] { return idle(); }));
+    EXPECT_EQ(joined(overview->getDivisionPlates()[5]), "800|20|" + text("ManageDivisions", "Purchase"));
+    tapOnPlate(overview, 5, overview->getPurchaseButton());
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_NE(joined(boxes().back()).find("800"), std::string::npos);
+    tapButton(boxes().back(), 2);
+    ASSERT_TRUE(until([&] { return idle() && PlayerStatLayer::sharedLayer()->profile().divisions.size() == 6; }))
+        << harness_.logText();
+    EXPECT_EQ(PlayerStatLayer::sharedLayer()->getSilver(), 400);
+    EXPECT_EQ(PlayerStatLayer::sharedLayer()->getCrests(), 25);
+    EXPECT_EQ(overview->getPurchaseButton()->getParent(), overview->getDivisionPlates()[6]);
+    EXPECT_EQ(overview->getTitleButtons().size(), 6u);
+
+    // The brigades tab: two columns by name; back to the same carousel.
+    const float carouselX = overview->getDivisionPlates()[0]->getPositionX();
+    harness_.tap(centre(overview->getBrigadesTabButton()->getCenterNode()));
+    settle(10);
+    ASSERT_EQ(overview->getTab(), ManageDivisionsLayer::kBrigadesTab);
+    std::vector<int> order;
+    for (const Brigade& b : overview->getSortedBrigades()) order.push_back(b.progressId);
+    EXPECT_EQ(order, (std::vector<int>{203, 206, 202, 201, 205, 204}));
+    const auto& brigadePlates = overview->getBrigadePlates();
+    ASSERT_EQ(brigadePlates.size(), 6u);
+    EXPECT_LT(brigadePlates[0]->getPositionX(), brigadePlates[1]->getPositionX());
+    EXPECT_FLOAT_EQ(brigadePlates[0]->getPositionX(), brigadePlates[4]->getPositionX());
+    snapshot("divisions_brigades_tab");
+    harness_.tap(centre(overview->getDivisionsTabButton()->getCenterNode()));
+    settle(10);
+    ASSERT_EQ(overview->getTab(), ManageDivisionsLayer::kDivisionsTab);
+    EXPECT_FLOAT_EQ(overview->getDivisionPlates()[0]->getPositionX(), carouselX);
+}
+
+}  // namespace
+}  // namespace contractstest
