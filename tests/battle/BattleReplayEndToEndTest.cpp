@@ -123,11 +123,18 @@ TEST_F(ReplayEndToEnd, TheWholeRoundPlaysOutBeforeTheCommandPhase) {
     EXPECT_EQ(unit(1)->getBuff(21), nullptr);
     for (int id : {1, 2, 3, 4, 5, 6}) EXPECT_EQ(unit(id)->getBanner()->isVisible(), id != 2) << id;
 
-    // The wheel, then the bombard runs and the replay goes on.
+    // The wheel, then the bombard with its damage, and the replay goes on.
     ASSERT_TRUE(until([&] { return playing() == CommandIDUseAbility; }));
     EXPECT_EQ(unit(4)->getFacing(), UnitFacingNorthWest);
     EXPECT_EQ(std::pair(unit(6)->getX(), unit(6)->getY()), std::pair(5, 3));
     ASSERT_TRUE(until([&] { return shows("Use Bombard"); }));
+    const float before4 = unit(4)->getHealth(), before6 = unit(6)->getHealth();
+    // The stone falls over the mask, then its result table's damage shows.
+    ASSERT_TRUE(until([&] { return maskShown(); }));
+    ASSERT_TRUE(until([&] { return unit(4)->getHealth() < before4; }));
+    EXPECT_EQ(playing(), CommandIDUseAbility);
+    EXPECT_FLOAT_EQ(unit(4)->getHealth(), before4 - 8);
+    EXPECT_FLOAT_EQ(unit(6)->getHealth(), before6 - 4);
     ASSERT_TRUE(until([&] { return playing() == CommandIDDamageOverTime; }));
     const float beforeTick = unit(4)->getHealth();
     ASSERT_TRUE(until([&] { return playing() == CommandIDBuffExpiry; }));
