@@ -2,14 +2,11 @@
 // server on loopback, opened from the sidebar, panned, zoomed and its pins
 // tapped, on the harness's manual clock. Snapshots of each step go to the
 // build tree. Every wait is bounded in frames and real time.
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
 
-#include "ContractsTestSupport.h"
-#include "LocalGameServer.h"
+#include "CampaignServerTestSupport.h"
 #include "app/Localization.h"
 #include "app/SettingsManager.h"
 #include "battle/BattleScene.h"
@@ -19,98 +16,20 @@
 #include "campaign/ManageDivisionsEditLayer.h"
 #include "engine/Director.h"
 #include "engine/Sprite.h"
-#include "frontend/LoginExistingAccountScene.h"
 #include "frontend/PopupStoreLayer.h"
 #include "lobby/MultiplayerSelectDivisionLayer.h"
-#include "profile/CatalogFiles.h"
 #include "ui/Bubble.h"
 #include "ui/ExtendedEditBox.h"
 #include "ui/MenuWithPriority.h"
 #include "ui/TouchCaptureLayerColor.h"
 
-#ifndef CAMPAIGN_WORLD_DIR
-#error "CAMPAIGN_WORLD_DIR names the sample world"
-#endif
-
 namespace contractstest {
 namespace {
 
-constexpr int kMaxFrames = 60 * 120;
-constexpr auto kMaxRealTime = std::chrono::seconds(40);
-constexpr const char* kPassword = "maps-and-pins";
-
 std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
 
-class CampaignEndToEndTest : public ContractsTest {
+class CampaignEndToEndTest : public CampaignServerTest {
 protected:
-    CampaignEndToEndTest() {
-        java_.defineCipher();
-        char pattern[] = "/tmp/vosk-campaign-XXXXXX";
-        if (::mkdtemp(pattern)) folder_ = pattern;
-        const std::string folder = folder_;
-        CatalogFiles::setCacheFolderProvider([folder] { return folder; });
-        java_.define(javanames::kGameActivity, "initProductInfoWithID", "([Ljava/lang/String;[Ljava/lang/String;)V");
-        java_.define(javanames::kGameActivity, "startInitialQueryOfIAP", "()V");
-    }
-    ~CampaignEndToEndTest() override {
-        ServerLib::purgeInstance();
-        local_.stop();
-        CatalogFiles::setCacheFolderProvider(nullptr);
-        if (!folder_.empty()) std::filesystem::remove_all(folder_);
-    }
-    void SetUp() override {
-        ServerLib::purgeInstance();
-        std::string error;
-        ASSERT_TRUE(local_.start(CAMPAIGN_WORLD_DIR, error)) << error;
-        ASSERT_TRUE(ServerLib::getInstance()->replaceServerAddress(LoginExistingAccountScene::kLiveServerType,
-                                                                   local_.address()));
-    }
-    devserver::ContractOperations& contracts() { return *local_.service().contracts(); }
-
-    void liveFrame() {
-        frame();
-        local_.poll();
-    }
-    bool until(const std::function<bool()>& done) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kMaxFrames && std::chrono::steady_clock::now() - start < kMaxRealTime; ++i) {
-            if (done()) return true;
-            liveFrame();
-        }
-        return done();
-    }
-    void settle(int n = 40) {
-        for (int i = 0; i < n; ++i) liveFrame();
-    }
-    void snapshot(const std::string& name) {
-        std::filesystem::create_directories(CAMPAIGN_SNAPSHOT_DIR);
-        const std::string path = std::string(CAMPAIGN_SNAPSHOT_DIR) + "/" + name + ".png";
-        EXPECT_TRUE(harness_.snapshot(path)) << path;
-    }
-    // A new account in that tutorial state, logged in; its first screen up.
-    MainMenuScene* logIn(const std::string& commander, int tutorialState, bool campaignCompleted = false) {
-        const std::string email = commander + "@example.com";
-        EXPECT_EQ(local_.service().accounts().registerWithEmail(email, kPassword, commander), 1);
-        userId_ = local_.service().accounts().userIdOfCommander(commander);
-        local_.service().players()->setTutorialState(userId_, tutorialState);
-        if (campaignCompleted) contracts().setCampaignCompleted(userId_);
-        harness_.runScene(LoginExistingAccountScene::scene());
-        LoginExistingAccountScene* screen = nullptr;
-        until([&] {
-            screen = dynamic_cast<LoginExistingAccountScene*>(
-                harness_.runningScene()->getChildByTag(LoginExistingAccountScene::kLayerTag));
-            return screen != nullptr;
-        });
-        if (!screen) return nullptr;
-        harness_.advance(1.0);
-        liveFrame();
-        EXPECT_TRUE(harness_.typeText(screen->getEmailBox(), email));
-        EXPECT_TRUE(harness_.typeText(screen->getPasswordBox(), kPassword, true));
-        MainMenuScene* scene = nullptr;
-        until([&] { return (scene = dynamic_cast<MainMenuScene*>(harness_.runningScene())) != nullptr; });
-        settle();
-        return scene;
-    }
     ContractsLayer* openFromSidebar(MainMenuScene* scene) {
         engine::Node* sprite =
             engine::testing::Harness::findByTag(PlayerStatLayer::sharedLayer(), PlayerStatLayer::PSLButtonCampaign);
@@ -167,9 +86,6 @@ protected:
         return map;
     }
 
-    std::string folder_;
-    std::string userId_;
-    LocalGameServer local_;
 };
 
 TEST_F(CampaignEndToEndTest, APlayerSettlesFightsResumesAndRunsShortOfSilver) {

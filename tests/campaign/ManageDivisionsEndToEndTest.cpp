@@ -2,110 +2,30 @@
 // development server on loopback and shown as the main menu's screen, as a
 // parent (and `vosk-host --open divisions`) shows it, on the harness's
 // manual clock. Snapshots of each step go to the build tree.
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
 
 #include "BrigadeSupport.h"
-#include "ContractsTestSupport.h"
-#include "LocalGameServer.h"
+#include "CampaignServerTestSupport.h"
 #include "app/Localization.h"
 #include "campaign/ManageDivisionsEditLayer.h"
 #include "campaign/ManageDivisionsLayer.h"
-#include "frontend/LoginExistingAccountScene.h"
-#include "profile/CatalogFiles.h"
 #include "profile/DivisionUnlockData.h"
 #include "net/realtime/UTF8String.h"
 #include "ui/ExtendedEditBox.h"
 #include "ui/Tab.h"
 #include "ui/TouchCaptureLayerColor.h"
 
-#ifndef CAMPAIGN_WORLD_DIR
-#error "CAMPAIGN_WORLD_DIR names the sample world"
-#endif
-
 namespace contractstest {
 namespace {
 
 using brigadetest::joined;
-constexpr int kMaxFrames = 60 * 120;
-constexpr auto kMaxRealTime = std::chrono::seconds(40);
-constexpr const char* kPassword = "plates-and-slots";
 
 std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
 
-class ManageDivisionsEndToEndTest : public ContractsTest {
+class ManageDivisionsEndToEndTest : public CampaignServerTest {
 protected:
-    ManageDivisionsEndToEndTest() {
-        java_.defineCipher();
-        char pattern[] = "/tmp/vosk-overview-XXXXXX";
-        if (::mkdtemp(pattern)) folder_ = pattern;
-        const std::string folder = folder_;
-        CatalogFiles::setCacheFolderProvider([folder] { return folder; });
-        java_.define(javanames::kGameActivity, "initProductInfoWithID", "([Ljava/lang/String;[Ljava/lang/String;)V");
-        java_.define(javanames::kGameActivity, "startInitialQueryOfIAP", "()V");
-    }
-    ~ManageDivisionsEndToEndTest() override {
-        ServerLib::purgeInstance();
-        local_.stop();
-        CatalogFiles::setCacheFolderProvider(nullptr);
-        if (!folder_.empty()) std::filesystem::remove_all(folder_);
-    }
-    void SetUp() override {
-        ServerLib::purgeInstance();
-        std::string error;
-        ASSERT_TRUE(local_.start(CAMPAIGN_WORLD_DIR, error)) << error;
-        ASSERT_TRUE(ServerLib::getInstance()->replaceServerAddress(LoginExistingAccountScene::kLiveServerType,
-                                                                   local_.address()));
-    }
-    void liveFrame() {
-        frame();
-        local_.poll();
-    }
-    bool until(const std::function<bool()>& done) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kMaxFrames && std::chrono::steady_clock::now() - start < kMaxRealTime; ++i) {
-            if (done()) return true;
-            liveFrame();
-        }
-        return done();
-    }
-    void settle(int n = 40) {
-        for (int i = 0; i < n; ++i) liveFrame();
-    }
-    void pass(double seconds) {
-        harness_.advance(seconds);
-        settle(4);
-    }
-    void snapshot(const std::string& name) {
-        std::filesystem::create_directories(CAMPAIGN_SNAPSHOT_DIR);
-        const std::string path = std::string(CAMPAIGN_SNAPSHOT_DIR) + "/" + name + ".png";
-        EXPECT_TRUE(harness_.snapshot(path)) << path;
-    }
-    MainMenuScene* logIn(const std::string& commander) {
-        const std::string email = commander + "@example.com";
-        EXPECT_EQ(local_.service().accounts().registerWithEmail(email, kPassword, commander), 1);
-        const std::string userId = local_.service().accounts().userIdOfCommander(commander);
-        local_.service().players()->setTutorialState(userId, 0);
-        harness_.runScene(LoginExistingAccountScene::scene());
-        LoginExistingAccountScene* screen = nullptr;
-        until([&] {
-            screen = dynamic_cast<LoginExistingAccountScene*>(
-                harness_.runningScene()->getChildByTag(LoginExistingAccountScene::kLayerTag));
-            return screen != nullptr;
-        });
-        if (!screen) return nullptr;
-        harness_.advance(1.0);
-        liveFrame();
-        EXPECT_TRUE(harness_.typeText(screen->getEmailBox(), email));
-        EXPECT_TRUE(harness_.typeText(screen->getPasswordBox(), kPassword, true));
-        MainMenuScene* scene = nullptr;
-        until([&] { return (scene = dynamic_cast<MainMenuScene*>(harness_.runningScene())) != nullptr; });
-        settle();
-        return scene;
-    }
     bool idle() const { return busyLayer() == nullptr; }
     // Taps a plate's button once the carousel has centred the plate.
     void tapOnPlate(ManageDivisionsLayer* overview, int plate, engine::Node* button) {
@@ -118,9 +38,6 @@ protected:
         auto* name = dynamic_cast<engine::LabelTTF*>(plate->getChildByTag(ManageDivisionsLayer::kNameLabelTag));
         return name ? name->getString() : "";
     }
-
-    std::string folder_;
-    LocalGameServer local_;
 };
 
 TEST_F(ManageDivisionsEndToEndTest, APlayerRenamesEditsAndBuysDivisions) {

@@ -1,0 +1,110 @@
+#pragma once
+
+// The campaign's screens against the development server on loopback with the
+// sample world, on the harness's manual clock: a new account logged in
+// through the real login screen. Every wait is bounded in frames and real
+// time; snapshots go to the build tree.
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "ContractsTestSupport.h"
+#include "LocalGameServer.h"
+#include "frontend/LoginExistingAccountScene.h"
+#include "ui/ExtendedEditBox.h"
+#include "profile/CatalogFiles.h"
+
+#ifndef CAMPAIGN_WORLD_DIR
+#error "CAMPAIGN_WORLD_DIR names the sample world"
+#endif
+
+namespace contractstest {
+
+class CampaignServerTest : public ContractsTest {
+protected:
+    static constexpr int kMaxFrames = 60 * 120;
+    static constexpr auto kMaxRealTime = std::chrono::seconds(40);
+    static constexpr const char* kPassword = "maps-and-pins";
+
+    CampaignServerTest() {
+        java_.defineCipher();
+        char pattern[] = "/tmp/vosk-campaign-XXXXXX";
+        if (::mkdtemp(pattern)) folder_ = pattern;
+        const std::string folder = folder_;
+        CatalogFiles::setCacheFolderProvider([folder] { return folder; });
+        java_.define(javanames::kGameActivity, "initProductInfoWithID", "([Ljava/lang/String;[Ljava/lang/String;)V");
+        java_.define(javanames::kGameActivity, "startInitialQueryOfIAP", "()V");
+    }
+    ~CampaignServerTest() override {
+        ServerLib::purgeInstance();
+        local_.stop();
+        CatalogFiles::setCacheFolderProvider(nullptr);
+        if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    }
+    void SetUp() override {
+        ServerLib::purgeInstance();
+        std::string error;
+        ASSERT_TRUE(local_.start(CAMPAIGN_WORLD_DIR, error)) << error;
+        ASSERT_TRUE(ServerLib::getInstance()->replaceServerAddress(LoginExistingAccountScene::kLiveServerType,
+                                                                   local_.address()));
+    }
+    devserver::ContractOperations& contracts() { return *local_.service().contracts(); }
+
+    void liveFrame() {
+        frame();
+        local_.poll();
+    }
+    bool until(const std::function<bool()>& done) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kMaxFrames && std::chrono::steady_clock::now() - start < kMaxRealTime; ++i) {
+            if (done()) return true;
+            liveFrame();
+        }
+        return done();
+    }
+    void settle(int n = 40) {
+        for (int i = 0; i < n; ++i) liveFrame();
+    }
+    void pass(double seconds) {
+        harness_.advance(seconds);
+        settle(4);
+    }
+    void snapshot(const std::string& name) {
+        std::filesystem::create_directories(CAMPAIGN_SNAPSHOT_DIR);
+        const std::string path = std::string(CAMPAIGN_SNAPSHOT_DIR) + "/" + name + ".png";
+        EXPECT_TRUE(harness_.snapshot(path)) << path;
+    }
+    // A new account in that tutorial state, logged in; its first screen up.
+    MainMenuScene* logIn(const std::string& commander, int tutorialState = 0, bool campaignCompleted = false) {
+        const std::string email = commander + "@example.com";
+        EXPECT_EQ(local_.service().accounts().registerWithEmail(email, kPassword, commander), 1);
+        userId_ = local_.service().accounts().userIdOfCommander(commander);
+        local_.service().players()->setTutorialState(userId_, tutorialState);
+        if (campaignCompleted) contracts().setCampaignCompleted(userId_);
+        harness_.runScene(LoginExistingAccountScene::scene());
+        LoginExistingAccountScene* screen = nullptr;
+        until([&] {
+            screen = dynamic_cast<LoginExistingAccountScene*>(
+                harness_.runningScene()->getChildByTag(LoginExistingAccountScene::kLayerTag));
+            return screen != nullptr;
+        });
+        if (!screen) return nullptr;
+        harness_.advance(1.0);
+        liveFrame();
+        EXPECT_TRUE(harness_.typeText(screen->getEmailBox(), email));
+        EXPECT_TRUE(harness_.typeText(screen->getPasswordBox(), kPassword, true));
+        MainMenuScene* scene = nullptr;
+        until([&] { return (scene = dynamic_cast<MainMenuScene*>(harness_.runningScene())) != nullptr; });
+        settle();
+        return scene;
+    }
+
+    std::string folder_;
+    std::string userId_;
+    LocalGameServer local_;
+};
+
+}  // namespace contractstest
