@@ -271,7 +271,12 @@ void ManageDivisionsEditLayer::OnRetrieveStatEnd(engine::Ref*) {
         call(cancelTarget_, cancelCallback_);
         return;
     }
+    // The rebuilt pool may sort differently: a brigade in flight keeps its
+    // identity, and one the reply removed is dropped nowhere.
+    const bool poolDrag = dragState_ == kPoolDrag && draggedIndex_ >= 0 && draggedIndex_ < static_cast<int>(pool_.size());
+    const int draggedId = poolDrag ? pool_[static_cast<std::size_t>(draggedIndex_)].progressId : 0;
     refreshBrigadeListing();
+    if (poolDrag) draggedIndex_ = poolIndexOf(draggedId);
     updateDivisionEditLayer();
 }
 

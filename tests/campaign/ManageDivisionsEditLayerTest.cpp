@@ -361,4 +361,24 @@ TEST_F(ManageDivisionsEditLayerTest, StatReplyDuringEditKeepsSlotsAndHandlesLoss
     EXPECT_EQ(parent_->cancels, 1);
 }
 
+TEST_F(ManageDivisionsEditLayerTest, AStatReplyDuringAPoolDragKeepsTheDraggedBrigade) {
+    ASSERT_TRUE(open());
+    // Pool order 202, 203, 201: pick up the first, then a reply renames it to
+    // the end of the order while it is in flight.
+    const engine::Point from = poolPlate(0), to = slotRow(2);
+    const int finger = harness_.touchDown(from);
+    for (int i = 1; i <= 4; ++i) {
+        harness_.touchMove(finger, {from.x + (to.x - from.x) * i / 8, from.y + (to.y - from.y) * i / 8});
+        harness_.step();
+    }
+    ASSERT_EQ(editor_->getDragState(), ManageDivisionsEditLayer::kPoolDrag);
+    const int dragged = editor_->getPool()[static_cast<std::size_t>(editor_->getDraggedIndex())].progressId;
+    PlayerProfile::sharedProfile().brigades[1].name = "Zz";
+    engine::NotificationCenter::getInstance()->postNotification("RetrieveStatEnd");
+    EXPECT_NE(editor_->getPool().front().progressId, dragged);
+    harness_.touchUp(finger, to);
+    harness_.advance(0.3);
+    EXPECT_EQ(slot(2), dragged);
+}
+
 }  // namespace
