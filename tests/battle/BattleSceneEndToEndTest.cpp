@@ -5,20 +5,11 @@
 // loop is bounded in frames and in real time. Snapshots go to the build tree.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
-#include <memory>
-
-#include "BattleSceneTestSupport.h"
+#include "ServerMatchTestSupport.h"
 #include "app/SettingsManager.h"
-#include "app/testing/FakeJavaBackend.h"
 #include "battle/BattleUnit.h"
 #include "battle/Doodad.h"
 #include "battle/UnitBanner.h"
-#include "devserver/DevServer.h"
-#include "devserver/ops/GameServerOptions.h"
-#include "devserver/ops/GameService.h"
-#include "devserver/ops/MatchOperations.h"
 #include "engine/Director.h"
 #include "engine/SpriteBatchNode.h"
 #include "net/game/ServerLib.h"
@@ -26,118 +17,11 @@
 namespace battletest {
 namespace {
 
-constexpr int kServerType = 2;
-
-// Pushes the battle from the get-match answer, as the lobby will.
-class Opener : public engine::Ref {
-public:
-    int returnCode = 0;
-    int answers = 0;
-    void onAnswer(engine::Ref* object) {
-        auto* op = static_cast<SentOperation*>(object);
-        ++answers;
-        returnCode = op->returnCode;
-    }
-    void onStats(engine::Ref* object) {
-        onAnswer(object);
-        PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(object);
-    }
-    void onMatch(engine::Ref* object) {
-        onAnswer(object);
-        auto* op = static_cast<SentOperation*>(object);
-        if (op->returnCode == 1) engine::Director::sharedDirector()->pushScene(BattleScene::scene(op));
-    }
-};
-
-class EndToEnd : public SceneTest {
+class EndToEnd : public ServerMatchTest {
 protected:
-    EndToEnd() : SceneTest(false) {}
-    void SetUp() override {
-        java_.defineCipher();
-        PlayerStatLayer::sharedLayer()->setPlayerID(0);
-        devserver::GameServerOptions options;
-        options.db = ":memory:";
-        options.world = BATTLE_WORLD_DIR;
-        std::string error;
-        ASSERT_TRUE(service_.open(options, error)) << error;
-        devserver::DevServerOptions transport;
-        transport.port = 0;
-        server_ = std::make_unique<devserver::DevServer>(service_.operations(), transport);
-        ASSERT_TRUE(server_->start());
-        ASSERT_TRUE(ServerLib::getInstance()->replaceServerAddress(kServerType, "127.0.0.1:" + std::to_string(server_->port())));
-        SettingsManager::sharedInstance()->setServerType(kServerType);
-        opener_ = new Opener();
-        // A scene below the battle, as the lobby would be.
-        harness().runScene(engine::Scene::create());
-    }
-    void TearDown() override {
-        ServerLib::purgeInstance();
-        if (server_) server_->stop();
-        if (opener_) opener_->release();
-    }
-
-    void frame() {
-        harness().step();
-        ServerLib::getInstance()->update();
-        server_->poll();
-    }
-    bool until(const std::function<bool()>& done) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < 60 * 60 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20); ++i) {
-            if (done()) return true;
-            frame();
-        }
-        return done();
-    }
-    bool answered(int before) {
-        return until([&] { return opener_->answers > before; });
-    }
-
-    void signIn() {
-        ServerLib* lib = ServerLib::getInstance();
-        int n = opener_->answers;
-        lib->callRegisterOperationWithCommanderName("", "marshal@example.com", "iron-and-marrow", opener_,
-                                                    engine::callfuncO_selector(&Opener::onAnswer));
-        ASSERT_TRUE(answered(n));
-        ASSERT_EQ(opener_->returnCode, 1);
-        n = opener_->answers;
-        lib->callLoginOperation("marshal@example.com", "iron-and-marrow", opener_, engine::callfuncO_selector(&Opener::onAnswer));
-        ASSERT_TRUE(answered(n));
-        ASSERT_EQ(opener_->returnCode, 1);
-        n = opener_->answers;
-        lib->callRetrieveStat(opener_, engine::callfuncO_selector(&Opener::onStats));
-        ASSERT_TRUE(answered(n));
-        ASSERT_EQ(opener_->returnCode, 1);
-        ASSERT_EQ(PlayerStatLayer::sharedLayer()->getPlayerID(),
-                  devserver::MatchOperations::playerIdOf(SettingsManager::sharedInstance()->ZKNUserId()));
-    }
-
-    // The battle of that match, pushed and through its loading steps.
-    BattleScene* openMatch(int matchId) {
-        const int n = opener_->answers;
-        ServerLib::getInstance()->callMatchGet(matchId, opener_, engine::callfuncO_selector(&Opener::onMatch));
-        if (!answered(n) || opener_->returnCode != 1) {
-            ADD_FAILURE() << "no match " << matchId;
-            return nullptr;
-        }
-        BattleScene* scene = nullptr;
-        until([&] {
-            engine::Scene* running = harness().runningScene();
-            scene = running ? dynamic_cast<BattleScene*>(running->getChildByTag(BattleScene::kLayerTag)) : nullptr;
-            return scene && scene->hasLoadedOnce();
-        });
-        if (!scene) ADD_FAILURE() << "no battle\n" << harness().dump();
-        return scene;
-    }
-
     engine::Point screenOfTile(BattleScene* scene, int x, int y) {
         return scene->getTerrainNode()->convertToWorldSpace(scene->positionCenterAt(x, y));
     }
-
-    FakeJavaBackend java_;
-    devserver::GameService service_;
-    std::unique_ptr<devserver::DevServer> server_;
-    Opener* opener_ = nullptr;
 };
 
 TEST_F(EndToEnd, AMatchFromTheServerLoadsPansAndZooms) {

@@ -106,6 +106,7 @@ protected:
         lib->callRetrieveStat(opener_, engine::callfuncO_selector(&Opener::onStats));
         ASSERT_TRUE(until([&] { return opener_->answers > n; }));
         ASSERT_EQ(opener_->returnCode, 1);
+        ASSERT_EQ(PlayerStatLayer::sharedLayer()->getPlayerID(), devserver::MatchOperations::playerIdOf(user()));
     }
     std::string user() { return SettingsManager::sharedInstance()->ZKNUserId(); }
     devserver::MatchOperations& matches() { return *service_.matches(); }
