@@ -44,14 +44,15 @@ TEST_F(ChatEndToEnd, AMessageIsSentTheAnswerComesByPushAndTheMenuCloses) {
     TacticalMenu* menu = enterMenu(scene);
     ASSERT_NE(menu, nullptr);
     ChatLayer* chat = menu->getChatLayer();
-    ASSERT_TRUE(chat->getRows().empty());
+    ASSERT_EQ(chat->getRows().size(), 1u);  // the match's "Good luck."
 
     ASSERT_TRUE(harness().typeText(menu->getEntryBox(), "Hold the ford", true));
     EXPECT_TRUE(KVGlobals::isBusyLayerOfFirstSceneParentVisible(menu));
-    EXPECT_TRUE(chat->getRows().empty());  // the row comes with the fetch
+    EXPECT_EQ(chat->getRows().size(), 1u);  // the row comes with the fetch
     ASSERT_TRUE(until([&] { return !KVGlobals::isBusyLayerOfFirstSceneParentVisible(menu); }));
-    ASSERT_EQ(chat->getRows().size(), 1u);
-    ASSERT_EQ(scene->getChatArray().size(), 1u);
+    ASSERT_EQ(chat->getRows().size(), 2u);
+    ASSERT_EQ(scene->getChatArray().size(), 2u);
+    EXPECT_EQ(scene->getChatArray()[0].messageId, 2);
     EXPECT_EQ(scene->getChatArray()[0].text, "Hold the ford");
     EXPECT_EQ(scene->getChatArray()[0].sender, scene->getOwnerFaction()->factionId);
     EXPECT_TRUE(menu->getEntryBox()->isEnabled());
@@ -59,8 +60,8 @@ TEST_F(ChatEndToEnd, AMessageIsSentTheAnswerComesByPushAndTheMenuCloses) {
     // The opponent answers; the phone's push brings the fetch, the row and the read mark.
     ASSERT_TRUE(service_.chat()->opponentSays(user(), 77, "Come and take it"));
     NativeCallbacks::youGotChatNotification(77);
-    ASSERT_TRUE(until([&] { return chat->getRows().size() == 2; }));
-    EXPECT_EQ(chat->getRows()[1]->getTag(), ChatLayer::kHeaderRowTag);
+    ASSERT_TRUE(until([&] { return chat->getRows().size() == 3; }));
+    EXPECT_EQ(chat->getRows()[2]->getTag(), ChatLayer::kHeaderRowTag);
     EXPECT_EQ(scene->getChatArray()[0].text, "Come and take it");
     ASSERT_TRUE(until([&] { return serverValue(77, 20) == 0; }));
     EXPECT_EQ(scene->getUnreadMessages(), 0);
