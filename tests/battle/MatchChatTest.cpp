@@ -24,6 +24,9 @@
 #include "ui/ExtendedEditBox.h"
 #include "ui/KVGlobals.h"
 #include "ui/MessageBox.h"
+#include "ui/TransitionDissolve.h"
+#include "campaign/CodexMenuLayer.h"
+#include "frontend/OptionsMenuLayer.h"
 
 namespace battletest {
 namespace {
@@ -388,33 +391,97 @@ TEST_F(MatchChat, ResignYesThenTheMenuPopsAndTheBattleShowsTheEnd) {
     EXPECT_FALSE(battle->isResigned());  // shown once
 }
 
-TEST_F(MatchChat, ResignationErrorsStayOrPopBothScenes) {
+TEST_F(MatchChat, FailedAnswersStayUnderTheirBoxOrPopBothScenes) {
+    using Handler = void (TacticalMenu::*)(engine::Ref*);
     struct Case {
+        const char* name;
+        Handler handler;
         short code;
         bool popsBoth;
     };
-    for (const Case& c : {Case{-101, false}, Case{-3, true}, Case{-2, true}, Case{-9, true}}) {
-        SCOPED_TRACE(c.code);
+    const Case cases[] = {
+        {"chat time-out", &TacticalMenu::OnMatchChat, -101, false},
+        {"chat other", &TacticalMenu::OnMatchChat, -9, false},
+        {"chat not found", &TacticalMenu::OnMatchChat, -2, true},
+        {"fetch not owned", &TacticalMenu::OnMatchChatGet, -3, true},
+        {"fetch other", &TacticalMenu::OnMatchChatGet, -9, false},
+        {"resign time-out", &TacticalMenu::OnMatchResign, -101, false},
+        {"resign not found", &TacticalMenu::OnMatchResign, -2, true},
+        {"resign other", &TacticalMenu::OnMatchResign, -9, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         BattleScene* battle = openBattle(match(Table()));
         ASSERT_NE(battle, nullptr);
         TacticalMenu* menu = openMenu(battle);
         ASSERT_NE(menu, nullptr);
-        engine::Scene* lobby = nullptr;
-        answer(&TacticalMenu::OnMatchResign, menu, c.code);
+        answer(c.handler, menu, c.code);
         ASSERT_NE(messageBox(), nullptr);
+        EXPECT_TRUE(KVGlobals::isBusyLayerOfFirstSceneParentVisible(menu));
         tapNode(messageBox()->getButton1());
         frames(2);
         if (c.popsBoth) {
-            lobby = harness().runningScene();
-            EXPECT_EQ(lobby->getChildByTag(BattleScene::kLayerTag), nullptr);
+            // Back to the screen that opened the battle.
+            EXPECT_EQ(harness().runningScene()->getChildByTag(BattleScene::kLayerTag), nullptr);
             EXPECT_EQ(runningMenu(), nullptr);
         } else {
             EXPECT_EQ(runningMenu(), menu);
             EXPECT_FALSE(KVGlobals::isBusyLayerOfFirstSceneParentVisible(menu));
+            EXPECT_TRUE(menu->getEntryBox()->isEnabled());
             engine::Director::sharedDirector()->popScenes(2);
             frames(2);
         }
     }
+}
+
+TEST_F(MatchChat, TheCodexAndOptionsComeWithTheDissolveAndTheBackKeyCloses) {
+    BattleScene* battle = openBattle(match(Table()));
+    ASSERT_NE(battle, nullptr);
+    // Built ahead of the chat view, behind the buttons once registered.
+    TacticalMenu* unentered = TacticalMenu::create(battle);
+    ASSERT_NE(unentered, nullptr);
+    EXPECT_EQ(unentered->getEntryBox()->getHandlerPriority(), TacticalMenu::kEntryBoxBuildPriority);
+
+    battle->openTacticalMenu();
+    frames(1);
+    EXPECT_NE(dynamic_cast<TransitionDissolve*>(harness().runningScene()), nullptr);
+    ASSERT_TRUE(until([&] { return runningMenu() != nullptr; }));
+    TacticalMenu* menu = runningMenu();
+    EXPECT_TRUE(menu->getEntryBox()->isEnabled());
+
+    const auto pushedLayer = [&] {
+        engine::Scene* running = harness().runningScene();
+        return running && !dynamic_cast<TransitionDissolve*>(running) ? running->getChildByTag(100) : nullptr;
+    };
+    tapNode(menu->getOptionsButton());
+    EXPECT_FALSE(menu->getEntryBox()->isEnabled());
+    EXPECT_NE(dynamic_cast<TransitionDissolve*>(harness().runningScene()), nullptr);
+    ASSERT_TRUE(until([&] { return dynamic_cast<OptionsMenuLayer*>(pushedLayer()) != nullptr; }));
+    EXPECT_TRUE(static_cast<OptionsMenuLayer*>(pushedLayer())->isBattle());
+    engine::Director::sharedDirector()->popScene();
+    ASSERT_TRUE(until([&] { return runningMenu() == menu; }));
+
+    tapNode(menu->getCodexButton());
+    ASSERT_TRUE(until([&] { return dynamic_cast<CodexMenuLayer*>(pushedLayer()) != nullptr; }));
+    engine::Director::sharedDirector()->popScene();
+    ASSERT_TRUE(until([&] { return runningMenu() == menu; }));
+
+    ASSERT_TRUE(harness().backKey());
+    ASSERT_TRUE(until([&] { return harness().runningScene() == battle->getParent(); }));
+}
+
+TEST_F(MatchChat, ARefreshKeepsEachMessagesKeyAsItsId) {
+    BattleScene* battle = openBattle(match(messages({{1, 1, "a"}})));
+    ASSERT_NE(battle, nullptr);
+    RT::Hashtable refreshed = match(messages({{2, 2, "b"}, {5, 1, "e"}}));
+    RT::Hashtable parameters;
+    parameters.put(RT::KeyObject<RT::nByte>(103), RT::ValueObject<RT::Hashtable>(refreshed));
+    answer(&BattleScene::onMatchGetRefresh, battle, 1, parameters);
+    ASSERT_EQ(battle->getChatArray().size(), 2u);
+    EXPECT_EQ(battle->getChatArray()[0].messageId, 5);
+    EXPECT_EQ(battle->getChatArray()[1].messageId, 2);
+    answer(&BattleScene::OnMatchChatGetSilent, battle, 1, chatReply(messages({{5, 1, "e"}}), 0));
+    EXPECT_EQ(battle->getChatArray().size(), 2u);
 }
 
 TEST_F(MatchChat, PictureOfTheMenuWithChatRows) {
