@@ -46,14 +46,14 @@ TEST_F(ChatEndToEnd, AMessageIsSentTheAnswerComesByPushAndTheMenuCloses) {
     ChatLayer* chat = menu->getChatLayer();
     ASSERT_EQ(chat->getRows().size(), 1u);  // the match's "Good luck."
 
-    ASSERT_TRUE(harness().typeText(menu->getEntryBox(), "Hold the ford", true));
+    ASSERT_TRUE(harness().typeText(menu->getEntryBox(), "Hold the gu\xC3\xA9", true));
     EXPECT_TRUE(KVGlobals::isBusyLayerOfFirstSceneParentVisible(menu));
     EXPECT_EQ(chat->getRows().size(), 1u);  // the row comes with the fetch
     ASSERT_TRUE(until([&] { return !KVGlobals::isBusyLayerOfFirstSceneParentVisible(menu); }));
     ASSERT_EQ(chat->getRows().size(), 2u);
     ASSERT_EQ(scene->getChatArray().size(), 2u);
     EXPECT_EQ(scene->getChatArray()[0].messageId, 2);
-    EXPECT_EQ(scene->getChatArray()[0].text, "Hold the ford");
+    EXPECT_EQ(scene->getChatArray()[0].text, "Hold the gu\xC3\xA9");
     EXPECT_EQ(scene->getChatArray()[0].sender, scene->getOwnerFaction()->factionId);
     EXPECT_TRUE(menu->getEntryBox()->isEnabled());
 
