@@ -326,6 +326,7 @@ void BattleScene::loadSequencePart6() {
     setLoadingProgress(nullptr, 100);
     initTutorialCategory();
     chat_ = match_.chat;
+    std::stable_sort(chat_.begin(), chat_.end(), ChatMessage::newestFirst);
     hideHUDButtons(0);
     updateGridState();
     if ((getMatchType() == 1 || getMatchType() == 5) && rewardPending_ && countdownLabel_) {
@@ -582,10 +583,6 @@ void BattleScene::OnInHouseAdRemovedWithPlayback(engine::Ref* /*object*/) {
 
 void BattleScene::OnInHouseAdRemovedWithoutPlayback(engine::Ref* /*object*/) { hideTouchCaptureLayer(); }
 
-void BattleScene::OnPushNotificationChat(engine::Ref* /*object*/) {
-    // The chat fetch comes with the match chat.
-}
-
 void BattleScene::resignPopCallback(engine::Ref* /*sender*/) {
     KVGlobals::removeBusyLayerFromFirstSceneParent(this);
     engine::Director::sharedDirector()->popScenes(2);
@@ -593,6 +590,8 @@ void BattleScene::resignPopCallback(engine::Ref* /*sender*/) {
 
 void BattleScene::onEnterTransitionDidFinish() {
     if (resigned_) {
+        // Shown once: coming back again (from the codex, say) repeats nothing.
+        resigned_ = false;
         matchStatus_ = 7;
         checkEndGameStatus();
         PlayerStatLayer::sharedLayer()->updateMatchWithNewStatus(matchId_, static_cast<MatchStatus>(7));

@@ -122,6 +122,16 @@ public:
     void playerResigned() { resigned_ = true; }
     void resignPopCallback(engine::Ref* sender);
 
+    // --- Chat (BattleSceneChat.cpp) ---
+    using ChatObject = ChatMessage;
+    static constexpr const char* kChatUpdatedSuccess = "ChatUpdatedSuccess";
+    void setUnreadMessages(int count) { unreadMessages_ = count; }
+    // A chat-get reply: the unread count, and the messages not yet held into
+    // both lists; then "ChatUpdatedSuccess".
+    void updateChatFromServer(engine::Ref* operation);
+    // Pushes the tactical menu over the battle with the dissolve.
+    void openTacticalMenu();
+
     // The six loading steps, one frame apart at the earliest.
     void loadSequencePart1();
     void loadSequencePart2();

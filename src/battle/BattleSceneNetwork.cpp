@@ -2,6 +2,7 @@
 // go out with make-turn, the second brigade with deploy-brigade; get-status
 // and get-refresh bring the match up to date. Every request covers the
 // screen with the busy layer until its answer has been handled.
+#include <algorithm>
 #include <ctime>
 
 #include "app/Localization.h"
@@ -67,10 +68,6 @@ void BattleScene::fetchChatWhenUnreadChanged(int unread) {
     if (unread == getUnreadMessages()) return;
     ServerLib::getInstance()->callMatchChatGet(getMatchID(), static_cast<int>(getChatArray().size()), this,
                                                engine::callfuncO_selector(&BattleScene::OnMatchChatGetSilent));
-}
-
-void BattleScene::OnMatchChatGetSilent(engine::Ref* /*operation*/) {
-    // The chat list is read with the match chat.
 }
 
 // The status, time and unread count of a turn reply; with `resolved` also
@@ -263,6 +260,7 @@ void BattleScene::onMatchGetRefresh(engine::Ref* operation) {
     setRoundNum(match.roundNumber);
     updateRoundLabel();
     chat_ = match.chat;
+    std::stable_sort(chat_.begin(), chat_.end(), ChatMessage::newestFirst);
     deltaChat_.clear();
     if (match.matchStatus == 3 || match.roundNumber != heldRound)
         if (Faction* owner = getOwnerFaction()) owner->latestRoundSeen = false;

@@ -7,16 +7,51 @@ BattleScreens::CodexScene& codex() {
     static BattleScreens::CodexScene make;
     return make;
 }
+BattleScreens::CodexMenuScene& codexMenu() {
+    static BattleScreens::CodexMenuScene make;
+    return make;
+}
+BattleScreens::OptionsScene& options() {
+    static BattleScreens::OptionsScene make;
+    return make;
+}
+void logMissing(const char* what) {
+    engine::platform::logf(engine::platform::LogLevel::Warn, "BattleScreens", "no %s screen registered", what);
+}
 }  // namespace
 
 void BattleScreens::setCodexScene(CodexScene make) { codex() = std::move(make); }
 
 engine::Scene* BattleScreens::codexScene(const engine::Size& size, int unitDataID, bool topBar) {
     if (!codex()) {
-        engine::platform::log(engine::platform::LogLevel::Warn, "BattleScreens", "no codex screen registered");
+        logMissing("codex");
         return nullptr;
     }
     return codex()(size, unitDataID, topBar);
 }
 
-void BattleScreens::reset() { codex() = nullptr; }
+void BattleScreens::setCodexMenuScene(CodexMenuScene make) { codexMenu() = std::move(make); }
+
+engine::Scene* BattleScreens::codexMenuScene(const engine::Size& size, bool topBar) {
+    if (!codexMenu()) {
+        logMissing("codex");
+        return nullptr;
+    }
+    return codexMenu()(size, topBar);
+}
+
+void BattleScreens::setOptionsScene(OptionsScene make) { options() = std::move(make); }
+
+engine::Scene* BattleScreens::optionsScene(const engine::Size& size, bool battle) {
+    if (!options()) {
+        logMissing("options");
+        return nullptr;
+    }
+    return options()(size, battle);
+}
+
+void BattleScreens::reset() {
+    codex() = nullptr;
+    codexMenu() = nullptr;
+    options() = nullptr;
+}

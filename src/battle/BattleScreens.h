@@ -8,7 +8,8 @@ namespace engine {
 class Scene;
 }
 
-// Screens of other folders that the battle pushes over itself (the codex);
+// Screens of other folders that the battle pushes over itself (the codex,
+// the options screen);
 // the folders that hold them also open the battle, so start-up registers
 // how to make each (StartupHooks). An unregistered one is logged and not
 // pushed.
@@ -19,6 +20,14 @@ public:
 
     static void setCodexScene(CodexScene make);
     static engine::Scene* codexScene(const engine::Size& size, int unitDataID, bool topBar);
+    // The codex at its unit list (the tactical menu's codex button).
+    using CodexMenuScene = std::function<engine::Scene*(const engine::Size& size, bool topBar)>;
+    static void setCodexMenuScene(CodexMenuScene make);
+    static engine::Scene* codexMenuScene(const engine::Size& size, bool topBar);
+    // The options screen; the battle flag gives it its close button.
+    using OptionsScene = std::function<engine::Scene*(const engine::Size& size, bool battle)>;
+    static void setOptionsScene(OptionsScene make);
+    static engine::Scene* optionsScene(const engine::Size& size, bool battle);
     // Forgets every registration (tests).
     static void reset();
 };

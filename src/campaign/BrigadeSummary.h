@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/Layer.h"
-#include "lobby/ListScroller.h"
+#include "ui/ListScroller.h"
 
 namespace engine {
 class LabelTTF;

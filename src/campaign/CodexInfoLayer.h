@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "lobby/ListScroller.h"
+#include "ui/ListScroller.h"
 #include "ui/ClippingLayer.h"
 
 class MenuWithPriority;

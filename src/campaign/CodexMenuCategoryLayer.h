@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "lobby/ListScroller.h"
+#include "ui/ListScroller.h"
 #include "ui/ClippingLayer.h"
 
 namespace engine {

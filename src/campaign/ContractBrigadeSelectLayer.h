@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/Callbacks.h"
-#include "lobby/ListScroller.h"
+#include "ui/ListScroller.h"
 #include "profile/Brigade.h"
 #include "ui/ClippingLayer.h"
 

@@ -5,7 +5,7 @@
 
 #include "engine/Geometry.h"
 #include "engine/Layer.h"
-#include "lobby/ListScroller.h"
+#include "ui/ListScroller.h"
 
 namespace RT {
 class Hashtable;

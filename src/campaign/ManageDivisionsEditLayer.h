@@ -4,7 +4,7 @@
 
 #include "engine/Callbacks.h"
 #include "engine/Layer.h"
-#include "lobby/ListScroller.h"
+#include "ui/ListScroller.h"
 #include "profile/Brigade.h"
 #include "profile/Division.h"
 

@@ -6,7 +6,7 @@
 #include "engine/Callbacks.h"
 #include "engine/EditBox.h"
 #include "engine/Layer.h"
-#include "lobby/ListScroller.h"
+#include "ui/ListScroller.h"
 #include "profile/Brigade.h"
 
 namespace engine {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/Layer.h"
-#include "lobby/ListScroller.h"
+#include "ui/ListScroller.h"
 #include "profile/Brigade.h"
 
 namespace engine {

@@ -7,7 +7,7 @@
 #include "engine/Color.h"
 #include "engine/Containers.h"
 #include "engine/Layer.h"
-#include "lobby/ListScroller.h"
+#include "ui/ListScroller.h"
 
 namespace engine {
 class Sprite;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/Layer.h"
-#include "lobby/ListScroller.h"
+#include "ui/ListScroller.h"
 
 class ClippingLayer;
 

@@ -8,7 +8,7 @@
 #include "engine/Ref.h"
 #include "frontend/StoreInfo.h"
 #include "frontend/StorePurchaseVerifier.h"
-#include "lobby/ListScroller.h"
+#include "ui/ListScroller.h"
 
 namespace engine {
 class Sprite;

@@ -5,7 +5,7 @@
 
 #include "engine/Callbacks.h"
 #include "engine/Layer.h"
-#include "lobby/ListScroller.h"
+#include "ui/ListScroller.h"
 #include "lobby/MultiplayerSelectFriendLayer.h"
 #include "profile/MatchSummary.h"
 

@@ -5,7 +5,7 @@
 
 #include "engine/Callbacks.h"
 #include "engine/Layer.h"
-#include "lobby/ListScroller.h"
+#include "ui/ListScroller.h"
 #include "profile/MultiplayerFriend.h"
 
 namespace engine {

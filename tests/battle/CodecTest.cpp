@@ -107,8 +107,9 @@ TEST(MatchTableCodec, OtherEntries) {
     EXPECT_EQ(m.matchId, 77);
     EXPECT_EQ(m.matchStatus, 3);
     ASSERT_EQ(m.chat.size(), 2u);
-    EXPECT_EQ(m.chat[0], (ChatMessage{1, "hello", 30}));
+    EXPECT_EQ(m.chat[0], (ChatMessage{1, "hello", 30, m.chat[0].fetchTime, 9}));
     EXPECT_EQ(m.chat[1].text, "second");
+    EXPECT_EQ(m.chat[1].messageId, 4);
     // Entries 1 to the table's size: the entry under 4 is never read.
     ASSERT_EQ(m.pendingOrders.size(), 3u);
     EXPECT_EQ(m.pendingOrders[0], (OrderEntry{5, 1, 4, 6, -1, -1, ""}));

@@ -9,7 +9,7 @@
 #include "engine/Scene.h"
 #include "engine/Touch.h"
 #include "engine/testing/Harness.h"
-#include "lobby/ListScroller.h"
+#include "ui/ListScroller.h"
 
 namespace {
 

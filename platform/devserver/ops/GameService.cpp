@@ -26,6 +26,8 @@ bool GameService::open(const GameServerOptions& options, std::string& error) {
         }
         matchOperations_ = std::make_unique<MatchOperations>(worldMatches_);
         matchOperations_->install(*operations_);
+        chatOperations_ = std::make_unique<ChatOperations>(*matchOperations_);
+        chatOperations_->install(*operations_);
         if (!worldPlayer_.load(options.world + "/player", &why)) {
             error = "cannot read the world's player: " + why;
             return false;

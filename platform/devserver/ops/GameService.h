@@ -5,6 +5,7 @@
 
 #include "devserver/ops/AccountStore.h"
 #include "devserver/ops/ArmyOperations.h"
+#include "devserver/ops/ChatOperations.h"
 #include "devserver/ops/ContractOperations.h"
 #include "devserver/ops/DivisionOperations.h"
 #include "devserver/ops/GameOperations.h"
@@ -34,6 +35,8 @@ public:
     const WorldCatalogs& world() const { return world_; }
     // The match operations; null without a world.
     MatchOperations* matches() { return matchOperations_.get(); }
+    // The matches' chat and resignation; null without a world.
+    ChatOperations* chat() { return chatOperations_.get(); }
     // The account requests; null without a world.
     PlayerOperations* players() { return playerOperations_.get(); }
     // The lobby's operations; null without a world lobby.
@@ -50,6 +53,7 @@ private:
     WorldCatalogs world_;
     WorldMatches worldMatches_;
     std::unique_ptr<MatchOperations> matchOperations_;
+    std::unique_ptr<ChatOperations> chatOperations_;
     WorldPlayer worldPlayer_;
     std::unique_ptr<PlayerOperations> playerOperations_;
     WorldLobby worldLobby_;

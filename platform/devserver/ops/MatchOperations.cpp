@@ -112,6 +112,18 @@ const RT::Hashtable* MatchOperations::matchTable(const std::string& userId, int 
     return it == plays_.end() ? nullptr : &it->second.table;
 }
 
+RT::Hashtable* MatchOperations::playTable(const std::string& userId, int matchId) {
+    Play* p = play(userId, matchId);
+    return p ? &p->table : nullptr;
+}
+
+std::vector<std::pair<std::string, RT::Hashtable*>> MatchOperations::copiesOf(int matchId) {
+    std::vector<std::pair<std::string, RT::Hashtable*>> copies;
+    for (auto& [key, p] : plays_)
+        if (key.second == matchId) copies.emplace_back(key.first, &p.table);
+    return copies;
+}
+
 void MatchOperations::makeTurn(const std::string& userId, const RT::Hashtable& parameters, short& returnCode,
                                RT::Hashtable& reply) {
     const int matchId = intParameter(parameters, kMatchIdOfTurn);

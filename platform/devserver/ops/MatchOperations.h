@@ -54,6 +54,11 @@ public:
     bool opponentPlays(const std::string& userId, int matchId);
     // The account's copy of the match table, or null before it first asked.
     const RT::Hashtable* matchTable(const std::string& userId, int matchId) const;
+    // The account's copy, made from the world file when it has none yet;
+    // null for a match the world does not hold.
+    RT::Hashtable* playTable(const std::string& userId, int matchId);
+    // Every account's copy of the match, by user id.
+    std::vector<std::pair<std::string, RT::Hashtable*>> copiesOf(int matchId);
 
     // Gives the account a match the world has no file for (one the lobby
     // made), played on with the turns of the world's match scriptMatchId.

@@ -109,6 +109,10 @@ void StartupHooks::install() {
     BattleScreens::setCodexScene([](const engine::Size& size, int unitDataID, bool topBar) {
         return CodexMenuLayer::scene(size, unitDataID, topBar);
     });
+    BattleScreens::setCodexMenuScene(
+        [](const engine::Size& size, bool topBar) { return CodexMenuLayer::scene(size, topBar); });
+    BattleScreens::setOptionsScene(
+        [](const engine::Size& size, bool battle) { return OptionsMenuLayer::sceneWithSize(size, battle); });
     SidebarScreens::registerScreen(
         PlayerStatLayer::PSLButtonMultiplayer,
         {[](const engine::Size&, const engine::Size&) -> engine::Node* { return MultiplayerLayer::create(-1); },

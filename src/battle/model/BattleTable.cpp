@@ -89,6 +89,11 @@ const RT::Hashtable& BattleTable::parameterTable(const RT::Hashtable& parameters
     return t ? *t : emptyTable();
 }
 
+int BattleTable::parameterInt(const RT::Hashtable& parameters, RT::nByte key) {
+    const RT::Object* v = parameters.getValue(RT::KeyObject<RT::nByte>(key));
+    return isScalar(v, RT::TypeCode::INTEGER) ? *v->elements<int>() : 0;
+}
+
 void BattleTable::putInt(RT::Hashtable& table, int key, int value) {
     table.put(RT::KeyObject<int>(key), RT::ValueObject<int>(value));
 }

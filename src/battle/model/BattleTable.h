@@ -31,6 +31,8 @@ public:
     static bool intKeyOf(const RT::Object& key, int& out);
     // A parameter of a reply (byte key), as a table; empty when absent.
     static const RT::Hashtable& parameterTable(const RT::Hashtable& parameters, RT::nByte key);
+    // The int under a reply's byte key; 0 when missing or of another type.
+    static int parameterInt(const RT::Hashtable& parameters, RT::nByte key);
 
     static void putInt(RT::Hashtable& table, int key, int value);
     static void putBool(RT::Hashtable& table, int key, bool value);

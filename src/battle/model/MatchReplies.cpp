@@ -17,3 +17,8 @@ TurnReply TurnReply::read(const RT::Hashtable& parameters) {
 StatusReply StatusReply::read(const RT::Hashtable& parameters) {
     return StatusReply{BattleTable::intAt(BattleTable::parameterTable(parameters, 103), 1)};
 }
+
+ChatReply ChatReply::read(const RT::Hashtable& parameters, long fetchTime) {
+    return ChatReply{MatchTable::readChat(BattleTable::parameterTable(parameters, 103), fetchTime),
+                     BattleTable::parameterInt(parameters, 105)};
+}

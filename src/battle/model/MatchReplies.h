@@ -1,5 +1,8 @@
 #pragma once
 
+#include <vector>
+
+#include "battle/model/MatchTable.h"
 #include "battle/model/RoundLog.h"
 #include "battle/model/RoundState.h"
 #include "net/realtime/Hashtable.h"
@@ -23,4 +26,13 @@ struct StatusReply {
     int matchStatus = 0;
 
     static StatusReply read(const RT::Hashtable& parameters);
+};
+
+// The answer to chat-get: the messages under 103 (a message table) and the
+// unread count under 105.
+struct ChatReply {
+    std::vector<ChatMessage> messages;
+    int unreadChatCount = 0;
+
+    static ChatReply read(const RT::Hashtable& parameters, long fetchTime);
 };

@@ -49,6 +49,21 @@ Faction MatchTable::readFaction(int factionId, const RT::Hashtable& t, int local
     return f;
 }
 
+std::vector<ChatMessage> MatchTable::readChat(const RT::Hashtable& messages, long fetchTime) {
+    std::vector<ChatMessage> chat;
+    for (unsigned i = 0; i < messages.size(); ++i) {
+        int id = 0;
+        if (!T::intKeyOf(messages.getKeyAt(i), id)) {
+            engine::platform::log(engine::platform::LogLevel::Warn, "MatchTable",
+                                  "a chat message whose key is not an int is skipped");
+            continue;
+        }
+        const RT::Hashtable& c = tableOrEmpty(messages[i]);
+        chat.push_back(ChatMessage{T::intAt(c, 2), T::stringAt(c, 3), T::intAt(c, 4), fetchTime, id});
+    }
+    return chat;
+}
+
 MatchTable MatchTable::read(const RT::Hashtable& t, int localPlayerId) {
     MatchTable m;
     m.mapName = T::stringAt(t, 1);
@@ -76,11 +91,7 @@ MatchTable MatchTable::read(const RT::Hashtable& t, int localPlayerId) {
     m.matchId = T::intAt(t, 8);
     m.currentRoundState = RoundState::read(T::tableAt(t, 9));
     m.matchStatus = T::intAt(t, 10);
-    const RT::Hashtable& chat = T::tableAt(t, 11);
-    for (unsigned i = 0; i < chat.size(); ++i) {
-        const RT::Hashtable& c = tableOrEmpty(chat[i]);
-        m.chat.push_back(ChatMessage{T::intAt(c, 2), T::stringAt(c, 3), T::intAt(c, 4)});
-    }
+    m.chat = readChat(T::tableAt(t, 11), static_cast<long>(engine::platform::wallSeconds()));
     m.previousRoundState = RoundState::read(T::tableAt(t, 12));
     m.roundLog = RoundLog::read(T::tableAt(t, 13));
     m.pendingOrders = OrdersTable::read(T::tableAt(t, 14));

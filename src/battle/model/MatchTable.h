@@ -13,11 +13,15 @@
 
 // One chat message of a match.
 struct ChatMessage {
-    int sender = 0;  // key 2
+    int sender = 0;  // key 2: the writer's faction id
     std::string text;
-    int age = 0;  // key 4
+    int age = 0;  // key 4: seconds since it was written, when fetched
+    long fetchTime = 0;  // wall-clock second it reached this client
+    int messageId = 0;  // its key in the server's table
 
     bool operator==(const ChatMessage&) const = default;
+    // The newest message leads every list.
+    static bool newestFirst(const ChatMessage& a, const ChatMessage& b) { return a.messageId > b.messageId; }
 };
 
 // The match table: the get-match reply's parameter 103, and the get-refresh
@@ -65,4 +69,8 @@ public:
     // is not a table.
     static MatchTable readReply(const RT::Hashtable& parameters, int localPlayerId);
     static Faction readFaction(int factionId, const RT::Hashtable& table, int localPlayerId);
+    // A message table (key 11, and the chat-get reply's 103): one message per
+    // entry, its key the message id, in the table's order; entries whose key
+    // is not an int are skipped (logged).
+    static std::vector<ChatMessage> readChat(const RT::Hashtable& messages, long fetchTime);
 };

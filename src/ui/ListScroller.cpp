@@ -1,4 +1,4 @@
-#include "lobby/ListScroller.h"
+#include "ui/ListScroller.h"
 
 #include "engine/Node.h"
 #include "engine/Platform.h"

@@ -1,0 +1,102 @@
+// The match chat and the tactical menu as a person uses them against the
+// development server: a message typed and sent, the opponent's answer
+// brought by a chat push, and a resignation.
+#include <gtest/gtest.h>
+
+#include "ServerMatchTestSupport.h"
+#include "app/NativeCallbacks.h"
+#include "battle/ChatLayer.h"
+#include "battle/TacticalMenu.h"
+#include "battle/model/BattleTable.h"
+#include "devserver/ops/ChatOperations.h"
+#include "ui/ExtendedEditBox.h"
+#include "ui/TransitionDissolve.h"
+
+namespace battletest {
+namespace {
+
+class ChatEndToEnd : public ServerMatchTest {
+protected:
+    TacticalMenu* runningMenu() {
+        engine::Scene* running = harness().runningScene();
+        return running ? dynamic_cast<TacticalMenu*>(running->getChildByTag(TacticalMenu::kLayerTag)) : nullptr;
+    }
+    // The server's copy of the match, as the account plays it.
+    int serverValue(int matchId, int key) {
+        const RT::Hashtable* table = matches().matchTable(user(), matchId);
+        return table ? BattleTable::intAt(*table, key) : -1;
+    }
+    // Into the menu from the battle's command phase, through the dissolve.
+    TacticalMenu* enterMenu(BattleScene* scene) {
+        EXPECT_TRUE(until([&] { return commandPhaseReady(scene); }));
+        scene->openTacticalMenu();
+        frame();
+        EXPECT_NE(dynamic_cast<TransitionDissolve*>(harness().runningScene()), nullptr);
+        EXPECT_TRUE(until([&] { return runningMenu() != nullptr; }));
+        return runningMenu();
+    }
+};
+
+TEST_F(ChatEndToEnd, AMessageIsSentTheAnswerComesByPushAndTheMenuCloses) {
+    signIn();
+    BattleScene* scene = openMatch(77);
+    ASSERT_NE(scene, nullptr);
+    TacticalMenu* menu = enterMenu(scene);
+    ASSERT_NE(menu, nullptr);
+    ChatLayer* chat = menu->getChatLayer();
+    ASSERT_EQ(chat->getRows().size(), 1u);  // the match's "Good luck."
+
+    ASSERT_TRUE(harness().typeText(menu->getEntryBox(), "Hold the gu\xC3\xA9", true));
+    EXPECT_TRUE(KVGlobals::isBusyLayerOfFirstSceneParentVisible(menu));
+    EXPECT_EQ(chat->getRows().size(), 1u);  // the row comes with the fetch
+    ASSERT_TRUE(until([&] { return !KVGlobals::isBusyLayerOfFirstSceneParentVisible(menu); }));
+    ASSERT_EQ(chat->getRows().size(), 2u);
+    ASSERT_EQ(scene->getChatArray().size(), 2u);
+    EXPECT_EQ(scene->getChatArray()[0].messageId, 2);
+    EXPECT_EQ(scene->getChatArray()[0].text, "Hold the gu\xC3\xA9");
+    EXPECT_EQ(scene->getChatArray()[0].sender, scene->getOwnerFaction()->factionId);
+    EXPECT_TRUE(menu->getEntryBox()->isEnabled());
+
+    // The opponent answers; the phone's push brings the fetch, the row and the read mark.
+    ASSERT_TRUE(service_.chat()->opponentSays(user(), 77, "Come and take it"));
+    NativeCallbacks::youGotChatNotification(77);
+    ASSERT_TRUE(until([&] { return chat->getRows().size() == 3; }));
+    EXPECT_EQ(chat->getRows()[2]->getTag(), ChatLayer::kHeaderRowTag);
+    EXPECT_EQ(scene->getChatArray()[0].text, "Come and take it");
+    ASSERT_TRUE(until([&] { return serverValue(77, 20) == 0; }));
+    EXPECT_EQ(scene->getUnreadMessages(), 0);
+
+    tapNode(menu->getCloseButton());
+    ASSERT_TRUE(until([&] { return harness().runningScene() == scene->getParent(); }));
+}
+
+TEST_F(ChatEndToEnd, ResignYesPopsTheMenuAndTheBattleRunsAgainResigned) {
+    signIn();
+    // A friend's match (type 2): match 77's table under its own id.
+    RT::Hashtable table = *matches().playTable(user(), 77);
+    BattleTable::putInt(table, 8, 9077);
+    BattleTable::putInt(table, 21, 2);
+    matches().hold(user(), 9077, table, 77);
+    BattleScene* scene = openMatch(9077);
+    ASSERT_NE(scene, nullptr);
+    TacticalMenu* menu = enterMenu(scene);
+    ASSERT_NE(menu, nullptr);
+
+    tapNode(menu->getResignButton());
+    ASSERT_NE(messageBox(), nullptr);
+    tapNode(messageBox()->getButton2());
+    // Resigned while the menu goes; the battle, running again, shows the end once.
+    bool sawResigned = false;
+    ASSERT_TRUE(until([&] {
+        sawResigned = sawResigned || scene->isResigned();
+        return harness().runningScene() == scene->getParent();
+    }));
+    EXPECT_TRUE(sawResigned);
+    EXPECT_FALSE(scene->isResigned());
+    EXPECT_EQ(scene->getMatchStatus(), 7);
+    EXPECT_TRUE(scene->isMatchOver());
+    EXPECT_EQ(serverValue(9077, 10), 7);
+}
+
+}  // namespace
+}  // namespace battletest
