@@ -9,6 +9,7 @@
 #include "engine/Touch.h"
 #include "net/game/ServerLib.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/TouchCaptureLayerColor.h"
 
 void LobbyScreenParts::Callback::operator()(engine::Ref* sender) const {
     if (target && selector) (target->*selector)(sender);
@@ -60,4 +61,15 @@ void LobbyScreenParts::addBackground(engine::Node* screen, const engine::Size& s
     if (picture.width > 0 && picture.height > 0)
         background->setScale(size.width / picture.width, size.height / picture.height);
     screen->addChild(background, z);
+}
+
+TouchCaptureLayerColor* LobbyScreenParts::addDimLayer(engine::Node* screen, int priority, int z) {
+    TouchCaptureLayerColor* layer = TouchCaptureLayerColor::create();
+    layer->setHandlerPriority(priority);
+    layer->setOpacity(0);
+    layer->setVisible(false);
+    layer->setTouchEnabled(false);
+    layer->setColor({0, 0, 0});
+    screen->addChild(layer, z);
+    return layer;
 }

@@ -13,10 +13,12 @@ class Ref;
 class Sprite;
 class Touch;
 }  // namespace engine
+class TouchCaptureLayerColor;
 
 // The pieces the lobby's screens and popups are made of: the parent's
 // callbacks, the sprite buttons' hit test and pressed look, a delayed call,
-// the match-list request, and the full-screen backdrop beside the sidebar.
+// the match-list request, and the full-screen backdrop and dim layer beside
+// the sidebar.
 class LobbyScreenParts {
 public:
     // A parent's handler. The target is not retained: it is the parent.
@@ -45,4 +47,6 @@ public:
     static engine::Size screenSize();
     // The lobby's backdrop stretched over the screen.
     static void addBackground(engine::Node* screen, const engine::Size& size, int z);
+    // A black layer over the screen, clear, hidden and not yet taking touches.
+    static TouchCaptureLayerColor* addDimLayer(engine::Node* screen, int priority, int z);
 };

@@ -17,16 +17,6 @@ using Parts = LobbyScreenParts;
 
 }  // namespace
 
-MultiplayerAddFriendLayer* MultiplayerAddFriendLayer::create() {
-    auto* layer = new MultiplayerAddFriendLayer();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
-
 bool MultiplayerAddFriendLayer::init() {
     if (!Layer::init() || !initFrame()) return false;
     const float s = uiScale_;

@@ -13,7 +13,7 @@
 // key: cancel.
 class MultiplayerAddFriendLayer : public CommanderNamePopup {
 public:
-    static MultiplayerAddFriendLayer* create();
+    ENGINE_CREATE_FUNC(MultiplayerAddFriendLayer)
     bool init() override;
 
     // The callback target is not retained: it is the parent.

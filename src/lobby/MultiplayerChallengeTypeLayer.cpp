@@ -16,16 +16,6 @@ using Parts = LobbyScreenParts;
 
 }  // namespace
 
-MultiplayerChallengeTypeLayer* MultiplayerChallengeTypeLayer::create() {
-    auto* layer = new MultiplayerChallengeTypeLayer();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
-
 bool MultiplayerChallengeTypeLayer::init() {
     if (!Layer::init() || !initFrame()) return false;
     const float s = uiScale_;

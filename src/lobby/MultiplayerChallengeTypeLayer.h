@@ -14,7 +14,7 @@
 // -251. Back key: cancel.
 class MultiplayerChallengeTypeLayer : public CommanderNamePopup {
 public:
-    static MultiplayerChallengeTypeLayer* create();
+    ENGINE_CREATE_FUNC(MultiplayerChallengeTypeLayer)
     bool init() override;
 
     // Callback targets are not retained: they are the parent.

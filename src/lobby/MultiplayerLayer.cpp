@@ -206,13 +206,7 @@ bool MultiplayerLayer::initWithMatch(int matchIDToOpen) {
         tabX -= 1.1f * tabWidth;
     }
 
-    dissolveLayer_ = TouchCaptureLayerColor::create();
-    dissolveLayer_->setHandlerPriority(kDissolvePriority);
-    dissolveLayer_->setOpacity(0);
-    dissolveLayer_->setVisible(false);
-    dissolveLayer_->setTouchEnabled(false);
-    dissolveLayer_->setColor({0, 0, 0});
-    addChild(dissolveLayer_, kDissolveZ);
+    dissolveLayer_ = LobbyScreenParts::addDimLayer(this, kDissolvePriority, kDissolveZ);
 
     setTouchEnabled(true);
     const float side = kTileSide * s;

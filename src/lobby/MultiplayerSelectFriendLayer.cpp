@@ -192,13 +192,7 @@ bool MultiplayerSelectFriendLayer::initWithType(OpponentType mode, const std::st
     picker_->setEditDivisionTappedCallback(this, nullptr);
     addChild(picker_, 10);
 
-    dimLayer_ = TouchCaptureLayerColor::create();
-    dimLayer_->setHandlerPriority(kDimPriority);
-    dimLayer_->setOpacity(0);
-    dimLayer_->setVisible(false);
-    dimLayer_->setTouchEnabled(false);
-    dimLayer_->setColor({0, 0, 0});
-    addChild(dimLayer_, 80);
+    dimLayer_ = LobbyScreenParts::addDimLayer(this, kDimPriority, 80);
 
     scroller_.setBounds(H - T - 10 * s, 10 * s);
     setTouchEnabled(true);
