@@ -1,17 +1,10 @@
 #include "lobby/MultiplayerAddFriendLayer.h"
 
 #include "app/Localization.h"
-#include "app/SettingsManager.h"
-#include "engine/Director.h"
 #include "engine/LabelTTF.h"
-#include "engine/Scale9Sprite.h"
 #include "engine/Sprite.h"
-#include "engine/TextureCache.h"
 #include "engine/Touch.h"
-#include "engine/TouchDispatcher.h"
-#include "lobby/MultiplayerChallengeTypeLayer.h"
 #include "ui/ExtendedEditBox.h"
-#include "ui/KVGlobals.h"
 
 namespace {
 
@@ -20,47 +13,15 @@ constexpr engine::Color3B kWhite{255, 255, 255};
 
 std::string text(const char* key) { return Localization()("Multiplayer", key, nullptr); }
 
-void showImage(engine::Sprite* sprite, const char* file) {
-    if (!sprite) return;
-    if (engine::Texture2D* texture = engine::TextureCache::sharedTextureCache()->addImage(file))
-        sprite->setTexture(texture);
-}
-
-bool inside(const engine::Touch* touch, const engine::Node* node) {
-    if (!node || !node->getParent()) return false;
-    return node->boundingBox().containsPoint(node->getParent()->convertToNodeSpace(touch->getLocation()));
-}
+using Parts = LobbyScreenParts;
 
 }  // namespace
 
-MultiplayerAddFriendLayer* MultiplayerAddFriendLayer::create() {
-    auto* layer = new MultiplayerAddFriendLayer();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
-
-MultiplayerAddFriendLayer::~MultiplayerAddFriendLayer() {
-    removeAllChildren();
-    engine::TextureCache::sharedTextureCache()->removeUnusedTextures();
-}
-
 bool MultiplayerAddFriendLayer::init() {
-    if (!Layer::init()) return false;
-    uiScale_ = SettingsManager::sharedInstance()->getDeviceBasedUIScale();
+    if (!Layer::init() || !initFrame()) return false;
     const float s = uiScale_;
-    engine::Sprite* backing = engine::Sprite::create("popup_frame_square.png");
-    if (!backing) return false;
-    const engine::Size size = backing->getContentSize();
-    backing->setPosition(size.width / 2, size.height / 2);
-    addChild(backing, 0);
-    setContentSize(size);
-    ignoreAnchorPointForPosition(false);
+    const engine::Size size = getContentSize();
     trackedTouch_ = nullptr;
-    enabled_ = true;
     addEnabled_ = false;
 
     float titleY = 0.9f * size.height;
@@ -83,24 +44,7 @@ bool MultiplayerAddFriendLayer::init() {
         addChild(addButton_, 20);
     }
 
-    engine::Scale9Sprite* field = engine::Scale9Sprite::create("multiplayer_challenge_commanderName_field.png");
-    if (!field) return false;
-    nameBox_ = ExtendedEditBox::create({168 * s, 22 * s}, field);
-    if (!nameBox_) return false;
-    nameBox_->setAnchorPoint({0.5f, 0.5f});
-    nameBox_->setPosition(size.width / 2, 0.55f * size.height);
-    nameBox_->setFontColor(kWhite);
-    nameBox_->setPlaceHolder("    " + text("CommanderName"));
-    nameBox_->setPlaceholderFontColor(kGrey);
-    nameBox_->setText("");
-    nameBox_->setMaxLength(kMaxNameLength);
-    nameBox_->setReturnType(engine::kKeyboardReturnTypeGo);
-    nameBox_->setInputMode(engine::kEditBoxInputModeSingleLine);
-    nameBox_->setAutoCorrectType(1);
-    nameBox_->setHandlerPriority(kNameBoxPriority);
-    nameBox_->setDelegate(this);
-    addChild(nameBox_, 20);
-
+    if (!initNameBox(168, size.width / 2, 0.55f * size.height)) return false;
     setTouchEnabled(true);
     setKeypadEnabled(true);
     return true;
@@ -108,27 +52,6 @@ bool MultiplayerAddFriendLayer::init() {
 
 void MultiplayerAddFriendLayer::setOKCallback(engine::Ref* target, engine::SEL_CallFuncO selector) {
     ok_ = {target, selector};
-}
-void MultiplayerAddFriendLayer::setCancelCallback(engine::Ref* target, engine::SEL_CallFuncO selector) {
-    cancel_ = {target, selector};
-}
-
-std::string MultiplayerAddFriendLayer::getFriendName() const {
-    return nameBox_ ? MultiplayerChallengeTypeLayer::cleanName(nameBox_->getText()) : std::string();
-}
-
-void MultiplayerAddFriendLayer::call(const Callback& callback) {
-    if (callback.target && callback.selector) (callback.target->*callback.selector)(this);
-}
-
-void MultiplayerAddFriendLayer::disable() {
-    enabled_ = false;
-    if (nameBox_) nameBox_->setEnabled(false);
-}
-
-void MultiplayerAddFriendLayer::cancelBtnTapped() {
-    disable();
-    call(cancel_);
 }
 
 void MultiplayerAddFriendLayer::addFriendTapped() {
@@ -140,20 +63,16 @@ void MultiplayerAddFriendLayer::addFriendTapped() {
 }
 
 void MultiplayerAddFriendLayer::editBoxTextChanged(engine::EditBox* /*box*/, const std::string& changed) {
-    showImage(addButton_, "addFriend_btn.png");
-    addEnabled_ = !MultiplayerChallengeTypeLayer::cleanName(changed).empty();
+    Parts::setSpriteImage(addButton_, "addFriend_btn.png");
+    addEnabled_ = !cleanName(changed).empty();
     if (addButton_) addButton_->setColor(addEnabled_ ? kWhite : kGrey);
 }
 
 void MultiplayerAddFriendLayer::editBoxReturn(engine::EditBox* /*box*/) {
     if (!nameBox_) return;
-    const std::string cleaned = MultiplayerChallengeTypeLayer::cleanName(nameBox_->getText());
+    const std::string cleaned = cleanName(nameBox_->getText());
     nameBox_->setText(cleaned);
     if (nameBox_->isClosedByReturn() && !cleaned.empty() && enabled_) addFriendTapped();
-}
-
-void MultiplayerAddFriendLayer::registerWithTouchDispatcher() {
-    engine::Director::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
 }
 
 bool MultiplayerAddFriendLayer::ccTouchBegan(engine::Touch* touch, engine::Event* event) {
@@ -166,20 +85,22 @@ bool MultiplayerAddFriendLayer::ccTouchBegan(engine::Touch* touch, engine::Event
 
 void MultiplayerAddFriendLayer::ccTouchMoved(engine::Touch* touch, engine::Event* /*event*/) {
     if (touch != trackedTouch_ || !enabled_) return;
-    showImage(cancelButton_, inside(touch, cancelButton_) ? "cancel_btn_selected.png" : "cancel_btn.png");
+    Parts::setSpriteImage(cancelButton_,
+                          Parts::inside(touch, cancelButton_) ? "cancel_btn_selected.png" : "cancel_btn.png");
     if (addEnabled_)
-        showImage(addButton_, inside(touch, addButton_) ? "addFriend_btn_selected.png" : "addFriend_btn.png");
+        Parts::setSpriteImage(addButton_,
+                              Parts::inside(touch, addButton_) ? "addFriend_btn_selected.png" : "addFriend_btn.png");
 }
 
 void MultiplayerAddFriendLayer::ccTouchEnded(engine::Touch* touch, engine::Event* event) {
     if (touch != trackedTouch_) return;
     engine::RefPtr<MultiplayerAddFriendLayer> keep(this);
     if (enabled_) {
-        if (inside(touch, cancelButton_))
+        if (Parts::inside(touch, cancelButton_))
             cancelBtnTapped();
-        else if (addEnabled_ && inside(touch, addButton_))
+        else if (addEnabled_ && Parts::inside(touch, addButton_))
             addFriendTapped();
-        else if (inside(touch, nameBox_))
+        else if (Parts::inside(touch, nameBox_))
             nameBox_->setFocus();
     }
     ccTouchCancelled(touch, event);
@@ -188,14 +109,6 @@ void MultiplayerAddFriendLayer::ccTouchEnded(engine::Touch* touch, engine::Event
 void MultiplayerAddFriendLayer::ccTouchCancelled(engine::Touch* touch, engine::Event* /*event*/) {
     if (touch != trackedTouch_) return;
     trackedTouch_ = nullptr;
-    if (inside(touch, cancelButton_)) showImage(cancelButton_, "cancel_btn.png");
-    if (addEnabled_ && inside(touch, addButton_)) showImage(addButton_, "addFriend_btn.png");
-}
-
-bool MultiplayerAddFriendLayer::keyBackClicked() {
-    if (enabled_) {
-        engine::RefPtr<MultiplayerAddFriendLayer> keep(this);
-        cancelBtnTapped();
-    }
-    return true;
+    if (Parts::inside(touch, cancelButton_)) Parts::setSpriteImage(cancelButton_, "cancel_btn.png");
+    if (addEnabled_ && Parts::inside(touch, addButton_)) Parts::setSpriteImage(addButton_, "addFriend_btn.png");
 }

@@ -2,14 +2,9 @@
 
 #include "app/FacebookWrapper.h"
 #include "app/Localization.h"
-#include "app/SettingsManager.h"
-#include "engine/Director.h"
 #include "engine/LabelTTF.h"
-#include "engine/Scale9Sprite.h"
 #include "engine/Sprite.h"
-#include "engine/TextureCache.h"
 #include "engine/Touch.h"
-#include "engine/TouchDispatcher.h"
 #include "ui/ExtendedEditBox.h"
 #include "ui/KVGlobals.h"
 
@@ -17,54 +12,14 @@ namespace {
 
 std::string text(const char* key) { return Localization()("Multiplayer", key, nullptr); }
 
-void showImage(engine::Sprite* sprite, const char* file) {
-    if (!sprite) return;
-    if (engine::Texture2D* texture = engine::TextureCache::sharedTextureCache()->addImage(file))
-        sprite->setTexture(texture);
-}
-
-bool inside(const engine::Touch* touch, const engine::Node* node) {
-    if (!node || !node->getParent()) return false;
-    return node->boundingBox().containsPoint(node->getParent()->convertToNodeSpace(touch->getLocation()));
-}
+using Parts = LobbyScreenParts;
 
 }  // namespace
 
-MultiplayerChallengeTypeLayer* MultiplayerChallengeTypeLayer::create() {
-    auto* layer = new MultiplayerChallengeTypeLayer();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
-
-MultiplayerChallengeTypeLayer::~MultiplayerChallengeTypeLayer() {
-    removeAllChildren();
-    engine::TextureCache::sharedTextureCache()->removeUnusedTextures();
-}
-
-std::string MultiplayerChallengeTypeLayer::cleanName(const std::string& text) {
-    std::string cleaned;
-    for (char c : text)
-        if (c != '\r' && c != '\n') cleaned += c;
-    KVGlobals::trim(cleaned, " \t\r\n");
-    return cleaned;
-}
-
 bool MultiplayerChallengeTypeLayer::init() {
-    if (!Layer::init()) return false;
-    uiScale_ = SettingsManager::sharedInstance()->getDeviceBasedUIScale();
+    if (!Layer::init() || !initFrame()) return false;
     const float s = uiScale_;
-    engine::Sprite* backing = engine::Sprite::create("popup_frame_square.png");
-    if (!backing) return false;
-    const engine::Size size = backing->getContentSize();
-    backing->setPosition(size.width / 2, size.height / 2);
-    addChild(backing, 0);
-    setContentSize(size);
-    ignoreAnchorPointForPosition(false);
-    enabled_ = true;
+    const engine::Size size = getContentSize();
 
     engine::LabelTTF* title = engine::LabelTTF::create(text("NewChallenge"), "nextel.ttf", 22 * s);
     title->setAnchorPoint({0.5f, 1});
@@ -96,24 +51,7 @@ bool MultiplayerChallengeTypeLayer::init() {
         addChild(facebookButton_, 20);
     }
 
-    engine::Scale9Sprite* field = engine::Scale9Sprite::create("multiplayer_challenge_commanderName_field.png");
-    if (!field) return false;
-    nameBox_ = ExtendedEditBox::create({170 * s, 22 * s}, field);
-    if (!nameBox_) return false;
-    nameBox_->setAnchorPoint({0.5f, 0.5f});
-    nameBox_->setPosition(size.width / 2, 0.63f * size.height);
-    nameBox_->setFontColor({255, 255, 255});
-    nameBox_->setPlaceHolder("    " + text("CommanderName"));
-    nameBox_->setPlaceholderFontColor({166, 166, 166});
-    nameBox_->setText("");
-    nameBox_->setMaxLength(kMaxNameLength);
-    nameBox_->setReturnType(engine::kKeyboardReturnTypeGo);
-    nameBox_->setInputMode(engine::kEditBoxInputModeSingleLine);
-    nameBox_->setAutoCorrectType(1);
-    nameBox_->setHandlerPriority(kNameBoxPriority);
-    nameBox_->setDelegate(this);
-    addChild(nameBox_, 20);
-
+    if (!initNameBox(170, size.width / 2, 0.63f * size.height)) return false;
     setTouchEnabled(true);
     setKeypadEnabled(true);
     return true;
@@ -127,27 +65,6 @@ void MultiplayerChallengeTypeLayer::setZKNCallback(engine::Ref* target, engine::
 }
 void MultiplayerChallengeTypeLayer::setFacebookCallback(engine::Ref* target, engine::SEL_CallFuncO selector) {
     facebook_ = {target, selector};
-}
-void MultiplayerChallengeTypeLayer::setCancelCallback(engine::Ref* target, engine::SEL_CallFuncO selector) {
-    cancel_ = {target, selector};
-}
-
-std::string MultiplayerChallengeTypeLayer::getOpponentName() const {
-    return nameBox_ ? cleanName(nameBox_->getText()) : std::string();
-}
-
-void MultiplayerChallengeTypeLayer::call(const Callback& callback) {
-    if (callback.target && callback.selector) (callback.target->*callback.selector)(this);
-}
-
-void MultiplayerChallengeTypeLayer::disable() {
-    enabled_ = false;
-    if (nameBox_) nameBox_->setEnabled(false);
-}
-
-void MultiplayerChallengeTypeLayer::cancelBtnTapped() {
-    disable();
-    call(cancel_);
 }
 
 void MultiplayerChallengeTypeLayer::zknBtnTapped() {
@@ -192,10 +109,6 @@ void MultiplayerChallengeTypeLayer::editBoxReturn(engine::EditBox* /*box*/) {
 
 void MultiplayerChallengeTypeLayer::editBoxTextChanged(engine::EditBox* /*box*/, const std::string& /*text*/) {}
 
-void MultiplayerChallengeTypeLayer::registerWithTouchDispatcher() {
-    engine::Director::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
-}
-
 bool MultiplayerChallengeTypeLayer::ccTouchBegan(engine::Touch* touch, engine::Event* event) {
     ccTouchMoved(touch, event);
     return true;
@@ -203,35 +116,29 @@ bool MultiplayerChallengeTypeLayer::ccTouchBegan(engine::Touch* touch, engine::E
 
 void MultiplayerChallengeTypeLayer::ccTouchMoved(engine::Touch* touch, engine::Event* /*event*/) {
     if (!enabled_) return;
-    showImage(cancelButton_, inside(touch, cancelButton_) ? "cancel_btn_selected.png" : "cancel_btn.png");
-    showImage(friendsButton_, inside(touch, friendsButton_) ? "ZKNFriendBtn_Selected.png" : "ZKNFriendBtn.png");
-    showImage(facebookButton_,
-              inside(touch, facebookButton_) ? "FacebookFriendBtn_Selected.png" : "FacebookFriendBtn.png");
+    Parts::setSpriteImage(cancelButton_,
+                          Parts::inside(touch, cancelButton_) ? "cancel_btn_selected.png" : "cancel_btn.png");
+    Parts::setSpriteImage(friendsButton_,
+                          Parts::inside(touch, friendsButton_) ? "ZKNFriendBtn_Selected.png" : "ZKNFriendBtn.png");
+    Parts::setSpriteImage(facebookButton_, Parts::inside(touch, facebookButton_) ? "FacebookFriendBtn_Selected.png"
+                                                                                 : "FacebookFriendBtn.png");
 }
 
 void MultiplayerChallengeTypeLayer::ccTouchEnded(engine::Touch* touch, engine::Event* /*event*/) {
     if (!enabled_) return;
     engine::RefPtr<MultiplayerChallengeTypeLayer> keep(this);
-    if (inside(touch, cancelButton_)) {
-        showImage(cancelButton_, "cancel_btn.png");
+    if (Parts::inside(touch, cancelButton_)) {
+        Parts::setSpriteImage(cancelButton_, "cancel_btn.png");
         cancelBtnTapped();
-    } else if (inside(touch, friendsButton_)) {
-        showImage(friendsButton_, "ZKNFriendBtn.png");
+    } else if (Parts::inside(touch, friendsButton_)) {
+        Parts::setSpriteImage(friendsButton_, "ZKNFriendBtn.png");
         zknBtnTapped();
-    } else if (inside(touch, facebookButton_)) {
-        showImage(facebookButton_, "FacebookFriendBtn.png");
+    } else if (Parts::inside(touch, facebookButton_)) {
+        Parts::setSpriteImage(facebookButton_, "FacebookFriendBtn.png");
         facebookBtnTapped();
-    } else if (inside(touch, nameBox_)) {
+    } else if (Parts::inside(touch, nameBox_)) {
         nameBox_->setFocus();
     }
 }
 
 void MultiplayerChallengeTypeLayer::ccTouchCancelled(engine::Touch* /*touch*/, engine::Event* /*event*/) {}
-
-bool MultiplayerChallengeTypeLayer::keyBackClicked() {
-    if (enabled_) {
-        engine::RefPtr<MultiplayerChallengeTypeLayer> keep(this);
-        cancelBtnTapped();
-    }
-    return true;
-}

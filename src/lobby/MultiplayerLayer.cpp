@@ -25,6 +25,7 @@
 #include "engine/TextureCache.h"
 #include "engine/Touch.h"
 #include "engine/TouchDispatcher.h"
+#include "lobby/LobbyScreenParts.h"
 #include "lobby/MultiplayerChallengeTypeLayer.h"
 #include "net/game/SentOperation.h"
 #include "net/game/ServerLib.h"
@@ -60,12 +61,6 @@ const std::map<int, std::pair<const char*, const char*>>& buttonImages() {
         {KVGlobals::kMatchRowViewTag, {"ViewBtn.png", "ViewBtn_selected.png"}},
     };
     return images;
-}
-
-void showImage(engine::Sprite* sprite, const char* file) {
-    if (!sprite) return;
-    if (engine::Texture2D* texture = engine::TextureCache::sharedTextureCache()->addImage(file))
-        sprite->setTexture(texture);
 }
 
 engine::Size imageSize(const char* file) {
@@ -136,9 +131,9 @@ bool MultiplayerLayer::initWithMatch(int matchIDToOpen) {
     matchToOpen_ = matchIDToOpen;
     uiScale_ = SettingsManager::sharedInstance()->getDeviceBasedUIScale();
     const float s = uiScale_;
-    const engine::Size window = engine::Director::sharedDirector()->getWinSize();
-    width_ = window.width - PlayerStatLayer::sharedLayer()->getContentSize().width;
-    height_ = window.height;
+    const engine::Size screen = LobbyScreenParts::screenSize();
+    width_ = screen.width;
+    height_ = screen.height;
     const float W = width_;
     const float H = height_;
     setContentSize({W, H});
@@ -147,12 +142,7 @@ bool MultiplayerLayer::initWithMatch(int matchIDToOpen) {
         (*list)->retain();
     }
 
-    if (engine::Sprite* background = engine::Sprite::create("MainLayerBG.png")) {
-        background->setPosition(W / 2, H / 2);
-        const engine::Size size = background->getContentSize();
-        if (size.width > 0 && size.height > 0) background->setScale(W / size.width, H / size.height);
-        addChild(background, 0);
-    }
+    LobbyScreenParts::addBackground(this, {W, H}, 0);
 
     topBar_ = engine::Sprite::create("TopBarBG.png");
     if (!topBar_) return false;
@@ -216,13 +206,7 @@ bool MultiplayerLayer::initWithMatch(int matchIDToOpen) {
         tabX -= 1.1f * tabWidth;
     }
 
-    dissolveLayer_ = TouchCaptureLayerColor::create();
-    dissolveLayer_->setHandlerPriority(kDissolvePriority);
-    dissolveLayer_->setOpacity(0);
-    dissolveLayer_->setVisible(false);
-    dissolveLayer_->setTouchEnabled(false);
-    dissolveLayer_->setColor({0, 0, 0});
-    addChild(dissolveLayer_, kDissolveZ);
+    dissolveLayer_ = LobbyScreenParts::addDimLayer(this, kDissolvePriority, kDissolveZ);
 
     setTouchEnabled(true);
     const float side = kTileSide * s;
@@ -361,9 +345,8 @@ void MultiplayerLayer::challengeTapped(engine::Ref* /*sender*/) {
 
 void MultiplayerLayer::refreshMatchesCanTimeout(engine::Ref* /*sender*/) {
     busy(text("UpdatingMatches"));
-    ServerLib::getInstance()->callMatchMakingGameListRefresh(
-        PlayerStatLayer::sharedLayer()->getMatchSummariesServerTime(), this,
-        engine::callfuncO_selector(&MultiplayerLayer::OnMatchMakingGameListCanTimeout));
+    LobbyScreenParts::requestMatchList(
+        this, engine::callfuncO_selector(&MultiplayerLayer::OnMatchMakingGameListCanTimeout));
 }
 
 void MultiplayerLayer::OnMatchMakingGameListCanTimeout(engine::Ref* operation) {
@@ -373,10 +356,8 @@ void MultiplayerLayer::OnMatchMakingGameListCanTimeout(engine::Ref* operation) {
             PlayerStatLayer::sharedLayer()->storeDataFromMatchMakingGameListRefresh(operation);
             KVGlobals::removeBusyLayerFromFirstSceneParent(this);
             return;
-        case ServerLib::kTimeoutReturnCode: showBox(KVGlobals::getTimeOutMessage(), done); return;
-        case ServerLib::kSessionRefusedReturnCode:
-            showBox(text("Menus", "TokenInvalid"), engine::callfuncO_selector(&MultiplayerLayer::returnToLoginScene));
-            return;
+        case ServerLib::kTimeoutReturnCode: showTimeOut(); return;
+        case ServerLib::kSessionRefusedReturnCode: showTokenInvalid(); return;
         default:
             KVGlobals::messageBox(this, text("ErrorRetrievingMatchList"), "OkBtn.png", "OkBtn_selected.png", this, done);
             return;
@@ -394,6 +375,14 @@ void MultiplayerLayer::showBox(const std::string& words, engine::SEL_CallFuncO h
     KVGlobals::messageBox(this, words, "OkBtn.png", "OkBtn_selected.png", this, handler);
 }
 
+void MultiplayerLayer::showTimeOut() {
+    showBox(KVGlobals::getTimeOutMessage(), engine::callfuncO_selector(&MultiplayerLayer::removeBusyLayerFromRunningScene));
+}
+
+void MultiplayerLayer::showTokenInvalid() {
+    showBox(text("Menus", "TokenInvalid"), engine::callfuncO_selector(&MultiplayerLayer::returnToLoginScene));
+}
+
 void MultiplayerLayer::promptForRow(const std::string& key, engine::SEL_CallFuncO yes) {
     busy("", false);
     const std::string words =
@@ -406,29 +395,24 @@ void MultiplayerLayer::promptForRow(const std::string& key, engine::SEL_CallFunc
 void MultiplayerLayer::tapAt(engine::Touch* touch) {
     engine::Array* lists[4] = {acceptButtons_, declineButtons_, retractButtons_, viewButtons_};
     for (int kind = 0; kind < 4; ++kind) {
-        const std::vector<engine::Ref*>& buttons = lists[kind]->items();
-        for (std::size_t i = 0; i < buttons.size(); ++i) {
-            auto* button = dynamic_cast<engine::Sprite*>(buttons[i]);
-            if (!button || !button->isRunning() || !button->getParent()) continue;
-            if (!button->boundingBox().containsPoint(button->getParent()->convertToNodeSpace(touch->getLocation())))
-                continue;
-            if (i >= shownMatches_.size()) return;
-            selectedMatch_ = shownMatches_[i];
-            switch (kind) {
-                case 0:
-                    fadeInSelectFriendLayer(OpponentTypeAccept, selectedMatch_.opponentName, selectedMatch_.requestId);
-                    return;
-                case 1:
-                    promptForRow("DeclineMatchPrompt", engine::callfuncO_selector(&MultiplayerLayer::onDeclineMatchPrompt));
-                    return;
-                case 2:
-                    promptForRow("RetractMatchPrompt", engine::callfuncO_selector(&MultiplayerLayer::onRetractMatchPrompt));
-                    return;
-                default:
-                    promptForRow(isFinishedOrViewable(selectedMatch_.status) ? "ViewBattlePrompt" : "EnterBattlePrompt",
-                                 engine::callfuncO_selector(&MultiplayerLayer::onBattleMatchPrompt));
-                    return;
-            }
+        std::size_t i = 0;
+        if (!LobbyScreenParts::buttonAt(touch, lists[kind], &i)) continue;
+        if (i >= shownMatches_.size()) return;
+        selectedMatch_ = shownMatches_[i];
+        switch (kind) {
+            case 0:
+                fadeInSelectFriendLayer(OpponentTypeAccept, selectedMatch_.opponentName, selectedMatch_.requestId);
+                return;
+            case 1:
+                promptForRow("DeclineMatchPrompt", engine::callfuncO_selector(&MultiplayerLayer::onDeclineMatchPrompt));
+                return;
+            case 2:
+                promptForRow("RetractMatchPrompt", engine::callfuncO_selector(&MultiplayerLayer::onRetractMatchPrompt));
+                return;
+            default:
+                promptForRow(isFinishedOrViewable(selectedMatch_.status) ? "ViewBattlePrompt" : "EnterBattlePrompt",
+                             engine::callfuncO_selector(&MultiplayerLayer::onBattleMatchPrompt));
+                return;
         }
     }
 }
@@ -452,37 +436,24 @@ void MultiplayerLayer::onBattleMatchPrompt(engine::Ref* /*box*/) {
 }
 
 void MultiplayerLayer::OnMatchMakingGameDecline(engine::Ref* operation) {
-    statisticsStale_ = true;
-    const auto refresh = engine::callfuncO_selector(&MultiplayerLayer::refreshMatches);
-    switch (static_cast<SentOperation*>(operation)->returnCode) {
-        case 1: refreshMatches(); return;
-        case ServerLib::kTimeoutReturnCode:
-            showBox(KVGlobals::getTimeOutMessage(), engine::callfuncO_selector(&MultiplayerLayer::removeBusyLayerFromRunningScene));
-            return;
-        case ServerLib::kSessionRefusedReturnCode:
-            showBox(text("Menus", "TokenInvalid"), engine::callfuncO_selector(&MultiplayerLayer::returnToLoginScene));
-            return;
-        case -2:
-        case -3: showBox(text("ErrorRetractMatchNotFound"), refresh); return;
-        default: showBox(text("ErrorDeclineMatch"), refresh); return;
-    }
+    onRowAnswer(operation, "ErrorDeclineMatch", nullptr);
 }
 
 void MultiplayerLayer::OnMatchMakingGameRetract(engine::Ref* operation) {
+    onRowAnswer(operation, "ErrorRetractMatch", "ErrorRetractMatchRetractTimer");
+}
+
+void MultiplayerLayer::onRowAnswer(engine::Ref* operation, const char* failedKey, const char* tooSoonKey) {
     statisticsStale_ = true;
     const auto refresh = engine::callfuncO_selector(&MultiplayerLayer::refreshMatches);
     switch (static_cast<SentOperation*>(operation)->returnCode) {
         case 1: refreshMatches(); return;
-        case ServerLib::kTimeoutReturnCode:
-            showBox(KVGlobals::getTimeOutMessage(), engine::callfuncO_selector(&MultiplayerLayer::removeBusyLayerFromRunningScene));
-            return;
-        case ServerLib::kSessionRefusedReturnCode:
-            showBox(text("Menus", "TokenInvalid"), engine::callfuncO_selector(&MultiplayerLayer::returnToLoginScene));
-            return;
+        case ServerLib::kTimeoutReturnCode: showTimeOut(); return;
+        case ServerLib::kSessionRefusedReturnCode: showTokenInvalid(); return;
         case -2:
         case -3: showBox(text("ErrorRetractMatchNotFound"), refresh); return;
-        case -4: showBox(text("ErrorRetractMatchRetractTimer"), refresh); return;
-        default: showBox(text("ErrorRetractMatch"), refresh); return;
+        case -4: showBox(text(tooSoonKey ? tooSoonKey : failedKey), refresh); return;
+        default: showBox(text(failedKey), refresh); return;
     }
 }
 
@@ -508,12 +479,8 @@ void MultiplayerLayer::OnMatchGet(engine::Ref* operation) {
                 keepBattle(battle);
             return;
         }
-        case ServerLib::kTimeoutReturnCode:
-            showBox(KVGlobals::getTimeOutMessage(), engine::callfuncO_selector(&MultiplayerLayer::removeBusyLayerFromRunningScene));
-            return;
-        case ServerLib::kSessionRefusedReturnCode:
-            showBox(text("Menus", "TokenInvalid"), engine::callfuncO_selector(&MultiplayerLayer::returnToLoginScene));
-            return;
+        case ServerLib::kTimeoutReturnCode: showTimeOut(); return;
+        case ServerLib::kSessionRefusedReturnCode: showTokenInvalid(); return;
         case -2: showBox(text("ErrorMatchNotFound"), refresh); return;
         case -3: showBox(text("ErrorMatchNotOwned"), refresh); return;
         default: showBox(text("ErrorRetrievingMatch"), refresh); return;
@@ -569,8 +536,7 @@ void MultiplayerLayer::returnToLoginScene(engine::Ref* /*box*/) { KVGlobals::ret
 void MultiplayerLayer::refreshMatches(engine::Ref* /*sender*/) {
     busy(text("UpdatingMatches"));
     ++pendingReplies_;
-    ServerLib::getInstance()->callMatchMakingGameListRefresh(PlayerStatLayer::sharedLayer()->getMatchSummariesServerTime(),
-                                                             this, engine::callfuncO_selector(&MultiplayerLayer::OnMatchMakingGameList));
+    LobbyScreenParts::requestMatchList(this, engine::callfuncO_selector(&MultiplayerLayer::OnMatchMakingGameList));
     if (statisticsStale_) {
         statisticsStale_ = false;
         ++pendingReplies_;
@@ -597,13 +563,9 @@ void MultiplayerLayer::OnMatchMakingGameList(engine::Ref* operation) {
         case ServerLib::kTimeoutReturnCode:
             // Sent again until an answer comes.
             ++pendingReplies_;
-            ServerLib::getInstance()->callMatchMakingGameListRefresh(
-                PlayerStatLayer::sharedLayer()->getMatchSummariesServerTime(), this,
-                engine::callfuncO_selector(&MultiplayerLayer::OnMatchMakingGameList));
+            LobbyScreenParts::requestMatchList(this, engine::callfuncO_selector(&MultiplayerLayer::OnMatchMakingGameList));
             return;
-        case ServerLib::kSessionRefusedReturnCode:
-            showBox(text("Menus", "TokenInvalid"), engine::callfuncO_selector(&MultiplayerLayer::returnToLoginScene));
-            return;
+        case ServerLib::kSessionRefusedReturnCode: showTokenInvalid(); return;
         default:
             KVGlobals::messageBox(this, text("ErrorRetrievingMatchList"), "OkBtn.png", "OkBtn_selected.png", this,
                                   engine::callfuncO_selector(&MultiplayerLayer::removeBusyLayerFromRunningScene));
@@ -619,9 +581,7 @@ void MultiplayerLayer::OnRetrieveStat(engine::Ref* operation) {
             ++pendingReplies_;
             ServerLib::getInstance()->callRetrieveStat(this, engine::callfuncO_selector(&MultiplayerLayer::OnRetrieveStat));
             return;
-        case ServerLib::kSessionRefusedReturnCode:
-            showBox(text("Menus", "TokenInvalid"), engine::callfuncO_selector(&MultiplayerLayer::returnToLoginScene));
-            return;
+        case ServerLib::kSessionRefusedReturnCode: showTokenInvalid(); return;
         default: break;
     }
     refreshDone();
@@ -642,11 +602,8 @@ void MultiplayerLayer::OnMatchConcluded(engine::Ref* /*object*/) { statisticsSta
 void MultiplayerLayer::fadeInSelectFriendLayer(OpponentType mode, const std::string& name, int requestId) {
     if (selectFriendLayer_) return;
     stopActionByTag(kDissolveActionTag);
-    engine::Action* sequence = runAction(engine::Sequence::create(
-        engine::CallFunc::create(this, engine::callfunc_selector(&MultiplayerLayer::showDissolve)),
-        engine::DelayTime::create(kFade),
-        engine::CallFunc::create(this, engine::callfunc_selector(&MultiplayerLayer::midTransitionToSelectFriendLayer))));
-    sequence->setTag(kDissolveActionTag);
+    runDissolveStep(engine::callfunc_selector(&MultiplayerLayer::showDissolve),
+                    engine::callfunc_selector(&MultiplayerLayer::midTransitionToSelectFriendLayer));
     selectFriendLayer_ = MultiplayerSelectFriendLayer::create(mode, name, requestId);
     if (selectFriendLayer_) {
         selectFriendLayer_->setVisible(false);
@@ -662,11 +619,8 @@ void MultiplayerLayer::fadeInSelectFriendLayer(OpponentType mode, const std::str
 
 void MultiplayerLayer::midTransitionToSelectFriendLayer() {
     if (selectFriendLayer_) selectFriendLayer_->setVisible(true);
-    engine::Action* sequence = runAction(engine::Sequence::create(
-        engine::CallFunc::create(this, engine::callfunc_selector(&MultiplayerLayer::hideDissolve)),
-        engine::DelayTime::create(kFade),
-        engine::CallFunc::create(this, engine::callfunc_selector(&MultiplayerLayer::endTransitionToSelectFriendLayer))));
-    sequence->setTag(kDissolveActionTag);
+    runDissolveStep(engine::callfunc_selector(&MultiplayerLayer::hideDissolve),
+                    engine::callfunc_selector(&MultiplayerLayer::endTransitionToSelectFriendLayer));
     dissolveLayer_->setTouchEnabled(false);
 }
 
@@ -674,11 +628,8 @@ void MultiplayerLayer::endTransitionToSelectFriendLayer() {}
 
 void MultiplayerLayer::fadeOutSelectFriendLayer() {
     stopActionByTag(kDissolveActionTag);
-    engine::Action* sequence = runAction(engine::Sequence::create(
-        engine::CallFunc::create(this, engine::callfunc_selector(&MultiplayerLayer::showDissolve)),
-        engine::DelayTime::create(kFade),
-        engine::CallFunc::create(this, engine::callfunc_selector(&MultiplayerLayer::midTransitionFromSelectFriendLayer))));
-    sequence->setTag(kDissolveActionTag);
+    runDissolveStep(engine::callfunc_selector(&MultiplayerLayer::showDissolve),
+                    engine::callfunc_selector(&MultiplayerLayer::midTransitionFromSelectFriendLayer));
     dissolveLayer_->setHandlerPriority(kDissolvePriority);
     dissolveLayer_->setTouchEnabled(true);
 }
@@ -688,28 +639,30 @@ void MultiplayerLayer::midTransitionFromSelectFriendLayer() {
         removeChild(selectFriendLayer_, true);
         selectFriendLayer_ = nullptr;
     }
-    engine::Action* sequence = runAction(engine::Sequence::create(
-        engine::CallFunc::create(this, engine::callfunc_selector(&MultiplayerLayer::hideDissolve)),
-        engine::DelayTime::create(kFade),
-        engine::CallFunc::create(this, engine::callfunc_selector(&MultiplayerLayer::endTransitionFromSelectFriendLayer))));
-    sequence->setTag(kDissolveActionTag);
+    runDissolveStep(engine::callfunc_selector(&MultiplayerLayer::hideDissolve),
+                    engine::callfunc_selector(&MultiplayerLayer::endTransitionFromSelectFriendLayer));
 }
 
 void MultiplayerLayer::endTransitionFromSelectFriendLayer() { dissolveLayer_->setTouchEnabled(false); }
 
-void MultiplayerLayer::showDissolve() {
-    for (engine::LayerColor* tile : dissolveTiles_) {
-        tile->stopAllActions();
-        tile->runAction(engine::Sequence::create(engine::DelayTime::create(static_cast<float>(std::rand() % 15) * 0.01f),
-                                                 engine::Show::create()));
-    }
+void MultiplayerLayer::runDissolveStep(engine::SEL_CallFunc tiles, engine::SEL_CallFunc next) {
+    engine::Action* sequence = runAction(engine::Sequence::create(
+        engine::CallFunc::create(this, tiles), engine::DelayTime::create(kFade), engine::CallFunc::create(this, next)));
+    sequence->setTag(kDissolveActionTag);
 }
 
-void MultiplayerLayer::hideDissolve() {
+void MultiplayerLayer::showDissolve() { flipDissolveTiles(true); }
+
+void MultiplayerLayer::hideDissolve() { flipDissolveTiles(false); }
+
+void MultiplayerLayer::flipDissolveTiles(bool show) {
+    // Each tile at its own moment, so that the screen dissolves.
     for (engine::LayerColor* tile : dissolveTiles_) {
         tile->stopAllActions();
-        tile->runAction(engine::Sequence::create(engine::DelayTime::create(static_cast<float>(std::rand() % 15) * 0.01f),
-                                                 engine::Hide::create()));
+        engine::FiniteTimeAction* flip = show ? static_cast<engine::FiniteTimeAction*>(engine::Show::create())
+                                              : static_cast<engine::FiniteTimeAction*>(engine::Hide::create());
+        tile->runAction(engine::Sequence::create(
+            engine::DelayTime::create(static_cast<float>(std::rand() % 15) * 0.01f), flip));
     }
 }
 
@@ -732,33 +685,22 @@ void MultiplayerLayer::closeChallengePopup() {
 }
 
 void MultiplayerLayer::onSelectChallengeTypeNamed(engine::Ref* /*popup*/) {
-    if (!challengePopup_) return;
-    chosenMode_ = OpponentTypeNamed;
-    chosenName_ = challengePopup_->getOpponentName();
-    closeChallengePopup();
-    runAction(engine::Sequence::create(
-        engine::DelayTime::create(kFade),
-        engine::CallFunc::create(this, engine::callfunc_selector(&MultiplayerLayer::openChosenOpponentChoice))));
+    if (challengePopup_) chooseOpponent(OpponentTypeNamed, challengePopup_->getOpponentName());
 }
 
 void MultiplayerLayer::onSelectChallengeTypeZKN(engine::Ref* /*popup*/) {
-    if (!challengePopup_) return;
-    chosenMode_ = OpponentTypeAccountFriends;
-    chosenName_.clear();
-    closeChallengePopup();
-    runAction(engine::Sequence::create(
-        engine::DelayTime::create(kFade),
-        engine::CallFunc::create(this, engine::callfunc_selector(&MultiplayerLayer::openChosenOpponentChoice))));
+    if (challengePopup_) chooseOpponent(OpponentTypeAccountFriends, "");
 }
 
 void MultiplayerLayer::onSelectChallengeTypeFacebook(engine::Ref* /*popup*/) {
-    if (!challengePopup_) return;
-    chosenMode_ = OpponentTypeFacebookFriends;
-    chosenName_.clear();
+    if (challengePopup_) chooseOpponent(OpponentTypeFacebookFriends, "");
+}
+
+void MultiplayerLayer::chooseOpponent(OpponentType mode, const std::string& name) {
+    chosenMode_ = mode;
+    chosenName_ = name;
     closeChallengePopup();
-    runAction(engine::Sequence::create(
-        engine::DelayTime::create(kFade),
-        engine::CallFunc::create(this, engine::callfunc_selector(&MultiplayerLayer::openChosenOpponentChoice))));
+    LobbyScreenParts::callLater(this, kFade, engine::callfunc_selector(&MultiplayerLayer::openChosenOpponentChoice));
 }
 
 void MultiplayerLayer::openChosenOpponentChoice() {
@@ -773,9 +715,7 @@ void MultiplayerLayer::onSelectChallengeTypeCancel(engine::Ref* /*popup*/) {
     if (!challengePopup_) return;
     closeChallengePopup();
     dissolveLayer_->runAction(engine::FadeTo::create(kFade, 0));
-    runAction(engine::Sequence::create(
-        engine::DelayTime::create(kFade),
-        engine::CallFunc::create(this, engine::callfunc_selector(&MultiplayerLayer::endCloseChallengeTypeLayer))));
+    LobbyScreenParts::callLater(this, kFade, engine::callfunc_selector(&MultiplayerLayer::endCloseChallengeTypeLayer));
 }
 
 void MultiplayerLayer::endCloseChallengeTypeLayer() {
@@ -836,12 +776,7 @@ bool MultiplayerLayer::inTouchArea(const engine::Touch* touch) const {
 
 engine::Sprite* MultiplayerLayer::getTappedButton(engine::Touch* touch) const {
     for (engine::Array* list : {acceptButtons_, declineButtons_, retractButtons_, viewButtons_})
-        for (engine::Ref* entry : list->items()) {
-            auto* button = dynamic_cast<engine::Sprite*>(entry);
-            if (!button || !button->isRunning() || !button->getParent()) continue;
-            if (button->boundingBox().containsPoint(button->getParent()->convertToNodeSpace(touch->getLocation())))
-                return button;
-        }
+        if (engine::Sprite* button = LobbyScreenParts::buttonAt(touch, list)) return button;
     return nullptr;
 }
 
@@ -849,14 +784,14 @@ void MultiplayerLayer::highlightButton(engine::Sprite* button) {
     if (!button) return;
     const auto found = buttonImages().find(button->getTag());
     if (found == buttonImages().end()) return;
-    showImage(button, found->second.second);
+    LobbyScreenParts::setSpriteImage(button, found->second.second);
     pressed_.push_back(button);
 }
 
 void MultiplayerLayer::unhighlightAllButtons() {
     for (engine::Sprite* button : pressed_) {
         const auto found = buttonImages().find(button->getTag());
-        if (found != buttonImages().end()) showImage(button, found->second.first);
+        if (found != buttonImages().end()) LobbyScreenParts::setSpriteImage(button, found->second.first);
     }
     pressed_.clear();
 }

@@ -161,8 +161,13 @@ private:
     MultiplayerLayer();
     bool inTouchArea(const engine::Touch* touch) const;
     void tapAt(engine::Touch* touch);
+    // A decline or a retract answered: the list again, or the error of its
+    // code; -4 (retracted too soon) has its own text only for a retract.
+    void onRowAnswer(engine::Ref* operation, const char* failedKey, const char* tooSoonKey);
     void promptForRow(const std::string& key, engine::SEL_CallFuncO yes);
     void showBox(const std::string& text, engine::SEL_CallFuncO handler);
+    void showTimeOut();
+    void showTokenInvalid();
     void busy(const std::string& text, bool animation = true);
     void refreshDone();
     void pushBattle(engine::Scene* battle);
@@ -172,6 +177,12 @@ private:
     bool isOnRunningScene() const;
     void pushKeptBattleWhenRunning(float elapsed);
     void closeChallengePopup();
+    // Remembers the choice and opens it once the popup has faded.
+    void chooseOpponent(OpponentType mode, const std::string& name);
+    // The tiles' step, then the next step a fade later; tagged so that a new
+    // transition stops it.
+    void runDissolveStep(engine::SEL_CallFunc tiles, engine::SEL_CallFunc next);
+    void flipDissolveTiles(bool show);
 
     float uiScale_ = 1;
     float width_ = 0;

@@ -19,6 +19,7 @@
 #include "engine/TextureCache.h"
 #include "engine/Touch.h"
 #include "engine/TouchDispatcher.h"
+#include "lobby/LobbyScreenParts.h"
 #include "lobby/MultiplayerAddFriendLayer.h"
 #include "lobby/MultiplayerSelectDivisionLayer.h"
 #include "net/game/SentOperation.h"
@@ -60,12 +61,6 @@ void tint(engine::Node* node, const engine::Color3B& colour) {
     if (auto* sprite = dynamic_cast<engine::Sprite*>(node)) sprite->setColor(colour);
 }
 
-void showImage(engine::Sprite* sprite, const char* file) {
-    if (!sprite) return;
-    if (engine::Texture2D* texture = engine::TextureCache::sharedTextureCache()->addImage(file))
-        sprite->setTexture(texture);
-}
-
 }  // namespace
 
 MultiplayerSelectFriendLayer::MultiplayerSelectFriendLayer()
@@ -93,9 +88,9 @@ bool MultiplayerSelectFriendLayer::initWithType(OpponentType mode, const std::st
     if (!Layer::init()) return false;
     uiScale_ = SettingsManager::sharedInstance()->getDeviceBasedUIScale();
     const float s = uiScale_;
-    const engine::Size window = engine::Director::sharedDirector()->getWinSize();
-    width_ = window.width - PlayerStatLayer::sharedLayer()->getContentSize().width;
-    height_ = window.height;
+    const engine::Size screen = LobbyScreenParts::screenSize();
+    width_ = screen.width;
+    height_ = screen.height;
     const float W = width_;
     const float H = height_;
     setContentSize({W, H});
@@ -107,12 +102,7 @@ bool MultiplayerSelectFriendLayer::initWithType(OpponentType mode, const std::st
     if (engine::Texture2D* row = engine::TextureCache::sharedTextureCache()->addImage("MultiplayerMatchesBG.png"))
         rowWidth_ = row->getContentSize().width;
 
-    if (engine::Sprite* background = engine::Sprite::create("MainLayerBG.png")) {
-        background->setPosition(W / 2, H / 2);
-        const engine::Size size = background->getContentSize();
-        if (size.width > 0 && size.height > 0) background->setScale(W / size.width, H / size.height);
-        addChild(background, -1);
-    }
+    LobbyScreenParts::addBackground(this, {W, H}, -1);
     topBar_ = engine::Sprite::create("TopBarBG.png");
     if (!topBar_) return false;
     topBarHeight_ = topBar_->getContentSize().height;
@@ -202,13 +192,7 @@ bool MultiplayerSelectFriendLayer::initWithType(OpponentType mode, const std::st
     picker_->setEditDivisionTappedCallback(this, nullptr);
     addChild(picker_, 10);
 
-    dimLayer_ = TouchCaptureLayerColor::create();
-    dimLayer_->setHandlerPriority(kDimPriority);
-    dimLayer_->setOpacity(0);
-    dimLayer_->setVisible(false);
-    dimLayer_->setTouchEnabled(false);
-    dimLayer_->setColor({0, 0, 0});
-    addChild(dimLayer_, 80);
+    dimLayer_ = LobbyScreenParts::addDimLayer(this, kDimPriority, 80);
 
     scroller_.setBounds(H - T - 10 * s, 10 * s);
     setTouchEnabled(true);
@@ -225,12 +209,17 @@ void MultiplayerSelectFriendLayer::setRetrieveErrorCallback(engine::Ref* target,
     retrieveError_ = {target, selector};
 }
 
-void MultiplayerSelectFriendLayer::call(const Callback& callback) {
-    if (callback.target && callback.selector) (callback.target->*callback.selector)(this);
-}
-
 void MultiplayerSelectFriendLayer::showBusy(const std::string& words) {
     KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, words, true);
+}
+
+void MultiplayerSelectFriendLayer::showTimeOut() {
+    showBox(KVGlobals::getTimeOutMessage(),
+            engine::callfuncO_selector(&MultiplayerSelectFriendLayer::removeBusyLayerFromRunningScene));
+}
+
+void MultiplayerSelectFriendLayer::showTokenInvalid() {
+    showBox(text("Menus", "TokenInvalid"), engine::callfuncO_selector(&MultiplayerSelectFriendLayer::returnToLoginScene));
 }
 
 void MultiplayerSelectFriendLayer::showBox(const std::string& words, engine::SEL_CallFuncO handler) {
@@ -287,6 +276,7 @@ void MultiplayerSelectFriendLayer::onFriendsReply(engine::Ref* operation, int ki
 
 void MultiplayerSelectFriendLayer::OnFriendListGetList(engine::Ref* operation) {
     auto* answer = static_cast<SentOperation*>(operation);
+    const auto close = engine::callfuncO_selector(&MultiplayerSelectFriendLayer::retrieveError);
     switch (answer->returnCode) {
         case 1: {
             onFriendsReply(operation, 0);
@@ -300,37 +290,21 @@ void MultiplayerSelectFriendLayer::OnFriendListGetList(engine::Ref* operation) {
             }
             return;
         }
-        case ServerLib::kTimeoutReturnCode:
-            showBox(KVGlobals::getTimeOutMessage(), engine::callfuncO_selector(&MultiplayerSelectFriendLayer::retrieveError));
-            return;
-        case ServerLib::kSessionRefusedReturnCode:
-            showBox(text("Menus", "TokenInvalid"),
-                    engine::callfuncO_selector(&MultiplayerSelectFriendLayer::returnToLoginScene));
-            return;
-        default:
-            showBox(text("ErrorGetZKNFriendList"), engine::callfuncO_selector(&MultiplayerSelectFriendLayer::retrieveError));
-            return;
+        case ServerLib::kTimeoutReturnCode: showBox(KVGlobals::getTimeOutMessage(), close); return;
+        case ServerLib::kSessionRefusedReturnCode: showTokenInvalid(); return;
+        default: showBox(text("ErrorGetZKNFriendList"), close); return;
     }
 }
 
 void MultiplayerSelectFriendLayer::OnFriendListGetListFacebook(engine::Ref* operation) {
     auto* answer = static_cast<SentOperation*>(operation);
+    const auto close = engine::callfuncO_selector(&MultiplayerSelectFriendLayer::retrieveError);
     switch (answer->returnCode) {
         case 1: onFriendsReply(operation, 1); return;
-        case ServerLib::kTimeoutReturnCode:
-            showBox(KVGlobals::getTimeOutMessage(), engine::callfuncO_selector(&MultiplayerSelectFriendLayer::retrieveError));
-            return;
-        case ServerLib::kSessionRefusedReturnCode:
-            showBox(text("Menus", "TokenInvalid"),
-                    engine::callfuncO_selector(&MultiplayerSelectFriendLayer::returnToLoginScene));
-            return;
-        case -2:
-            showBox(text("ErrorNotLoggedInFacebook"), engine::callfuncO_selector(&MultiplayerSelectFriendLayer::retrieveError));
-            return;
-        default:
-            showBox(text("ErrorGetFacebookFriendList"),
-                    engine::callfuncO_selector(&MultiplayerSelectFriendLayer::retrieveError));
-            return;
+        case ServerLib::kTimeoutReturnCode: showBox(KVGlobals::getTimeOutMessage(), close); return;
+        case ServerLib::kSessionRefusedReturnCode: showTokenInvalid(); return;
+        case -2: showBox(text("ErrorNotLoggedInFacebook"), close); return;
+        default: showBox(text("ErrorGetFacebookFriendList"), close); return;
     }
 }
 
@@ -449,14 +423,8 @@ void MultiplayerSelectFriendLayer::OnMatchMakingRequest(engine::Ref* operation) 
     const auto close = engine::callfuncO_selector(&MultiplayerSelectFriendLayer::retrieveError);
     switch (code) {
         case 1: refreshData(); return;
-        case ServerLib::kTimeoutReturnCode:
-            showBox(KVGlobals::getTimeOutMessage(),
-                    engine::callfuncO_selector(&MultiplayerSelectFriendLayer::removeBusyLayerFromRunningScene));
-            return;
-        case ServerLib::kSessionRefusedReturnCode:
-            showBox(text("Menus", "TokenInvalid"),
-                    engine::callfuncO_selector(&MultiplayerSelectFriendLayer::returnToLoginScene));
-            return;
+        case ServerLib::kTimeoutReturnCode: showTimeOut(); return;
+        case ServerLib::kSessionRefusedReturnCode: showTokenInvalid(); return;
         case -8: showBox(text("ErrorDivisionInContract"), stats); return;
         case -7: showBox(text("ErrorDivisionInvalid"), stats); return;
         case -6: showBox(text("ErrorRandomAlreadySent"), close); return;
@@ -473,14 +441,8 @@ void MultiplayerSelectFriendLayer::OnMatchMakingGameAccept(engine::Ref* operatio
     const auto stats = engine::callfuncO_selector(&MultiplayerSelectFriendLayer::refreshStats);
     switch (code) {
         case 1: refreshData(); return;
-        case ServerLib::kTimeoutReturnCode:
-            showBox(KVGlobals::getTimeOutMessage(),
-                    engine::callfuncO_selector(&MultiplayerSelectFriendLayer::removeBusyLayerFromRunningScene));
-            return;
-        case ServerLib::kSessionRefusedReturnCode:
-            showBox(text("Menus", "TokenInvalid"),
-                    engine::callfuncO_selector(&MultiplayerSelectFriendLayer::returnToLoginScene));
-            return;
+        case ServerLib::kTimeoutReturnCode: showTimeOut(); return;
+        case ServerLib::kSessionRefusedReturnCode: showTokenInvalid(); return;
         case -6: showBox(text("ErrorDivisionInContract"), stats); return;
         case -5: showBox(text("ErrorDivisionInvalid"), stats); return;
         case -4: showBox(text("ErrorBuffNotFound"), stats); return;
@@ -493,10 +455,10 @@ void MultiplayerSelectFriendLayer::OnMatchMakingGameAccept(engine::Ref* operatio
 void MultiplayerSelectFriendLayer::refreshData() {
     showBusy(text("Menus", "UpdatingAccount"));
     pendingReplies_ += 2;
-    ServerLib* lib = ServerLib::getInstance();
-    lib->callRetrieveStat(this, engine::callfuncO_selector(&MultiplayerSelectFriendLayer::OnRetrieveStat));
-    lib->callMatchMakingGameListRefresh(PlayerStatLayer::sharedLayer()->getMatchSummariesServerTime(), this,
-                                        engine::callfuncO_selector(&MultiplayerSelectFriendLayer::OnMatchMakingGameList));
+    ServerLib::getInstance()->callRetrieveStat(this,
+                                               engine::callfuncO_selector(&MultiplayerSelectFriendLayer::OnRetrieveStat));
+    LobbyScreenParts::requestMatchList(
+        this, engine::callfuncO_selector(&MultiplayerSelectFriendLayer::OnMatchMakingGameList));
 }
 
 void MultiplayerSelectFriendLayer::OnRetrieveStat(engine::Ref* operation) {
@@ -509,7 +471,7 @@ void MultiplayerSelectFriendLayer::OnRetrieveStat(engine::Ref* operation) {
         return;
     }
     if (answer->returnCode == ServerLib::kSessionRefusedReturnCode) {
-        showBox(text("Menus", "TokenInvalid"), engine::callfuncO_selector(&MultiplayerSelectFriendLayer::returnToLoginScene));
+        showTokenInvalid();
         return;
     }
     if (answer->returnCode == 1) PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(operation);
@@ -523,14 +485,10 @@ void MultiplayerSelectFriendLayer::OnMatchMakingGameList(engine::Ref* operation)
         case 1: PlayerStatLayer::sharedLayer()->storeDataFromMatchMakingGameListRefresh(operation); break;
         case ServerLib::kTimeoutReturnCode:
             ++pendingReplies_;
-            ServerLib::getInstance()->callMatchMakingGameListRefresh(
-                PlayerStatLayer::sharedLayer()->getMatchSummariesServerTime(), this,
-                engine::callfuncO_selector(&MultiplayerSelectFriendLayer::OnMatchMakingGameList));
+            LobbyScreenParts::requestMatchList(
+                this, engine::callfuncO_selector(&MultiplayerSelectFriendLayer::OnMatchMakingGameList));
             return;
-        case ServerLib::kSessionRefusedReturnCode:
-            showBox(text("Menus", "TokenInvalid"),
-                    engine::callfuncO_selector(&MultiplayerSelectFriendLayer::returnToLoginScene));
-            return;
+        case ServerLib::kSessionRefusedReturnCode: showTokenInvalid(); return;
         default:
             // Stands over the busy layer as it is; the box's OK ends the
             // challenge. The box keeps this screen alive while it shows.
@@ -568,10 +526,7 @@ void MultiplayerSelectFriendLayer::OnRetrieveStat2(engine::Ref* operation) {
             ServerLib::getInstance()->callRetrieveStat(
                 this, engine::callfuncO_selector(&MultiplayerSelectFriendLayer::OnRetrieveStat2));
             return;
-        case ServerLib::kSessionRefusedReturnCode:
-            showBox(text("Menus", "TokenInvalid"),
-                    engine::callfuncO_selector(&MultiplayerSelectFriendLayer::returnToLoginScene));
-            return;
+        case ServerLib::kSessionRefusedReturnCode: showTokenInvalid(); return;
         default: KVGlobals::removeBusyLayerFromFirstSceneParent(this); return;
     }
 }
@@ -605,9 +560,8 @@ void MultiplayerSelectFriendLayer::OnAddFriendLayerOK(engine::Ref* /*popup*/) {
     dimLayer_->setOpacity(0);
     addFriendLayer_->setTouchEnabled(false);
     KVGlobals::fadeOutRecurse(addFriendLayer_, 0);
-    runAction(engine::Sequence::create(
-        engine::DelayTime::create(kFade),
-        engine::CallFunc::create(this, engine::callfunc_selector(&MultiplayerSelectFriendLayer::endFadeOutAddFriendLayer))));
+    LobbyScreenParts::callLater(this, kFade,
+                                engine::callfunc_selector(&MultiplayerSelectFriendLayer::endFadeOutAddFriendLayer));
     showBusy(text("AddingFriend"));
     ServerLib::getInstance()->callFriendListAdd(
         friendInWork_, this, engine::callfuncO_selector(&MultiplayerSelectFriendLayer::OnFriendListAdd));
@@ -619,9 +573,8 @@ void MultiplayerSelectFriendLayer::OnAddFriendLayerCancel(engine::Ref* /*popup*/
     KVGlobals::fadeOutRecurse(addFriendLayer_, kFade);
     dimLayer_->stopAllActions();
     dimLayer_->runAction(engine::FadeTo::create(kFade, 0));
-    runAction(engine::Sequence::create(
-        engine::DelayTime::create(kFade),
-        engine::CallFunc::create(this, engine::callfunc_selector(&MultiplayerSelectFriendLayer::endFadeOutAddFriendLayer))));
+    LobbyScreenParts::callLater(this, kFade,
+                                engine::callfunc_selector(&MultiplayerSelectFriendLayer::endFadeOutAddFriendLayer));
 }
 
 void MultiplayerSelectFriendLayer::endFadeOutAddFriendLayer() {
@@ -640,26 +593,15 @@ void MultiplayerSelectFriendLayer::onRemoveFriendConfirm(engine::Ref* /*box*/) {
 }
 
 void MultiplayerSelectFriendLayer::OnFriendListAdd(engine::Ref* operation) {
-    const auto done = engine::callfuncO_selector(&MultiplayerSelectFriendLayer::removeBusyLayerFromRunningScene);
-    switch (static_cast<SentOperation*>(operation)->returnCode) {
-        case 1:
-            showBusy(text("UpdatingFriends"));
-            ServerLib::getInstance()->callFriendListGetList(
-                this, engine::callfuncO_selector(&MultiplayerSelectFriendLayer::OnFriendListGetList));
-            return;
-        case ServerLib::kTimeoutReturnCode: showBox(KVGlobals::getTimeOutMessage(), done); return;
-        case ServerLib::kSessionRefusedReturnCode:
-            showBox(text("Menus", "TokenInvalid"),
-                    engine::callfuncO_selector(&MultiplayerSelectFriendLayer::returnToLoginScene));
-            return;
-        case -4: showBox(text("ErrorAddSelf"), done); return;
-        case -3: showBox(text("ErrorFriendAlreadyAdded"), done); return;
-        case -2: showBox(text("ErrorPlayerNotFound"), done); return;
-        default: showBox(text("ErrorAddingFriend"), done); return;
-    }
+    onFriendListChange(operation, "ErrorAddSelf", "ErrorFriendAlreadyAdded", "ErrorAddingFriend");
 }
 
 void MultiplayerSelectFriendLayer::OnFriendListRemove(engine::Ref* operation) {
+    onFriendListChange(operation, "ErrorRemoveSelf", "ErrorFriendNotOnList", "ErrorRemovingFriend");
+}
+
+void MultiplayerSelectFriendLayer::onFriendListChange(engine::Ref* operation, const char* selfError,
+                                                      const char* listError, const char* otherError) {
     const auto done = engine::callfuncO_selector(&MultiplayerSelectFriendLayer::removeBusyLayerFromRunningScene);
     switch (static_cast<SentOperation*>(operation)->returnCode) {
         case 1:
@@ -667,15 +609,12 @@ void MultiplayerSelectFriendLayer::OnFriendListRemove(engine::Ref* operation) {
             ServerLib::getInstance()->callFriendListGetList(
                 this, engine::callfuncO_selector(&MultiplayerSelectFriendLayer::OnFriendListGetList));
             return;
-        case ServerLib::kTimeoutReturnCode: showBox(KVGlobals::getTimeOutMessage(), done); return;
-        case ServerLib::kSessionRefusedReturnCode:
-            showBox(text("Menus", "TokenInvalid"),
-                    engine::callfuncO_selector(&MultiplayerSelectFriendLayer::returnToLoginScene));
-            return;
-        case -4: showBox(text("ErrorRemoveSelf"), done); return;
-        case -3: showBox(text("ErrorFriendNotOnList"), done); return;
+        case ServerLib::kTimeoutReturnCode: showTimeOut(); return;
+        case ServerLib::kSessionRefusedReturnCode: showTokenInvalid(); return;
+        case -4: showBox(text(selfError), done); return;
+        case -3: showBox(text(listError), done); return;
         case -2: showBox(text("ErrorPlayerNotFound"), done); return;
-        default: showBox(text("ErrorRemovingFriend"), done); return;
+        default: showBox(text(otherError), done); return;
     }
 }
 
@@ -703,23 +642,17 @@ void MultiplayerSelectFriendLayer::registerWithTouchDispatcher() {
 }
 
 engine::Sprite* MultiplayerSelectFriendLayer::getTappedButton(engine::Touch* touch) const {
-    for (engine::Ref* entry : removeButtons_->items()) {
-        auto* button = dynamic_cast<engine::Sprite*>(entry);
-        if (!button || !button->isRunning() || !button->getParent()) continue;
-        if (button->boundingBox().containsPoint(button->getParent()->convertToNodeSpace(touch->getLocation())))
-            return button;
-    }
-    return nullptr;
+    return LobbyScreenParts::buttonAt(touch, removeButtons_);
 }
 
 void MultiplayerSelectFriendLayer::highlightButton(engine::Sprite* button) {
     if (!button || button->getTag() != KVGlobals::kFriendRowRemoveTag) return;
-    showImage(button, "cancel_btn_selected.png");
+    LobbyScreenParts::setSpriteImage(button, "cancel_btn_selected.png");
     pressed_.push_back(button);
 }
 
 void MultiplayerSelectFriendLayer::unhighlightAllButtons() {
-    for (engine::Sprite* button : pressed_) showImage(button, "cancel_btn.png");
+    for (engine::Sprite* button : pressed_) LobbyScreenParts::setSpriteImage(button, "cancel_btn.png");
     pressed_.clear();
 }
 

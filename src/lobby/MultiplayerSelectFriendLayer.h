@@ -5,6 +5,7 @@
 
 #include "engine/Callbacks.h"
 #include "engine/Layer.h"
+#include "lobby/LobbyScreenParts.h"
 #include "ui/ListScroller.h"
 #include "profile/MultiplayerFriend.h"
 
@@ -123,14 +124,16 @@ public:
     void unhighlightAllButtons();
 
 private:
-    struct Callback {
-        engine::Ref* target = nullptr;
-        engine::SEL_CallFuncO selector = nullptr;
-    };
+    using Callback = LobbyScreenParts::Callback;
     MultiplayerSelectFriendLayer();
-    void call(const Callback& callback);
+    void call(const Callback& callback) { callback(this); }
     void onFriendsReply(engine::Ref* operation, int kind);
+    // An add or a remove answered: the list again, or the error of its code.
+    void onFriendListChange(engine::Ref* operation, const char* selfError, const char* listError,
+                            const char* otherError);
     void showBox(const std::string& text, engine::SEL_CallFuncO handler);
+    void showTimeOut();
+    void showTokenInvalid();
     void showBusy(const std::string& text);
     void tapAt(engine::Touch* touch);
     void selectRow(int index);
