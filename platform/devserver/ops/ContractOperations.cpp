@@ -247,6 +247,13 @@ void ContractOperations::addToStats(const std::string& userId, RT::Hashtable& st
 
 void ContractOperations::install(GameOperations& ops) {
     using Request = GameOperations::Request;
+    // A contract's match is done once its reward is collected.
+    matchOperations_.setRewardCollectedListener([this](const std::string& userId, int matchId) {
+        const auto it = accounts_.find(userId);
+        if (it == accounts_.end()) return;
+        for (auto& [id, progress] : it->second.contracts)
+            if (progress.state == kStateInProgress && progress.matchId == matchId) progress.state = kStateDone;
+    });
     const GameOperations::Handler contracts = ops.handler(OpCode::GetContracts);
     ops.add({OpCode::GetContracts}, [this, contracts](const Request& r, OperationReply& reply) {
         if (contracts) contracts(r, reply);
