@@ -176,7 +176,10 @@ void MatchResultLayer::readReward(const SentOperation* reply) {
     const RT::Hashtable& rewards = BattleTable::parameterTable(*reply->parameters, 103);
     for (unsigned i = 0; i < rewards.size(); ++i) {
         const RT::Hashtable* entry = BattleTable::asTable(&rewards[i]);
-        if (!entry) continue;
+        if (!entry) {
+            engine::platform::logf(engine::platform::LogLevel::Warn, kTag, "reward entry %u is not a table; skipped", i);
+            continue;
+        }
         const int amount = BattleTable::intAt(*entry, 2);
         switch (BattleTable::intAt(*entry, 1)) {
         case kRewardPlayerXP: xpGained_ = amount; break;
@@ -203,7 +206,12 @@ void MatchResultLayer::readReward(const SentOperation* reply) {
         const int* seconds = cooldowns[i].getType() == RT::TypeCode::INTEGER && cooldowns[i].getDimensions() == 0
                                  ? cooldowns[i].elements<int>()
                                  : nullptr;
-        if (!seconds || slotOfBrigade(division, progressId) == 0) continue;
+        if (!seconds) {
+            engine::platform::logf(engine::platform::LogLevel::Warn, kTag, "cooldown of brigade %d is not an int; skipped",
+                                   progressId);
+            continue;
+        }
+        if (slotOfBrigade(division, progressId) == 0) continue;
         if (Brigade* brigade = profile->getBrigadeWithID(progressId)) brigade->cooldown = *seconds + sinceStats;
     }
 }
