@@ -47,6 +47,7 @@ constexpr int kFavourAmount = 2;
 // The match table.
 constexpr int kMatchId = 8;
 constexpr int kMatchType = 21;
+constexpr int kMatchRewardCollected = 19;
 
 // What a contract settled at once pays; silver is its cost, paid.
 constexpr int kFavourReward = 5;
@@ -221,6 +222,8 @@ void ContractOperations::start(const std::string& userId, const RT::Hashtable& p
     RT::Hashtable table = WorldMatches::build(source->table, MatchOperations::playerIdOf(userId));
     setInt(table, kMatchId, matchId);
     setInt(table, kMatchType, intAt(row, kType) == 3 ? kSkirmishMatch : kCampaignMatch);
+    // A new match's reward is still to win.
+    table.put(RT::KeyObject<int>(kMatchRewardCollected), RT::ValueObject<bool>(false));
     matchOperations_.hold(userId, matchId, std::move(table), templateId);
     account.silver -= cost;
     account.contracts[contractId] = {kStateInProgress, matchId};
