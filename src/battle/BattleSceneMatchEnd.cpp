@@ -34,6 +34,7 @@ constexpr const char* kVictoryLetters[] = {"Victory-V.png", "Victory-I.png", "Vi
                                            "Victory-O.png", "Victory-R.png", "Victory-Y.png"};
 constexpr int kLetterCount = sizeof(kVictoryLetters) / sizeof(kVictoryLetters[0]);
 constexpr int kZirazorDivision = 2;
+constexpr int kEndScreenShakeTag = 11112;
 const engine::Color3B kLetterTint{239, 184, 52};
 
 std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
@@ -244,12 +245,15 @@ void BattleScene::showLoseOrDrawScreen(const char* logoName, const char* greyLog
         }
     }
 
-    // The battle layer rests at the origin, as after the combat shake.
+    // The battle layer rests at the origin, as after the combat shake; a
+    // later end screen's shake replaces this one.
     const engine::Point at(0, 0);
-    runAction(engine::Sequence::create(engine::DelayTime::create(0.9f), engine::MoveTo::create(0.03f, {at.x - 10 * s, at.y}),
+    stopActionByTag(kEndScreenShakeTag);
+    engine::Action* shake = runAction(engine::Sequence::create(engine::DelayTime::create(0.9f), engine::MoveTo::create(0.03f, {at.x - 10 * s, at.y}),
                                        engine::MoveTo::create(0.03f, {at.x + 10 * s, at.y}),
                                        engine::MoveTo::create(0.03f, {at.x - 10 * s, at.y}),
                                        engine::MoveTo::create(0.03f, at)));
+    shake->setTag(kEndScreenShakeTag);
     accept->runAction(engine::Sequence::create(engine::DelayTime::create(kLoseAcceptDelay),
                                                call(this, &BattleScene::showWinLossBtn)));
 }
