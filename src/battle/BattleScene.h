@@ -379,7 +379,8 @@ public:
     void playVictoryBigDropSound();
     void playLoseDropSound();
     engine::Node* getEndScreen() const;
-    engine::MenuItemSprite* getWinLossButton() const { return winLossBtn_; }
+    // The accept button of the end screen shown, or null.
+    engine::MenuItemSprite* getWinLossButton() const;
     // The round-ended bubble on the dropdown's Replay item, or null.
     engine::Node* getRoundEndedBubble() const;
     void removeRoundEndedBubble();
@@ -647,7 +648,6 @@ private:
     void showLoseOrDrawScreen(const char* logo, const char* greyLogo);
     engine::LayerColor* addEndScreenOverlay(float widthFactor, float heightFactor, std::uint8_t opacity);
     engine::MenuItemSprite* addWinLossButton(engine::Node* overlay, const engine::Point& position);
-    engine::MenuItemSprite* winLossBtn_ = nullptr;  // on the end screen shown
     bool statusLabelVisible_ = false;
     bool submitEnabled_ = false;
     bool hudShown_ = false;

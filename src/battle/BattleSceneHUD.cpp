@@ -162,7 +162,6 @@ void BattleScene::deallocHUDCategory() {
     rangeToggleButton_ = nullptr;
     dropdownMenu_ = nullptr;
     replayItem_ = nullptr;
-    winLossBtn_ = nullptr;
 }
 
 void BattleScene::setHUDMenusTouch(bool enabled) {

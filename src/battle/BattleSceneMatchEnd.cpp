@@ -35,6 +35,9 @@ constexpr const char* kVictoryLetters[] = {"Victory-V.png", "Victory-I.png", "Vi
 constexpr int kLetterCount = sizeof(kVictoryLetters) / sizeof(kVictoryLetters[0]);
 constexpr int kZirazorDivision = 2;
 constexpr int kEndScreenShakeTag = 11112;
+// The accept menu on the overlay and the button in it.
+constexpr int kWinLossMenuTag = 1;
+constexpr int kWinLossButtonTag = 1;
 const engine::Color3B kLetterTint{239, 184, 52};
 
 std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
@@ -91,7 +94,6 @@ engine::Node* BattleScene::getEndScreen() const {
 engine::LayerColor* BattleScene::addEndScreenOverlay(float widthFactor, float heightFactor, std::uint8_t opacity) {
     engine::Node* parent = getParent() ? getParent() : this;
     if (engine::Node* shown = parent->getChildByTag(kEndScreenTag)) shown->removeFromParentAndCleanup(true);
-    winLossBtn_ = nullptr;
     // Whoever resigned sees this end once: coming back to the battle does not show it again.
     resigned_ = false;
     const float W = winSize_.width, H = winSize_.height;
@@ -113,22 +115,29 @@ engine::MenuItemSprite* BattleScene::addWinLossButton(engine::Node* overlay, con
     button->setVisible(false);
     button->setEnabled(false);
     MenuWithPriority* menu = MenuWithPriority::create(kEndScreenMenuPriority);
-    menu->addChild(button);
-    overlay->addChild(menu);
-    winLossBtn_ = button;
+    menu->addChild(button, 0, kWinLossButtonTag);
+    overlay->addChild(menu, 0, kWinLossMenuTag);
     return button;
 }
 
+engine::MenuItemSprite* BattleScene::getWinLossButton() const {
+    engine::Node* overlay = getEndScreen();
+    engine::Node* menu = overlay ? overlay->getChildByTag(kWinLossMenuTag) : nullptr;
+    return menu ? dynamic_cast<engine::MenuItemSprite*>(menu->getChildByTag(kWinLossButtonTag)) : nullptr;
+}
+
 void BattleScene::showWinLossBtn() {
-    if (!winLossBtn_) return;
-    winLossBtn_->setVisible(true);
-    winLossBtn_->setEnabled(true);
+    engine::MenuItemSprite* button = getWinLossButton();
+    if (!button) return;
+    button->setVisible(true);
+    button->setEnabled(true);
 }
 
 void BattleScene::showVictoryScreen() {
     const float W = winSize_.width, H = winSize_.height;
     engine::LayerColor* overlay = addEndScreenOverlay(1, 1, 200);
-    addWinLossButton(overlay, {0, -0.4f * H})->setScale(0.8f);
+    engine::MenuItemSprite* accept = addWinLossButton(overlay, {0, -0.4f * H});
+    accept->setScale(0.8f);
 
     engine::Sprite* banner =
         engine::Sprite::create(getDeployedDivisionID() == kZirazorDivision ? "Zirazor - Victory.png" : "Ostrel - Victory.png");
@@ -178,8 +187,8 @@ void BattleScene::showVictoryScreen() {
     sounds.push_back(engine::DelayTime::create(0.2f));
     sounds.push_back(call(this, &BattleScene::playVictoryBigDropSound));
     overlay->runAction(engine::Sequence::createWithActions(sounds));
-    winLossBtn_->runAction(engine::Sequence::create(engine::DelayTime::create(kVictoryAcceptDelay),
-                                                    call(this, &BattleScene::showWinLossBtn)));
+    accept->runAction(engine::Sequence::create(engine::DelayTime::create(kVictoryAcceptDelay),
+                                               call(this, &BattleScene::showWinLossBtn)));
 }
 
 void BattleScene::showLoseScreen() { showLoseOrDrawScreen("Lose_Logo.png", "Lose_LogoGrey.png"); }
@@ -260,7 +269,6 @@ void BattleScene::showLoseOrDrawScreen(const char* logoName, const char* greyLog
 
 void BattleScene::removeWinLossScreen() {
     if (engine::Node* overlay = getEndScreen()) overlay->removeFromParentAndCleanup(true);
-    winLossBtn_ = nullptr;
     if (isRewardPending()) {
         collectRewardForMatch(nullptr);
         return;
