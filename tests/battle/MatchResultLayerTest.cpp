@@ -23,6 +23,7 @@ protected:
         PlayerProfile& profile = PlayerProfile::sharedProfile();
         profile.setPlayerXP(500);
         profile.setPlayerLevel(7);
+        profile.setCommanderName("Aldric");
         profile.setStatUpdateTime(static_cast<int>(engine::platform::wallSeconds()) - 30);
         auto brigade = [&](int id, int type) {
             Brigade b;
