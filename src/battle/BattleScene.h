@@ -1,6 +1,7 @@
 #pragma once
 
 #include <climits>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -282,6 +283,9 @@ public:
     MenuWithPriority* getReplayControls() const { return replayControls_; }
     void setReplayControlsVisible(bool visible);
     bool areReplayControlsShown() const { return replayControlsShown_; }
+    // The dropdown's menu and its Replay item, which carries the round-ended bubble.
+    MenuWithPriority* getDropdownMenu() const { return dropdownMenu_; }
+    engine::MenuItemSprite* getReplayItem() const { return replayItem_; }
     MenuWithPriority* getRangeToggleMenu() const { return rangeToggleMenu_; }
     void setRangeToggleVisible(bool visible);
     bool isRangeToggleShown() const { return rangeToggleShown_; }
@@ -366,10 +370,31 @@ public:
     // the map; the longest walk in tiles.
     int deployBrigadeContainingUnit(Unit* unit);
     void collectRewardForMatch(engine::Ref* sender);
-    // The end screens; they come with the match end.
+
+    // --- the match end (BattleSceneMatchEnd.cpp) ---
+    // The end screens: an overlay over the whole scene that ends with an
+    // accept button; a new one replaces the one shown.
+    static constexpr int kEndScreenTag = 11111;
+    static constexpr int kEndScreenPriority = -999;
+    static constexpr int kEndScreenMenuPriority = -1000;
+    static constexpr float kVictoryAcceptDelay = 3.5f;
+    static constexpr float kLoseAcceptDelay = 4.2f;
     void showVictoryScreen();
     void showLoseScreen();
     void showDrawScreen();
+    void showWinLossBtn();
+    // The accept button: collects the reward, or refreshes the account.
+    void removeWinLossScreen();
+    void playVictorySmallDropSound();
+    void playVictoryBigDropSound();
+    void playLoseDropSound();
+    engine::Node* getEndScreen() const;
+    // The accept button of the end screen shown, or null.
+    engine::MenuItemSprite* getWinLossButton() const;
+    // The round-ended bubble on the dropdown's Replay item, or null.
+    engine::Node* getRoundEndedBubble() const;
+    void removeRoundEndedBubble();
+    void OnRetrieveStatAfterTutorial(engine::Ref* operation);
 
     // --- UnitBanner: selection, banners and radial menu ---
     // The radial menu's state, kept on the selected unit (Unit::menuState).
@@ -619,6 +644,8 @@ private:
     MenuWithPriority* replayControls_ = nullptr;
     MenuWithPriority* rangeToggleMenu_ = nullptr;
     engine::MenuItemSprite* rangeToggleButton_ = nullptr;
+    MenuWithPriority* dropdownMenu_ = nullptr;
+    engine::MenuItemSprite* replayItem_ = nullptr;
     void setRangeTogglePictures(bool movement);
     void endLoadSequenceFromPrompt(engine::Ref* box);
     void setHUDMenusTouch(bool enabled);
@@ -627,6 +654,10 @@ private:
     void readTurnReply(engine::Ref* operation, bool resolved);
     void fetchChatWhenUnreadChanged(int unread);
     MatchCountdownLabel* countdownLabel_ = nullptr;
+    // The match end
+    void showLoseOrDrawScreen(const char* logo, const char* greyLogo);
+    engine::LayerColor* addEndScreenOverlay(float widthFactor, float heightFactor, std::uint8_t opacity);
+    engine::MenuItemSprite* addWinLossButton(engine::Node* overlay, const engine::Point& position);
     bool statusLabelVisible_ = false;
     bool submitEnabled_ = false;
     bool hudShown_ = false;

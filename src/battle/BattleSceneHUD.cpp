@@ -124,6 +124,17 @@ void BattleScene::initHUDCategory() {
     replayControls_->setVisible(false);
     addChild(replayControls_, 16);
 
+    // The dropdown's Replay item in its menu; the menu takes touches while the dropdown is open.
+    dropdownMenu_ = MenuWithPriority::create(kHUDMenuPriority);
+    dropdownMenu_->setPosition(0, 0);
+    replayItem_ = imageButton("Battlescene_Replay-Normal.png", "Battlescene_Replay-Selected.png",
+                              [this](engine::MenuItem* item) { replayBtnTapped(item); });
+    replayItem_->setAnchorPoint({0, 1});
+    replayItem_->setPosition(2 * s, H - 60 * s);
+    dropdownMenu_->addChild(replayItem_);
+    dropdownMenu_->setTouchEnabled(false);
+    topRow_->addChild(dropdownMenu_, 16);
+
     rangeToggleMenu_ = MenuWithPriority::create(kHUDMenuPriority);
     rangeToggleMenu_->setPosition(0, -60 * s);
     rangeToggleButton_ = engine::MenuItemSprite::create(engine::Sprite::create("radialmenu_move.png"),
@@ -149,6 +160,8 @@ void BattleScene::deallocHUDCategory() {
     roundCounter_ = nullptr;
     replayControls_ = rangeToggleMenu_ = nullptr;
     rangeToggleButton_ = nullptr;
+    dropdownMenu_ = nullptr;
+    replayItem_ = nullptr;
 }
 
 void BattleScene::setHUDMenusTouch(bool enabled) {
@@ -171,8 +184,7 @@ void BattleScene::showHUDButtons(float duration) {
         bottomRow_->setPosition(bottom);
         endShowHUDButtons();
     }
-    if (auto* bubble = dynamic_cast<engine::Sprite*>(getChildByTag(kRoundEndedBubbleTag)))
-        bubble->runAction(engine::FadeTo::create(duration / 5, 255));
+    if (engine::Node* bubble = getRoundEndedBubble()) KVGlobals::fadeToRecurse(bubble, duration / 5, 255);
 }
 
 void BattleScene::endShowHUDButtons() {
@@ -187,15 +199,15 @@ void BattleScene::hideHUDButtons(float duration) {
     const engine::Point top(0, 80 * s), bottom(0, -80 * s);
     topRow_->stopAllActions();
     bottomRow_->stopAllActions();
-    auto* bubble = dynamic_cast<engine::Sprite*>(getChildByTag(kRoundEndedBubbleTag));
+    engine::Node* bubble = getRoundEndedBubble();
     if (duration > 0) {
         topRow_->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(duration, top)));
         bottomRow_->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(duration, bottom)));
-        if (bubble) bubble->runAction(engine::FadeTo::create(duration / 5, 0));
+        if (bubble) KVGlobals::fadeToRecurse(bubble, duration / 5, 0);
     } else {
         topRow_->setPosition(top);
         bottomRow_->setPosition(bottom);
-        if (bubble) bubble->setOpacity(0);
+        if (bubble) KVGlobals::fadeToRecurse(bubble, 0, 0);
     }
     setHUDMenusTouch(false);
     if (replayControls_)
@@ -250,8 +262,6 @@ void BattleScene::resetRangeToggle() {
 void BattleScene::updateTileLabels(int /*x*/, int /*y*/) {}
 
 void BattleScene::hideTouchCaptureLayer() {}
-
-void BattleScene::onMatchTimerRunOut() { setSubmitEnabled(false); }
 
 // --- control handlers ---
 

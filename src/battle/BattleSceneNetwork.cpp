@@ -207,7 +207,7 @@ void BattleScene::onMatchGetStatus(engine::Ref* operation) {
     switch (op->returnCode) {
     case 1: {
         const StatusReply reply = StatusReply::read(parametersOf(op));
-        if (engine::Node* bubble = getChildByTag(kRoundEndedBubbleTag)) bubble->removeFromParentAndCleanup(true);
+        removeRoundEndedBubble();
         if (reply.matchStatus == getMatchStatus()) {
             KVGlobals::removeBusyLayerFromFirstSceneParent(this);
             return;
@@ -282,6 +282,8 @@ void BattleScene::onMatchCollectReward(engine::Ref* operation) {
         showFailure(text("Menus", "TokenInvalid"), engine::callfuncO_selector(&BattleScene::returnToLoginScene));
         return;
     default:
+        // Collected: coming back to the battle does not collect again.
+        if (op->returnCode == 1) rewardPending_ = false;
         KVGlobals::removeBusyLayerFromFirstSceneParent(this);
         if (getMatchType() != 1 && getMatchType() != 5) returnToMainMenuScene(nullptr);
         return;

@@ -261,14 +261,8 @@ void BattleScene::checkEndGameStatus() {
         countdownLabel_->setVisible(false);
         countdownLabel_->stopCooldownUpdates();
     }
-    if (engine::Node* bubble = getChildByTag(kRoundEndedBubbleTag)) bubble->removeFromParentAndCleanup(true);
+    removeRoundEndedBubble();
 }
-
-void BattleScene::showVictoryScreen() {}
-
-void BattleScene::showLoseScreen() {}
-
-void BattleScene::showDrawScreen() {}
 
 void BattleScene::collectRewardForMatch(engine::Ref* /*sender*/) {
     KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(

@@ -44,7 +44,7 @@ TEST(WorldMatchFile, FaultsNameTheirLine) {
         {"match 5\ntable\nb 1 o yes\nend\n", "line 3: a bool is"},
         {"match 5\ntable\nl 1 list 1 x\nend\n", "line 3: a list is ints"},
         {"match 5\ntable\nm 1 me 4\nend\n", "line 3: me takes no value"},
-        {"match 5\nstray\n", "line 2: expected match, table, turn or deploy"},
+        {"match 5\nstray\n", "line 2: expected match, table, turn, deploy or reward"},
     };
     for (const auto& c : cases) {
         WorldMatches::Match m;

@@ -7,6 +7,7 @@
 
 #include "devserver/ops/GameServerOptions.h"
 #include "devserver/ops/GameService.h"
+#include "devserver/ops/MatchOperations.h"
 #include "net/game/OperationTable.h"
 #include "net/realtime/KeyObject.h"
 #include "net/realtime/ValueObject.h"
@@ -141,6 +142,21 @@ TEST_F(ContractOperationsTest, ASettledContractPaysIntoTheStatsAndABattleGetsANe
     EXPECT_EQ(intAt(*contractRow(after, 108), 15), 1);
     EXPECT_EQ(intAt(*contractRow(after, 117), 15), 1);
     EXPECT_EQ(service_.contracts()->resetsOf(kUser), 1);
+}
+
+TEST_F(ContractOperationsTest, ABattleContractIsDoneOnceItsMatchRewardIsCollected) {
+    const devserver::OperationReply battle = start(117, 7);
+    ASSERT_EQ(battle.returnCode, 1);
+    RT::Hashtable collect;
+    devserver::putInt(collect, 102, byteInt(battle.parameters, 'o'));
+    EXPECT_EQ(service_.contracts()->stateOf(kUser, 117), ContractOperations::kStateInProgress);
+    EXPECT_EQ(call(OpCode::MatchCollectReward, collect).returnCode, 1);
+    EXPECT_EQ(service_.contracts()->stateOf(kUser, 117), ContractOperations::kStateDone);
+    // Once only; an unknown match is not found.
+    EXPECT_EQ(call(OpCode::MatchCollectReward, collect).returnCode, devserver::MatchOperations::kNothingToCollect);
+    RT::Hashtable unknown;
+    devserver::putInt(unknown, 102, 4999);
+    EXPECT_EQ(call(OpCode::MatchCollectReward, unknown).returnCode, devserver::MatchOperations::kMatchNotFound);
 }
 
 TEST_F(ContractOperationsTest, TheTutorialContractMovesState300On) {

@@ -47,6 +47,7 @@ constexpr int kFavourAmount = 2;
 // The match table.
 constexpr int kMatchId = 8;
 constexpr int kMatchType = 21;
+constexpr int kMatchRewardCollected = 19;
 
 // What a contract settled at once pays; silver is its cost, paid.
 constexpr int kFavourReward = 5;
@@ -221,6 +222,8 @@ void ContractOperations::start(const std::string& userId, const RT::Hashtable& p
     RT::Hashtable table = WorldMatches::build(source->table, MatchOperations::playerIdOf(userId));
     setInt(table, kMatchId, matchId);
     setInt(table, kMatchType, intAt(row, kType) == 3 ? kSkirmishMatch : kCampaignMatch);
+    // A new match's reward is still to win.
+    table.put(RT::KeyObject<int>(kMatchRewardCollected), RT::ValueObject<bool>(false));
     matchOperations_.hold(userId, matchId, std::move(table), templateId);
     account.silver -= cost;
     account.contracts[contractId] = {kStateInProgress, matchId};
@@ -247,6 +250,13 @@ void ContractOperations::addToStats(const std::string& userId, RT::Hashtable& st
 
 void ContractOperations::install(GameOperations& ops) {
     using Request = GameOperations::Request;
+    // A contract's match is done once its reward is collected.
+    matchOperations_.setRewardCollectedListener([this](const std::string& userId, int matchId) {
+        const auto it = accounts_.find(userId);
+        if (it == accounts_.end()) return;
+        for (auto& [id, progress] : it->second.contracts)
+            if (progress.state == kStateInProgress && progress.matchId == matchId) progress.state = kStateDone;
+    });
     const GameOperations::Handler contracts = ops.handler(OpCode::GetContracts);
     ops.add({OpCode::GetContracts}, [this, contracts](const Request& r, OperationReply& reply) {
         if (contracts) contracts(r, reply);

@@ -19,6 +19,7 @@ constexpr RT::nByte kRound = 104;
 constexpr RT::nByte kSlotOfDeploy = 102;
 constexpr RT::nByte kAreaOfDeploy = 103;
 constexpr RT::nByte kMatchIdOfDeploy = 104;
+constexpr RT::nByte kMatchIdOfCollect = 102;
 // Reply parameters.
 constexpr RT::nByte kMatchTable = 103;
 constexpr RT::nByte kTurnReply = 105;
@@ -32,6 +33,7 @@ constexpr int kPreviousState = 12;
 constexpr int kRoundLog = 13;
 constexpr int kPendingOrders = 14;
 constexpr int kSecondBrigadeDeployed = 17;
+constexpr int kRewardCollected = 19;
 constexpr int kUnreadChat = 20;
 constexpr int kSecondsRemaining = 22;
 // Keys of a faction and of the turn reply.
@@ -211,6 +213,40 @@ void MatchOperations::deployBrigade(const std::string& userId, const RT::Hashtab
     markSeen(table, playerId);
 }
 
+void MatchOperations::collectReward(const std::string& userId, const RT::Hashtable& parameters, short& returnCode,
+                                    RT::Hashtable& reply) {
+    const int matchId = intParameter(parameters, kMatchIdOfCollect);
+    Play* p = play(userId, matchId);
+    if (!p) {
+        returnCode = kMatchNotFound;
+        return;
+    }
+    receivedCollects_.push_back(matchId);
+    RT::Hashtable& table = p->table;
+    if (RT::readValue<bool>(table, RT::KeyObject<int>(kRewardCollected), false)) {
+        returnCode = kNothingToCollect;
+        return;
+    }
+    // The file's reward, its int keys as the reply's byte keys; without one
+    // an empty reward.
+    const WorldMatches::Match* scripted = world_.match(p->scriptMatchId);
+    returnCode = 1;
+    if (scripted && !scripted->rewards.empty()) {
+        const WorldMatches::Turn& reward = scripted->rewards.front();
+        returnCode = static_cast<short>(reward.returnCode);
+        const RT::Hashtable answer = WorldMatches::build(reward.reply, playerIdOf(userId));
+        for (unsigned i = 0; i < answer.size(); ++i) {
+            const int* key = answer.getKeyAt(i).getType() == RT::TypeCode::INTEGER ? answer.getKeyAt(i).elements<int>()
+                                                                                   : nullptr;
+            if (key && *key >= 0 && *key <= 255)
+                reply.put(RT::KeyObject<RT::nByte>(static_cast<RT::nByte>(*key)), answer[i]);
+        }
+    }
+    if (returnCode != 1) return;
+    table.put(RT::KeyObject<int>(kRewardCollected), RT::ValueObject<bool>(true));
+    if (rewardCollected_) rewardCollected_(userId, matchId);
+}
+
 bool MatchOperations::opponentPlays(const std::string& userId, int matchId) {
     Play* p = play(userId, matchId);
     if (!p || intAt(p->table, kStatus) != kMatchStatusOpponentsTurn) return false;
@@ -253,6 +289,9 @@ void MatchOperations::install(GameOperations& ops) {
     });
     ops.add({OpCode::MatchDeployBrigade}, [this](const Request& r, OperationReply& reply) {
         deployBrigade(r.userId, r.parameters, reply.returnCode, reply.parameters);
+    });
+    ops.add({OpCode::MatchCollectReward}, [this](const Request& r, OperationReply& reply) {
+        collectReward(r.userId, r.parameters, reply.returnCode, reply.parameters);
     });
 }
 

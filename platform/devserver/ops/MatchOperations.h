@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -14,7 +15,8 @@ namespace devserver {
 class GameOperations;
 
 // The match operations of the sample world: get-match (50), make-turn (48),
-// deploy-brigade (55), get-status (59) and get-refresh (58). Each account plays its own copy of
+// deploy-brigade (55), get-status (59), get-refresh (58) and collect-reward
+// (56). Each account plays its own copy of
 // each match, made from the world file when it first asks and kept in
 // memory; make-turn answers with the file's next scripted turn and moves
 // that copy on. An unknown match is answered -2, a turn for another round -4.
@@ -42,6 +44,13 @@ public:
         int slotId = 0;
         int areaId = 0;
     };
+
+    static constexpr int kNothingToCollect = -1;
+    // Told of each reward collected: the account and the match.
+    using RewardCollected = std::function<void(const std::string& userId, int matchId)>;
+    void setRewardCollectedListener(RewardCollected listener) { rewardCollected_ = std::move(listener); }
+    // The matches of collect-reward requests, in arrival order.
+    const std::vector<int>& receivedCollects() const { return receivedCollects_; }
 
     // Every make-turn request for a known match, in arrival order.
     const std::vector<ReceivedTurn>& received() const { return received_; }
@@ -78,11 +87,15 @@ private:
     void makeTurn(const std::string& userId, const RT::Hashtable& parameters, short& returnCode, RT::Hashtable& reply);
     void deployBrigade(const std::string& userId, const RT::Hashtable& parameters, short& returnCode,
                        RT::Hashtable& reply);
+    void collectReward(const std::string& userId, const RT::Hashtable& parameters, short& returnCode,
+                       RT::Hashtable& reply);
 
     const WorldMatches& world_;
     std::map<std::pair<std::string, int>, Play> plays_;
     std::vector<ReceivedTurn> received_;
     std::vector<ReceivedDeploy> receivedDeploys_;
+    std::vector<int> receivedCollects_;
+    RewardCollected rewardCollected_;
 };
 
 }  // namespace devserver

@@ -70,14 +70,14 @@ bool WorldMatches::parse(std::string_view text, Match& match, std::string* error
             } else if (first == "table") {
                 if (!match.table.empty() || !rest.empty()) return fail(error, at + "one table, with nothing after the word");
                 open.push_back(&match.table);
-            } else if (first == "turn" || first == "deploy") {
+            } else if (first == "turn" || first == "deploy" || first == "reward") {
                 Turn turn;
                 if (!toInt(rest, turn.returnCode)) return fail(error, at + "a " + std::string(first) + " gives its return code");
-                std::vector<Turn>& list = first == "turn" ? match.turns : match.deploys;
+                std::vector<Turn>& list = first == "turn" ? match.turns : first == "deploy" ? match.deploys : match.rewards;
                 list.push_back(std::move(turn));
                 open.push_back(&list.back().reply);
             } else {
-                return fail(error, at + "expected match, table, turn or deploy, not \"" + std::string(first) + "\"");
+                return fail(error, at + "expected match, table, turn, deploy or reward, not \"" + std::string(first) + "\"");
             }
             continue;
         }

@@ -9,8 +9,8 @@
 
 // The sample world's matches, one text file each under matches/ (README.md
 // there describes the format): the match table that get-match answers with,
-// and the answers scripted for the player's make-turn and deploy-brigade
-// requests. A file names
+// and the answers scripted for the player's make-turn, deploy-brigade and
+// collect-reward requests. A file names
 // the requesting account's player id as `me`, so the tables are built for
 // the account that asks.
 class WorldMatches {
@@ -43,6 +43,10 @@ public:
         std::vector<Turn> turns;
         // Scripted deploy-brigade answers, in the same layout.
         std::vector<Turn> deploys;
+        // The collect-reward answer: its return code and its parameters, by
+        // the int keys that become the reply's byte keys (103 the rewards,
+        // 104 the cooldowns); the first one counts.
+        std::vector<Turn> rewards;
     };
 
     // Reads every "<id>.match" file of the folder. A missing folder holds no
