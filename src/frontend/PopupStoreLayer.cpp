@@ -3,11 +3,9 @@
 #include "app/Localization.h"
 #include "app/SettingsManager.h"
 #include "app/StoreWrapper_Cpp.h"
-#include "app/StoreWrapper_JNI.h"
 #include "engine/Director.h"
 #include "engine/LabelTTF.h"
 #include "engine/MenuItem.h"
-#include "engine/NotificationCenter.h"
 #include "engine/Sprite.h"
 #include "engine/TextureCache.h"
 #include "engine/Touch.h"
@@ -79,23 +77,15 @@ bool PopupStoreLayer::init(bool leaveVerification, int shopType, bool silver) {
     addChild(menu, kFrameZOrder);
 
     setTouchEnabled(true);
-    engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
-    centre->addObserver(this, engine::callfuncO_selector(&PopupStoreLayer::OnStoreUpdate),
-                        StoreWrapper_JNI::kStoreInfoUpdated, nullptr);
-    centre->addObserver(this, engine::callfuncO_selector(&PopupStoreLayer::OnStorePurchaseVerified),
-                        StoreWrapper_Cpp::kOnStorePurchaseVerified, nullptr);
-    if (!leaveVerification)
-        centre->addObserver(this, engine::callfuncO_selector(&PopupStoreLayer::OnStoreVerifying),
-                            StoreWrapper_JNI::kOnStoreVerifying, nullptr);
+    StoreVerifications::observe(
+        this, engine::callfuncO_selector(&PopupStoreLayer::OnStoreUpdate),
+        leaveVerification ? nullptr : engine::callfuncO_selector(&PopupStoreLayer::OnStoreVerifying),
+        engine::callfuncO_selector(&PopupStoreLayer::OnStorePurchaseVerified));
     return true;
 }
 
 PopupStoreLayer::~PopupStoreLayer() {
-    for (auto& verifier : verifiers_) verifier->detach();
-    engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
-    centre->removeObserver(this, StoreWrapper_JNI::kStoreInfoUpdated);
-    centre->removeObserver(this, StoreWrapper_JNI::kOnStoreVerifying);
-    centre->removeObserver(this, StoreWrapper_Cpp::kOnStorePurchaseVerified);
+    StoreVerifications::stopObserving(this);
     scroller_.clearItems();
     removeAllChildrenWithCleanup(true);
     engine::TextureCache::sharedTextureCache()->removeUnusedTextures();
@@ -193,12 +183,7 @@ void PopupStoreLayer::OnStoreUpdate(engine::Ref*) {
 }
 
 void PopupStoreLayer::OnStoreVerifying(engine::Ref* object) {
-    // A closed screen kept alive by a pending reply leaves new reports to
-    // the screens on stage.
-    if (!isRunning()) return;
-    StorePurchaseVerifier* verifier = StorePurchaseVerifier::verify(
-        object, [this](const StorePurchaseVerifier::Result& r) { OnVerifyPurchase(r); });
-    if (verifier) verifiers_.emplace_back(verifier);
+    verifications_.start(this, object, [this](const StorePurchaseVerifier::Result& r) { OnVerifyPurchase(r); });
 }
 
 void PopupStoreLayer::OnVerifyPurchase(const StorePurchaseVerifier::Result& r) {

@@ -5,10 +5,8 @@
 #include "app/Localization.h"
 #include "app/SettingsManager.h"
 #include "app/StoreWrapper_Cpp.h"
-#include "app/StoreWrapper_JNI.h"
 #include "engine/Director.h"
 #include "engine/LabelTTF.h"
-#include "engine/NotificationCenter.h"
 #include "engine/Sprite.h"
 #include "engine/TextureCache.h"
 #include "frontend/StoreInfo.h"
@@ -84,22 +82,14 @@ bool PreviewInnerLayer::initWithProduct(const engine::Size& size, const std::str
     frame->addChild(hint, 1);
 
     setTouchEnabled(true);
-    engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
-    centre->addObserver(this, engine::callfuncO_selector(&PreviewInnerLayer::OnStoreUpdate),
-                        StoreWrapper_JNI::kStoreInfoUpdated, nullptr);
-    centre->addObserver(this, engine::callfuncO_selector(&PreviewInnerLayer::OnStoreVerifying),
-                        StoreWrapper_JNI::kOnStoreVerifying, nullptr);
-    centre->addObserver(this, engine::callfuncO_selector(&PreviewInnerLayer::OnStorePurchaseVerified),
-                        StoreWrapper_Cpp::kOnStorePurchaseVerified, nullptr);
+    StoreVerifications::observe(this, engine::callfuncO_selector(&PreviewInnerLayer::OnStoreUpdate),
+                                engine::callfuncO_selector(&PreviewInnerLayer::OnStoreVerifying),
+                                engine::callfuncO_selector(&PreviewInnerLayer::OnStorePurchaseVerified));
     return true;
 }
 
 PreviewInnerLayer::~PreviewInnerLayer() {
-    for (auto& verifier : verifiers_) verifier->detach();
-    engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
-    centre->removeObserver(this, StoreWrapper_JNI::kStoreInfoUpdated);
-    centre->removeObserver(this, StoreWrapper_JNI::kOnStoreVerifying);
-    centre->removeObserver(this, StoreWrapper_Cpp::kOnStorePurchaseVerified);
+    StoreVerifications::stopObserving(this);
     removeAllChildrenWithCleanup(true);
     engine::TextureCache::sharedTextureCache()->removeUnusedTextures();
 }
@@ -114,12 +104,7 @@ void PreviewInnerLayer::close() {
 void PreviewInnerLayer::OnStoreUpdate(engine::Ref*) { close(); }
 
 void PreviewInnerLayer::OnStoreVerifying(engine::Ref* object) {
-    // A closed screen kept alive by a pending reply leaves new reports to
-    // the screens on stage.
-    if (!isRunning()) return;
-    StorePurchaseVerifier* verifier = StorePurchaseVerifier::verify(
-        object, [this](const StorePurchaseVerifier::Result& r) { OnVerifyPurchase(r); });
-    if (verifier) verifiers_.emplace_back(verifier);
+    verifications_.start(this, object, [this](const StorePurchaseVerifier::Result& r) { OnVerifyPurchase(r); });
 }
 
 void PreviewInnerLayer::OnVerifyPurchase(const StorePurchaseVerifier::Result& r) {

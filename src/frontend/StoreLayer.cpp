@@ -5,11 +5,9 @@
 #include "app/Localization.h"
 #include "app/SettingsManager.h"
 #include "app/StoreWrapper_Cpp.h"
-#include "app/StoreWrapper_JNI.h"
 #include "engine/Director.h"
 #include "engine/LabelTTF.h"
 #include "engine/MenuItem.h"
-#include "engine/NotificationCenter.h"
 #include "engine/Platform.h"
 #include "engine/Sprite.h"
 #include "engine/TextureCache.h"
@@ -58,11 +56,7 @@ StoreLayer* StoreLayer::create() {
 }
 
 StoreLayer::~StoreLayer() {
-    for (auto& verifier : verifiers_) verifier->detach();
-    engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
-    centre->removeObserver(this, StoreWrapper_JNI::kStoreInfoUpdated);
-    centre->removeObserver(this, StoreWrapper_JNI::kOnStoreVerifying);
-    centre->removeObserver(this, StoreWrapper_Cpp::kOnStorePurchaseVerified);
+    StoreVerifications::stopObserving(this);
     scroller_.clearItems();
     removeAllChildrenWithCleanup(true);
     engine::TextureCache::sharedTextureCache()->removeUnusedTextures();
@@ -121,13 +115,9 @@ bool StoreLayer::init() {
     schedule(engine::schedule_selector(&StoreLayer::checkForPricesFetched), kPriceCheckInterval);
 
     setTouchEnabled(true);
-    engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
-    centre->addObserver(this, engine::callfuncO_selector(&StoreLayer::OnStoreUpdate), StoreWrapper_JNI::kStoreInfoUpdated,
-                        nullptr);
-    centre->addObserver(this, engine::callfuncO_selector(&StoreLayer::OnStoreVerifying),
-                        StoreWrapper_JNI::kOnStoreVerifying, nullptr);
-    centre->addObserver(this, engine::callfuncO_selector(&StoreLayer::OnStorePurchaseVerified),
-                        StoreWrapper_Cpp::kOnStorePurchaseVerified, nullptr);
+    StoreVerifications::observe(this, engine::callfuncO_selector(&StoreLayer::OnStoreUpdate),
+                                engine::callfuncO_selector(&StoreLayer::OnStoreVerifying),
+                                engine::callfuncO_selector(&StoreLayer::OnStorePurchaseVerified));
     return true;
 }
 
@@ -291,12 +281,7 @@ void StoreLayer::OnStoreUpdate(engine::Ref*) {
 }
 
 void StoreLayer::OnStoreVerifying(engine::Ref* object) {
-    // A closed screen kept alive by a pending reply leaves new reports to
-    // the screens on stage.
-    if (!isRunning()) return;
-    StorePurchaseVerifier* verifier =
-        StorePurchaseVerifier::verify(object, [this](const StorePurchaseVerifier::Result& r) { OnVerifyPurchase(r); });
-    if (verifier) verifiers_.emplace_back(verifier);
+    verifications_.start(this, object, [this](const StorePurchaseVerifier::Result& r) { OnVerifyPurchase(r); });
 }
 
 void StoreLayer::OnVerifyPurchase(const StorePurchaseVerifier::Result& r) {

@@ -8,6 +8,7 @@
 #include "engine/Ref.h"
 #include "frontend/StoreInfo.h"
 #include "frontend/StorePurchaseVerifier.h"
+#include "frontend/StoreVerifications.h"
 #include "lobby/ListScroller.h"
 
 namespace engine {
@@ -103,6 +104,6 @@ private:
     bool touchInArea_ = false;
     // The price box shown and not yet dismissed.
     bool priceBoxUp_ = false;
-    std::vector<engine::RefPtr<StorePurchaseVerifier>> verifiers_;
+    StoreVerifications verifications_;
     ListScroller scroller_;
 };

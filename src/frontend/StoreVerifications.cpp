@@ -1,0 +1,34 @@
+#include "frontend/StoreVerifications.h"
+
+#include "app/StoreWrapper_Cpp.h"
+#include "app/StoreWrapper_JNI.h"
+#include "engine/Node.h"
+#include "engine/NotificationCenter.h"
+
+#include <utility>
+
+StoreVerifications::~StoreVerifications() {
+    for (auto& verifier : verifiers_) verifier->detach();
+}
+
+void StoreVerifications::start(const engine::Node* screen, engine::Ref* report,
+                               StorePurchaseVerifier::Handler handler) {
+    if (!screen->isRunning()) return;
+    if (StorePurchaseVerifier* verifier = StorePurchaseVerifier::verify(report, std::move(handler)))
+        verifiers_.emplace_back(verifier);
+}
+
+void StoreVerifications::observe(engine::Ref* screen, engine::SEL_CallFuncO updated,
+                                 engine::SEL_CallFuncO verifying, engine::SEL_CallFuncO verified) {
+    engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
+    centre->addObserver(screen, updated, StoreWrapper_JNI::kStoreInfoUpdated, nullptr);
+    if (verifying) centre->addObserver(screen, verifying, StoreWrapper_JNI::kOnStoreVerifying, nullptr);
+    centre->addObserver(screen, verified, StoreWrapper_Cpp::kOnStorePurchaseVerified, nullptr);
+}
+
+void StoreVerifications::stopObserving(engine::Ref* screen) {
+    engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
+    centre->removeObserver(screen, StoreWrapper_JNI::kStoreInfoUpdated);
+    centre->removeObserver(screen, StoreWrapper_JNI::kOnStoreVerifying);
+    centre->removeObserver(screen, StoreWrapper_Cpp::kOnStorePurchaseVerified);
+}
