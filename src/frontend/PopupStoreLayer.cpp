@@ -187,36 +187,24 @@ void PopupStoreLayer::OnStoreVerifying(engine::Ref* object) {
 }
 
 void PopupStoreLayer::OnVerifyPurchase(const StorePurchaseVerifier::Result& r) {
-    const std::string& id = r.replyProductId;
-    const char* error = nullptr;
-    bool remove = true;
+    const char* error = StorePurchaseVerifier::refusalKey(r.returnCode);
+    const bool remove = error != nullptr;
     switch (r.returnCode) {
         case 1:
             store_->provideContent(r.verifiedProductId());
             PlayerStatLayer::sharedLayer()->addProductPurchasedID(r.verifiedProductId());
             return;
-        case -1: error = "ErrorCannotVerify"; break;
-        case -2: error = "ErrorTransactionUsed"; break;
-        case -3: error = "ErrorProductIDMismatch"; break;
-        case -4: error = "ErrorProductNotOnDatabase"; break;
-        case -6: error = "ErrorNotEnoughResources"; break;
         case -5:
-        case -101:
-            error = "ErrorTimeout";
-            remove = false;
-            break;
+        case -101: error = "ErrorTimeout"; break;
         case -100:
             purchaseEnded();
             KVGlobals::returnToLoginScene();
             return;
-        default:
-            error = "ErrorUnknown";
-            remove = false;
-            break;
+        default: break;
     }
     purchaseEnded();
-    store_->purchaseError(text("Store", error));
-    if (remove) store_->removeTransaction(id);
+    store_->purchaseError(text("Store", error ? error : "ErrorUnknown"));
+    if (remove) store_->removeTransaction(r.replyProductId);
 }
 
 void PopupStoreLayer::OnStorePurchaseVerified(engine::Ref*) {

@@ -108,8 +108,6 @@ void PreviewInnerLayer::OnStoreVerifying(engine::Ref* object) {
 }
 
 void PreviewInnerLayer::OnVerifyPurchase(const StorePurchaseVerifier::Result& r) {
-    const std::string own = store_->getProductIDWithSubString(productId_);
-    const char* error = nullptr;
     switch (r.returnCode) {
         case 1:
             store_->provideContent(r.verifiedProductId());
@@ -120,18 +118,12 @@ void PreviewInnerLayer::OnVerifyPurchase(const StorePurchaseVerifier::Result& r)
         case -101:
             KVGlobals::returnToLoginScene();
             return;
-        case -1: error = "ErrorCannotVerify"; break;
-        case -2: error = "ErrorTransactionUsed"; break;
-        case -3: error = "ErrorProductIDMismatch"; break;
-        case -4: error = "ErrorProductNotOnDatabase"; break;
-        case -6: error = "ErrorNotEnoughResources"; break;
-        default:
-            // The purchase box, not a busy layer left up for good.
-            store_->purchaseError(text("Store", "ErrorUnknown"));
-            return;
+        default: break;
     }
-    store_->purchaseError(text("Store", error));
-    store_->removeTransaction(own);
+    const char* error = StorePurchaseVerifier::refusalKey(r.returnCode);
+    // The purchase box, not a busy layer left up for good.
+    store_->purchaseError(text("Store", error ? error : "ErrorUnknown"));
+    if (error) store_->removeTransaction(store_->getProductIDWithSubString(productId_));
 }
 
 void PreviewInnerLayer::OnStorePurchaseVerified(engine::Ref*) {

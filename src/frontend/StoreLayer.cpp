@@ -285,35 +285,20 @@ void StoreLayer::OnStoreVerifying(engine::Ref* object) {
 }
 
 void StoreLayer::OnVerifyPurchase(const StorePurchaseVerifier::Result& r) {
-    const std::string& id = r.replyProductId;
+    if (const char* error = StorePurchaseVerifier::refusalKey(r.returnCode)) {
+        store_->purchaseError(text("Store", error));
+        // A used transaction is dropped under the product this screen bought.
+        store_->removeTransaction(r.returnCode == -2 ? boughtProduct_ : r.replyProductId);
+        return;
+    }
     switch (r.returnCode) {
         case 1:
             store_->provideContent(r.verifiedProductId());
             PlayerStatLayer::sharedLayer()->addProductPurchasedID(r.verifiedProductId());
             break;
-        case -1:
-            store_->purchaseError(text("Store", "ErrorCannotVerify"));
-            store_->removeTransaction(id);
-            break;
-        case -2:
-            store_->purchaseError(text("Store", "ErrorTransactionUsed"));
-            store_->removeTransaction(boughtProduct_);
-            break;
-        case -3:
-            store_->purchaseError(text("Store", "ErrorProductIDMismatch"));
-            store_->removeTransaction(id);
-            break;
-        case -4:
-            store_->purchaseError(text("Store", "ErrorProductNotOnDatabase"));
-            store_->removeTransaction(id);
-            break;
         case -5:
         case -101:
             timeOutBox();
-            break;
-        case -6:
-            store_->purchaseError(text("Store", "ErrorNotEnoughResources"));
-            store_->removeTransaction(id);
             break;
         case -100:
             KVGlobals::returnToLoginScene();
@@ -348,45 +333,36 @@ void StoreLayer::refreshEnded() {
     if (pendingReplies_ <= 0) KVGlobals::removeBusyLayerFromFirstSceneParent(this);
 }
 
+bool StoreLayer::sessionLost(int returnCode) {
+    if (returnCode == ServerLib::kTimeoutReturnCode) {
+        timeOutBox();
+        return true;
+    }
+    if (returnCode == -100) {
+        tokenBox();
+        return true;
+    }
+    return false;
+}
+
 void StoreLayer::OnGetAllIAPPurchased(engine::Ref* object) {
     auto* sent = static_cast<SentOperation*>(object);
     --pendingReplies_;
-    switch (sent->returnCode) {
-        case 1:
-        case -1:
-            PlayerStatLayer::sharedLayer()->storeDataFromRetrievePurchasedProducts(sent);
-            break;
-        case -101:
-            timeOutBox();
-            return;
-        case -100:
-            tokenBox();
-            return;
-        default:
-            break;
-    }
+    if (sessionLost(sent->returnCode)) return;
+    if (sent->returnCode == 1 || sent->returnCode == -1)
+        PlayerStatLayer::sharedLayer()->storeDataFromRetrievePurchasedProducts(sent);
     refreshEnded();
 }
 
 void StoreLayer::OnBannerRetrieveItems(engine::Ref* object) {
     auto* sent = static_cast<SentOperation*>(object);
     --pendingReplies_;
-    switch (sent->returnCode) {
-        case 1:
-            PlayerStatLayer::sharedLayer()->storeDataFromRetrieveBannerItems(sent);
-            break;
-        case -101:
-            timeOutBox();
-            return;
-        case -100:
-            tokenBox();
-            return;
-        case -1:
-            KVGlobals::messageBox(this, text("Login", "BannerRetrieveItemError"), "OkBtn.png", "OkBtn_selected.png",
-                                  this, engine::callfuncO_selector(&StoreLayer::returnToLoginScene));
-            break;
-        default:
-            break;
+    if (sessionLost(sent->returnCode)) return;
+    if (sent->returnCode == 1) {
+        PlayerStatLayer::sharedLayer()->storeDataFromRetrieveBannerItems(sent);
+    } else if (sent->returnCode == -1) {
+        KVGlobals::messageBox(this, text("Login", "BannerRetrieveItemError"), "OkBtn.png", "OkBtn_selected.png", this,
+                              engine::callfuncO_selector(&StoreLayer::returnToLoginScene));
     }
     refreshEnded();
 }

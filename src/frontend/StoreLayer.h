@@ -85,6 +85,8 @@ private:
     void unhighlight();
     void tokenBox();
     void timeOutBox();
+    // A timed-out or refused session shows its box: the reply is done with.
+    bool sessionLost(int returnCode);
     void refreshEnded();
     void priceBoxClosed(engine::Ref* sender);
 
