@@ -9,7 +9,6 @@
 #include "engine/Sprite.h"
 #include "engine/TextureCache.h"
 #include "engine/Touch.h"
-#include "net/game/SentOperation.h"
 #include "net/game/ServerLib.h"
 #include "profile/IAPProduct.h"
 #include "profile/sidebar/PlayerStatLayer.h"
@@ -214,25 +213,10 @@ void PopupStoreLayer::OnStorePurchaseVerified(engine::Ref*) {
 }
 
 void PopupStoreLayer::OnRetrieveStat(engine::Ref* object) {
-    auto* sent = static_cast<SentOperation*>(object);
-    --pendingReplies_;
-    switch (sent->returnCode) {
-        case 1:
-            PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(sent);
-            break;
-        case -101:
-            ++pendingReplies_;
-            ServerLib::getInstance()->callRetrieveStat(this,
-                                                       engine::callfuncO_selector(&PopupStoreLayer::OnRetrieveStat));
-            break;
-        case -100:
-            KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "", false);
-            KVGlobals::messageBox(this, text("Menus", "TokenInvalid"), "OkBtn.png", "OkBtn_selected.png", this,
-                                  engine::callfuncO_selector(&PopupStoreLayer::returnToLoginScene));
-            return;
-        default:
-            break;
-    }
+    if (!StoreVerifications::takeStatReply(this, object, pendingReplies_,
+                                           engine::callfuncO_selector(&PopupStoreLayer::OnRetrieveStat),
+                                           engine::callfuncO_selector(&PopupStoreLayer::returnToLoginScene)))
+        return;
     if (pendingReplies_ <= 0) {
         purchaseEnded();
         KVGlobals::removeBusyLayerFromFirstSceneParent(this);

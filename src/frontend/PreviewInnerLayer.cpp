@@ -10,7 +10,6 @@
 #include "engine/Sprite.h"
 #include "engine/TextureCache.h"
 #include "frontend/StoreInfo.h"
-#include "net/game/SentOperation.h"
 #include "net/game/ServerLib.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/KVGlobals.h"
@@ -133,25 +132,10 @@ void PreviewInnerLayer::OnStorePurchaseVerified(engine::Ref*) {
 }
 
 void PreviewInnerLayer::OnRetrieveStat(engine::Ref* object) {
-    auto* sent = static_cast<SentOperation*>(object);
-    --pendingReplies_;
-    switch (sent->returnCode) {
-        case 1:
-            PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(sent);
-            break;
-        case -101:
-            ++pendingReplies_;
-            ServerLib::getInstance()->callRetrieveStat(this,
-                                                       engine::callfuncO_selector(&PreviewInnerLayer::OnRetrieveStat));
-            break;
-        case -100:
-            KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "", false);
-            KVGlobals::messageBox(this, text("Menus", "TokenInvalid"), "OkBtn.png", "OkBtn_selected.png", this,
-                                  engine::callfuncO_selector(&PreviewInnerLayer::returnToLoginScene));
-            return;
-        default:
-            break;
-    }
+    if (!StoreVerifications::takeStatReply(this, object, pendingReplies_,
+                                           engine::callfuncO_selector(&PreviewInnerLayer::OnRetrieveStat),
+                                           engine::callfuncO_selector(&PreviewInnerLayer::returnToLoginScene)))
+        return;
     if (pendingReplies_ < 1) KVGlobals::removeBusyLayerFromFirstSceneParent(this);
 }
 

@@ -368,22 +368,10 @@ void StoreLayer::OnBannerRetrieveItems(engine::Ref* object) {
 }
 
 void StoreLayer::OnRetrieveStat(engine::Ref* object) {
-    auto* sent = static_cast<SentOperation*>(object);
-    --pendingReplies_;
-    switch (sent->returnCode) {
-        case 1:
-            PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(sent);
-            break;
-        case -101:
-            ++pendingReplies_;
-            ServerLib::getInstance()->callRetrieveStat(this, engine::callfuncO_selector(&StoreLayer::OnRetrieveStat));
-            break;
-        case -100:
-            tokenBox();
-            return;
-        default:
-            break;
-    }
+    if (!StoreVerifications::takeStatReply(this, object, pendingReplies_,
+                                           engine::callfuncO_selector(&StoreLayer::OnRetrieveStat),
+                                           engine::callfuncO_selector(&StoreLayer::returnToLoginScene)))
+        return;
     if (pendingReplies_ <= 0) {
         KVGlobals::removeBusyLayerFromFirstSceneParent(this);
         refreshStore(kShopType);
