@@ -31,9 +31,9 @@ engine::Scene* LoginCreateAccountScene::scene() {
 bool LoginCreateAccountScene::init() {
     if (!Layer::init()) return false;
     addHeader(80);
-    emailBox_ = Parts::makeBox(scale_, text("Login2", "Email"), false, this);
-    passwordBox_ = Parts::makeBox(scale_, text("Login2", "Password"), true, this);
-    repeatBox_ = Parts::makeBox(scale_, text("Login2", "RepeatPassword"), true, this);
+    emailBox_ = Parts::makeBox(scale_, text("Login2", "Email"), Parts::Field::Email, this);
+    passwordBox_ = Parts::makeBox(scale_, text("Login2", "Password"), Parts::Field::Password, this);
+    repeatBox_ = Parts::makeBox(scale_, text("Login2", "RepeatPassword"), Parts::Field::Password, this);
     if (!emailBox_ || !passwordBox_ || !repeatBox_) {
         engine::platform::log(engine::platform::LogLevel::Error, kLog, "the form field image is missing");
         return false;

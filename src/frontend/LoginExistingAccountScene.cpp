@@ -32,8 +32,8 @@ engine::Scene* LoginExistingAccountScene::scene() {
 bool LoginExistingAccountScene::init() {
     if (!Layer::init()) return false;
     addHeader(65);
-    emailBox_ = Parts::makeBox(scale_, text("Login2", "Email"), false, this);
-    passwordBox_ = Parts::makeBox(scale_, text("Login2", "Password"), true, this);
+    emailBox_ = Parts::makeBox(scale_, text("Login2", "Email"), Parts::Field::Email, this);
+    passwordBox_ = Parts::makeBox(scale_, text("Login2", "Password"), Parts::Field::Password, this);
     if (!emailBox_ || !passwordBox_) {
         engine::platform::log(engine::platform::LogLevel::Error, kLog, "the form field image is missing");
         return false;
