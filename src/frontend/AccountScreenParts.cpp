@@ -40,7 +40,7 @@ engine::LayerColor* AccountScreenParts::addBackdrop(engine::Node* screen) {
     return dim;
 }
 
-ExtendedEditBox* AccountScreenParts::makeBox(float scale, const std::string& placeholder, bool password,
+ExtendedEditBox* AccountScreenParts::makeBox(float scale, const std::string& placeholder, Field field,
                                              engine::EditBoxDelegate* delegate) {
     engine::Scale9Sprite* background = engine::Scale9Sprite::create("login_forms_field.png");
     if (!background) return nullptr;
@@ -58,11 +58,13 @@ ExtendedEditBox* AccountScreenParts::makeBox(float scale, const std::string& pla
     box->setAutoCorrectType(1);
     box->setHandlerPriority(kBoxPriority);
     box->setDelegate(delegate);
-    if (password) {
-        box->setInputMode(engine::kEditBoxInputModeSingleLine);
-        box->setInputFlag(engine::kEditBoxInputFlagPassword);
-    } else {
-        box->setInputMode(engine::kEditBoxInputModeEmailAddr);
+    switch (field) {
+        case Field::Email: box->setInputMode(engine::kEditBoxInputModeEmailAddr); break;
+        case Field::Password:
+            box->setInputMode(engine::kEditBoxInputModeSingleLine);
+            box->setInputFlag(engine::kEditBoxInputFlagPassword);
+            break;
+        case Field::Text: box->setInputMode(engine::kEditBoxInputModeSingleLine); break;
     }
     return box;
 }

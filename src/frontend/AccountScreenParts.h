@@ -24,9 +24,10 @@ public:
 
     // The backdrop scaled to cover the window and the dim layer over it.
     static engine::LayerColor* addBackdrop(engine::Node* screen);
-    // A form field: masked for passwords, the e-mail keyboard otherwise.
-    // Null when its picture is missing.
-    static ExtendedEditBox* makeBox(float scale, const std::string& placeholder, bool password,
+    enum class Field { Email, Password, Text };
+    // A form field: masked for passwords, the e-mail keyboard for addresses,
+    // one plain line otherwise. Null when its picture is missing.
+    static ExtendedEditBox* makeBox(float scale, const std::string& placeholder, Field field,
                                     engine::EditBoxDelegate* delegate);
     // The validity tick at (x, y) in the parent, grey, with its black outline.
     static engine::Sprite* makeTick(engine::Node* parent, float x, float y);

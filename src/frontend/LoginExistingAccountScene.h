@@ -2,100 +2,40 @@
 
 #include <string>
 
-#include "engine/EditBox.h"
 #include "engine/Scene.h"
-#include "profile/sidebar/LoginSequence.h"
-
-namespace engine {
-class LabelTTF;
-class LayerColor;
-class Sprite;
-class Touch;
-}  // namespace engine
-class ExtendedEditBox;
+#include "frontend/AccountFormScene.h"
+#include "frontend/AccountScreenParts.h"
 
 // The existing-account login screen: e-mail and password, or Facebook. With
 // automatic login on and credentials stored, it logs in by itself as it
 // comes on stage and runs the login sequence.
-class LoginExistingAccountScene : public LoginSequence, public engine::EditBoxDelegate {
+class LoginExistingAccountScene : public AccountFormScene {
 public:
     static constexpr int kLayerTag = 100;
-    // Every session uses the live game server.
-    static constexpr int kLiveServerType = 3;
-    static constexpr int kEmailBoxTag = 1;
-    static constexpr int kPasswordBoxTag = 2;
-    static constexpr int kTouchPriority = -30;
-    static constexpr int kBoxPriority = -32;
-    static constexpr int kBoxFadeTag = 1234;
+    static constexpr int kBoxPriority = AccountScreenParts::kBoxPriority;
     static constexpr int kAutoLoginActionTag = 1235;
 
     // A new scene holding the screen as its child with tag 100.
     static engine::Scene* scene();
     ENGINE_CREATE_FUNC(LoginExistingAccountScene)
-    ~LoginExistingAccountScene() override;
+    LoginExistingAccountScene() : AccountFormScene("LoginExistingAccountScene") {}
     bool init() override;
     void onEnter() override;
     void onEnterTransitionDidFinish() override;
-    void onExitTransitionDidStart() override;
     void onExit() override;
-
-    // Turns the e-mail and password boxes back on (sender unused).
-    void enableEditBoxes(engine::Ref* sender) override;
 
     void onEnterAutoLogin();
     void OnLoginOperation(engine::Ref* sender);
-    void OnLoginFacebookOperation(engine::Ref* sender);
     void retrievePasswordTapped(engine::Ref* sender);
     void OnRetrievePassword(engine::Ref* sender);
-    // "fbinit" and "fbcancelled" from the Java side.
-    void OnFacebookInit(engine::Ref* sender);
-    void OnFacebookCancelled(engine::Ref* sender);
-    void feedbackTapped(engine::Ref* sender);
-    void onFeedbackPromptYes(engine::Ref* sender);
 
     void editBoxTextChanged(engine::EditBox* box, const std::string& text) override;
     void editBoxReturn(engine::EditBox* box) override;
 
-    void registerWithTouchDispatcher() override;
-    bool ccTouchBegan(engine::Touch* touch, engine::Event* event) override;
-    void ccTouchMoved(engine::Touch* touch, engine::Event* event) override;
-    void ccTouchEnded(engine::Touch* touch, engine::Event* event) override;
-    void ccTouchCancelled(engine::Touch* touch, engine::Event* event) override;
-    bool keyBackClicked() override;
-
-    bool isFormValid() const { return formValid_; }
-    ExtendedEditBox* getEmailBox() const { return emailBox_; }
-    ExtendedEditBox* getPasswordBox() const { return passwordBox_; }
-    engine::Sprite* getConfirmButton() const { return confirmButton_; }
-    engine::Sprite* getReturnButton() const { return returnButton_; }
-    engine::Sprite* getFacebookButton() const { return facebookButton_; }
-    engine::Sprite* getAutoLoginTick() const { return autoLoginTick_; }
-    engine::LabelTTF* getAutoLoginLabel() const { return autoLoginLabel_; }
-
 private:
-    void confirm();
-    void returnToSplash();
-    void facebookLogin();
-    void toggleAutoLogin();
+    void confirm() override;
+    void sendFacebookOperation() override;
     void updateFormValidity();
-    void disableEditBoxes(bool hide);
-    void startPatchList();
-    void showBox(const std::string& message);
 
-    float scale_ = 1.0f;
-    engine::Touch* trackedTouch_ = nullptr;
-    bool formValid_ = false;
     bool autoLoginStarted_ = false;
-    bool facebookAsked_ = false;
-    engine::Sprite* returnButton_ = nullptr;
-    engine::Sprite* facebookButton_ = nullptr;
-    ExtendedEditBox* emailBox_ = nullptr;
-    engine::Sprite* emailTick_ = nullptr;
-    ExtendedEditBox* passwordBox_ = nullptr;
-    engine::Sprite* passwordTick_ = nullptr;
-    engine::Sprite* autoLoginBackground_ = nullptr;
-    engine::Sprite* autoLoginTick_ = nullptr;
-    engine::LabelTTF* autoLoginLabel_ = nullptr;
-    engine::Sprite* confirmButton_ = nullptr;
-    engine::LayerColor* dimLayer_ = nullptr;
 };

@@ -1,6 +1,5 @@
 #include "frontend/LoginSetUsername.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -8,11 +7,10 @@
 #include "engine/Director.h"
 #include "engine/LabelTTF.h"
 #include "engine/Platform.h"
-#include "engine/Scale9Sprite.h"
 #include "engine/Sprite.h"
-#include "engine/TextureCache.h"
 #include "engine/Touch.h"
 #include "engine/TransitionScene.h"
+#include "frontend/AccountScreenParts.h"
 #include "frontend/LoginSplashScene.h"
 #include "net/game/SentOperation.h"
 #include "net/game/ServerLib.h"
@@ -22,8 +20,9 @@
 
 namespace {
 
-constexpr engine::Color3B kWhite{255, 255, 255};
-constexpr engine::Color3B kGrey{166, 166, 166};
+using Parts = AccountScreenParts;
+constexpr engine::Color3B kWhite = AccountScreenParts::kWhite;
+constexpr engine::Color3B kGrey = AccountScreenParts::kGrey;
 constexpr const char* kLog = "LoginSetUsername";
 
 }  // namespace
@@ -42,18 +41,7 @@ bool LoginSetUsername::init() {
     const float cy = win.height / 2;
     const float s = scale_;
 
-    engine::Size backdropSize = win;
-    if (engine::Sprite* backdrop = engine::Sprite::create("LoginSplashFrame1.png")) {
-        backdrop->setPosition(w / 2, win.height / 2);
-        const engine::Size size = backdrop->getContentSize();
-        float cover = 1.0f;
-        if (size.width > 0) cover = std::max(cover, w / size.width);
-        if (size.height > 0) cover = std::max(cover, win.height / size.height);
-        backdrop->setScale(cover);
-        backdropSize = {size.width * cover, size.height * cover};
-        addChild(backdrop, 0);
-    }
-    addChild(engine::LayerColor::create({20, 20, 20, 200}, backdropSize.width, backdropSize.height), 0);
+    Parts::addBackdrop(this);
 
     returnButton_ = engine::Sprite::create("cancel_btn.png");
     if (returnButton_) {
@@ -62,38 +50,14 @@ bool LoginSetUsername::init() {
         addChild(returnButton_, 10);
     }
 
-    engine::Scale9Sprite* background = engine::Scale9Sprite::create("login_forms_field.png");
-    if (!background) {
+    nameBox_ = Parts::makeBox(s, text("Login2", "Commandername"), Parts::Field::Text, this);
+    if (!nameBox_) {
         engine::platform::log(engine::platform::LogLevel::Error, kLog, "the form field image is missing");
         return false;
     }
-    engine::Size size = background->getContentSize();
-    size.height = std::max(0.0f, size.height - 6 * s);
-    nameBox_ = ExtendedEditBox::create(size, background);
-    if (!nameBox_) return false;
-    nameBox_->setAnchorPoint({0.5f, 0.5f});
-    nameBox_->setFontColor(kWhite);
-    nameBox_->setPlaceHolder(text("Login2", "Commandername"));
-    nameBox_->setPlaceholderFontColor({100, 100, 100});
-    nameBox_->setText("");
-    nameBox_->setMaxLength(160);
-    nameBox_->setReturnType(static_cast<engine::KeyboardReturnType>(4));
-    nameBox_->setAutoCorrectType(1);
-    nameBox_->setHandlerPriority(kBoxPriority);
-    nameBox_->setInputMode(engine::kEditBoxInputModeSingleLine);
-    nameBox_->setDelegate(this);
     nameBox_->setPosition(w / 2, cy + 10 * s);
     addChild(nameBox_, 10, kNameBoxTag);
-    nameTick_ = engine::Sprite::create("TickIcon.png");
-    if (nameTick_) {
-        nameTick_->setPosition(w / 2 - size.width / 2 - 10 * s, cy + 10 * s);
-        nameTick_->setColor(kGrey);
-        if (engine::Sprite* stroke = KVGlobals::createStroke(nameTick_, 2, {0, 0, 0})) {
-            stroke->setPosition(nameTick_->getContentSize().width / 2, nameTick_->getContentSize().height / 2);
-            nameTick_->addChild(stroke, -1);
-        }
-        addChild(nameTick_, 10);
-    }
+    nameTick_ = Parts::makeTick(this, w / 2 - nameBox_->getContentSize().width / 2 - 10 * s, cy + 10 * s);
 
     engine::LabelTTF* help = engine::LabelTTF::create(text("Login2", "HelpCommanderName"), "nextel.ttf", 14 * s);
     help->setPosition(w / 2, cy + 70 * s);
@@ -197,11 +161,6 @@ void LoginSetUsername::returnToSplash() {
         engine::TransitionFade::create(LoginSequence::kFadeSeconds, LoginSplashScene::scene()));
 }
 
-bool LoginSetUsername::inside(engine::Touch* touch, engine::Node* node) {
-    if (!node || !node->getParent()) return false;
-    return node->boundingBox().containsPoint(node->getParent()->convertToNodeSpace(touch->getLocation()));
-}
-
 void LoginSetUsername::registerWithTouchDispatcher() {
     engine::Director::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
 }
@@ -216,17 +175,16 @@ bool LoginSetUsername::ccTouchBegan(engine::Touch* touch, engine::Event* event) 
 
 void LoginSetUsername::ccTouchMoved(engine::Touch* touch, engine::Event* /*event*/) {
     if (touch != trackedTouch_ || !returnButton_) return;
-    const char* file = inside(touch, returnButton_) ? "cancel_btn_selected.png" : "cancel_btn.png";
-    if (engine::Texture2D* texture = engine::TextureCache::sharedTextureCache()->addImage(file))
-        returnButton_->setTexture(texture);
+    Parts::setSpriteImage(returnButton_,
+                          Parts::inside(touch, returnButton_) ? "cancel_btn_selected.png" : "cancel_btn.png");
 }
 
 void LoginSetUsername::ccTouchEnded(engine::Touch* touch, engine::Event* event) {
     if (touch != trackedTouch_) return;
     engine::RefPtr<LoginSetUsername> keep(this);
-    if (inside(touch, returnButton_))
+    if (Parts::inside(touch, returnButton_))
         returnToSplash();
-    else if (formValid_ && inside(touch, confirmButton_))
+    else if (formValid_ && Parts::inside(touch, confirmButton_))
         confirm();
     ccTouchCancelled(touch, event);
 }
@@ -234,9 +192,7 @@ void LoginSetUsername::ccTouchEnded(engine::Touch* touch, engine::Event* event) 
 void LoginSetUsername::ccTouchCancelled(engine::Touch* touch, engine::Event* /*event*/) {
     if (touch != trackedTouch_) return;
     trackedTouch_ = nullptr;
-    if (returnButton_)
-        if (engine::Texture2D* texture = engine::TextureCache::sharedTextureCache()->addImage("cancel_btn.png"))
-            returnButton_->setTexture(texture);
+    Parts::setSpriteImage(returnButton_, "cancel_btn.png");
 }
 
 bool LoginSetUsername::keyBackClicked() {

@@ -4,6 +4,7 @@
 
 #include "engine/EditBox.h"
 #include "engine/Scene.h"
+#include "frontend/AccountScreenParts.h"
 #include "profile/sidebar/LoginSequence.h"
 
 namespace engine {
@@ -19,7 +20,7 @@ public:
     static constexpr int kLayerTag = 100;
     static constexpr int kNameBoxTag = 4;
     static constexpr int kTouchPriority = -30;
-    static constexpr int kBoxPriority = -32;
+    static constexpr int kBoxPriority = AccountScreenParts::kBoxPriority;
 
     // A new scene holding the screen as its child with tag 100.
     static engine::Scene* scene();
@@ -53,7 +54,6 @@ private:
     void returnToSplash();
     // The box with the reason, the name box usable again at once.
     void rejectName(const std::string& message);
-    static bool inside(engine::Touch* touch, engine::Node* node);
 
     float scale_ = 1.0f;
     engine::Touch* trackedTouch_ = nullptr;

@@ -3,15 +3,12 @@
 #include "app/Localization.h"
 #include "app/SettingsManager.h"
 #include "app/StoreWrapper_Cpp.h"
-#include "app/StoreWrapper_JNI.h"
 #include "engine/Director.h"
 #include "engine/LabelTTF.h"
 #include "engine/MenuItem.h"
-#include "engine/NotificationCenter.h"
 #include "engine/Sprite.h"
 #include "engine/TextureCache.h"
 #include "engine/Touch.h"
-#include "net/game/SentOperation.h"
 #include "net/game/ServerLib.h"
 #include "profile/IAPProduct.h"
 #include "profile/sidebar/PlayerStatLayer.h"
@@ -79,23 +76,15 @@ bool PopupStoreLayer::init(bool leaveVerification, int shopType, bool silver) {
     addChild(menu, kFrameZOrder);
 
     setTouchEnabled(true);
-    engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
-    centre->addObserver(this, engine::callfuncO_selector(&PopupStoreLayer::OnStoreUpdate),
-                        StoreWrapper_JNI::kStoreInfoUpdated, nullptr);
-    centre->addObserver(this, engine::callfuncO_selector(&PopupStoreLayer::OnStorePurchaseVerified),
-                        StoreWrapper_Cpp::kOnStorePurchaseVerified, nullptr);
-    if (!leaveVerification)
-        centre->addObserver(this, engine::callfuncO_selector(&PopupStoreLayer::OnStoreVerifying),
-                            StoreWrapper_JNI::kOnStoreVerifying, nullptr);
+    StoreVerifications::observe(
+        this, engine::callfuncO_selector(&PopupStoreLayer::OnStoreUpdate),
+        leaveVerification ? nullptr : engine::callfuncO_selector(&PopupStoreLayer::OnStoreVerifying),
+        engine::callfuncO_selector(&PopupStoreLayer::OnStorePurchaseVerified));
     return true;
 }
 
 PopupStoreLayer::~PopupStoreLayer() {
-    for (auto& verifier : verifiers_) verifier->detach();
-    engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
-    centre->removeObserver(this, StoreWrapper_JNI::kStoreInfoUpdated);
-    centre->removeObserver(this, StoreWrapper_JNI::kOnStoreVerifying);
-    centre->removeObserver(this, StoreWrapper_Cpp::kOnStorePurchaseVerified);
+    StoreVerifications::stopObserving(this);
     scroller_.clearItems();
     removeAllChildrenWithCleanup(true);
     engine::TextureCache::sharedTextureCache()->removeUnusedTextures();
@@ -193,45 +182,28 @@ void PopupStoreLayer::OnStoreUpdate(engine::Ref*) {
 }
 
 void PopupStoreLayer::OnStoreVerifying(engine::Ref* object) {
-    // A closed screen kept alive by a pending reply leaves new reports to
-    // the screens on stage.
-    if (!isRunning()) return;
-    StorePurchaseVerifier* verifier = StorePurchaseVerifier::verify(
-        object, [this](const StorePurchaseVerifier::Result& r) { OnVerifyPurchase(r); });
-    if (verifier) verifiers_.emplace_back(verifier);
+    verifications_.start(this, object, [this](const StorePurchaseVerifier::Result& r) { OnVerifyPurchase(r); });
 }
 
 void PopupStoreLayer::OnVerifyPurchase(const StorePurchaseVerifier::Result& r) {
-    const std::string& id = r.replyProductId;
-    const char* error = nullptr;
-    bool remove = true;
+    const char* error = StorePurchaseVerifier::refusalKey(r.returnCode);
+    const bool remove = error != nullptr;
     switch (r.returnCode) {
         case 1:
             store_->provideContent(r.verifiedProductId());
             PlayerStatLayer::sharedLayer()->addProductPurchasedID(r.verifiedProductId());
             return;
-        case -1: error = "ErrorCannotVerify"; break;
-        case -2: error = "ErrorTransactionUsed"; break;
-        case -3: error = "ErrorProductIDMismatch"; break;
-        case -4: error = "ErrorProductNotOnDatabase"; break;
-        case -6: error = "ErrorNotEnoughResources"; break;
         case -5:
-        case -101:
-            error = "ErrorTimeout";
-            remove = false;
-            break;
+        case -101: error = "ErrorTimeout"; break;
         case -100:
             purchaseEnded();
             KVGlobals::returnToLoginScene();
             return;
-        default:
-            error = "ErrorUnknown";
-            remove = false;
-            break;
+        default: break;
     }
     purchaseEnded();
-    store_->purchaseError(text("Store", error));
-    if (remove) store_->removeTransaction(id);
+    store_->purchaseError(text("Store", error ? error : "ErrorUnknown"));
+    if (remove) store_->removeTransaction(r.replyProductId);
 }
 
 void PopupStoreLayer::OnStorePurchaseVerified(engine::Ref*) {
@@ -241,25 +213,10 @@ void PopupStoreLayer::OnStorePurchaseVerified(engine::Ref*) {
 }
 
 void PopupStoreLayer::OnRetrieveStat(engine::Ref* object) {
-    auto* sent = static_cast<SentOperation*>(object);
-    --pendingReplies_;
-    switch (sent->returnCode) {
-        case 1:
-            PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(sent);
-            break;
-        case -101:
-            ++pendingReplies_;
-            ServerLib::getInstance()->callRetrieveStat(this,
-                                                       engine::callfuncO_selector(&PopupStoreLayer::OnRetrieveStat));
-            break;
-        case -100:
-            KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "", false);
-            KVGlobals::messageBox(this, text("Menus", "TokenInvalid"), "OkBtn.png", "OkBtn_selected.png", this,
-                                  engine::callfuncO_selector(&PopupStoreLayer::returnToLoginScene));
-            return;
-        default:
-            break;
-    }
+    if (!StoreVerifications::takeStatReply(this, object, pendingReplies_,
+                                           engine::callfuncO_selector(&PopupStoreLayer::OnRetrieveStat),
+                                           engine::callfuncO_selector(&PopupStoreLayer::returnToLoginScene)))
+        return;
     if (pendingReplies_ <= 0) {
         purchaseEnded();
         KVGlobals::removeBusyLayerFromFirstSceneParent(this);

@@ -8,6 +8,7 @@
 #include "engine/Ref.h"
 #include "frontend/StoreInfo.h"
 #include "frontend/StorePurchaseVerifier.h"
+#include "frontend/StoreVerifications.h"
 #include "ui/ListScroller.h"
 
 namespace engine {
@@ -73,6 +74,6 @@ private:
     int pendingReplies_ = 0;
     // From a buy tap to the end of its verification and refresh.
     bool purchasing_ = false;
-    std::vector<engine::RefPtr<StorePurchaseVerifier>> verifiers_;
+    StoreVerifications verifications_;
     ListScroller scroller_;
 };

@@ -5,14 +5,11 @@
 #include "app/Localization.h"
 #include "app/SettingsManager.h"
 #include "app/StoreWrapper_Cpp.h"
-#include "app/StoreWrapper_JNI.h"
 #include "engine/Director.h"
 #include "engine/LabelTTF.h"
-#include "engine/NotificationCenter.h"
 #include "engine/Sprite.h"
 #include "engine/TextureCache.h"
 #include "frontend/StoreInfo.h"
-#include "net/game/SentOperation.h"
 #include "net/game/ServerLib.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/KVGlobals.h"
@@ -84,22 +81,14 @@ bool PreviewInnerLayer::initWithProduct(const engine::Size& size, const std::str
     frame->addChild(hint, 1);
 
     setTouchEnabled(true);
-    engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
-    centre->addObserver(this, engine::callfuncO_selector(&PreviewInnerLayer::OnStoreUpdate),
-                        StoreWrapper_JNI::kStoreInfoUpdated, nullptr);
-    centre->addObserver(this, engine::callfuncO_selector(&PreviewInnerLayer::OnStoreVerifying),
-                        StoreWrapper_JNI::kOnStoreVerifying, nullptr);
-    centre->addObserver(this, engine::callfuncO_selector(&PreviewInnerLayer::OnStorePurchaseVerified),
-                        StoreWrapper_Cpp::kOnStorePurchaseVerified, nullptr);
+    StoreVerifications::observe(this, engine::callfuncO_selector(&PreviewInnerLayer::OnStoreUpdate),
+                                engine::callfuncO_selector(&PreviewInnerLayer::OnStoreVerifying),
+                                engine::callfuncO_selector(&PreviewInnerLayer::OnStorePurchaseVerified));
     return true;
 }
 
 PreviewInnerLayer::~PreviewInnerLayer() {
-    for (auto& verifier : verifiers_) verifier->detach();
-    engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
-    centre->removeObserver(this, StoreWrapper_JNI::kStoreInfoUpdated);
-    centre->removeObserver(this, StoreWrapper_JNI::kOnStoreVerifying);
-    centre->removeObserver(this, StoreWrapper_Cpp::kOnStorePurchaseVerified);
+    StoreVerifications::stopObserving(this);
     removeAllChildrenWithCleanup(true);
     engine::TextureCache::sharedTextureCache()->removeUnusedTextures();
 }
@@ -114,17 +103,10 @@ void PreviewInnerLayer::close() {
 void PreviewInnerLayer::OnStoreUpdate(engine::Ref*) { close(); }
 
 void PreviewInnerLayer::OnStoreVerifying(engine::Ref* object) {
-    // A closed screen kept alive by a pending reply leaves new reports to
-    // the screens on stage.
-    if (!isRunning()) return;
-    StorePurchaseVerifier* verifier = StorePurchaseVerifier::verify(
-        object, [this](const StorePurchaseVerifier::Result& r) { OnVerifyPurchase(r); });
-    if (verifier) verifiers_.emplace_back(verifier);
+    verifications_.start(this, object, [this](const StorePurchaseVerifier::Result& r) { OnVerifyPurchase(r); });
 }
 
 void PreviewInnerLayer::OnVerifyPurchase(const StorePurchaseVerifier::Result& r) {
-    const std::string own = store_->getProductIDWithSubString(productId_);
-    const char* error = nullptr;
     switch (r.returnCode) {
         case 1:
             store_->provideContent(r.verifiedProductId());
@@ -135,18 +117,12 @@ void PreviewInnerLayer::OnVerifyPurchase(const StorePurchaseVerifier::Result& r)
         case -101:
             KVGlobals::returnToLoginScene();
             return;
-        case -1: error = "ErrorCannotVerify"; break;
-        case -2: error = "ErrorTransactionUsed"; break;
-        case -3: error = "ErrorProductIDMismatch"; break;
-        case -4: error = "ErrorProductNotOnDatabase"; break;
-        case -6: error = "ErrorNotEnoughResources"; break;
-        default:
-            // The purchase box, not a busy layer left up for good.
-            store_->purchaseError(text("Store", "ErrorUnknown"));
-            return;
+        default: break;
     }
-    store_->purchaseError(text("Store", error));
-    store_->removeTransaction(own);
+    const char* error = StorePurchaseVerifier::refusalKey(r.returnCode);
+    // The purchase box, not a busy layer left up for good.
+    store_->purchaseError(text("Store", error ? error : "ErrorUnknown"));
+    if (error) store_->removeTransaction(store_->getProductIDWithSubString(productId_));
 }
 
 void PreviewInnerLayer::OnStorePurchaseVerified(engine::Ref*) {
@@ -156,25 +132,10 @@ void PreviewInnerLayer::OnStorePurchaseVerified(engine::Ref*) {
 }
 
 void PreviewInnerLayer::OnRetrieveStat(engine::Ref* object) {
-    auto* sent = static_cast<SentOperation*>(object);
-    --pendingReplies_;
-    switch (sent->returnCode) {
-        case 1:
-            PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(sent);
-            break;
-        case -101:
-            ++pendingReplies_;
-            ServerLib::getInstance()->callRetrieveStat(this,
-                                                       engine::callfuncO_selector(&PreviewInnerLayer::OnRetrieveStat));
-            break;
-        case -100:
-            KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "", false);
-            KVGlobals::messageBox(this, text("Menus", "TokenInvalid"), "OkBtn.png", "OkBtn_selected.png", this,
-                                  engine::callfuncO_selector(&PreviewInnerLayer::returnToLoginScene));
-            return;
-        default:
-            break;
-    }
+    if (!StoreVerifications::takeStatReply(this, object, pendingReplies_,
+                                           engine::callfuncO_selector(&PreviewInnerLayer::OnRetrieveStat),
+                                           engine::callfuncO_selector(&PreviewInnerLayer::returnToLoginScene)))
+        return;
     if (pendingReplies_ < 1) KVGlobals::removeBusyLayerFromFirstSceneParent(this);
 }
 

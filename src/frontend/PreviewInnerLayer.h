@@ -5,6 +5,7 @@
 
 #include "engine/Ref.h"
 #include "frontend/StorePurchaseVerifier.h"
+#include "frontend/StoreVerifications.h"
 #include "ui/ClippingLayer.h"
 
 class StoreWrapper_Cpp;
@@ -50,5 +51,5 @@ private:
     int firstBanner_ = 3;
     int pendingReplies_ = 0;
     std::vector<engine::Node*> cells_;
-    std::vector<engine::RefPtr<StorePurchaseVerifier>> verifiers_;
+    StoreVerifications verifications_;
 };

@@ -5,11 +5,9 @@
 #include "app/Localization.h"
 #include "app/SettingsManager.h"
 #include "app/StoreWrapper_Cpp.h"
-#include "app/StoreWrapper_JNI.h"
 #include "engine/Director.h"
 #include "engine/LabelTTF.h"
 #include "engine/MenuItem.h"
-#include "engine/NotificationCenter.h"
 #include "engine/Platform.h"
 #include "engine/Sprite.h"
 #include "engine/TextureCache.h"
@@ -58,11 +56,7 @@ StoreLayer* StoreLayer::create() {
 }
 
 StoreLayer::~StoreLayer() {
-    for (auto& verifier : verifiers_) verifier->detach();
-    engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
-    centre->removeObserver(this, StoreWrapper_JNI::kStoreInfoUpdated);
-    centre->removeObserver(this, StoreWrapper_JNI::kOnStoreVerifying);
-    centre->removeObserver(this, StoreWrapper_Cpp::kOnStorePurchaseVerified);
+    StoreVerifications::stopObserving(this);
     scroller_.clearItems();
     removeAllChildrenWithCleanup(true);
     engine::TextureCache::sharedTextureCache()->removeUnusedTextures();
@@ -121,13 +115,9 @@ bool StoreLayer::init() {
     schedule(engine::schedule_selector(&StoreLayer::checkForPricesFetched), kPriceCheckInterval);
 
     setTouchEnabled(true);
-    engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
-    centre->addObserver(this, engine::callfuncO_selector(&StoreLayer::OnStoreUpdate), StoreWrapper_JNI::kStoreInfoUpdated,
-                        nullptr);
-    centre->addObserver(this, engine::callfuncO_selector(&StoreLayer::OnStoreVerifying),
-                        StoreWrapper_JNI::kOnStoreVerifying, nullptr);
-    centre->addObserver(this, engine::callfuncO_selector(&StoreLayer::OnStorePurchaseVerified),
-                        StoreWrapper_Cpp::kOnStorePurchaseVerified, nullptr);
+    StoreVerifications::observe(this, engine::callfuncO_selector(&StoreLayer::OnStoreUpdate),
+                                engine::callfuncO_selector(&StoreLayer::OnStoreVerifying),
+                                engine::callfuncO_selector(&StoreLayer::OnStorePurchaseVerified));
     return true;
 }
 
@@ -291,44 +281,24 @@ void StoreLayer::OnStoreUpdate(engine::Ref*) {
 }
 
 void StoreLayer::OnStoreVerifying(engine::Ref* object) {
-    // A closed screen kept alive by a pending reply leaves new reports to
-    // the screens on stage.
-    if (!isRunning()) return;
-    StorePurchaseVerifier* verifier =
-        StorePurchaseVerifier::verify(object, [this](const StorePurchaseVerifier::Result& r) { OnVerifyPurchase(r); });
-    if (verifier) verifiers_.emplace_back(verifier);
+    verifications_.start(this, object, [this](const StorePurchaseVerifier::Result& r) { OnVerifyPurchase(r); });
 }
 
 void StoreLayer::OnVerifyPurchase(const StorePurchaseVerifier::Result& r) {
-    const std::string& id = r.replyProductId;
+    if (const char* error = StorePurchaseVerifier::refusalKey(r.returnCode)) {
+        store_->purchaseError(text("Store", error));
+        // A used transaction is dropped under the product this screen bought.
+        store_->removeTransaction(r.returnCode == -2 ? boughtProduct_ : r.replyProductId);
+        return;
+    }
     switch (r.returnCode) {
         case 1:
             store_->provideContent(r.verifiedProductId());
             PlayerStatLayer::sharedLayer()->addProductPurchasedID(r.verifiedProductId());
             break;
-        case -1:
-            store_->purchaseError(text("Store", "ErrorCannotVerify"));
-            store_->removeTransaction(id);
-            break;
-        case -2:
-            store_->purchaseError(text("Store", "ErrorTransactionUsed"));
-            store_->removeTransaction(boughtProduct_);
-            break;
-        case -3:
-            store_->purchaseError(text("Store", "ErrorProductIDMismatch"));
-            store_->removeTransaction(id);
-            break;
-        case -4:
-            store_->purchaseError(text("Store", "ErrorProductNotOnDatabase"));
-            store_->removeTransaction(id);
-            break;
         case -5:
         case -101:
             timeOutBox();
-            break;
-        case -6:
-            store_->purchaseError(text("Store", "ErrorNotEnoughResources"));
-            store_->removeTransaction(id);
             break;
         case -100:
             KVGlobals::returnToLoginScene();
@@ -363,66 +333,45 @@ void StoreLayer::refreshEnded() {
     if (pendingReplies_ <= 0) KVGlobals::removeBusyLayerFromFirstSceneParent(this);
 }
 
+bool StoreLayer::sessionLost(int returnCode) {
+    if (returnCode == ServerLib::kTimeoutReturnCode) {
+        timeOutBox();
+        return true;
+    }
+    if (returnCode == -100) {
+        tokenBox();
+        return true;
+    }
+    return false;
+}
+
 void StoreLayer::OnGetAllIAPPurchased(engine::Ref* object) {
     auto* sent = static_cast<SentOperation*>(object);
     --pendingReplies_;
-    switch (sent->returnCode) {
-        case 1:
-        case -1:
-            PlayerStatLayer::sharedLayer()->storeDataFromRetrievePurchasedProducts(sent);
-            break;
-        case -101:
-            timeOutBox();
-            return;
-        case -100:
-            tokenBox();
-            return;
-        default:
-            break;
-    }
+    if (sessionLost(sent->returnCode)) return;
+    if (sent->returnCode == 1 || sent->returnCode == -1)
+        PlayerStatLayer::sharedLayer()->storeDataFromRetrievePurchasedProducts(sent);
     refreshEnded();
 }
 
 void StoreLayer::OnBannerRetrieveItems(engine::Ref* object) {
     auto* sent = static_cast<SentOperation*>(object);
     --pendingReplies_;
-    switch (sent->returnCode) {
-        case 1:
-            PlayerStatLayer::sharedLayer()->storeDataFromRetrieveBannerItems(sent);
-            break;
-        case -101:
-            timeOutBox();
-            return;
-        case -100:
-            tokenBox();
-            return;
-        case -1:
-            KVGlobals::messageBox(this, text("Login", "BannerRetrieveItemError"), "OkBtn.png", "OkBtn_selected.png",
-                                  this, engine::callfuncO_selector(&StoreLayer::returnToLoginScene));
-            break;
-        default:
-            break;
+    if (sessionLost(sent->returnCode)) return;
+    if (sent->returnCode == 1) {
+        PlayerStatLayer::sharedLayer()->storeDataFromRetrieveBannerItems(sent);
+    } else if (sent->returnCode == -1) {
+        KVGlobals::messageBox(this, text("Login", "BannerRetrieveItemError"), "OkBtn.png", "OkBtn_selected.png", this,
+                              engine::callfuncO_selector(&StoreLayer::returnToLoginScene));
     }
     refreshEnded();
 }
 
 void StoreLayer::OnRetrieveStat(engine::Ref* object) {
-    auto* sent = static_cast<SentOperation*>(object);
-    --pendingReplies_;
-    switch (sent->returnCode) {
-        case 1:
-            PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(sent);
-            break;
-        case -101:
-            ++pendingReplies_;
-            ServerLib::getInstance()->callRetrieveStat(this, engine::callfuncO_selector(&StoreLayer::OnRetrieveStat));
-            break;
-        case -100:
-            tokenBox();
-            return;
-        default:
-            break;
-    }
+    if (!StoreVerifications::takeStatReply(this, object, pendingReplies_,
+                                           engine::callfuncO_selector(&StoreLayer::OnRetrieveStat),
+                                           engine::callfuncO_selector(&StoreLayer::returnToLoginScene)))
+        return;
     if (pendingReplies_ <= 0) {
         KVGlobals::removeBusyLayerFromFirstSceneParent(this);
         refreshStore(kShopType);

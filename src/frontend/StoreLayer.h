@@ -8,6 +8,7 @@
 #include "engine/Ref.h"
 #include "frontend/StoreInfo.h"
 #include "frontend/StorePurchaseVerifier.h"
+#include "frontend/StoreVerifications.h"
 #include "ui/ListScroller.h"
 
 namespace engine {
@@ -84,6 +85,8 @@ private:
     void unhighlight();
     void tokenBox();
     void timeOutBox();
+    // A timed-out or refused session shows its box: the reply is done with.
+    bool sessionLost(int returnCode);
     void refreshEnded();
     void priceBoxClosed(engine::Ref* sender);
 
@@ -103,6 +106,6 @@ private:
     bool touchInArea_ = false;
     // The price box shown and not yet dismissed.
     bool priceBoxUp_ = false;
-    std::vector<engine::RefPtr<StorePurchaseVerifier>> verifiers_;
+    StoreVerifications verifications_;
     ListScroller scroller_;
 };

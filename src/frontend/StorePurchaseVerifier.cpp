@@ -57,6 +57,17 @@ StorePurchaseVerifier* StorePurchaseVerifier::verify(engine::Ref* report, Handle
     return verifier;
 }
 
+const char* StorePurchaseVerifier::refusalKey(int returnCode) {
+    switch (returnCode) {
+        case -1: return "ErrorCannotVerify";
+        case -2: return "ErrorTransactionUsed";
+        case -3: return "ErrorProductIDMismatch";
+        case -4: return "ErrorProductNotOnDatabase";
+        case -6: return "ErrorNotEnoughResources";
+        default: return nullptr;
+    }
+}
+
 bool StorePurchaseVerifier::isVerifying(const std::string& transactionId) {
     return inFlight().count(transactionId) != 0;
 }

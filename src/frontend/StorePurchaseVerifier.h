@@ -35,6 +35,9 @@ public:
     // The verifier answers the handler once; null when nothing was sent.
     static StorePurchaseVerifier* verify(engine::Ref* report, Handler handler);
     static bool isVerifying(const std::string& transactionId);
+    // The "Store" text key for a purchase the server refused (-1 to -4 and
+    // -6), whose transaction is then done with; null for any other code.
+    static const char* refusalKey(int returnCode);
     // Forgets every verification in flight (tests).
     static void reset();
 

@@ -1,0 +1,58 @@
+#include "frontend/StoreVerifications.h"
+
+#include "app/Localization.h"
+#include "app/StoreWrapper_Cpp.h"
+#include "app/StoreWrapper_JNI.h"
+#include "engine/Node.h"
+#include "engine/NotificationCenter.h"
+#include "net/game/SentOperation.h"
+#include "net/game/ServerLib.h"
+#include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/KVGlobals.h"
+
+#include <utility>
+
+StoreVerifications::~StoreVerifications() {
+    for (auto& verifier : verifiers_) verifier->detach();
+}
+
+void StoreVerifications::start(const engine::Node* screen, engine::Ref* report,
+                               StorePurchaseVerifier::Handler handler) {
+    if (!screen->isRunning()) return;
+    if (StorePurchaseVerifier* verifier = StorePurchaseVerifier::verify(report, std::move(handler)))
+        verifiers_.emplace_back(verifier);
+}
+
+void StoreVerifications::observe(engine::Ref* screen, engine::SEL_CallFuncO updated,
+                                 engine::SEL_CallFuncO verifying, engine::SEL_CallFuncO verified) {
+    engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
+    centre->addObserver(screen, updated, StoreWrapper_JNI::kStoreInfoUpdated, nullptr);
+    if (verifying) centre->addObserver(screen, verifying, StoreWrapper_JNI::kOnStoreVerifying, nullptr);
+    centre->addObserver(screen, verified, StoreWrapper_Cpp::kOnStorePurchaseVerified, nullptr);
+}
+
+void StoreVerifications::stopObserving(engine::Ref* screen) {
+    engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
+    centre->removeObserver(screen, StoreWrapper_JNI::kStoreInfoUpdated);
+    centre->removeObserver(screen, StoreWrapper_JNI::kOnStoreVerifying);
+    centre->removeObserver(screen, StoreWrapper_Cpp::kOnStorePurchaseVerified);
+}
+
+bool StoreVerifications::takeStatReply(engine::Node* screen, engine::Ref* reply, int& pendingReplies,
+                                       engine::SEL_CallFuncO again, engine::SEL_CallFuncO toLogin) {
+    auto* sent = static_cast<SentOperation*>(reply);
+    --pendingReplies;
+    switch (sent->returnCode) {
+        case 1: PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(sent); return true;
+        case ServerLib::kTimeoutReturnCode:
+            ++pendingReplies;
+            ServerLib::getInstance()->callRetrieveStat(screen, again);
+            return true;
+        case -100:
+            KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(screen, "", false);
+            KVGlobals::messageBox(screen, Localization()("Menus", "TokenInvalid", nullptr), "OkBtn.png",
+                                  "OkBtn_selected.png", screen, toLogin);
+            return false;
+        default: return true;
+    }
+}
