@@ -329,7 +329,7 @@ void BattleScene::loadSequencePart6() {
     hideHUDButtons(0);
     updateGridState();
     if ((getMatchType() == 1 || getMatchType() == 5) && rewardPending_ && countdownLabel_) {
-        countdownLabel_->setVisible(true);
+        setTimerTabVisible(true);
         countdownLabel_->startCooldownUpdatesForBattle(this);
     }
     match_ = MatchTable();

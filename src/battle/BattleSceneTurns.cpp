@@ -257,11 +257,9 @@ void BattleScene::checkEndGameStatus() {
     setStatusLabelVisible(true);
     setSubmitEnabled(false);
     removeDeploymentAreaButtons();
-    if (countdownLabel_) {
-        countdownLabel_->setVisible(false);
-        countdownLabel_->stopCooldownUpdates();
-    }
-    if (engine::Node* bubble = getChildByTag(kRoundEndedBubbleTag)) bubble->removeFromParentAndCleanup(true);
+    setTimerTabVisible(false);
+    if (countdownLabel_) countdownLabel_->stopCooldownUpdates();
+    if (engine::Node* bubble = getRoundEndedBubble()) bubble->removeFromParentAndCleanup(true);
 }
 
 void BattleScene::showVictoryScreen() {}

@@ -7,6 +7,10 @@ BattleScreens::CodexScene& codex() {
     static BattleScreens::CodexScene make;
     return make;
 }
+BattleScreens::TacticalMenuScene& tacticalMenu() {
+    static BattleScreens::TacticalMenuScene make;
+    return make;
+}
 }  // namespace
 
 void BattleScreens::setCodexScene(CodexScene make) { codex() = std::move(make); }
@@ -19,4 +23,17 @@ engine::Scene* BattleScreens::codexScene(const engine::Size& size, int unitDataI
     return codex()(size, unitDataID, topBar);
 }
 
-void BattleScreens::reset() { codex() = nullptr; }
+void BattleScreens::setTacticalMenuScene(TacticalMenuScene make) { tacticalMenu() = std::move(make); }
+
+engine::Scene* BattleScreens::tacticalMenuScene(BattleScene* battle) {
+    if (!tacticalMenu()) {
+        engine::platform::log(engine::platform::LogLevel::Warn, "BattleScreens", "no tactical menu registered");
+        return nullptr;
+    }
+    return tacticalMenu()(battle);
+}
+
+void BattleScreens::reset() {
+    codex() = nullptr;
+    tacticalMenu() = nullptr;
+}
