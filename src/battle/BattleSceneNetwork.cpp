@@ -210,7 +210,7 @@ void BattleScene::onMatchGetStatus(engine::Ref* operation) {
     switch (op->returnCode) {
     case 1: {
         const StatusReply reply = StatusReply::read(parametersOf(op));
-        if (engine::Node* bubble = getChildByTag(kRoundEndedBubbleTag)) bubble->removeFromParentAndCleanup(true);
+        if (engine::Node* bubble = getRoundEndedBubble()) bubble->removeFromParentAndCleanup(true);
         if (reply.matchStatus == getMatchStatus()) {
             KVGlobals::removeBusyLayerFromFirstSceneParent(this);
             return;
