@@ -350,6 +350,7 @@ void BattleScene::endLoadSequence() {
         restorePendingOrders();
         updateMovementGoalMarkers();
         setBattleScenePhase(BattleScenePhaseCommand);
+        cameraLock = false;
         inputLocked = false;
         setStatusLabelVisible(true);
         showHUDButtons(0.3f);

@@ -77,6 +77,8 @@ void BattleScene::initHUDCategory() {
     statusLabelVisible_ = false;
     submitEnabled_ = false;
     touchMoved_ = pinching_ = false;
+    cameraLock = true;
+    skipImpassableTiles = true;
     rangeDisplayMovement = true;
     dropdownOpen_ = dropdownMoving_ = false;
     shakeEndTime = -2147483648.0;

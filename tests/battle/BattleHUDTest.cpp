@@ -345,6 +345,10 @@ TEST_F(BattleHUD, FastForwardWhilePausedResumesFirst) {
     EXPECT_TRUE(scene->stopReplay);
     EXPECT_FALSE(scene->areReplayControlsShown());
     EXPECT_EQ(scene->getRoundNum(), 2);
+    // The camera stays still until the command phase is ready.
+    EXPECT_TRUE(scene->cameraLock);
+    ASSERT_TRUE(until([&] { return ready(scene); }));
+    EXPECT_FALSE(scene->cameraLock);
 }
 
 TEST_F(BattleHUD, TutorialStates200And400HideTheDropdownToggle) {

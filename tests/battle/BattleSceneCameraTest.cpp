@@ -125,6 +125,8 @@ TEST_F(Camera, ATapPicksTheTileAndAMoveOfOnePointPicksNothing) {
     // The first tile along the search that holds the point: the one behind,
     // unless it is passed over while impassable tiles are skipped.
     const engine::Point shared = screenOf(scene, scene->positionCenterAt(2, 2));
+    EXPECT_TRUE(scene->skipImpassableTiles) << "set when the HUD is built";
+    scene->skipImpassableTiles = false;
     harness().tap(shared);
     EXPECT_EQ(scene->getLastTappedTile(), engine::Point(1, 1));
     scene->skipImpassableTiles = true;
