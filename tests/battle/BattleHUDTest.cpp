@@ -9,6 +9,7 @@
 #include "app/SettingsManager.h"
 #include "app/startup/StartupHooks.h"
 #include "app/testing/FakeJavaBackend.h"
+#include "battle/BattleScreens.h"
 #include "battle/model/Buff.h"
 #include "engine/Director.h"
 #include "engine/LabelTTF.h"
@@ -20,6 +21,8 @@
 #include "ui/BuffBubble.h"
 #include "ui/MenuWithPriority.h"
 #include "ui/MessageBox.h"
+#include "ui/TouchCaptureLayerColor.h"
+#include "ui/TransitionDissolve.h"
 
 namespace battletest {
 namespace {
@@ -141,6 +144,47 @@ TEST_F(BattleHUD, TheDropdownIgnoresItsToggleWhileItMovesAndItsItemsWorkAfter) {
     seconds(0.45f);
     EXPECT_FALSE(scene->getDropdownMenu()->isEnabled());
     EXPECT_FALSE(scene->getDropdownToggleMenu()->isTouchEnabled());
+}
+
+TEST_F(BattleHUD, TheChatItemPushesTheTacticalMenuWithADissolve) {
+    BattleScene* scene = push(match().t);
+    ASSERT_NE(scene, nullptr);
+    tapNode(scene->getDropdownToggleButton());
+    seconds(0.45f);
+    // Without a registered menu nothing is pushed.
+    tapNode(scene->getChatItem());
+    EXPECT_TRUE(harness().logContains("no tactical menu registered"));
+    EXPECT_EQ(harness().runningScene()->getChildByTag(BattleScene::kLayerTag), scene);
+
+    BattleScene* asked = nullptr;
+    engine::Scene* menu = nullptr;
+    BattleScreens::setTacticalMenuScene([&](BattleScene* battle) {
+        asked = battle;
+        menu = engine::Scene::create();
+        return menu;
+    });
+    tapNode(scene->getChatItem());
+    EXPECT_EQ(asked, scene);
+    EXPECT_NE(dynamic_cast<TransitionDissolve*>(harness().runningScene()), nullptr);
+    seconds(0.7f);
+    EXPECT_EQ(harness().runningScene(), menu);
+    BattleScreens::reset();
+}
+
+TEST_F(BattleHUD, TheAdTouchLayerStartsHiddenAndTheAdEndHidesIt) {
+    BattleScene* scene = push(match().t);
+    ASSERT_NE(scene, nullptr);
+    TouchCaptureLayerColor* layer = scene->getAdTouchLayer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_FALSE(layer->isVisible());
+    EXPECT_FALSE(layer->isTouchEnabled());
+    EXPECT_EQ(layer->getHandlerPriority(), -950);
+    EXPECT_EQ(layer->getOpacity(), 0);
+    layer->setVisible(true);
+    layer->setTouchEnabled(true);
+    engine::NotificationCenter::getInstance()->postNotification("AdRemovedWithoutPlayback");
+    EXPECT_FALSE(layer->isVisible());
+    EXPECT_FALSE(layer->isTouchEnabled());
 }
 
 TEST_F(BattleHUD, ExitAsksByOrdersAndStatusAndTheBackKeyDoesTheSame) {
