@@ -460,6 +460,11 @@ TEST_F(InfoBar, SlidesInWithTheUnitAndBlocksBannerTapsWhileItMoves) {
     EXPECT_NE(labelWith(bar, "10"), nullptr) << "health";
     EXPECT_NE(labelWith(bar, "7"), nullptr) << "attack";
     EXPECT_NE(labelWith(bar, "3"), nullptr) << "armour";
+    // A tap on the bar centres the camera on the unit.
+    ASSERT_EQ(scene->getTerrainNode()->getNumberOfRunningActions(), 0u);
+    tapNode(bar);
+    EXPECT_GT(scene->getTerrainNode()->getNumberOfRunningActions(), 0u);
+    seconds(0.25f);
 
     scene->setSelectedUnit(nullptr);
     EXPECT_FALSE(scene->canTapUnitBanners());
