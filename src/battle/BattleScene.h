@@ -691,7 +691,7 @@ private:
     void setRangeTogglePictures(bool movement);
     void buildDropdown(float s, float k);
     void buildToggles(float s);
-    void buildReplayControls(float s, float k);
+    void buildReplayControls();
     void buildTimerTab(float s);
     void setSpeedButtons(int speed);
     void changeBattleSpeed(int speed);

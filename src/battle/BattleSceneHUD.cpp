@@ -153,7 +153,7 @@ void BattleScene::initHUDCategory() {
     fastForward->setAnchorPoint({0, 0});
     fastForward->setPosition(5 * s, 5 * s);
     replayControls_->addChild(fastForward, 0, kFastForwardTag);
-    buildReplayControls(s, k);
+    buildReplayControls();
     replayControls_->setVisible(false);
     addChild(replayControls_, 16);
 

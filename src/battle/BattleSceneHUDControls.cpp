@@ -205,7 +205,7 @@ void BattleScene::buildToggles(float s) {
     bottomRow_->addChild(togglesMenu_, 16);
 }
 
-void BattleScene::buildReplayControls(float /*s*/, float /*k*/) {
+void BattleScene::buildReplayControls() {
     const float W = winSize_.width;
     pauseButton_ = imageButton(kPauseNormal, kPlayNormal, [this](engine::MenuItem* item) { pauseBtnTapped(item); }, false);
     const engine::Size pause = pauseButton_->getContentSize();

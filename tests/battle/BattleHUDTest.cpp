@@ -408,6 +408,22 @@ TEST_F(BattleHUD, TutorialStates200And400HideTheDropdownToggle) {
     }
 }
 
+TEST_F(BattleHUD, TheTimerTabCountsDownUntilTheMatchIsOver) {
+    MatchBuilder m = match();
+    m.t.i(22, 3600);
+    BattleScene* scene = push(m.t);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(scene->getTimerTab(), nullptr);
+    EXPECT_TRUE(scene->getTimerTab()->isVisible());
+    EXPECT_EQ(scene->getCountdownLabel()->getParent(), scene->getTimerTab());
+    EXPECT_GT(scene->getCountdownLabel()->getTickInterval(), 0);
+    EXPECT_FALSE(scene->getCountdownLabel()->getString().empty());
+    scene->setMatchStatus(5);
+    scene->checkEndGameStatus();
+    EXPECT_FALSE(scene->getTimerTab()->isVisible());
+    EXPECT_LT(scene->getCountdownLabel()->getTickInterval(), 0);
+}
+
 // --- the information bar ---
 
 class InfoBar : public BattleHUD {
