@@ -18,6 +18,7 @@
 #include "engine/SpriteBatchNode.h"
 #include "net/game/testing/ScriptedConnection.h"
 #include "profile/PlayerProfile.h"
+#include "ui/Bubble.h"
 #include "ui/BuffBubble.h"
 #include "ui/MenuWithPriority.h"
 #include "ui/MessageBox.h"
@@ -352,7 +353,8 @@ TEST_F(BattleHUD, TheUnreadBadgePulsesOnTheChatItemAndZeroRemovesIt) {
 
     scene->setUnreadMessages(0);
     EXPECT_EQ(scene->getUnreadBadge(), nullptr);
-    EXPECT_EQ(scene->getChatItem()->getChildByTag(badge->getTag()) == badge, false);
+    const auto& children = scene->getChatItem()->getChildren();
+    EXPECT_EQ(std::count_if(children.begin(), children.end(), [](engine::Node* n) { return dynamic_cast<Bubble*>(n) != nullptr; }), 0);
     EXPECT_EQ(PlayerProfile::sharedProfile().matchSummaries.back().unreadChatCount, 0);
 }
 
