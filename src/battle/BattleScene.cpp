@@ -330,7 +330,7 @@ void BattleScene::loadSequencePart6() {
     hideHUDButtons(0);
     updateGridState();
     if ((getMatchType() == 1 || getMatchType() == 5) && rewardPending_ && countdownLabel_) {
-        countdownLabel_->setVisible(true);
+        setTimerTabVisible(true);
         countdownLabel_->startCooldownUpdatesForBattle(this);
     }
     match_ = MatchTable();
@@ -351,6 +351,7 @@ void BattleScene::endLoadSequence() {
         restorePendingOrders();
         updateMovementGoalMarkers();
         setBattleScenePhase(BattleScenePhaseCommand);
+        cameraLock = false;
         inputLocked = false;
         setStatusLabelVisible(true);
         showHUDButtons(0.3f);

@@ -30,6 +30,7 @@ class MenuItemSprite;
 class Scene;
 class Sprite;
 class SpriteBatchNode;
+class SpriteFrame;
 class Touch;
 }  // namespace engine
 class Ability;
@@ -42,6 +43,7 @@ class BattleSceneOutlineOverlay;
 class Doodad;
 class MenuWithPriority;
 class SentOperation;
+class TouchCaptureLayerColor;
 class UnitBanner;
 enum UnitBannerDisplayState : int;
 
@@ -283,9 +285,6 @@ public:
     MenuWithPriority* getReplayControls() const { return replayControls_; }
     void setReplayControlsVisible(bool visible);
     bool areReplayControlsShown() const { return replayControlsShown_; }
-    // The dropdown's menu and its Replay item, which carries the round-ended bubble.
-    MenuWithPriority* getDropdownMenu() const { return dropdownMenu_; }
-    engine::MenuItemSprite* getReplayItem() const { return replayItem_; }
     MenuWithPriority* getRangeToggleMenu() const { return rangeToggleMenu_; }
     void setRangeToggleVisible(bool visible);
     bool isRangeToggleShown() const { return rangeToggleShown_; }
@@ -303,6 +302,81 @@ public:
     void showRoundSplash(int phase, int round, engine::Ref* target, engine::SEL_CallFunc selector);
     void playCommandPhaseSound();
     void playBattlePhaseSound();
+
+    // --- HUD: the dropdown, the toggles, the replay controls, the badge ---
+    static constexpr int kDropdownToggleTag = 977163;
+    static constexpr int kGridTextOutlineTag = 51944;
+    static constexpr int kGridTextTag = 51945;
+    static constexpr int kGridTextSequenceTag = 8534;
+    static constexpr int kSpeedTextOutlineTag = 31563;
+    static constexpr int kSpeedTextTag = 31564;
+    static constexpr int kSpeedTextSequenceTag = 8532;
+    static constexpr int kAdTouchPriority = -950;
+    // How long a dropdown move ignores the toggle.
+    static constexpr float kDropdownMoveSeconds = 0.42f;
+    void toggleDropDownMenu(engine::Ref* sender);
+    void showDropdownMenu();
+    void hideDropdownMenu();
+    void resetDropDownTransition();
+    bool isDropdownOpen() const { return dropdownOpen_; }
+    bool isDropdownMoving() const { return dropdownMoving_; }
+    MenuWithPriority* getDropdownToggleMenu() const { return dropdownToggleMenu_; }
+    engine::MenuItemSprite* getDropdownToggleButton() const { return dropdownToggle_; }
+    engine::Sprite* getDropdownPanel() const { return dropdownPanel_; }
+    MenuWithPriority* getDropdownMenu() const { return dropdownMenu_; }
+    engine::MenuItemSprite* getChatItem() const { return chatItem_; }
+    engine::MenuItemSprite* getUpdateItem() const { return updateItem_; }
+    engine::MenuItemSprite* getReplayItem() const { return replayItem_; }
+    engine::MenuItemSprite* getExitItem() const { return exitItem_; }
+    // The dropdown items' labels and their outlines, in item order.
+    const std::vector<engine::Sprite*>& getDropdownLabels() const { return dropdownLabels_; }
+    MenuWithPriority* getSubmitMenu() const { return submitMenu_; }
+    MenuWithPriority* getTogglesMenu() const { return togglesMenu_; }
+    engine::MenuItemSprite* getInitiativeButton() const { return initiativeButton_; }
+    engine::MenuItemSprite* getGridButton() const { return gridButton_; }
+    engine::MenuItemSprite* getPauseButton() const { return pauseButton_; }
+    engine::MenuItemSprite* getSpeedDownButton() const { return speedDownButton_; }
+    engine::MenuItemSprite* getSpeedUpButton() const { return speedUpButton_; }
+    engine::Sprite* getTimerTab() const { return timerTab_; }
+    void setTimerTabVisible(bool visible);
+    TouchCaptureLayerColor* getAdTouchLayer() const { return adTouchLayer_; }
+    // "Tile X", "Tile Y" and "Zoom"; never made visible.
+    engine::LabelTTF* getDiagnosticLabel(int i) const { return i >= 0 && i < 3 ? diagnosticLabels_[i] : nullptr; }
+    // The Replay item's bubble of a round that ran out, or null.
+    engine::Node* getRoundEndedBubble() const;
+    // The tactical menu over the battle.
+    void openChatBtnTapped(engine::Ref* sender);
+    void exitToLobbyBtnTapped(engine::Ref* sender);
+    void toggleGridBtnTapped(engine::Ref* sender);
+    void pauseBtnTapped(engine::Ref* sender);
+    void speedDownBtnTapped(engine::Ref* sender);
+    void speedUpBtnTapped(engine::Ref* sender);
+    void OnBattleSpeedChanged(engine::Ref* object);
+    void addSpeedText();
+    void removeSpeedText();
+    void removeGridToggleText();
+    void removeRefreshBtnTappedText();
+    void removeReplayBtnTappedText();
+    // Also tells the profile's match list, and rebuilds the badge.
+    void setUnreadMessages(int count);
+    void updateUnreadMessagesIndicator();
+    engine::Node* getUnreadBadge() const { return unreadBadge_; }
+    // Nothing calls these.
+    void revertToStartOfRound();
+    void removeOpenChatStateText();
+    void attachmentCodexTapped(engine::Ref* sender);
+    void bringUpEveryplayReplay();
+
+    // --- HUD: the unit information bar ---
+    static constexpr int kInfoBarZ = 18;
+    static constexpr int kBuffMenuTag = 293792;
+    static constexpr int kBuffBubbleZ = 20;
+    // With a unit, builds the bar and slides it in; with null, slides it out.
+    void showInfoPanel(Unit* unit);
+    void endInfoPanelMoveOut();
+    // The bubble of the tapped buff item (its tag is the buff's index).
+    void buffTouch(engine::Ref* item);
+    engine::Sprite* getInfoBar() const { return infoBar_; }
 
     // --- HUD: touch and camera ---
     void registerWithTouchDispatcher() override;
@@ -391,8 +465,6 @@ public:
     engine::Node* getEndScreen() const;
     // The accept button of the end screen shown, or null.
     engine::MenuItemSprite* getWinLossButton() const;
-    // The round-ended bubble on the dropdown's Replay item, or null.
-    engine::Node* getRoundEndedBubble() const;
     void removeRoundEndedBubble();
     void OnRetrieveStatAfterTutorial(engine::Ref* operation);
 
@@ -431,7 +503,8 @@ public:
     void unhideUnitBannersWhileZoom();
     void animateRadialMenu(float duration);
     void refreshRadialMenu();
-    virtual bool canTapUnitBanners() const { return true; }
+    // Not while the information bar moves.
+    virtual bool canTapUnitBanners() const;
     // A tap on a unit's banner: selects or targets its unit.
     virtual void unitBannerTapped(UnitBanner* banner);
     bool shouldDrawFormationRibbons() const { return drawRibbons; }
@@ -644,9 +717,44 @@ private:
     MenuWithPriority* replayControls_ = nullptr;
     MenuWithPriority* rangeToggleMenu_ = nullptr;
     engine::MenuItemSprite* rangeToggleButton_ = nullptr;
-    MenuWithPriority* dropdownMenu_ = nullptr;
-    engine::MenuItemSprite* replayItem_ = nullptr;
     void setRangeTogglePictures(bool movement);
+    void buildDropdown(float s, float k);
+    void buildToggles(float s);
+    void buildReplayControls();
+    void buildTimerTab(float s);
+    void setSpeedButtons(int speed);
+    void changeBattleSpeed(int speed);
+    // Pauses or resumes the director and this layer's scheduler and actions.
+    void setPaused(bool paused);
+    void showGridText();
+    void dropdownLabelsFade(std::uint8_t opacity);
+    void showExitPrompt();
+    void buildInfoBarContent(Unit* unit);
+    bool dropdownOpen_ = false;
+    bool dropdownMoving_ = false;
+    MenuWithPriority* dropdownToggleMenu_ = nullptr;
+    engine::MenuItemSprite* dropdownToggle_ = nullptr;
+    engine::Sprite* dropdownPanel_ = nullptr;
+    MenuWithPriority* dropdownMenu_ = nullptr;
+    engine::MenuItemSprite* chatItem_ = nullptr;
+    engine::MenuItemSprite* updateItem_ = nullptr;
+    engine::MenuItemSprite* replayItem_ = nullptr;
+    engine::MenuItemSprite* exitItem_ = nullptr;
+    std::vector<engine::Sprite*> dropdownLabels_;
+    // Hide-normal, hide-selected, show-normal, show-selected; retained.
+    engine::SpriteFrame* sidebarFrames_[4] = {};
+    MenuWithPriority* togglesMenu_ = nullptr;
+    engine::MenuItemSprite* initiativeButton_ = nullptr;
+    engine::MenuItemSprite* gridButton_ = nullptr;
+    engine::MenuItemSprite* pauseButton_ = nullptr;
+    engine::MenuItemSprite* speedDownButton_ = nullptr;
+    engine::MenuItemSprite* speedUpButton_ = nullptr;
+    engine::Sprite* timerTab_ = nullptr;
+    TouchCaptureLayerColor* adTouchLayer_ = nullptr;
+    engine::LabelTTF* diagnosticLabels_[3] = {};
+    engine::Node* unreadBadge_ = nullptr;
+    engine::Sprite* infoBar_ = nullptr;
+    bool observingBattleSpeed_ = false;
     void endLoadSequenceFromPrompt(engine::Ref* box);
     void setHUDMenusTouch(bool enabled);
     // Network

@@ -2,6 +2,7 @@
 // handling with the camera (one finger pans, two pinch-zoom, a tap picks a
 // tile).
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <functional>
 
@@ -18,20 +19,25 @@
 #include "engine/IntervalActions.h"
 #include "engine/LabelTTF.h"
 #include "engine/MenuItem.h"
+#include "engine/NotificationCenter.h"
 #include "engine/Platform.h"
 #include "engine/Sprite.h"
 #include "engine/SpriteBatchNode.h"
+#include "engine/SpriteFrame.h"
 #include "engine/Touch.h"
 #include "engine/TouchDispatcher.h"
 #include "net/game/ServerLib.h"
+#include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
+#include "ui/TouchCaptureLayerColor.h"
 
 namespace {
 
 constexpr const char* kFont = "nextel.ttf";
 constexpr const char* kSplashFont = "8-BIT WONDER.ttf";
 constexpr const char* kClick = "BRFD_SFX_Click_Select.caf";
+constexpr const char* kBattleSpeedChanged = "BattleSpeedChanged";
 const engine::Color3B kBrown{80, 40, 0};
 const engine::Color3B kDisabledTint{166, 166, 166};
 
@@ -70,7 +76,23 @@ void BattleScene::initHUDCategory() {
     const float k = s == 2 ? 0.8f : 1.0f;
     statusLabelVisible_ = false;
     submitEnabled_ = false;
+    touchMoved_ = pinching_ = false;
+    cameraLock = true;
+    skipImpassableTiles = true;
     rangeDisplayMovement = true;
+    dropdownOpen_ = dropdownMoving_ = false;
+    shakeEndTime = -2147483648.0;
+
+    // Written by the touch handling, never shown.
+    const char* diagnostics[3] = {"Tile X: 0", "Tile Y: 0", "Zoom: 0"};
+    const float diagnosticY[3] = {0.0938f, 0.0469f, 0.1407f};
+    for (int i = 0; i < 3; ++i) {
+        diagnosticLabels_[i] = engine::LabelTTF::create(diagnostics[i], kFont, 12 * s);
+        diagnosticLabels_[i]->setAnchorPoint({0, 0.5f});
+        diagnosticLabels_[i]->setPosition(0.229f * W, diagnosticY[i] * H);
+        diagnosticLabels_[i]->setOpacity(0);
+        addChild(diagnosticLabels_[i], 11);
+    }
 
     topRow_ = engine::Node::create();
     topRow_->setPosition(0, 0);
@@ -79,6 +101,8 @@ void BattleScene::initHUDCategory() {
     bottomRow_->setPosition(0, 0);
     addChild(bottomRow_, kHUDZ);
 
+    buildDropdown(s, k);
+
     submitMenu_ = MenuWithPriority::create(kHUDMenuPriority);
     submitMenu_->setPosition(0, 0);
     submitButton_ = imageButton("Battlescene_Start-Normal.png", "Battlescene_Start-Selected.png",
@@ -86,6 +110,10 @@ void BattleScene::initHUDCategory() {
     submitButton_->setAnchorPoint({1, 1});
     submitButton_->setPosition(W + 2 * s, H + 4 * s);
     submitMenu_->addChild(submitButton_);
+    // The hardware back key: the Exit item's prompt.
+    engine::MenuItem* backKey = engine::MenuItem::create();
+    backKey->setCallback([this](engine::MenuItem* item) { exitToLobbyBtnTapped(item); });
+    submitMenu_->addChild(backKey);
     submitMenu_->setTouchEnabled(false);
     topRow_->addChild(submitMenu_, 16);
     submitButton_->setEnabled(false);
@@ -101,16 +129,20 @@ void BattleScene::initHUDCategory() {
     const engine::Size counter = roundCounter_->getContentSize();
     roundLabel_->setPosition(counter.width / 2, 0.55f * counter.height);
     roundCounter_->addChild(roundLabel_);
+    buildTimerTab(s);
 
-    countdownLabel_ = MatchCountdownLabel::create();
-    countdownLabel_->setVisible(false);
-    addChild(countdownLabel_, kHUDZ);
+    buildToggles(s);
 
     statusLabel_ = engine::LabelTTF::create(text("BattleScene", "WaitingForOpponent"), kFont, 16 * s);
     statusLabel_->setAnchorPoint({0.5f, 1});
     statusLabel_->setPosition(W / 2, H - 15 * s);
     statusLabel_->setVisible(false);
     addChild(statusLabel_, kStatusLabelZ);
+
+    infoBar_ = engine::Sprite::create("Battlescene_TopBarBG.png");
+    infoBar_->setAnchorPoint({0.5f, 0});
+    infoBar_->setPosition(W / 2, H);
+    addChild(infoBar_, kInfoBarZ);
 
     replayControls_ = MenuWithPriority::create(kHUDMenuPriority);
     replayControls_->setPosition(0, 0);
@@ -121,19 +153,9 @@ void BattleScene::initHUDCategory() {
     fastForward->setAnchorPoint({0, 0});
     fastForward->setPosition(5 * s, 5 * s);
     replayControls_->addChild(fastForward, 0, kFastForwardTag);
+    buildReplayControls();
     replayControls_->setVisible(false);
     addChild(replayControls_, 16);
-
-    // The dropdown's Replay item in its menu; the menu takes touches while the dropdown is open.
-    dropdownMenu_ = MenuWithPriority::create(kHUDMenuPriority);
-    dropdownMenu_->setPosition(0, 0);
-    replayItem_ = imageButton("Battlescene_Replay-Normal.png", "Battlescene_Replay-Selected.png",
-                              [this](engine::MenuItem* item) { replayBtnTapped(item); });
-    replayItem_->setAnchorPoint({0, 1});
-    replayItem_->setPosition(2 * s, H - 60 * s);
-    dropdownMenu_->addChild(replayItem_);
-    dropdownMenu_->setTouchEnabled(false);
-    topRow_->addChild(dropdownMenu_, 16);
 
     rangeToggleMenu_ = MenuWithPriority::create(kHUDMenuPriority);
     rangeToggleMenu_->setPosition(0, -60 * s);
@@ -147,11 +169,39 @@ void BattleScene::initHUDCategory() {
     rangeToggleMenu_->addChild(rangeToggleButton_);
     rangeToggleMenu_->setVisible(false);
     addChild(rangeToggleMenu_, 16);
+
+    unreadBadge_ = nullptr;
+    updateUnreadMessagesIndicator();
+
+    adTouchLayer_ = TouchCaptureLayerColor::create({0, 0, 0, 0});
+    adTouchLayer_->setHandlerPriority(kAdTouchPriority);
+    adTouchLayer_->setVisible(false);
+    adTouchLayer_->setTouchEnabled(false);
+    addChild(adTouchLayer_, kHUDZ);
+
+    submitMenu_->setKeyBackMenuItem(backKey);
+    engine::NotificationCenter::getInstance()->addObserver(
+        this, engine::callfuncO_selector(&BattleScene::OnBattleSpeedChanged), kBattleSpeedChanged, nullptr);
+    observingBattleSpeed_ = true;
+    setTouchEnabled(true);
+
+    const int tutorialState = PlayerStatLayer::sharedLayer()->tutorialState;
+    if (tutorialState == 200 || tutorialState == 400) {
+        dropdownToggleMenu_->setVisible(false);
+        stopReplay = true;
+    }
+    for (engine::Sprite* label : dropdownLabels_) label->setOpacity(0);
 }
 
 void BattleScene::deallocHUDCategory() {
+    if (observingBattleSpeed_) engine::NotificationCenter::getInstance()->removeObserver(this, kBattleSpeedChanged);
+    observingBattleSpeed_ = false;
     for (ActiveTouch& active : activeTouches_) active.touch->release();
     activeTouches_.clear();
+    for (engine::SpriteFrame*& frame : sidebarFrames_) {
+        if (frame) frame->release();
+        frame = nullptr;
+    }
     countdownLabel_ = nullptr;
     topRow_ = bottomRow_ = nullptr;
     submitMenu_ = nullptr;
@@ -160,12 +210,19 @@ void BattleScene::deallocHUDCategory() {
     roundCounter_ = nullptr;
     replayControls_ = rangeToggleMenu_ = nullptr;
     rangeToggleButton_ = nullptr;
-    dropdownMenu_ = nullptr;
-    replayItem_ = nullptr;
+    dropdownToggleMenu_ = dropdownMenu_ = togglesMenu_ = nullptr;
+    dropdownToggle_ = chatItem_ = updateItem_ = replayItem_ = exitItem_ = nullptr;
+    initiativeButton_ = gridButton_ = pauseButton_ = speedDownButton_ = speedUpButton_ = nullptr;
+    dropdownPanel_ = timerTab_ = infoBar_ = nullptr;
+    dropdownLabels_.clear();
+    adTouchLayer_ = nullptr;
+    unreadBadge_ = nullptr;
+    for (engine::LabelTTF*& label : diagnosticLabels_) label = nullptr;
 }
 
 void BattleScene::setHUDMenusTouch(bool enabled) {
-    if (submitMenu_) submitMenu_->setTouchEnabled(enabled);
+    for (MenuWithPriority* menu : {dropdownToggleMenu_, dropdownMenu_, submitMenu_, togglesMenu_})
+        if (menu) menu->setTouchEnabled(enabled);
 }
 
 void BattleScene::showHUDButtons(float duration) {
@@ -201,6 +258,7 @@ void BattleScene::hideHUDButtons(float duration) {
     bottomRow_->stopAllActions();
     engine::Node* bubble = getRoundEndedBubble();
     if (duration > 0) {
+        hideDropdownMenu();
         topRow_->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(duration, top)));
         bottomRow_->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(duration, bottom)));
         if (bubble) KVGlobals::fadeToRecurse(bubble, duration / 5, 0);
@@ -259,9 +317,20 @@ void BattleScene::resetRangeToggle() {
     setRangeTogglePictures(true);
 }
 
-void BattleScene::updateTileLabels(int /*x*/, int /*y*/) {}
+void BattleScene::updateTileLabels(int x, int y) {
+    char line[32];
+    std::snprintf(line, sizeof line, "Tile X: %.0f", static_cast<double>(x));
+    if (diagnosticLabels_[0]) diagnosticLabels_[0]->setString(line);
+    std::snprintf(line, sizeof line, "Tile Y: %.0f", static_cast<double>(y));
+    if (diagnosticLabels_[1]) diagnosticLabels_[1]->setString(line);
+}
 
-void BattleScene::hideTouchCaptureLayer() {}
+void BattleScene::hideTouchCaptureLayer() {
+    if (!adTouchLayer_) return;
+    adTouchLayer_->setTouchCallback(nullptr, nullptr);
+    adTouchLayer_->setVisible(false);
+    adTouchLayer_->setTouchEnabled(false);
+}
 
 // --- control handlers ---
 
@@ -276,14 +345,12 @@ void BattleScene::refreshBtnTapped(engine::Ref* /*sender*/) {
     click();
     KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, text("BattleScene", "CheckingForUpdates"), true);
     ServerLib::getInstance()->callMatchGetStatus(getMatchID(), this, engine::callfuncO_selector(&BattleScene::onMatchGetStatus));
-    for (int tag : {92792, 92793})
-        if (engine::Node* node = getChildByTag(tag)) node->removeFromParentAndCleanup(true);
+    removeRefreshBtnTappedText();
 }
 
 void BattleScene::replayBtnTapped(engine::Ref* /*sender*/) {
     click();
-    for (int tag : {92892, 92893})
-        if (engine::Node* node = getChildByTag(tag)) node->removeFromParentAndCleanup(true);
+    removeReplayBtnTappedText();
     removeDeploymentAreaButtons();
     if (getPreCommands().empty() && getOrderedFormations().empty()) {
         endLoadSequence();
@@ -308,8 +375,7 @@ void BattleScene::toggleMovementBtnTapped(engine::Ref* /*sender*/) {
 
 void BattleScene::fastForwardBtnTapped(engine::Ref* /*sender*/) {
     click();
-    engine::Director* director = engine::Director::sharedDirector();
-    if (director->isPaused()) director->resume();
+    setPaused(false);
     stopReplay = true;
     if (ReplaySequencer* replay = getReplay()) replay->stop();
     hideCombatMaskWithUnits();

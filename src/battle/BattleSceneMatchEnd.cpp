@@ -70,14 +70,10 @@ void BattleScene::onMatchTimerRunOut() {
     bubble->setPosition(item.width, item.height / 2);
     replayItem_->addChild(bubble, 0, kRoundEndedBubbleTag);
     // With the dropdown closed the bubble waits, unseen, for it to open.
-    if (!dropdownMenu_ || !dropdownMenu_->isTouchEnabled()) {
+    if (!dropdownOpen_) {
         KVGlobals::fadeStopRecurse(bubble);
         KVGlobals::fadeToRecurse(bubble, 0, 0);
     }
-}
-
-engine::Node* BattleScene::getRoundEndedBubble() const {
-    return replayItem_ ? replayItem_->getChildByTag(kRoundEndedBubbleTag) : nullptr;
 }
 
 void BattleScene::removeRoundEndedBubble() {

@@ -252,6 +252,7 @@ void BattleScene::onMatchGetRefresh(engine::Ref* operation) {
     timeRemainUpdateTime_ = static_cast<int>(engine::platform::wallSeconds());
     rewardPending_ = match.isRewardPending();
     unreadMessages_ = match.unreadChatCount;
+    updateUnreadMessagesIndicator();
     currentRoundState = match.currentRoundState;
     previousRoundState = match.previousRoundState;
     roundLog = match.roundLog;

@@ -72,6 +72,7 @@ void BattleScene::startTurn() {
     setReplayControlsVisible(false);
     setRoundNum(getRoundNum() + 1);
     updateRoundLabel();
+    cameraLock = true;
     inputLocked = true;
     reloadRoundData(currentRoundState);
     runAction(engine::Sequence::create(engine::DelayTime::create(0.015f),
@@ -103,6 +104,7 @@ void BattleScene::startTurnPart3() {
 
 void BattleScene::startTurnPart4() {
     showHUDButtons(0.3f);
+    cameraLock = false;
     inputLocked = false;
     if (BattleSceneOutlineOverlay* outline = getOutlineOverlay()) outline->setVisible(true);
     for (Unit* u : getUnitArray()) {
@@ -130,6 +132,7 @@ void BattleScene::startTurnPart4() {
 
 void BattleScene::endTurn() {
     setBattleScenePhase(BattleScenePhaseBattle);
+    cameraLock = true;
     inputLocked = true;
     setStatusLabelVisible(false);
     stopReplay = false;
@@ -257,10 +260,8 @@ void BattleScene::checkEndGameStatus() {
     setStatusLabelVisible(true);
     setSubmitEnabled(false);
     removeDeploymentAreaButtons();
-    if (countdownLabel_) {
-        countdownLabel_->setVisible(false);
-        countdownLabel_->stopCooldownUpdates();
-    }
+    setTimerTabVisible(false);
+    if (countdownLabel_) countdownLabel_->stopCooldownUpdates();
     removeRoundEndedBubble();
 }
 

@@ -246,6 +246,7 @@ void BattleScene::setSelectedUnit(Unit* unit) {
         animateSelectedUnitBanners(unit, true);
         attachRadialMenuToUnitBanner();
         hideHUDButtons(kMenuSeconds);
+        showInfoPanel(unit);
         return;
     }
     if (Unit* old = getSelectedUnit()) {
@@ -257,6 +258,7 @@ void BattleScene::setSelectedUnit(Unit* unit) {
     removeSelectedCircles();
     removeSelectedTileBanners();
     BattleBoard::setSelectedUnit(nullptr);
+    showInfoPanel(nullptr);
 }
 
 void BattleScene::deselectForReload() {
@@ -273,6 +275,8 @@ void BattleScene::deselectForReload() {
     movementNodes_.clear();
     movementDisplayMap.clearMap(0);
     chosenAbilityIndex = -1;
+    // The bar names a unit that is about to go.
+    if (infoBar_ && !infoBar_->getChildren().empty()) showInfoPanel(nullptr);
 }
 
 void BattleScene::attachRadialMenuToUnitBanner() {
@@ -827,7 +831,10 @@ void BattleScene::removeSelectedTileBanners() {
 
 // --- the banner switch ---
 
-void BattleScene::toggleInitiativeBtnTapped(engine::Ref* /*sender*/) { toggleUnitBannerState(); }
+void BattleScene::toggleInitiativeBtnTapped(engine::Ref* /*sender*/) {
+    MusicManager::sharedInstance()->playSoundEffect(kSelectSound);
+    toggleUnitBannerState();
+}
 
 void BattleScene::removeUnitBannerStateText() {
     for (int tag : {kBannerStateOutlineTag, kBannerStateTextTag})

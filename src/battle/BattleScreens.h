@@ -7,6 +7,7 @@
 namespace engine {
 class Scene;
 }
+class BattleScene;
 
 // Screens of other folders that the battle pushes over itself (the codex,
 // the options screen);

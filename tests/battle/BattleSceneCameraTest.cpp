@@ -122,9 +122,15 @@ TEST_F(Camera, ATapPicksTheTileAndAMoveOfOnePointPicksNothing) {
         harness().tap(screenOf(scene, scene->positionCenterAt(x, y)));
         EXPECT_EQ(scene->getLastTappedTile(), engine::Point(x, y));
     }
+    // The diagnostic labels follow the tap and stay invisible.
+    EXPECT_EQ(scene->getDiagnosticLabel(0)->getString(), "Tile X: 0");
+    EXPECT_EQ(scene->getDiagnosticLabel(1)->getString(), "Tile Y: 5");
+    EXPECT_EQ(scene->getDiagnosticLabel(0)->getOpacity(), 0);
     // The first tile along the search that holds the point: the one behind,
     // unless it is passed over while impassable tiles are skipped.
     const engine::Point shared = screenOf(scene, scene->positionCenterAt(2, 2));
+    EXPECT_TRUE(scene->skipImpassableTiles) << "set when the HUD is built";
+    scene->skipImpassableTiles = false;
     harness().tap(shared);
     EXPECT_EQ(scene->getLastTappedTile(), engine::Point(1, 1));
     scene->skipImpassableTiles = true;

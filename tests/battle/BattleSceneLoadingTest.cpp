@@ -84,8 +84,9 @@ TEST_F(Loading, MatchKeysOfTheFirstStep) {
         EXPECT_EQ(scene->getTimeRemaining(), 600);
         EXPECT_EQ(scene->getUnreadMessages(), 3);
         // Match types 1 and 5 count the turn's time down while the reward is pending.
-        ASSERT_NE(scene->getCountdownLabel(), nullptr);
-        EXPECT_EQ(scene->getCountdownLabel()->isVisible(), c.pending);
+        ASSERT_NE(scene->getTimerTab(), nullptr);
+        EXPECT_EQ(scene->getTimerTab()->isVisible(), c.pending);
+        EXPECT_EQ(scene->getCountdownLabel()->getTickInterval() > 0, c.pending);
     }
 }
 

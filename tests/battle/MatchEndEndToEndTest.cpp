@@ -91,7 +91,9 @@ TEST_F(MatchEndEndToEnd, WhenTheMoveTimeRunsOutSubmitIsDisabledAndReplayCarriesO
     ASSERT_TRUE(scene->getCountdownLabel()->isVisible());
     EXPECT_TRUE(scene->isSubmitEnabled());
     // The player has the dropdown open when the time runs out.
-    scene->getDropdownMenu()->setTouchEnabled(true);
+    tapNode(scene->getDropdownToggleButton());
+    frames(40);
+    ASSERT_TRUE(scene->isDropdownOpen());
 
     ASSERT_TRUE(until([&] { return scene->getRoundEndedBubble() != nullptr; }, 60 * 15))
         << scene->getCountdownLabel()->getString() << " submit " << scene->isSubmitEnabled();

@@ -136,7 +136,9 @@ TEST_F(MatchEnd, TheRunOutDisablesSubmitAndPutsOneBubbleOnReplay) {
     op->parameters = nullptr;
     op->release();
     EXPECT_EQ(battle->getRoundEndedBubble(), nullptr);
-    battle->getDropdownMenu()->setTouchEnabled(true);
+    battle->toggleDropDownMenu(nullptr);
+    frames(40);
+    ASSERT_TRUE(battle->isDropdownOpen());
     battle->onMatchTimerRunOut();
     frames(20);
     bubble = dynamic_cast<Bubble*>(battle->getRoundEndedBubble());

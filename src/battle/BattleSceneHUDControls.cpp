@@ -1,0 +1,490 @@
+// The HUD category, continued: the dropdown (chat, update, replay, exit), the
+// initiative and grid toggles, the replay controls (pause and battle speed),
+// the unread badge, the timer tab, the ad touch layer and the diagnostic
+// labels, with their handlers.
+#include <algorithm>
+#include <functional>
+
+#include "app/Localization.h"
+#include "app/MusicManager.h"
+#include "app/SettingsManager.h"
+#include "app/TextUtils.h"
+#include "battle/BattleScene.h"
+#include "battle/BattleScreens.h"
+#include "battle/BattleUnit.h"
+#include "battle/UnitBanner.h"
+#include "battle/ReplaySequencer.h"
+#include "engine/Director.h"
+#include "engine/EaseActions.h"
+#include "engine/InstantActions.h"
+#include "engine/IntervalActions.h"
+#include "engine/LabelTTF.h"
+#include "engine/MenuItem.h"
+#include "engine/NotificationCenter.h"
+#include "engine/Platform.h"
+#include "engine/Sprite.h"
+#include "engine/SpriteBatchNode.h"
+#include "engine/SpriteFrame.h"
+#include "engine/TextureCache.h"
+#include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/KVGlobals.h"
+#include "ui/MenuWithPriority.h"
+#include "ui/TouchCaptureLayerColor.h"
+#include "ui/TransitionDissolve.h"
+
+namespace {
+
+constexpr const char* kFont = "nextel.ttf";
+constexpr const char* kClick = "BRFD_SFX_Click_Select.caf";
+constexpr const char* kBattleSpeedChanged = "BattleSpeedChanged";
+constexpr const char* kPauseNormal = "Battlescene_Pause-Normal.png";
+constexpr const char* kPlayNormal = "Battlescene_Play-Normal.png";
+const engine::Color3B kBrown{80, 40, 0};
+const engine::Color3B kDisabledTint{166, 166, 166};
+constexpr const char* kSidebarPictures[4] = {
+    "Battlescene_SidebarHide-Normal.png", "Battlescene_SidebarHide-Selected.png",
+    "Battlescene_SidebarShow-Normal.png", "Battlescene_SidebarShow-Selected.png"};
+constexpr int kRefreshTextTags[2] = {92792, 92793};
+constexpr int kReplayTextTags[2] = {92892, 92893};
+constexpr int kOpenChatTextTags[2] = {92772, 92773};
+
+std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
+
+void click() { MusicManager::sharedInstance()->playSoundEffect(kClick); }
+
+// Items retain a target; the handler is a callback so the scene stays free to go.
+engine::MenuItemSprite* imageButton(const char* normal, const char* selected,
+                                    std::function<void(engine::MenuItem*)> handler, bool greyDisabled = true) {
+    engine::Sprite* disabled = nullptr;
+    if (greyDisabled) {
+        disabled = engine::Sprite::create(normal);
+        disabled->setColor(kDisabledTint);
+    }
+    engine::MenuItemSprite* item =
+        engine::MenuItemSprite::create(engine::Sprite::create(normal), engine::Sprite::create(selected), disabled);
+    item->setCallback(std::move(handler));
+    return item;
+}
+
+// A whole picture as a sprite frame of its texture.
+engine::SpriteFrame* wholePictureFrame(const char* file) {
+    engine::Texture2D* texture = engine::TextureCache::sharedTextureCache()->addImage(file);
+    if (!texture) return nullptr;
+    const engine::Size size = texture->getContentSize();
+    return engine::SpriteFrame::createWithTexture(texture, engine::Rect(0, 0, size.width, size.height));
+}
+
+engine::Sprite* spriteOf(engine::SpriteFrame* frame, const char* fallback) {
+    return frame ? engine::Sprite::createWithSpriteFrame(frame) : engine::Sprite::create(fallback);
+}
+
+void removeTags(engine::Node* parent, const int (&tags)[2]) {
+    for (int tag : tags)
+        if (engine::Node* node = parent->getChildByTag(tag)) node->removeFromParentAndCleanup(true);
+}
+
+// A floating text and its outline on the battle layer, fading out.
+void addFadingText(engine::Node* layer, const std::string& string, float size, const engine::Color3B& colour,
+                   const engine::Point& anchor, const engine::Point& at, float stroke, int z, int outlineTag, int textTag,
+                   float fade) {
+    engine::LabelTTF* label = engine::LabelTTF::create(string, kFont, size);
+    label->setColor(colour);
+    label->setAnchorPoint(anchor);
+    label->setPosition(at);
+    if (engine::Sprite* outline = KVGlobals::createStroke(label, stroke, {0, 0, 0})) {
+        layer->addChild(outline, z, outlineTag);
+        outline->runAction(engine::FadeOut::create(fade));
+    }
+    layer->addChild(label, z + 1, textTag);
+    label->runAction(engine::FadeOut::create(fade));
+}
+
+}  // namespace
+
+// --- building ---
+
+void BattleScene::buildDropdown(float s, float k) {
+    const float H = winSize_.height;
+    for (int i = 0; i < 4; ++i) {
+        sidebarFrames_[i] = wholePictureFrame(kSidebarPictures[i]);
+        if (sidebarFrames_[i]) sidebarFrames_[i]->retain();
+    }
+    dropdownToggleMenu_ = MenuWithPriority::create(kHUDMenuPriority);
+    dropdownToggleMenu_->setPosition(0, 0);
+    dropdownToggle_ = engine::MenuItemSprite::create(spriteOf(sidebarFrames_[2], kSidebarPictures[2]),
+                                                     spriteOf(sidebarFrames_[3], kSidebarPictures[3]));
+    dropdownToggle_->setCallback([this](engine::MenuItem* item) { toggleDropDownMenu(item); });
+    dropdownToggle_->setScale(k);
+    dropdownToggle_->setAnchorPoint({0, 1});
+    dropdownToggle_->setPosition(2 * s, H + 2 * s);
+    dropdownToggleMenu_->addChild(dropdownToggle_);
+    dropdownToggleMenu_->setTouchEnabled(false);
+    topRow_->addChild(dropdownToggleMenu_, 16, kDropdownToggleTag);
+
+    const engine::Size toggle = dropdownToggle_->getContentSize();
+    dropdownPanel_ = engine::Sprite::create("Battlescene_DropDownMenu.png");
+    const engine::Size panel = dropdownPanel_->getContentSize();
+    dropdownPanel_->setAnchorPoint({0.5f, 0});
+    dropdownPanel_->setPosition(toggle.width / 2 + s, -0.02f * panel.height);
+    dropdownToggle_->addChild(dropdownPanel_, -1);
+
+    dropdownMenu_ = MenuWithPriority::create(kHUDMenuPriority);
+    dropdownMenu_->setPosition(0, 0);
+    dropdownMenu_->setTouchEnabled(false);
+    dropdownMenu_->setEnabled(false);
+    dropdownPanel_->addChild(dropdownMenu_, 1);
+
+    const float c = engine::Sprite::create("Battlescene_Chat-Normal.png")->getContentSize().height;
+    struct Entry {
+        const char* normal;
+        const char* selected;
+        const char* key;
+        void (BattleScene::*handler)(engine::Ref*);
+        engine::MenuItemSprite** item;
+    };
+    const Entry entries[] = {
+        {"Battlescene_Chat-Normal.png", "Battlescene_Chat-Selected.png", "DropdownOpenMenu", &BattleScene::openChatBtnTapped, &chatItem_},
+        {"Battlescene_Update-Normal.png", "Battlescene_Update-Selected.png", "DropdownUpdate", &BattleScene::refreshBtnTapped, &updateItem_},
+        {"Battlescene_Replay-Normal.png", "Battlescene_Replay-Selected.png", "DropdownReplay", &BattleScene::replayBtnTapped, &replayItem_},
+        {"Battlescene_Close-Normal.png", "Battlescene_Close-Selected.png", "DropdownExit", &BattleScene::exitToLobbyBtnTapped, &exitItem_},
+    };
+    engine::Point at(panel.width / 2 + s, 0.8f * (panel.height - 40 * s));
+    dropdownLabels_.clear();
+    for (const Entry& e : entries) {
+        const auto handler = e.handler;
+        engine::MenuItemSprite* item =
+            imageButton(e.normal, e.selected, [this, handler](engine::MenuItem* sender) { (this->*handler)(sender); });
+        item->setAnchorPoint({0.5f, 1});
+        item->setPosition(at);
+        dropdownMenu_->addChild(item);
+        *e.item = item;
+        const engine::Size size = item->getContentSize();
+        engine::LabelTTF* label = engine::LabelTTF::create(text("BattleScene", e.key), kFont, 13 * s);
+        label->setAnchorPoint({0, 0.5f});
+        label->setPosition(size.width + 13 * s, size.height / 2);
+        if (engine::Sprite* outline = KVGlobals::createStroke(label, s, {0, 0, 0})) {
+            item->addChild(outline, -1);
+            dropdownLabels_.push_back(outline);
+        }
+        item->addChild(label);
+        dropdownLabels_.push_back(label);
+        at.y -= 1.1f * c;
+    }
+}
+
+void BattleScene::buildToggles(float s) {
+    const float W = winSize_.width;
+    togglesMenu_ = MenuWithPriority::create(kHUDMenuPriority);
+    togglesMenu_->setPosition(0, 0);
+    initiativeButton_ = imageButton("Battlescene_Initiative-Normal.png", "Battlescene_Initiative-Selected.png",
+                                    [this](engine::MenuItem* item) { toggleInitiativeBtnTapped(item); });
+    const engine::Size initiative = initiativeButton_->getContentSize();
+    initiativeButton_->setAnchorPoint({1, 0});
+    initiativeButton_->setPosition(W - 5 * s, -initiative.height / 3);
+    togglesMenu_->addChild(initiativeButton_);
+
+    // Each picture carries its outline behind it.
+    auto outlined = [](const char* picture, const char* outline, bool tinted) {
+        engine::Sprite* sprite = engine::Sprite::create(picture);
+        if (tinted) sprite->setColor(kDisabledTint);
+        engine::Sprite* edge = engine::Sprite::create(outline);
+        edge->setAnchorPoint({0, 0});
+        sprite->addChild(edge, -1);
+        return sprite;
+    };
+    gridButton_ = engine::MenuItemSprite::create(
+        outlined("Battlescene_TerrainBtn-Normal.png", "TerrainBtnOutline-Normal.png", false),
+        outlined("Battlescene_TerrainBtn-Selected.png", "TerrainBtnOutline-Selected.png", false),
+        outlined("Battlescene_TerrainBtn-Normal.png", "TerrainBtnOutline-Normal.png", true));
+    gridButton_->setCallback([this](engine::MenuItem* item) { toggleGridBtnTapped(item); });
+    gridButton_->setAnchorPoint({1, 0.5f});
+    gridButton_->setPosition(initiativeButton_->getPosition() +
+                             engine::Point(-0.7f * initiative.width, 0.05f * initiative.height));
+    togglesMenu_->addChild(gridButton_);
+    togglesMenu_->setTouchEnabled(false);
+    bottomRow_->addChild(togglesMenu_, 16);
+}
+
+void BattleScene::buildReplayControls() {
+    const float W = winSize_.width;
+    pauseButton_ = imageButton(kPauseNormal, kPlayNormal, [this](engine::MenuItem* item) { pauseBtnTapped(item); }, false);
+    const engine::Size pause = pauseButton_->getContentSize();
+    pauseButton_->setAnchorPoint({0.5f, 0.5f});
+    pauseButton_->setPosition(W - pause.width, pause.height);
+    replayControls_->addChild(pauseButton_);
+    speedDownButton_ = imageButton("Battlescene_Speed Down-Normal.png", "Battlescene_Speed Down-Selected.png",
+                                   [this](engine::MenuItem* item) { speedDownBtnTapped(item); });
+    speedDownButton_->setAnchorPoint({0.5f, 0.5f});
+    speedDownButton_->setPosition(pauseButton_->getPosition() + engine::Point(0.55f * pause.width, -0.55f * pause.height));
+    replayControls_->addChild(speedDownButton_);
+    speedUpButton_ = imageButton("Battlescene_Speed Up-Normal.png", "Battlescene_Speed Up-Selected.png",
+                                 [this](engine::MenuItem* item) { speedUpBtnTapped(item); });
+    speedUpButton_->setAnchorPoint({0.5f, 0.5f});
+    speedUpButton_->setPosition(pauseButton_->getPosition() + engine::Point(0.55f * pause.width, 0.55f * pause.height));
+    replayControls_->addChild(speedUpButton_);
+    pauseButton_->setEnabled(true);
+    setSpeedButtons(SettingsManager::sharedInstance()->GetBattleSpeed());
+}
+
+void BattleScene::buildTimerTab(float s) {
+    const engine::Size counter = roundCounter_->getContentSize();
+    timerTab_ = engine::Sprite::create("Battlescene_DropDownMenu.png");
+    const engine::Size tab = timerTab_->getContentSize();
+    timerTab_->setRotation(180);
+    if (tab.width > 0) timerTab_->setScale(0.75f * counter.width / tab.width);
+    timerTab_->setAnchorPoint({0.5f, 0});
+    timerTab_->setPosition(counter.width / 2, 1.6f * counter.height);
+    timerTab_->setVisible(false);
+    roundCounter_->addChild(timerTab_, -1);
+
+    countdownLabel_ = MatchCountdownLabel::create("", kFont, 10 * s);
+    countdownLabel_->setRotation(180);
+    countdownLabel_->setColor(kBrown);
+    countdownLabel_->setAnchorPoint({0.5f, 1});
+    countdownLabel_->setPosition(tab.width / 2, 12 * s);
+    timerTab_->addChild(countdownLabel_);
+}
+
+void BattleScene::setTimerTabVisible(bool visible) {
+    if (timerTab_) timerTab_->setVisible(visible);
+}
+
+engine::Node* BattleScene::getRoundEndedBubble() const {
+    return replayItem_ ? replayItem_->getChildByTag(kRoundEndedBubbleTag) : nullptr;
+}
+
+// --- the dropdown ---
+
+void BattleScene::toggleDropDownMenu(engine::Ref* /*sender*/) {
+    click();
+    if (dropdownMoving_) return;
+    dropdownMoving_ = true;
+    if (dropdownMenu_) dropdownMenu_->setEnabled(false);
+    if (dropdownOpen_) hideDropdownMenu();
+    else showDropdownMenu();
+}
+
+void BattleScene::dropdownLabelsFade(std::uint8_t opacity) {
+    for (engine::Sprite* label : dropdownLabels_) {
+        label->stopAllActions();
+        label->runAction(engine::FadeTo::create(0.2f, opacity));
+    }
+}
+
+void BattleScene::showDropdownMenu() {
+    dropdownOpen_ = true;
+    if (!dropdownToggle_ || !dropdownPanel_) return;
+    dropdownToggle_->setNormalImage(spriteOf(sidebarFrames_[0], kSidebarPictures[0]));
+    dropdownToggle_->setSelectedImage(spriteOf(sidebarFrames_[1], kSidebarPictures[1]));
+    const float x = dropdownToggle_->getContentSize().width / 2 + uiScale_;
+    dropdownPanel_->stopAllActions();
+    dropdownPanel_->runAction(engine::EaseExponentialOut::create(
+        engine::MoveTo::create(0.4f, {x, -0.696f * dropdownPanel_->getContentSize().height})));
+    dropdownLabelsFade(255);
+    runAction(engine::Sequence::create(engine::DelayTime::create(kDropdownMoveSeconds),
+                                       engine::CallFunc::create([this] { resetDropDownTransition(); })));
+}
+
+void BattleScene::hideDropdownMenu() {
+    dropdownOpen_ = false;
+    if (!dropdownToggle_ || !dropdownPanel_) return;
+    dropdownToggle_->setNormalImage(spriteOf(sidebarFrames_[2], kSidebarPictures[2]));
+    dropdownToggle_->setSelectedImage(spriteOf(sidebarFrames_[3], kSidebarPictures[3]));
+    const float x = dropdownToggle_->getContentSize().width / 2 + uiScale_;
+    dropdownPanel_->stopAllActions();
+    dropdownPanel_->runAction(engine::EaseExponentialOut::create(
+        engine::MoveTo::create(0.4f, {x, -0.02f * dropdownPanel_->getContentSize().height})));
+    dropdownLabelsFade(0);
+    runAction(engine::Sequence::create(engine::DelayTime::create(kDropdownMoveSeconds),
+                                       engine::CallFunc::create([this] { resetDropDownTransition(); })));
+}
+
+void BattleScene::resetDropDownTransition() {
+    if (dropdownMenu_) dropdownMenu_->setEnabled(dropdownOpen_);
+    dropdownMoving_ = false;
+}
+
+// --- the dropdown's items ---
+
+void BattleScene::openChatBtnTapped(engine::Ref* /*sender*/) {
+    click();
+    openTacticalMenu();
+}
+
+void BattleScene::exitToLobbyBtnTapped(engine::Ref* /*sender*/) {
+    click();
+    const bool ordersGiven = !getPreCommands().empty() || !getOrderedFormations().empty();
+    const char* key = ordersGiven && getMatchStatus() == 3 ? "ExitMatchPrompt" : "ExitMatchAndroidPrompt";
+    KVGlobals::messageBox(this, text("BattleScene", key), "CancelBtn.png", "CancelBtn_selected.png", nullptr, nullptr,
+                          "ConfirmBtn.png", "ConfirmBtn_selected.png", this,
+                          engine::callfuncO_selector(&BattleScene::returnToMainMenuScene), 1);
+}
+
+void BattleScene::removeRefreshBtnTappedText() { removeTags(this, kRefreshTextTags); }
+
+void BattleScene::removeReplayBtnTappedText() { removeTags(this, kReplayTextTags); }
+
+void BattleScene::removeOpenChatStateText() { removeTags(this, kOpenChatTextTags); }
+
+// --- the toggles ---
+
+void BattleScene::toggleGridBtnTapped(engine::Ref* /*sender*/) {
+    click();
+    removeGridToggleText();
+    if (!gridBatch_) return;
+    const int mode = gridBatch_->getTag();
+    switch (mode) {
+    case 0: gridBatch_->setTag(1); break;
+    case 1: gridBatch_->setTag(doodads_.empty() ? 0 : 2); break;
+    case 2: gridBatch_->setTag(0); break;
+    default: return;
+    }
+    updateGridState();
+    showGridText();
+}
+
+void BattleScene::showGridText() {
+    static constexpr const char* kKeys[] = {"GridOff", "GridOn", "GridOnWithTransparency"};
+    const int mode = gridBatch_ ? gridBatch_->getTag() : -1;
+    if (mode < 0 || mode > 2 || !gridButton_ || !topRow_) return;
+    const float s = uiScale_;
+    const engine::Size size = gridButton_->getContentSize();
+    const engine::Point local = gridButton_->getPosition() + engine::Point(-size.width * gridButton_->getScaleX() / 2,
+                                                                           size.height * gridButton_->getScaleY() / 2);
+    const engine::Point at = convertToNodeSpace(gridButton_->getParent()->convertToWorldSpace(local));
+    addFadingText(this, text("BattleScene", kKeys[mode]), 10 * s, {255, 255, 255}, {0.5f, 0.5f}, at, s,
+                  topRow_->getZOrder() + 1, kGridTextOutlineTag, kGridTextTag, 0.6f);
+    stopActionByTag(kGridTextSequenceTag);
+    engine::Action* removal = runAction(engine::Sequence::create(
+        engine::DelayTime::create(0.6f), engine::CallFunc::create([this] { removeGridToggleText(); })));
+    removal->setTag(kGridTextSequenceTag);
+}
+
+void BattleScene::removeGridToggleText() {
+    for (int tag : {kGridTextOutlineTag, kGridTextTag})
+        if (engine::Node* node = getChildByTag(tag)) node->removeFromParentAndCleanup(true);
+}
+
+// --- pause and battle speed ---
+
+void BattleScene::pauseBtnTapped(engine::Ref* /*sender*/) {
+    click();
+    setPaused(!engine::Director::sharedDirector()->isPaused());
+}
+
+void BattleScene::setPaused(bool paused) {
+    engine::Director* director = engine::Director::sharedDirector();
+    if (!paused) {
+        if (!director->isPaused()) return;
+        director->resume();
+        resumeSchedulerAndActions();
+        if (pauseButton_) pauseButton_->unselected();
+        return;
+    }
+    director->pause();
+    pauseSchedulerAndActions();
+    // The selected picture (play) stays while paused.
+    if (pauseButton_) pauseButton_->selected();
+}
+
+void BattleScene::setSpeedButtons(int speed) {
+    if (speedUpButton_) speedUpButton_->setEnabled(speed < 4);
+    if (speedDownButton_) speedDownButton_->setEnabled(speed > 0);
+}
+
+void BattleScene::changeBattleSpeed(int speed) {
+    SettingsManager* settings = SettingsManager::sharedInstance();
+    settings->SetBattleSpeed(speed);
+    settings->Flush();
+    setGameTimeScaleWithSetting(speed);
+    setSpeedButtons(speed);
+    addSpeedText();
+}
+
+void BattleScene::speedDownBtnTapped(engine::Ref* /*sender*/) {
+    click();
+    changeBattleSpeed(std::max(0, SettingsManager::sharedInstance()->GetBattleSpeed() - 1));
+}
+
+void BattleScene::speedUpBtnTapped(engine::Ref* /*sender*/) {
+    click();
+    changeBattleSpeed(std::min(4, SettingsManager::sharedInstance()->GetBattleSpeed() + 1));
+}
+
+void BattleScene::OnBattleSpeedChanged(engine::Ref* /*object*/) {
+    const int speed = SettingsManager::sharedInstance()->GetBattleSpeed();
+    setSpeedButtons(speed);
+    if (getBattleScenePhase() != BattleScenePhaseBattle) return;
+    setGameTimeScaleWithSetting(speed);
+    addSpeedText();
+}
+
+void BattleScene::addSpeedText() {
+    static constexpr const char* kTexts[] = {"1.0x", "1.5x", "2.0x", "2.5x", "3.0x"};
+    removeSpeedText();
+    const int speed = SettingsManager::sharedInstance()->GetBattleSpeed();
+    if (speed < 0 || speed > 4 || !speedUpButton_ || !speedDownButton_ || !replayControls_) return;
+    const float s = uiScale_;
+    const engine::Point local = (speedUpButton_->getPosition() + speedDownButton_->getPosition()) * 0.5f -
+                                engine::Point(speedUpButton_->getContentSize().width, 0);
+    const engine::Point at = convertToNodeSpace(replayControls_->convertToWorldSpace(local));
+    engine::Director* director = engine::Director::sharedDirector();
+    // Real time: the fade runs under the time scale.
+    const float fade = 0.6f * director->getTimeScale();
+    addFadingText(this, kTexts[speed], 14 * s, {255, 255, 0}, {1, 0.7f}, at, s, replayControls_->getZOrder() + 1,
+                  kSpeedTextOutlineTag, kSpeedTextTag, fade);
+    stopActionByTag(kSpeedTextSequenceTag);
+    engine::Action* removal = runAction(engine::Sequence::create(
+        engine::DelayTime::create(fade), engine::CallFunc::create([this] { removeSpeedText(); })));
+    removal->setTag(kSpeedTextSequenceTag);
+    // The paused battle draws at four frames a second; let the text fade.
+    if (director->isPaused()) director->setAnimationInterval(1.0 / 60);
+}
+
+void BattleScene::removeSpeedText() {
+    for (int tag : {kSpeedTextOutlineTag, kSpeedTextTag})
+        if (engine::Node* node = getChildByTag(tag)) node->removeFromParentAndCleanup(true);
+}
+
+// --- the unread badge ---
+
+void BattleScene::setUnreadMessages(int count) {
+    unreadMessages_ = count;
+    PlayerStatLayer::sharedLayer()->updateMatchWithNewUnreadMessageCount(getMatchID(), count);
+    updateUnreadMessagesIndicator();
+}
+
+void BattleScene::updateUnreadMessagesIndicator() {
+    if (unreadBadge_) {
+        unreadBadge_->removeFromParentAndCleanup(true);
+        unreadBadge_ = nullptr;
+    }
+    if (unreadMessages_ < 1 || !chatItem_) return;
+    engine::Node* badge = KVGlobals::getUnreadMessagesBubbleNode(unreadMessages_);
+    const engine::Size item = chatItem_->getContentSize();
+    badge->setPosition(item.width - badge->getContentSize().width / 2, item.height - 10 * uiScale_);
+    chatItem_->addChild(badge);
+    badge->runAction(engine::RepeatForever::create(engine::Sequence::create(
+        engine::DelayTime::create(3), engine::ScaleTo::create(0.15f, 1.5f), engine::ScaleTo::create(0.15f, 1))));
+    unreadBadge_ = badge;
+}
+
+// --- operations nothing calls ---
+
+void BattleScene::revertToStartOfRound() {
+    reloadRoundData(currentRoundState);
+    for (Unit* u : getUnitArray()) {
+        auto* unit = dynamic_cast<BattleUnit*>(u);
+        if (UnitBanner* banner = unit ? unit->getBanner() : nullptr) {
+            banner->setBannerToggleState(static_cast<UnitBannerDisplayState>(0));
+            banner->setTouchEnabled(true);
+        }
+    }
+}
+
+void BattleScene::attachmentCodexTapped(engine::Ref* /*sender*/) {}
+
+void BattleScene::bringUpEveryplayReplay() {
+    KVGlobals::messageBox(this, text("BattleScene", "EveryplayOSUnsupported"), "OkBtn.png", "OkBtn_selected.png", nullptr,
+                          nullptr);
+}
