@@ -128,7 +128,6 @@ public:
     // --- Chat (BattleSceneChat.cpp) ---
     using ChatObject = ChatMessage;
     static constexpr const char* kChatUpdatedSuccess = "ChatUpdatedSuccess";
-    void setUnreadMessages(int count) { unreadMessages_ = count; }
     // A chat-get reply: the unread count, and the messages not yet held into
     // both lists; then "ChatUpdatedSuccess".
     void updateChatFromServer(engine::Ref* operation);

@@ -9,11 +9,18 @@
 #include "battle/TacticalMenu.h"
 #include "battle/model/BattleTable.h"
 #include "devserver/ops/ChatOperations.h"
+#include "engine/NotificationCenter.h"
 #include "ui/ExtendedEditBox.h"
 #include "ui/TransitionDissolve.h"
 
 namespace battletest {
 namespace {
+
+class Observer : public engine::Ref {
+public:
+    int posts = 0;
+    void seen(engine::Ref*) { ++posts; }
+};
 
 class ChatEndToEnd : public ServerMatchTest {
 protected:
@@ -26,11 +33,14 @@ protected:
         const RT::Hashtable* table = matches().matchTable(user(), matchId);
         return table ? BattleTable::intAt(*table, key) : -1;
     }
-    // Into the menu from the battle's command phase, through the dissolve.
+    // Into the menu from the battle's command phase: the dropdown, then its
+    // Chat item, through the dissolve.
     TacticalMenu* enterMenu(BattleScene* scene) {
         EXPECT_TRUE(until([&] { return commandPhaseReady(scene); }));
-        scene->openTacticalMenu();
+        tapNode(scene->getDropdownToggleButton());
+        harness().advance(0.45);
         frame();
+        tapNode(scene->getChatItem());
         EXPECT_NE(dynamic_cast<TransitionDissolve*>(harness().runningScene()), nullptr);
         EXPECT_TRUE(until([&] { return runningMenu() != nullptr; }));
         return runningMenu();
@@ -70,12 +80,16 @@ TEST_F(ChatEndToEnd, AMessageIsSentTheAnswerComesByPushAndTheMenuCloses) {
     ASSERT_TRUE(until([&] { return harness().runningScene() == scene->getParent(); }));
 }
 
-TEST_F(ChatEndToEnd, ResignYesPopsTheMenuAndTheBattleRunsAgainResigned) {
+TEST_F(ChatEndToEnd, ResignYesPopsTheMenuAndTheBattleShowsTheDefeatAndCollectsTheReward) {
+    Observer* observer = new Observer();
+    engine::NotificationCenter::getInstance()->addObserver(observer, engine::callfuncO_selector(&Observer::seen),
+                                                           "MatchConcluded", nullptr);
     signIn();
-    // A friend's match (type 2): match 77's table under its own id.
+    // A friend's match (type 2) with its reward to come: match 77's table under its own id.
     RT::Hashtable table = *matches().playTable(user(), 77);
     BattleTable::putInt(table, 8, 9077);
     BattleTable::putInt(table, 21, 2);
+    BattleTable::putBool(table, 19, false);
     matches().hold(user(), 9077, table, 77);
     BattleScene* scene = openMatch(9077);
     ASSERT_NE(scene, nullptr);
@@ -96,6 +110,19 @@ TEST_F(ChatEndToEnd, ResignYesPopsTheMenuAndTheBattleRunsAgainResigned) {
     EXPECT_EQ(scene->getMatchStatus(), 7);
     EXPECT_TRUE(scene->isMatchOver());
     EXPECT_EQ(serverValue(9077, 10), 7);
+
+    // The defeat plays; its accept, after 4.2 s, collects the reward and leaves the battle.
+    engine::Scene* battleScene = harness().runningScene();
+    ASSERT_NE(scene->getEndScreen(), nullptr);
+    harness().advance(4.2);
+    frame();
+    ASSERT_TRUE(scene->getWinLossButton() && scene->getWinLossButton()->isEnabled());
+    tapNode(scene->getWinLossButton());
+    ASSERT_TRUE(until([&] { return harness().runningScene() != battleScene; }));
+    EXPECT_EQ(observer->posts, 1);
+    EXPECT_EQ(matches().receivedCollects(), std::vector<int>{9077});
+    engine::NotificationCenter::getInstance()->removeObserver(observer, "MatchConcluded");
+    observer->release();
 }
 
 }  // namespace

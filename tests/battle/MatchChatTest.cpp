@@ -358,6 +358,8 @@ TEST_F(MatchChat, AgainstAComputerSideTheMenuShowsTheObjectivesAndNoChat) {
     EXPECT_FALSE(menu->getEntryBox()->isEnabled());
     menu->removeBusyLayerFromRunningScene(nullptr);
     EXPECT_FALSE(menu->getEntryBox()->isEnabled());
+    frames(40);
+    snapshot("tactical_menu_objectives_computer_side");
 }
 
 TEST_F(MatchChat, OnAFinishedMatchOnlyResignIsOff) {
