@@ -13,6 +13,7 @@
 
 #include "ContractsTestSupport.h"
 #include "LocalGameServer.h"
+#include "LoginThroughScreen.h"
 #include "frontend/LoginExistingAccountScene.h"
 #include "ui/ExtendedEditBox.h"
 #include "profile/CatalogFiles.h"
@@ -84,20 +85,10 @@ protected:
         userId_ = local_.service().accounts().userIdOfCommander(commander);
         local_.service().players()->setTutorialState(userId_, tutorialState);
         if (campaignCompleted) contracts().setCampaignCompleted(userId_);
-        harness_.runScene(LoginExistingAccountScene::scene());
-        LoginExistingAccountScene* screen = nullptr;
-        until([&] {
-            screen = dynamic_cast<LoginExistingAccountScene*>(
-                harness_.runningScene()->getChildByTag(LoginExistingAccountScene::kLayerTag));
-            return screen != nullptr;
-        });
-        if (!screen) return nullptr;
-        harness_.advance(1.0);
-        liveFrame();
-        EXPECT_TRUE(harness_.typeText(screen->getEmailBox(), email));
-        EXPECT_TRUE(harness_.typeText(screen->getPasswordBox(), kPassword, true));
-        MainMenuScene* scene = nullptr;
-        until([&] { return (scene = dynamic_cast<MainMenuScene*>(harness_.runningScene())) != nullptr; });
+        MainMenuScene* scene = testsupport::logInThroughScreen(
+            harness_, email, kPassword, [this](const std::function<bool()>& done) { return until(done); },
+            [this] { liveFrame(); });
+        EXPECT_NE(scene, nullptr) << harness_.dump();
         settle();
         return scene;
     }

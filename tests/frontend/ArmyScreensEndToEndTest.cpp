@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "LoginThroughScreen.h"
 #include "StoreTestSupport.h"
 #include "app/Localization.h"
 #include "app/SettingsManager.h"
@@ -106,20 +107,10 @@ protected:
         EXPECT_TRUE(harness_.snapshot(std::string(FRONTEND_SNAPSHOT_DIR) + "/" + name + ".png"));
     }
     MainMenuScene* logIn() {
-        harness_.runScene(LoginExistingAccountScene::scene());
-        LoginExistingAccountScene* screen = nullptr;
-        until([&] {
-            screen = dynamic_cast<LoginExistingAccountScene*>(
-                harness_.runningScene()->getChildByTag(LoginExistingAccountScene::kLayerTag));
-            return screen != nullptr;
-        });
-        if (!screen) return nullptr;
-        harness_.advance(1.0);
-        liveFrame();
-        EXPECT_TRUE(harness_.typeText(screen->getEmailBox(), kEmail));
-        EXPECT_TRUE(harness_.typeText(screen->getPasswordBox(), kPassword, true));
-        MainMenuScene* scene = nullptr;
-        until([&] { return (scene = dynamic_cast<MainMenuScene*>(harness_.runningScene())) != nullptr; });
+        MainMenuScene* scene = testsupport::logInThroughScreen(
+            harness_, kEmail, kPassword, [this](const std::function<bool()>& done) { return until(done); },
+            [this] { liveFrame(); });
+        EXPECT_NE(scene, nullptr) << harness_.dump();
         settle();
         // No screen of the game opens the army screens; a plain screen stands
         // in for their parent, since the lobby's tabs, registered first at

@@ -12,6 +12,7 @@
 #include "app/SettingsManager.h"
 #include "campaign/ContractsLayer.h"
 #include "LocalGameServer.h"
+#include "LoginThroughScreen.h"
 #include "engine/Sprite.h"
 #include "frontend/CompanyStandardLayer.h"
 #include "frontend/LoginExistingAccountScene.h"
@@ -84,20 +85,10 @@ protected:
     }
 
     MainMenuScene* logIn() {
-        harness_.runScene(LoginExistingAccountScene::scene());
-        LoginExistingAccountScene* screen = nullptr;
-        until([&] {
-            screen = dynamic_cast<LoginExistingAccountScene*>(
-                harness_.runningScene()->getChildByTag(LoginExistingAccountScene::kLayerTag));
-            return screen != nullptr;
-        });
-        if (!screen) return nullptr;
-        harness_.advance(1.0);
-        liveFrame();
-        EXPECT_TRUE(harness_.typeText(screen->getEmailBox(), kEmail));
-        EXPECT_TRUE(harness_.typeText(screen->getPasswordBox(), kPassword, true));
-        MainMenuScene* scene = nullptr;
-        until([&] { return (scene = dynamic_cast<MainMenuScene*>(harness_.runningScene())) != nullptr; });
+        MainMenuScene* scene = testsupport::logInThroughScreen(
+            harness_, kEmail, kPassword, [this](const std::function<bool()>& done) { return until(done); },
+            [this] { liveFrame(); });
+        EXPECT_NE(scene, nullptr) << harness_.dump();
         settle();
         return scene;
     }
