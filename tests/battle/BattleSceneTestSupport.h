@@ -20,6 +20,7 @@
 #include "battle/model/Unit.h"
 #include "devserver/world/WorldMatches.h"
 #include "engine/Scene.h"
+#include "engine/Director.h"
 #include "engine/testing/Harness.h"
 #include "net/game/SentOperation.h"
 #include "profile/GameDataCatalog.h"
@@ -85,13 +86,28 @@ protected:
         return openReply(parameters);
     }
     BattleScene* openReply(const RT::Hashtable& parameters) {
+        engine::Scene* scene = sceneOfReply(parameters);
+        harness_.runScene(scene);
+        return dynamic_cast<BattleScene*>(scene->getChildByTag(BattleScene::kLayerTag));
+    }
+    // The same screen pushed over the running scene (the lobby below the
+    // battle), nothing stepped.
+    BattleScene* pushBattle(const RT::Hashtable& matchTable) {
+        RT::Hashtable parameters;
+        parameters.put(RT::KeyObject<RT::nByte>(103), RT::ValueObject<RT::Hashtable>(matchTable));
+        engine::Scene* scene = sceneOfReply(parameters);
+        engine::Director::sharedDirector()->pushScene(scene);
+        auto* battle = dynamic_cast<BattleScene*>(scene->getChildByTag(BattleScene::kLayerTag));
+        EXPECT_NE(battle, nullptr);
+        return battle;
+    }
+    static engine::Scene* sceneOfReply(const RT::Hashtable& parameters) {
         auto* op = new SentOperation(1, 50, nullptr, nullptr);
         op->parameters = &parameters;
         engine::Scene* scene = BattleScene::scene(op);
         op->parameters = nullptr;
         op->release();
-        harness_.runScene(scene);
-        return dynamic_cast<BattleScene*>(scene->getChildByTag(BattleScene::kLayerTag));
+        return scene;
     }
     // Frames until the first load has ended and the curtain is gone.
     void load(BattleScene* scene) {

@@ -53,16 +53,9 @@ protected:
     BattleScene* openMatch(int matchId, const std::function<void(RT::Hashtable&)>& change = {}) {
         RT::Hashtable table = worldMatchTable(matchId);
         if (change) change(table);
-        RT::Hashtable parameters;
-        parameters.put(RT::KeyObject<RT::nByte>(103), RT::ValueObject<RT::Hashtable>(table));
-        auto* op = new SentOperation(1, 50, nullptr, nullptr);
-        op->parameters = &parameters;
-        scene_ = BattleScene::scene(op);
-        op->parameters = nullptr;
-        op->release();
-        engine::Director::sharedDirector()->pushScene(scene_);
-        auto* battle = dynamic_cast<BattleScene*>(scene_->getChildByTag(BattleScene::kLayerTag));
+        BattleScene* battle = pushBattle(table);
         if (!battle) return nullptr;
+        scene_ = dynamic_cast<engine::Scene*>(battle->getParent());
         for (int i = 0; i < 600 && !(battle->hasLoadedOnce() && battle->getCurtainSquares().empty()); ++i) frames(1);
         EXPECT_TRUE(battle->hasLoadedOnce());
         return battle;
