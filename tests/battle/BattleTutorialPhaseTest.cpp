@@ -286,6 +286,56 @@ TEST_F(TutorialLoader, TheLaterTutorialsRouteAndLetterPageWorkWhenStarted) {
     EXPECT_EQ(pins_, std::vector<int>{-1});
 }
 
+TEST_F(TutorialLoader, TheEndOfATutorialMatchRetriesOnTimeOutAndOtherwiseLeavesTheBattle) {
+    enum Step { Stat, Contracts };
+    struct Case {
+        Step step;
+        short code;
+        unsigned char resent;  // the request sent again, or 0
+        bool box;
+        bool leaves;
+    } cases[] = {
+        {Stat, static_cast<short>(ServerLib::kTimeoutReturnCode), OpCode::RetrieveStat, false, false},
+        {Stat, static_cast<short>(ServerLib::kSessionRefusedReturnCode), 0, true, false},
+        {Stat, -7, 0, false, true},
+        {Contracts, static_cast<short>(ServerLib::kTimeoutReturnCode), OpCode::GetContracts, false, false},
+        {Contracts, static_cast<short>(ServerLib::kSessionRefusedReturnCode), 0, true, false},
+        {Contracts, -7, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.step == Stat ? "stat " : "contracts ") << c.code);
+        answerWithMatch();
+        run(false);
+        step(3);
+        ASSERT_TRUE(battleRunning());
+        engine::Scene* battleScene = harness().runningScene();
+        auto* battle = dynamic_cast<BattleScene*>(battleScene->getChildByTag(BattleScene::kLayerTag));
+        KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(battle, "", true);
+        const std::size_t before = c.resent ? server_.sentCount(c.resent) : 0;
+        auto* op = new SentOperation(9, c.step == Stat ? OpCode::RetrieveStat : OpCode::GetContracts, nullptr, nullptr);
+        op->returnCode = c.code;
+        if (c.step == Stat) battle->OnRetrieveStatAfterTutorial(op);
+        else battle->OnGetContracts(op);
+        op->release();
+        // The battle goes with the next frame.
+        EXPECT_EQ(KVGlobals::isBusyLayerOfFirstSceneParentVisible(battle), !c.leaves);
+        step(2);
+        if (c.resent) {
+            EXPECT_EQ(server_.sentCount(c.resent), before + 1);
+        }
+        EXPECT_EQ(messageBox() != nullptr, c.box);
+        if (c.box) {
+            auto* label = dynamic_cast<engine::LabelTTF*>(messageBox()->getContent());
+            EXPECT_EQ(label ? label->getString() : "", text("Menus", "TokenInvalid"));
+        }
+        EXPECT_EQ(harness().runningScene() != battleScene, c.leaves);
+        if (MessageBox* box = messageBox()) box->removeFromParentAndCleanup(true);
+        server_.silence(OpCode::MatchGet);
+        engine::Director::sharedDirector()->popToRootScene();
+        step(3);
+    }
+}
+
 class TutorialLoaderPicture : public TutorialLoader {
 protected:
     // The whole map in the window: the placeholder tiles are larger than it.
