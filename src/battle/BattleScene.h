@@ -466,6 +466,7 @@ public:
     engine::MenuItemSprite* getWinLossButton() const;
     void removeRoundEndedBubble();
     void OnRetrieveStatAfterTutorial(engine::Ref* operation);
+    void OnGetContracts(engine::Ref* operation);
 
     // --- UnitBanner: selection, banners and radial menu ---
     // The radial menu's state, kept on the selected unit (Unit::menuState).

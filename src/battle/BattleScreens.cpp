@@ -15,6 +15,10 @@ BattleScreens::OptionsScene& options() {
     static BattleScreens::OptionsScene make;
     return make;
 }
+BattleScreens::MainMenuTutorialOverlay& mainMenuTutorial() {
+    static BattleScreens::MainMenuTutorialOverlay make;
+    return make;
+}
 void logMissing(const char* what) {
     engine::platform::logf(engine::platform::LogLevel::Warn, "BattleScreens", "no %s screen registered", what);
 }
@@ -50,7 +54,18 @@ engine::Scene* BattleScreens::optionsScene(const engine::Size& size, bool battle
     return options()(size, battle);
 }
 
+void BattleScreens::setMainMenuTutorialOverlay(MainMenuTutorialOverlay make) { mainMenuTutorial() = std::move(make); }
+
+engine::Node* BattleScreens::mainMenuTutorialOverlay() {
+    if (!mainMenuTutorial()) {
+        logMissing("main-menu tutorial");
+        return nullptr;
+    }
+    return mainMenuTutorial()();
+}
+
 void BattleScreens::reset() {
+    mainMenuTutorial() = nullptr;
     codex() = nullptr;
     codexMenu() = nullptr;
     options() = nullptr;

@@ -5,6 +5,7 @@
 #include "engine/Geometry.h"
 
 namespace engine {
+class Node;
 class Scene;
 }
 class BattleScene;
@@ -29,6 +30,10 @@ public:
     using OptionsScene = std::function<engine::Scene*(const engine::Size& size, bool battle)>;
     static void setOptionsScene(OptionsScene make);
     static engine::Scene* optionsScene(const engine::Size& size, bool battle);
+    // The main menu's own tutorial overlay, laid over a main-menu scene.
+    using MainMenuTutorialOverlay = std::function<engine::Node*()>;
+    static void setMainMenuTutorialOverlay(MainMenuTutorialOverlay make);
+    static engine::Node* mainMenuTutorialOverlay();
     // Forgets every registration (tests).
     static void reset();
 };

@@ -61,7 +61,7 @@ inline RT::Hashtable worldMatchTable(int matchId) {
 
 class SceneTest : public ::testing::Test {
 protected:
-    explicit SceneTest(bool paint = false) : harness_(options(paint)) {
+    explicit SceneTest(bool paint = false, engine::Size design = {1024, 768}) : harness_(options(paint, design)) {
         PlayerStatLayer::sharedLayer()->setPlayerID(kMe);
         installWorldUnitCatalog();
         AbilityFamily::registerAll();
@@ -71,8 +71,9 @@ protected:
     ~SceneTest() override {
         resetProcessStateForTests();
     }
-    static engine::testing::HarnessOptions options(bool paint) {
+    static engine::testing::HarnessOptions options(bool paint, engine::Size design) {
         engine::testing::HarnessOptions o;
+        o.designSize = design;
         o.assetRoots = {BATTLE_ASSETS_DIR};
         o.softwareRenderer = paint;
         return o;

@@ -38,6 +38,9 @@ TEST(WorldPlayerFile, FaultsNameTheirLine) {
         {"player\nreply A\nx f q 1\nend\n", "line 3: unknown type"},
         {"player\nreply A\nx f h\n", "the file ends before an end"},
         {"player\nstray\n", "line 2: expected tutorial or reply"},
+        {"player\nbattletutorial 1\n", "line 2: battletutorial takes a tutorial number"},
+        {"player\nbattletutorial 1 131\nbattletutorial 1 132\n", "line 3: battletutorial takes"},
+        {"player\nbattletutorial 2 132 nomap\n", "line 2: battletutorial ends with skipmap"},
     };
     for (const auto& c : cases) {
         WorldPlayer p;
@@ -48,11 +51,15 @@ TEST(WorldPlayerFile, FaultsNameTheirLine) {
 
     WorldPlayer p;
     std::string error;
-    ASSERT_TRUE(WorldPlayer::parse("# a player\nplayer\ntutorial 200\nreply RetrieveStat\n  count g i 3\n  stats f h\n"
+    ASSERT_TRUE(WorldPlayer::parse("# a player\nplayer\ntutorial 200\nbattletutorial 2 132 skipmap\nreply RetrieveStat\n  count g i 3\n  stats f h\n"
                                    "    who 18 me\n    name 1 s A\\nB\n  end\nend\n",
                                    p, &error))
         << error;
     EXPECT_EQ(p.tutorialState(), 200);
+    EXPECT_EQ(p.battleTutorial(1), nullptr);
+    ASSERT_NE(p.battleTutorial(2), nullptr);
+    EXPECT_EQ(p.battleTutorial(2)->matchId, 132);
+    EXPECT_TRUE(p.battleTutorial(2)->skipMap);
     RT::Hashtable reply;
     EXPECT_FALSE(p.reply("GetContracts", 42, reply));
     ASSERT_TRUE(p.reply("RetrieveStat", 42, reply));

@@ -57,6 +57,8 @@ bool GameService::open(const GameServerOptions& options, std::string& error) {
         contractOperations_ = std::make_unique<ContractOperations>(worldPlayer_, worldMatches_, *matchOperations_,
                                                                    *playerOperations_);
         contractOperations_->install(*operations_);
+        tutorialOperations_ = std::make_unique<TutorialOperations>(worldPlayer_, *matchOperations_, *playerOperations_);
+        tutorialOperations_->install(*operations_);
     }
     return true;
 }

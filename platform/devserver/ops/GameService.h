@@ -13,6 +13,7 @@
 #include "devserver/ops/MatchOperations.h"
 #include "devserver/ops/PlayerOperations.h"
 #include "devserver/ops/StoreOperations.h"
+#include "devserver/ops/TutorialOperations.h"
 #include "devserver/world/WorldCatalogs.h"
 #include "devserver/world/WorldLobby.h"
 #include "devserver/world/WorldMatches.h"
@@ -62,6 +63,7 @@ private:
     std::unique_ptr<ArmyOperations> armyOperations_;
     std::unique_ptr<DivisionOperations> divisionOperations_;
     std::unique_ptr<ContractOperations> contractOperations_;
+    std::unique_ptr<TutorialOperations> tutorialOperations_;
     std::unique_ptr<GameOperations> operations_;
 };
 

@@ -40,6 +40,7 @@ constexpr int kSecondsRemaining = 22;
 constexpr int kFactionPlayer = 2;
 constexpr int kFactionSeen = 3;
 constexpr int kMatchStatusOpponentsTurn = 4;
+constexpr int kMatchStatusWon = 5;
 constexpr short kDeployRefused = -1;
 
 const RT::Object* at(const RT::Hashtable& t, int key) { return t.getValue(RT::KeyObject<int>(key)); }
@@ -176,6 +177,7 @@ void MatchOperations::makeTurn(const std::string& userId, const RT::Hashtable& p
     copyIfPresent(table, kUnreadChat, answer, 5);
     copyIfPresent(table, kSecondsRemaining, answer, 6);
     markSeen(table, playerId);
+    if (intAt(table, kStatus) == kMatchStatusWon && matchWon_) matchWon_(userId, matchId);
 }
 
 void MatchOperations::deployBrigade(const std::string& userId, const RT::Hashtable& parameters, short& returnCode,

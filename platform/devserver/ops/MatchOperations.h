@@ -49,6 +49,9 @@ public:
     // Told of each reward collected: the account and the match.
     using RewardCollected = std::function<void(const std::string& userId, int matchId)>;
     void setRewardCollectedListener(RewardCollected listener) { rewardCollected_ = std::move(listener); }
+    // Told when a make-turn answer leaves the account's copy won (status 5).
+    using MatchWon = std::function<void(const std::string& userId, int matchId)>;
+    void setMatchWonListener(MatchWon listener) { matchWon_ = std::move(listener); }
     // The matches of collect-reward requests, in arrival order.
     const std::vector<int>& receivedCollects() const { return receivedCollects_; }
 
@@ -96,6 +99,7 @@ private:
     std::vector<ReceivedDeploy> receivedDeploys_;
     std::vector<int> receivedCollects_;
     RewardCollected rewardCollected_;
+    MatchWon matchWon_;
 };
 
 }  // namespace devserver

@@ -99,13 +99,24 @@ bool WorldPlayer::parse(std::string_view text, WorldPlayer& player, std::string*
                 if (haveTutorial || !toInt(rest, player.tutorialState_))
                     return fail(error, at + "one tutorial line, with the state as an int");
                 haveTutorial = true;
+            } else if (first == "battletutorial") {
+                int number = 0;
+                BattleTutorial tutorial;
+                if (!toInt(word(rest), number) || !toInt(word(rest), tutorial.matchId) ||
+                    player.battleTutorials_.count(number))
+                    return fail(error, at + "battletutorial takes a tutorial number, once, and a match id");
+                const std::string_view flag = word(rest);
+                if (flag == "skipmap") tutorial.skipMap = true;
+                else if (!flag.empty() || !rest.empty())
+                    return fail(error, at + "battletutorial ends with skipmap or nothing");
+                player.battleTutorials_[number] = tutorial;
             } else if (first == "reply") {
                 const std::string name(word(rest));
                 if (name.empty() || !rest.empty()) return fail(error, at + "a reply names its operation");
                 if (player.replies_.count(name)) return fail(error, at + "a second reply " + name);
                 open.push_back(&player.replies_[name]);
             } else {
-                return fail(error, at + "expected tutorial or reply, not \"" + std::string(first) + "\"");
+                return fail(error, at + "expected tutorial or reply (or battletutorial), not \"" + std::string(first) + "\"");
             }
             continue;
         }
@@ -157,4 +168,9 @@ bool WorldPlayer::reply(const std::string& operationName, int playerId, RT::Hash
         if (key) out.put(RT::KeyObject<RT::nByte>(static_cast<RT::nByte>(*key)), built[i]);
     }
     return true;
+}
+
+const WorldPlayer::BattleTutorial* WorldPlayer::battleTutorial(int number) const {
+    const auto it = battleTutorials_.find(number);
+    return it == battleTutorials_.end() ? nullptr : &it->second;
 }

@@ -28,8 +28,18 @@ public:
     bool reply(const std::string& operationName, int playerId, RT::Hashtable& out) const;
     bool hasReply(const std::string& operationName) const { return replies_.count(operationName) != 0; }
 
+    // A battle tutorial's match: the match file every account plays it on,
+    // and whether the campaign map is skipped before it.
+    struct BattleTutorial {
+        int matchId = 0;
+        bool skipMap = false;
+    };
+    // Tutorial 1, 2 or 3; null when the file names none.
+    const BattleTutorial* battleTutorial(int number) const;
+
 private:
     int tutorialState_ = 0;
+    std::map<int, BattleTutorial> battleTutorials_;
     // Top-level fields keyed by the byte key's code.
     std::map<std::string, WorldMatches::Fields> replies_;
 };

@@ -13,6 +13,7 @@
 #include "frontend/LoginExistingAccountScene.h"
 #include "frontend/LoginSetUsername.h"
 #include "frontend/MainMenuScene.h"
+#include "frontend/MainMenuTutorialLayer.h"
 #include "frontend/OptionsMenuLayer.h"
 #include "frontend/StoreLayer.h"
 #include "lobby/MultiplayerLayer.h"
@@ -111,6 +112,7 @@ void StartupHooks::install() {
     });
     BattleScreens::setCodexMenuScene(
         [](const engine::Size& size, bool topBar) { return CodexMenuLayer::scene(size, topBar); });
+    BattleScreens::setMainMenuTutorialOverlay([]() -> engine::Node* { return MainMenuTutorialLayer::create(); });
     BattleScreens::setOptionsScene(
         [](const engine::Size& size, bool battle) { return OptionsMenuLayer::sceneWithSize(size, battle); });
     SidebarScreens::registerScreen(

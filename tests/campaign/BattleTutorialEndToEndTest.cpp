@@ -1,0 +1,132 @@
+// The battle tutorials' way in and out against the development server on
+// loopback: a player in a battle tutorial's state logs in, the loader shows
+// the campaign map (or not) and opens the tutorial battle; once the won match
+// has moved the tutorial state on and the battle has ended, the loader opens
+// the campaign map in the main menu. Every wait is bounded in frames and
+// real time.
+#include "CampaignServerTestSupport.h"
+#include "battle/BattleScene.h"
+#include "battle/BattleTutorialPhase.h"
+#include "engine/Director.h"
+#include "net/game/SentOperation.h"
+#include "net/game/ServerLib.h"
+
+namespace contractstest {
+namespace {
+
+struct Tutorial;
+
+class TurnSender : public engine::Ref {
+public:
+    int answers = 0;
+    int returnCode = 0;
+    void onTurn(engine::Ref* operation) {
+        ++answers;
+        returnCode = static_cast<SentOperation*>(operation)->returnCode;
+    }
+};
+
+class BattleTutorialEndToEndTest : public CampaignServerTest {
+protected:
+    ~BattleTutorialEndToEndTest() override {
+        if (sender_) sender_->release();
+    }
+
+    // Through the real login screen; the login sequence replaces it with the
+    // loader.
+    BattleTutorialPhase* logInToLoader(const std::string& commander, int tutorialState) {
+        const std::string email = commander + "@example.com";
+        EXPECT_EQ(local_.service().accounts().registerWithEmail(email, kPassword, commander), 1);
+        userId_ = local_.service().accounts().userIdOfCommander(commander);
+        local_.service().players()->setTutorialState(userId_, tutorialState);
+        harness_.runScene(LoginExistingAccountScene::scene());
+        LoginExistingAccountScene* screen = nullptr;
+        until([&] {
+            screen = dynamic_cast<LoginExistingAccountScene*>(
+                harness_.runningScene()->getChildByTag(LoginExistingAccountScene::kLayerTag));
+            return screen != nullptr;
+        });
+        if (!screen) return nullptr;
+        harness_.advance(1.0);
+        liveFrame();
+        EXPECT_TRUE(harness_.typeText(screen->getEmailBox(), email));
+        EXPECT_TRUE(harness_.typeText(screen->getPasswordBox(), kPassword, true));
+        BattleTutorialPhase* loader = nullptr;
+        until([&] {
+            loader = dynamic_cast<BattleTutorialPhase*>(
+                harness_.runningScene()->getChildByTag(BattleTutorialPhase::kLayerTag));
+            return loader != nullptr;
+        });
+        return loader;
+    }
+    BattleScene* runningBattle() {
+        engine::Scene* running = harness_.runningScene();
+        return running ? dynamic_cast<BattleScene*>(running->getChildByTag(BattleScene::kLayerTag)) : nullptr;
+    }
+    // The server plays the rounds to the scripted win, as the battle's
+    // Submit would.
+    void playToTheWin(int matchId, int rounds) {
+        if (!sender_) sender_ = new TurnSender();
+        for (int round = 1; round <= rounds; ++round) {
+            const int n = sender_->answers;
+            ServerLib::getInstance()->callMatchMakeTurn(matchId, RT::Hashtable(), round, sender_,
+                                                        engine::callfuncO_selector(&TurnSender::onTurn));
+            ASSERT_TRUE(until([&] { return sender_->answers > n; }));
+            EXPECT_EQ(sender_->returnCode, 2) << round;
+        }
+    }
+
+    void playThrough(const Tutorial& tutorial);
+
+    TurnSender* sender_ = nullptr;
+};
+
+struct Tutorial {
+    const char* commander;
+    int state;
+    int match;
+    bool showsMap;
+    int rounds;
+    int stateAfter;
+    int pin;
+};
+
+void BattleTutorialEndToEndTest::playThrough(const Tutorial& c) {
+    BattleTutorialPhase* loader = logInToLoader(c.commander, c.state);
+    ASSERT_NE(loader, nullptr) << harness_.dump();
+    EXPECT_EQ(loader->getMatchId(), c.match);
+    EXPECT_EQ(loader->getMapPicture() != nullptr, c.showsMap);
+    if (c.showsMap) {
+        pass(2.5);
+        EXPECT_EQ(runningBattle(), nullptr) << "the map shows for three seconds";
+    }
+    ASSERT_TRUE(until([&] { return runningBattle() && runningBattle()->hasLoadedOnce(); })) << harness_.dump();
+    BattleScene* battle = runningBattle();
+    EXPECT_EQ(battle->getMatchID(), c.match);
+    EXPECT_TRUE(battle->isTutorialMap());
+
+    playToTheWin(c.match, c.rounds);
+    EXPECT_EQ(local_.service().players()->tutorialStateOf(userId_), c.stateAfter);
+    // Accepting the end screen: the account is refreshed, then the battle pops.
+    battle->removeWinLossScreen();
+    MainMenuScene* menu = nullptr;
+    ASSERT_TRUE(until([&] { return (menu = dynamic_cast<MainMenuScene*>(harness_.runningScene())) != nullptr; }))
+        << harness_.dump();
+    settle();
+    EXPECT_EQ(PlayerStatLayer::sharedLayer()->tutorialState, c.stateAfter);
+    auto* map = dynamic_cast<ContractsLayer*>(menu->getMainLayer());
+    ASSERT_NE(map, nullptr) << harness_.dump();
+    EXPECT_EQ(map->getPinId(), c.pin);
+    EXPECT_EQ(PlayerStatLayer::sharedLayer()->getSelectedButton(), PlayerStatLayer::PSLButtonCampaign);
+}
+
+TEST_F(BattleTutorialEndToEndTest, TutorialOneShowsTheMapAndLeadsToTheCampaignTutorialPin) {
+    playThrough({"Novice", 200, 131, true, 1, 300, ContractsLayer::kTutorialOpeningPin});
+}
+
+TEST_F(BattleTutorialEndToEndTest, TutorialTwoSkipsTheMapAndLeadsToTheCampaignMap) {
+    playThrough({"Veteran", 400, 132, false, 2, 500, -1});
+}
+
+}  // namespace
+}  // namespace contractstest
