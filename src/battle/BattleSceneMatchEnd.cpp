@@ -275,25 +275,6 @@ void BattleScene::removeWinLossScreen() {
     ServerLib::getInstance()->callRetrieveStat(this, engine::callfuncO_selector(&BattleScene::OnRetrieveStatAfterTutorial));
 }
 
-void BattleScene::OnRetrieveStatAfterTutorial(engine::Ref* operation) {
-    auto* op = static_cast<SentOperation*>(operation);
-    switch (op->returnCode) {
-    case 1:
-        KVGlobals::removeBusyLayerFromFirstSceneParent(this);
-        PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(operation);
-        return;
-    case ServerLib::kTimeoutReturnCode:
-        ServerLib::getInstance()->callRetrieveStat(this, engine::callfuncO_selector(&BattleScene::OnRetrieveStatAfterTutorial));
-        return;
-    case ServerLib::kSessionRefusedReturnCode:
-        showFailure(text("Menus", "TokenInvalid"), engine::callfuncO_selector(&BattleScene::returnToLoginScene));
-        return;
-    default:
-        KVGlobals::removeBusyLayerFromFirstSceneParent(this);
-        return;
-    }
-}
-
 void BattleScene::playVictorySmallDropSound() { MusicManager::sharedInstance()->playSoundEffect("nes-01-01.wav"); }
 
 void BattleScene::playVictoryBigDropSound() { MusicManager::sharedInstance()->playSoundEffect("nes-04-04.wav"); }
