@@ -33,15 +33,16 @@ protected:
         harness().runScene(engine::Scene::create());  // the lobby below the battle
     }
 
-    static MatchBuilder match(int round = 1, const std::string& map = BattleScene::kWelcomeMap, int status = 3) {
+    static MatchBuilder match(int round = 1, const std::string& map = BattleScene::kWelcomeMap, int status = 3,
+                              bool withUnitTwo = true) {
         MatchBuilder m(14, 10, map);
         // An unseen round: the replay of the one before, then the command phase.
         m.faction(1, kMe, false).faction(2, 77, true);
         Table state;
         state.h(1, formationTable({unitTable(1, 1, 1, 8, 4)}))
-            .h(2, formationTable({unitTable(2, 1, 1, 12, 4)}))
             .h(3, formationTable({unitTable(3, 1, 1, 10, 7)}))
             .h(4, formationTable({unitTable(4, 2, 2, 2, 8)}));
+        if (withUnitTwo) state.h(2, formationTable({unitTable(2, 1, 1, 12, 4)}));
         m.t.i(7, round).h(9, state).h(12, state).i(10, status).b(17, true);
         return m;
     }
@@ -294,6 +295,36 @@ TEST_F(BattleTutorial, RoundTwoIsAnOrdinaryCommandPhase) {
     EXPECT_FALSE(scene->getTutorialBar()->isVisible());
     EXPECT_FALSE(scene->getTutorialTouchLayer()->isVisible());
     EXPECT_EQ(scene->getTutorialTapTarget(), nullptr);
+}
+
+TEST_F(BattleTutorial, AMissingUnitGetsNoMarkerAndTheLessonWaits) {
+    BattleScene* scene = push(match(1, BattleScene::kWelcomeMap, 3, false).t);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(until([&] { return scene->getTutorialTapTarget() != nullptr; }));
+    seconds(0.5f);
+    toMoveLesson(scene);
+    EXPECT_EQ(parentOf(scene, 0), bannerOf(scene, 1));
+    EXPECT_FALSE(scene->getTutorialMarker(1)->isVisible());
+    orderMove(scene, 1, 9, 4);
+    EXPECT_EQ(scene->tutorialMoveTargetCount, 1);
+    EXPECT_EQ(scene->tutorialStep, 2);
+    EXPECT_FALSE(scene->getTutorialMarker(1)->isVisible());
+}
+
+TEST_F(BattleTutorial, AMatchOverClosesWithTwoTextsThenTheEndScreen) {
+    BattleScene* scene = push(match(2, BattleScene::kWelcomeMap, 5).t);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(until([&] { return scene->getTutorialTapTarget() != nullptr; }));
+    seconds(0.5f);
+    EXPECT_EQ(shown(scene), line("Part6"));
+    EXPECT_FALSE(scene->getTopRow()->isVisible());
+    EXPECT_EQ(scene->getEndScreen(), nullptr);
+    next();
+    EXPECT_EQ(shown(scene), line("Part6b"));
+    next();
+    EXPECT_EQ(scene->getTutorialTapTarget(), nullptr);
+    EXPECT_FALSE(scene->getTutorialBar()->isVisible());
+    EXPECT_TRUE(until([&] { return scene->getEndScreen() != nullptr; }));
 }
 
 // With pictures, for the snapshots.
