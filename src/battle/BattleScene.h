@@ -465,8 +465,8 @@ public:
     // The accept button of the end screen shown, or null.
     engine::MenuItemSprite* getWinLossButton() const;
     void removeRoundEndedBubble();
+    // Defined with the tutorial category.
     void OnRetrieveStatAfterTutorial(engine::Ref* operation);
-    void OnGetContracts(engine::Ref* operation);
 
     // --- UnitBanner: selection, banners and radial menu ---
     // The radial menu's state, kept on the selected unit (Unit::menuState).
@@ -539,11 +539,11 @@ public:
     // Deselects at once, without animation, and drops the movement nodes, the
     // order markers and the ability panel: the units are about to be rebuilt.
     void deselectForReload();
-    // Hooks of the battle tutorials.
-    virtual void runTutorial_UNIT_MENU_BASE() {}
-    virtual void runTutorial_UNIT_MENU_ORDERS() {}
-    virtual void runTutorial_UNIT_MENU_SEEK() {}
-    virtual void runTutorial_UNIT_MENU_CLOSE_MENU() {}
+    // Hooks of the battle tutorials (BattleSceneTutorial.cpp).
+    virtual void runTutorial_UNIT_MENU_BASE();
+    virtual void runTutorial_UNIT_MENU_ORDERS();
+    virtual void runTutorial_UNIT_MENU_SEEK();
+    virtual void runTutorial_UNIT_MENU_CLOSE_MENU();
     MenuWithPriority* getRadialMenu() const { return radialMenu_; }
     // Tags 0 to 3: target, move, ability, stand.
     engine::MenuItemSprite* getRadialButton(int tag) const { return tag >= 0 && tag < 4 ? radialButtons_[tag] : nullptr; }
@@ -618,11 +618,105 @@ public:
     // The battle-phase menu (the replay controls), hidden while a trigger runs.
     int getTriggerWalkNumber() const { return triggerWalk_; }
 
-    // --- Tutorial ---
+    // --- Tutorial (BattleSceneTutorial.cpp; tutorial one in BattleSceneTutorialOne.cpp) ---
+    // Only the two tutorial maps build the box, the markers, the ground arrow
+    // and the touch layer; elsewhere they stay null and the hooks do nothing.
+    static constexpr int kTutorialFadeTag = 298445;
+    static constexpr int kTutorialOutgoingTextTag = 293485;
+    static constexpr int kTutorialTouchPriority = -950;
+    static constexpr int kTutorialMarkerZ = 40;
+    static constexpr int kTutorialBoxZ = 30;
+    static constexpr int kTutorialExitBubbleTag = 485921;
+    static constexpr const char* kTutorialSheet = "TutorialArrow.plist";
+    // The box's speaker decoration: none, the name plate, the tap arrows.
+    enum TutorialNamePosition : int {
+        TutorialNamePositionNone = 0,
+        TutorialNamePositionPlate = 1,
+        TutorialNamePositionArrows = 2,
+    };
     void initTutorialCategory();
     void deallocTutorialCategory();
+    // The command phase of a tutorial map: the tutorial scene of the round,
+    // or the ordinary command phase.
     void runTutorials();
+    void fadeInTutorialBoxWithText(const std::string& text, int position, const std::string& speaker);
+    void crossFadeTutorialBoxText(const std::string& text, int position, const std::string& speaker);
+    // The target's selector runs `delay` seconds after the fade starts.
+    void fadeOutTutorialBox(float seconds, engine::Ref* target, engine::SEL_CallFunc selector, float delay);
+    // Leaves the text as the instruction while the player acts.
+    void fadeOutTutorialBoxName(float seconds);
+    void reparentCircleToRadialMenuItem(engine::Node* marker, engine::Node* item);
+    void reparentCircleToUnitBanner(engine::Node* marker, UnitBanner* banner);
+    // On a HUD button's centre, `raise` points higher, at that scale.
+    void reparentCircleToHUDButton(engine::Node* marker, engine::Node* button, float raise, float scale);
+    // The marker on the banner of the unit with that game id; false (and
+    // nothing moved) when the match has no such living unit.
+    bool reparentCircleToUnitWithGameID(engine::Node* marker, int gameID);
+    // Taps anywhere call the selector, except while the text still fades.
+    void waitForTutorialTap(engine::SEL_CallFunc next);
+    // Hands control back: the touch layer hidden, off, without callback.
+    void releaseTutorialTouch();
+    void tutorialTouchTapped();
+    // Every living unit's banner: touch and mask opacity.
+    void setTutorialBannersTouch(bool touchable, std::uint8_t mask);
+    // Whether the box's text label still fades (taps wait for it).
+    bool isTutorialTextFading() const;
+    // The move state of the selected unit in step 2: the bobbing arrow on its tile.
+    void updateTutorialGroundArrow();
+    // False for a move target the running lesson refuses.
+    bool isTutorialMoveTargetAllowed(const Unit* unit, int x, int y) const;
+    // A move order given on a tile the lesson counts.
+    void countTutorialMoveTarget(int x, int y);
     int tutorialStep = 0;
+    int tutorialMoveTargetCount = 0;
+    bool tutorialMoveTargetFlag1 = false;
+    bool tutorialMoveTargetFlag2 = false;
+    int getTutorialNamePosition() const { return tutorialNamePosition_; }
+    engine::Sprite* getTutorialBar() const { return tutorialBar_; }
+    engine::LabelTTF* getTutorialTextLabel() const { return tutorialText_; }
+    engine::Sprite* getTutorialNamePlate() const { return tutorialNamePlate_; }
+    engine::LabelTTF* getTutorialPlateNameLabel() const { return tutorialPlateName_; }
+    engine::Sprite* getTutorialTapArrow(int i) const { return i >= 0 && i < 2 ? tutorialTapArrows_[i] : nullptr; }
+    engine::Node* getTutorialMarker(int i) const { return i >= 0 && i < 3 ? tutorialMarkers_[i] : nullptr; }
+    engine::Sprite* getTutorialGroundArrow() const { return tutorialGroundArrow_; }
+    TouchCaptureLayerColor* getTutorialTouchLayer() const { return tutorialTouchLayer_; }
+    engine::SEL_CallFunc getTutorialTapTarget() const { return tutorialNext_; }
+    void runTutorial_UNIT_MENU_MOVE();
+    void setupTutorial1();
+    void DisableHUDBtnsForTutorial();
+    void reparentCirclesDueToReloadRoundData();
+    void showExitButtonForTutorial();
+    // The end of a tutorial match: the account, then the contracts, then away.
+    void OnGetContracts(engine::Ref* operation);
+    void OnCompletedBattleTutorialPhaseOne(engine::Ref* operation);
+    void OnCompletedBattleTutorialPhaseTwo(engine::Ref* operation);
+    void OnCompletedBattleTutorialPhaseThree(engine::Ref* operation);
+
+    // Tutorial one, on "VoskCampaignWelcomeRugMap1".
+    void showTutorial1Part1();
+    void showTutorial1Part2a();
+    void showTutorial1Part2c();
+    void showTutorial1Part2b();
+    void showTutorial1Part9b();
+    void showTutorial1Part10();
+    void showTutorial1Part3a();
+    void showTutorial1Part3b();
+    void showTutorial1Part3d();
+    void checkRequirementsForTutorial1Part3();
+    void panDelay();
+    void panDelay2();
+    void showTutorial1Part4a();
+    void showTutorial1Part4b();
+    void showTutorial1Part5();
+    void showTutorial1Part5b();
+    void endTutorial1();
+
+    // Tutorial two, on "VoskCampaignGamingTableMap1" (BattleSceneTutorialTwo.cpp).
+    void setupTutorial2();
+    void setupTutorial2a();
+    void showTutorial2Part24();
+    void checkRequirementsForTutorial2Part12();
+    void checkRequirementsForTutorial2Part21();
 
     // --- MapData life cycle ---
     void initMapDataCategory();
@@ -820,4 +914,18 @@ private:
     engine::LabelTTF* abilityCooldown_ = nullptr;
     engine::LabelTTF* abilityDescription_ = nullptr;
     float abilityCloseHeight_ = 0;
+
+    // Tutorial
+    void fadeTutorialNode(engine::Node* node, float delay, float seconds, std::uint8_t from, std::uint8_t to, bool hide);
+    int tutorialNamePosition_ = TutorialNamePositionNone;
+    engine::Sprite* tutorialBar_ = nullptr;
+    engine::LabelTTF* tutorialText_ = nullptr;
+    engine::Sprite* tutorialNamePlate_ = nullptr;
+    engine::LabelTTF* tutorialPlateName_ = nullptr;
+    engine::Sprite* tutorialTapArrows_[2] = {};
+    engine::Node* tutorialMarkers_[3] = {};  // retained: they move between parents
+    engine::Sprite* tutorialGroundArrow_ = nullptr;
+    TouchCaptureLayerColor* tutorialTouchLayer_ = nullptr;
+    engine::SEL_CallFunc tutorialNext_ = nullptr;
+    bool tutorialSheetLoaded_ = false;
 };

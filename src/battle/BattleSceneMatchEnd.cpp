@@ -275,50 +275,6 @@ void BattleScene::removeWinLossScreen() {
     ServerLib::getInstance()->callRetrieveStat(this, engine::callfuncO_selector(&BattleScene::OnRetrieveStatAfterTutorial));
 }
 
-void BattleScene::OnRetrieveStatAfterTutorial(engine::Ref* operation) {
-    auto* op = static_cast<SentOperation*>(operation);
-    switch (op->returnCode) {
-    case 1:
-        KVGlobals::removeBusyLayerFromFirstSceneParent(this);
-        PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(operation);
-        ServerLib::getInstance()->callGetContracts(0, this, engine::callfuncO_selector(&BattleScene::OnGetContracts));
-        return;
-    case ServerLib::kTimeoutReturnCode:
-        ServerLib::getInstance()->callRetrieveStat(this, engine::callfuncO_selector(&BattleScene::OnRetrieveStatAfterTutorial));
-        return;
-    case ServerLib::kSessionRefusedReturnCode:
-        showFailure(text("Menus", "TokenInvalid"), engine::callfuncO_selector(&BattleScene::returnToLoginScene));
-        return;
-    default:
-        // Nothing more will come: leave rather than wait behind the busy layer.
-        KVGlobals::removeBusyLayerFromFirstSceneParent(this);
-        returnToMainMenuScene(nullptr);
-        return;
-    }
-}
-
-void BattleScene::OnGetContracts(engine::Ref* operation) {
-    auto* op = static_cast<SentOperation*>(operation);
-    switch (op->returnCode) {
-    case 1:
-        PlayerStatLayer::sharedLayer()->storeDataFromRetrieveContracts(operation);
-        returnToMainMenuScene(nullptr);
-        return;
-    case ServerLib::kTimeoutReturnCode:
-        ServerLib::getInstance()->callGetContracts(0, this, engine::callfuncO_selector(&BattleScene::OnGetContracts));
-        return;
-    case ServerLib::kSessionRefusedReturnCode:
-        KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "", false);
-        KVGlobals::messageBox(this, text("Menus", "TokenInvalid"), text("Menus", "OK"), this,
-                              engine::callfuncO_selector(&BattleScene::returnToLoginScene));
-        return;
-    default:
-        KVGlobals::removeBusyLayerFromFirstSceneParent(this);
-        returnToMainMenuScene(nullptr);
-        return;
-    }
-}
-
 void BattleScene::playVictorySmallDropSound() { MusicManager::sharedInstance()->playSoundEffect("nes-01-01.wav"); }
 
 void BattleScene::playVictoryBigDropSound() { MusicManager::sharedInstance()->playSoundEffect("nes-04-04.wav"); }

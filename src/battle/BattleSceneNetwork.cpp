@@ -106,6 +106,11 @@ void BattleScene::onMatchMakeTurn(engine::Ref* operation) {
         KVGlobals::removeBusyLayerFromFirstSceneParent(this);
         setSubmitEnabled(false);
         setStatusLabelVisible(true);
+        if (tutorialStep == 4) {
+            for (engine::Node* n : {getTutorialMarker(0), static_cast<engine::Node*>(getTutorialBar()),
+                                    static_cast<engine::Node*>(getTutorialTextLabel())})
+                if (n) n->setVisible(false);
+        }
         readTurnReply(operation, false);
         if (Faction* owner = getOwnerFaction()) owner->latestRoundSeen = true;
         profile->updateMatchWithNewStatus(getMatchID(), static_cast<MatchStatus>(getMatchStatus()));

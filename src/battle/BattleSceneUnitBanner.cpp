@@ -494,6 +494,7 @@ void BattleScene::refreshRadialMenu() {
         unit->menuState = unit->menuState == UnitMenuStateBase ? UnitMenuStateInformation : UnitMenuStateClosing;
     }
     setRangeToggleVisible(rangeToggleShown);
+    updateTutorialGroundArrow();
 
     if (unit->menuState == UnitMenuStateBase || unit->menuState == UnitMenuStateInformation) {
         if (f) addSelectedCirclesForFormation(f);
@@ -834,6 +835,7 @@ void BattleScene::removeSelectedTileBanners() {
 void BattleScene::toggleInitiativeBtnTapped(engine::Ref* /*sender*/) {
     MusicManager::sharedInstance()->playSoundEffect(kSelectSound);
     toggleUnitBannerState();
+    if (tutorialStep == 1 && getMapName() == kWelcomeMap) showTutorial1Part10();
 }
 
 void BattleScene::removeUnitBannerStateText() {
@@ -957,6 +959,7 @@ void BattleScene::mapTileTapped(int x, int y) {
     if (getGroundMarker(x, y, GroundMarkerTypeMovement) || getGroundMarker(x, y, GroundMarkerTypeMovementBlocked)) {
         MusicManager::sharedInstance()->playSoundEffect(kSelectSound);
         if (state == UnitMenuStateMove) {
+            if (!isTutorialMoveTargetAllowed(unit, x, y)) return;
             moveTapped(unit, f, x, y);
         } else if (state == UnitMenuStateAbility) {
             resetRedGroundMarkersToMovementMap();
@@ -990,6 +993,7 @@ void BattleScene::mapTileTapped(int x, int y) {
         f->y = ay;
         f->action = FormationActionMove;
         f->order = FormationOrderStandGround;
+        countTutorialMoveTarget(ax, ay);
         recordOrderGiven(unit);
     } else if (state == UnitMenuStateAbility) {
         int tx = x, ty = y;
