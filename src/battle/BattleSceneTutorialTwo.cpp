@@ -165,12 +165,7 @@ void BattleScene::showTutorial2Part23b() {
     fadeOutTutorialBoxName(kBoxSeconds);
     showHUDButtons(kBoxSeconds);
     setSubmitEnabled(true);
-    for (Unit* u : getUnitArray())
-        if (alive(u))
-            if (UnitBanner* b = bannerOf(u)) {
-                b->setTouchEnabled(false);
-                b->setBannerMaskOpacity(150);
-            }
+    setTutorialBannersTouch(false, 150);
     reparentCircleToHUDButton(getTutorialMarker(0), submitButton_, 0, 1);
     hideFastForwardButton();
     tutorialStep = 9;
