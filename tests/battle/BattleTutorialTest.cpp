@@ -150,6 +150,26 @@ protected:
         return dynamic_cast<BattleUnit*>(scene->getUnitWithGameID(gameID))->getBanner();
     }
 
+    struct Answer {
+        RT::Hashtable parameters;
+        SentOperation* op;
+        explicit Answer(short code) {
+            op = new SentOperation(7, 14, nullptr, nullptr);
+            op->returnCode = code;
+            op->parameters = &parameters;
+        }
+        ~Answer() {
+            op->parameters = nullptr;
+            op->release();
+        }
+    };
+    // The text of the message box shown, or "".
+    std::string boxText() {
+        MessageBox* box = messageBox();
+        auto* label = box ? dynamic_cast<engine::LabelTTF*>(box->getContent()) : nullptr;
+        return label ? label->getString() : "";
+    }
+
     FakeJavaBackend java_;
     ScriptedConnection& server_;
 };
@@ -229,19 +249,6 @@ TEST_F(BattleTutorial, TheBoxCrossFadesNamesPositionsAndIgnoresTapsWhileTheTextF
 }
 
 TEST_F(BattleTutorial, TheEndRequestsRetryOnTimeOutAndLeaveOnOtherAnswers) {
-    struct Answer {
-        RT::Hashtable parameters;
-        SentOperation* op;
-        explicit Answer(short code) {
-            op = new SentOperation(7, 14, nullptr, nullptr);
-            op->returnCode = code;
-            op->parameters = &parameters;
-        }
-        ~Answer() {
-            op->parameters = nullptr;
-            op->release();
-        }
-    };
     const struct {
         bool contracts;
         short code;
@@ -284,6 +291,60 @@ TEST_F(BattleTutorial, TheEndRequestsRetryOnTimeOutAndLeaveOnOtherAnswers) {
         if (!c.leaves) engine::Director::sharedDirector()->popScene();
         frames(2);
     }
+}
+
+TEST_F(BattleTutorial, TheEndOfTutorialAnswersAskForTheAccountResendOrShowTheirError) {
+    const struct {
+        short code;
+        unsigned char sent;  // 0: none
+        const char* table;
+        const char* key;  // the box's text; null: no box
+    } cases[] = {
+        {1, OpCode::RetrieveStat, nullptr, nullptr},
+        {-101, OpCode::TutorialSetEndOfBattleTutorialPartOne, nullptr, nullptr},
+        {-100, 0, "Menus", "TokenInvalid"},
+        {-2, 0, "BattleTutorial", "ErrorCompleteBattleTutorialP1WrongState"},
+        {-9, 0, "BattleTutorial", "ErrorCompleteBattleTutorialP1"},
+    };
+    BattleScene* scene = push(match(1, "TestMap").t);
+    ASSERT_NE(scene, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const std::size_t before = c.sent ? server_.sentCount(c.sent) : 0;
+        Answer a(c.code);
+        scene->OnCompletedBattleTutorialPhaseOne(a.op);
+        frames(2);
+        if (c.sent) {
+            EXPECT_EQ(server_.sentCount(c.sent), before + 1);
+        }
+        EXPECT_EQ(boxText(), c.key ? Localization()(c.table, c.key, nullptr) : "");
+        if (MessageBox* box = messageBox()) box->removeFromParentAndCleanup(true);
+    }
+}
+
+TEST_F(BattleTutorial, TheScenesNothingStartsWorkWhenStartedDirectly) {
+    BattleScene* scene = pushTutorial();
+    ASSERT_NE(scene, nullptr);
+    PlayerStatLayer::sharedLayer()->tutorialState = 200;
+    scene->showExitButtonForTutorial();
+    EXPECT_TRUE(scene->getExitItem()->isVisible());
+    EXPECT_EQ(scene->getTutorialMarker(0)->getParent(), scene->getExitItem());
+    EXPECT_NE(scene->getExitItem()->getChildByTag(BattleScene::kTutorialExitBubbleTag), nullptr);
+    EXPECT_EQ(PlayerStatLayer::sharedLayer()->tutorialState, 0);
+    scene->DisableHUDBtnsForTutorial();
+    EXPECT_FALSE(scene->getExitItem()->isVisible());
+
+    scene->reparentCirclesDueToReloadRoundData();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(scene->getTutorialMarker(i)->getParent(), scene) << i;
+        EXPECT_FALSE(scene->getTutorialMarker(i)->isVisible()) << i;
+    }
+    EXPECT_FALSE(scene->getTutorialBar()->isVisible());
+
+    scene->tutorialStep = 2;
+    scene->runTutorial_UNIT_MENU_MOVE();
+    seconds(0.4f);
+    EXPECT_EQ(shown(scene), line("Part11b"));
 }
 
 TEST_F(BattleTutorial, RoundTwoIsAnOrdinaryCommandPhase) {
