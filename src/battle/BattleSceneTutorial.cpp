@@ -20,6 +20,7 @@
 #include "engine/LabelTTF.h"
 #include "engine/MenuItem.h"
 #include "engine/Sprite.h"
+#include "engine/SpriteFrameCache.h"
 #include "net/game/SentOperation.h"
 #include "net/game/ServerLib.h"
 #include "profile/sidebar/PlayerStatLayer.h"
@@ -48,8 +49,11 @@ UnitBanner* bannerOf(const Unit* u) {
 
 float widthOf(const engine::Node* node) { return node ? node->getContentSize().width : 0; }
 
+// A frame of the tutorial sheet, else a picture of its own.
 engine::Sprite* sprite(const char* name) {
-    engine::Sprite* s = engine::Sprite::create(name);
+    engine::Sprite* s = engine::SpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name)
+                            ? engine::Sprite::createWithSpriteFrameName(name)
+                            : engine::Sprite::create(name);
     return s ? s : engine::Sprite::create();
 }
 
