@@ -712,11 +712,40 @@ public:
     void endTutorial1();
 
     // Tutorial two, on "VoskCampaignGamingTableMap1" (BattleSceneTutorialTwo.cpp).
+    // Round 1: pursue orders on unit 4 for units 1, 2 and 3, then Submit.
     void setupTutorial2();
-    void setupTutorial2a();
-    void showTutorial2Part24();
+    void showTutorial2Part1();
+    void showTutorial2Part12a();
+    void showTutorial2Part12b();
+    void showTutorial2Part12d();
     void checkRequirementsForTutorial2Part12();
+    void showTutorial2Part16();
+    void showTutorial2Part21b();
+    void showTutorial2Part21c();
+    void showTutorial2Part21d();
     void checkRequirementsForTutorial2Part21();
+    void checkRequirementsForTutorial2Part21b();
+    void showTutorial2Part22();
+    void showTutorial2Part23b();
+    // Round 2: the advantage wheel.
+    void setupTutorial2a();
+    void showTutorial2Part23a1();
+    void showTutorial2Part23a2();
+    void showTutorial2Part23a3();
+    void showTutorial2Part23a4();
+    void showTutorial2Part23a5();
+    void showTutorial2Part23a7();
+    void showTutorial2Part23a7b();
+    void showTutorial2Part23a();
+    void showTutorial2Part23a8();
+    // The match is over.
+    void showTutorial2Part24();
+    void showTutorial2Part24b();
+    void endTutorial2();
+    // The unit of that game id pursues unit 4.
+    bool isTutorial2RequirementMet(int gameID) const;
+    engine::LayerColor* getTutorialDimLayer() const { return tutorialDimLayer_; }
+    engine::Sprite* getAdvantageWheel() const { return advantageWheel_; }
 
     // --- MapData life cycle ---
     void initMapDataCategory();
@@ -928,4 +957,11 @@ private:
     TouchCaptureLayerColor* tutorialTouchLayer_ = nullptr;
     engine::SEL_CallFunc tutorialNext_ = nullptr;
     bool tutorialSheetLoaded_ = false;
+
+    // Tutorial two
+    void leadTutorial2Unit(int gameID, bool dimOthers);
+    void hideTutorial2RoundControls();
+    void hideFastForwardButton();
+    engine::LayerColor* tutorialDimLayer_ = nullptr;
+    engine::Sprite* advantageWheel_ = nullptr;
 };
