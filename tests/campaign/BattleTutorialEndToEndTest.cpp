@@ -5,7 +5,10 @@
 // the campaign map in the main menu. Every wait is bounded in frames and
 // real time.
 #include "CampaignServerTestSupport.h"
+#include "app/Localization.h"
 #include "battle/BattleScene.h"
+#include "battle/BattleUnit.h"
+#include "battle/UnitBanner.h"
 #include "battle/BattleTutorialPhase.h"
 #include "engine/Director.h"
 #include "net/game/SentOperation.h"
@@ -78,6 +81,26 @@ protected:
 
     void playThrough(const Tutorial& tutorial);
 
+    // As a person plays it: taps on the screen, a few frames each.
+    void tapAt(const engine::Point& p) {
+        harness_.tap(p);
+        settle(2);
+    }
+    void next() {
+        tapAt({300, 300});
+        pass(0.4);
+    }
+    static engine::Point centre(engine::Node* node) {
+        const engine::Size size = node->getContentSize();
+        return node->convertToWorldSpace({size.width / 2, size.height / 2});
+    }
+    static engine::Point banner(BattleScene* scene, int gameID) {
+        auto* u = dynamic_cast<BattleUnit*>(scene->getUnitWithGameID(gameID));
+        return scene->getTerrainNode()->convertToWorldSpace(u->getBanner()->getCentre());
+    }
+    static std::string line(const char* key) { return Localization()("Tutorial1Dialog", key, nullptr); }
+    static std::string shown(BattleScene* scene) { return scene->getTutorialTextLabel()->getString(); }
+
     TurnSender* sender_ = nullptr;
 };
 
@@ -126,6 +149,37 @@ TEST_F(BattleTutorialEndToEndTest, TutorialOneShowsTheMapAndLeadsToTheCampaignTu
 
 TEST_F(BattleTutorialEndToEndTest, TutorialTwoSkipsTheMapAndLeadsToTheCampaignMap) {
     playThrough({"Veteran", 400, 132, false, 2, 500, -1});
+}
+
+TEST_F(BattleTutorialEndToEndTest, TutorialOneBeginsBehindTheLoaderAndTeachesInitiativeWithTaps) {
+    BattleTutorialPhase* loader = logInToLoader("Recruit", 200);
+    ASSERT_NE(loader, nullptr) << harness_.dump();
+    ASSERT_TRUE(until([&] { return runningBattle() && runningBattle()->getTutorialTapTarget() != nullptr; }))
+        << harness_.dump();
+    BattleScene* scene = runningBattle();
+    pass(0.5);
+    EXPECT_EQ(shown(scene), line("Part1"));
+    next();
+    pass(1.0);
+    EXPECT_EQ(shown(scene), line("Part1b"));
+    next();
+    EXPECT_EQ(shown(scene), line("Part2"));
+    next();
+    ASSERT_EQ(scene->tutorialStep, 1);
+    tapAt(centre(scene->getInitiativeButton()));
+    pass(0.4);
+    EXPECT_EQ(shown(scene), line("Part3"));
+    next();
+    EXPECT_EQ(shown(scene), line("Part9"));
+    next();
+    EXPECT_EQ(shown(scene), line("Part7"));
+    next();
+
+    // The move lesson begins with unit 2.
+    ASSERT_EQ(scene->tutorialStep, 2);
+    tapAt(banner(scene, 2));
+    pass(0.5);
+    EXPECT_EQ(scene->getSelectedUnit(), scene->getUnitWithGameID(2));
 }
 
 }  // namespace
