@@ -13,6 +13,7 @@
 #include "engine/Director.h"
 #include "net/game/SentOperation.h"
 #include "net/game/ServerLib.h"
+#include "ui/MessageBox.h"
 
 namespace contractstest {
 namespace {
@@ -94,9 +95,22 @@ protected:
         const engine::Size size = node->getContentSize();
         return node->convertToWorldSpace({size.width / 2, size.height / 2});
     }
+    static engine::Point item(engine::Node* node) { return node->getParent()->convertToWorldSpace(node->getPosition()); }
+    static engine::Point tile(BattleScene* scene, int x, int y) {
+        return scene->getTerrainNode()->convertToWorldSpace(scene->positionCenterAt(x, y));
+    }
     static engine::Point banner(BattleScene* scene, int gameID) {
         auto* u = dynamic_cast<BattleUnit*>(scene->getUnitWithGameID(gameID));
         return scene->getTerrainNode()->convertToWorldSpace(u->getBanner()->getCentre());
+    }
+    void orderMove(BattleScene* scene, int gameID, int x, int y) {
+        tapAt(banner(scene, gameID));
+        pass(0.5);
+        tapAt(item(scene->getRadialButton(1)));
+        pass(0.5);
+        tapAt(tile(scene, x, y));
+        tapAt(tile(scene, x, y));
+        pass(1.5);
     }
     static std::string line(const char* key) { return Localization()("Tutorial1Dialog", key, nullptr); }
     static std::string shown(BattleScene* scene) { return scene->getTutorialTextLabel()->getString(); }
@@ -151,7 +165,7 @@ TEST_F(BattleTutorialEndToEndTest, TutorialTwoSkipsTheMapAndLeadsToTheCampaignMa
     playThrough({"Veteran", 400, 132, false, 2, 500, -1});
 }
 
-TEST_F(BattleTutorialEndToEndTest, TutorialOneBeginsBehindTheLoaderAndTeachesInitiativeWithTaps) {
+TEST_F(BattleTutorialEndToEndTest, TutorialOneIsPlayedWithTapsFromTheLoginToTheCampaignTutorialPin) {
     BattleTutorialPhase* loader = logInToLoader("Recruit", 200);
     ASSERT_NE(loader, nullptr) << harness_.dump();
     ASSERT_TRUE(until([&] { return runningBattle() && runningBattle()->getTutorialTapTarget() != nullptr; }))
@@ -175,11 +189,53 @@ TEST_F(BattleTutorialEndToEndTest, TutorialOneBeginsBehindTheLoaderAndTeachesIni
     EXPECT_EQ(shown(scene), line("Part7"));
     next();
 
-    // The move lesson begins with unit 2.
+    // The move lesson: a tile off the lesson is refused, the lesson's taken.
     ASSERT_EQ(scene->tutorialStep, 2);
     tapAt(banner(scene, 2));
     pass(0.5);
-    EXPECT_EQ(scene->getSelectedUnit(), scene->getUnitWithGameID(2));
+    ASSERT_EQ(scene->getSelectedUnit(), scene->getUnitWithGameID(2));
+    tapAt(item(scene->getRadialButton(1)));
+    pass(0.5);
+    tapAt(tile(scene, 10, 4));
+    EXPECT_EQ(scene->getGroundMarker(10, 4, GroundMarkerTypeConfirmMovement), nullptr);
+    tapAt(tile(scene, 11, 4));
+    tapAt(tile(scene, 11, 4));
+    pass(1.5);
+    orderMove(scene, 1, 9, 4);
+    ASSERT_EQ(scene->tutorialStep, 3);
+    EXPECT_EQ(shown(scene), line("Part8"));
+    next();
+
+    // Submit and Yes: the server resolves the round won; the replay, the end
+    // dialogue, the victory.
+    ASSERT_EQ(scene->tutorialStep, 4);
+    tapAt(centre(scene->getSubmitButton()));
+    MessageBox* box = nullptr;
+    for (engine::Node* child : harness_.runningScene()->getChildren())
+        if (auto* b = dynamic_cast<MessageBox*>(child)) box = b;
+    ASSERT_NE(box, nullptr);
+    tapAt(centre(box->getButton2()));
+    ASSERT_TRUE(until([&] { return shown(scene) == line("Part6") && scene->getTutorialTapTarget() != nullptr; }))
+        << shown(scene) << harness_.dump();
+    pass(0.5);
+    next();
+    EXPECT_EQ(shown(scene), line("Part6b"));
+    next();
+    ASSERT_TRUE(until([&] { return scene->getWinLossButton() && scene->getWinLossButton()->isEnabled(); }));
+    EXPECT_EQ(local_.service().players()->tutorialStateOf(userId_), 300);
+
+    // Accept: the account (300), the contracts, then the battle goes and the
+    // loader opens the campaign map at its tutorial pin.
+    tapAt(centre(scene->getWinLossButton()));
+    MainMenuScene* menu = nullptr;
+    ASSERT_TRUE(until([&] { return (menu = dynamic_cast<MainMenuScene*>(harness_.runningScene())) != nullptr; }))
+        << harness_.dump();
+    settle();
+    EXPECT_EQ(PlayerStatLayer::sharedLayer()->tutorialState, 300);
+    auto* map = dynamic_cast<ContractsLayer*>(menu->getMainLayer());
+    ASSERT_NE(map, nullptr) << harness_.dump();
+    EXPECT_EQ(map->getPinId(), ContractsLayer::kTutorialOpeningPin);
+    EXPECT_EQ(PlayerStatLayer::sharedLayer()->getSelectedButton(), PlayerStatLayer::PSLButtonCampaign);
 }
 
 }  // namespace
