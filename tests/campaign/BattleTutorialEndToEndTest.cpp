@@ -1,9 +1,9 @@
-// The battle tutorials' way in and out against the development server on
-// loopback: a player in a battle tutorial's state logs in, the loader shows
-// the campaign map (or not) and opens the tutorial battle; once the won match
-// has moved the tutorial state on and the battle has ended, the loader opens
-// the campaign map in the main menu. Every wait is bounded in frames and
-// real time.
+// The battle tutorials against the development server on loopback: a player
+// in a battle tutorial's state logs in, the loader shows the campaign map (or
+// not) and opens the tutorial battle; the tutorial is played with taps (or
+// its rounds sent straight), and once the won match has moved the tutorial
+// state on and the battle has ended, the loader opens the campaign map in the
+// main menu. Every wait is bounded in frames and real time.
 #include "CampaignServerTestSupport.h"
 #include "app/Localization.h"
 #include "battle/BattleScene.h"
@@ -113,6 +113,36 @@ protected:
         pass(1.5);
     }
     static std::string line(const char* key) { return Localization()("Tutorial1Dialog", key, nullptr); }
+    static std::string line2(const char* key) { return Localization()("Tutorial2Dialog", key, nullptr); }
+    // The box shows that text of tutorial two, its fade over.
+    bool showing2(BattleScene* scene, const char* key) {
+        const bool ok = until([&] {
+            engine::LabelTTF* label = scene->getTutorialTextLabel();
+            return label && label->getString() == line2(key) && !scene->isTutorialTextFading();
+        });
+        if (!ok) ADD_FAILURE() << key << ": the box shows " << scene->getTutorialTextLabel()->getString() << " step " << scene->tutorialStep;
+        return ok;
+    }
+    // Banner, Target, the banner of unit 4: the pursue order of the radial menu.
+    void pursueUnit4(BattleScene* scene, int gameID) {
+        tapAt(banner(scene, gameID));
+        pass(0.4);
+        ASSERT_EQ(scene->getSelectedUnit(), scene->getUnitWithGameID(gameID));
+        tapAt(item(scene->getRadialButton(0)));
+        pass(0.4);
+        tapAt(banner(scene, 4));
+        pass(0.4);
+    }
+    MessageBox* messageBox() {
+        for (engine::Node* child : harness_.runningScene()->getChildren())
+            if (auto* box = dynamic_cast<MessageBox*>(child)) return box;
+        return nullptr;
+    }
+    void submitYes(BattleScene* scene) {
+        tapAt(centre(scene->getSubmitButton()));
+        ASSERT_NE(messageBox(), nullptr);
+        tapAt(centre(messageBox()->getButton2()));
+    }
     static std::string shown(BattleScene* scene) { return scene->getTutorialTextLabel()->getString(); }
 
     TurnSender* sender_ = nullptr;
@@ -236,6 +266,69 @@ TEST_F(BattleTutorialEndToEndTest, TutorialOneIsPlayedWithTapsFromTheLoginToTheC
     ASSERT_NE(map, nullptr) << harness_.dump();
     EXPECT_EQ(map->getPinId(), ContractsLayer::kTutorialOpeningPin);
     EXPECT_EQ(PlayerStatLayer::sharedLayer()->getSelectedButton(), PlayerStatLayer::PSLButtonCampaign);
+}
+
+TEST_F(BattleTutorialEndToEndTest, TutorialTwoIsPlayedWithTapsFromTheLoginToTheCampaignMap) {
+    BattleTutorialPhase* loader = logInToLoader("Sergeant", 400);
+    ASSERT_NE(loader, nullptr) << harness_.dump();
+    ASSERT_TRUE(until([&] { return runningBattle() && runningBattle()->getTutorialTapTarget() != nullptr; }))
+        << harness_.dump();
+    BattleScene* scene = runningBattle();
+    ASSERT_TRUE(showing2(scene, "Part1"));
+    next();
+    pass(1.3);
+    ASSERT_TRUE(showing2(scene, "Part11"));
+    next();
+    ASSERT_TRUE(showing2(scene, "Part12"));
+
+    // Three pursue orders on unit 4, then Submit: the server resolves round 1.
+    pursueUnit4(scene, 1);
+    ASSERT_TRUE(showing2(scene, "Part16"));
+    next();
+    ASSERT_TRUE(showing2(scene, "Part21"));
+    next();
+    pass(0.7);
+    pursueUnit4(scene, 2);
+    ASSERT_TRUE(showing2(scene, "Part17"));
+    pursueUnit4(scene, 3);
+    ASSERT_TRUE(showing2(scene, "Part22"));
+    next();
+    ASSERT_EQ(scene->tutorialStep, 9);
+    submitYes(scene);
+
+    // Round 2 replays, then the advantage wheel's lesson and an ordinary Submit.
+    ASSERT_TRUE(showing2(scene, "Part23"));
+    EXPECT_EQ(scene->getRoundNum(), 2);
+    for (const char* key : {"Part27", "Part28", "Part29"}) {
+        next();
+        ASSERT_TRUE(showing2(scene, key));
+    }
+    next();  // the bar back
+    for (const char* key : {"Part30", "Part31", "Part26"}) {
+        next();
+        ASSERT_TRUE(showing2(scene, key));
+    }
+    next();
+    ASSERT_TRUE(until([&] { return scene->isSubmitEnabled(); }));
+    submitYes(scene);
+
+    // The win: the last dialogue, the victory, accept; the account moves to
+    // 500 and the campaign map opens without a pin.
+    ASSERT_TRUE(showing2(scene, "Part24"));
+    next();
+    ASSERT_TRUE(showing2(scene, "Part24b"));
+    next();
+    ASSERT_TRUE(until([&] { return scene->getWinLossButton() && scene->getWinLossButton()->isEnabled(); }));
+    EXPECT_EQ(local_.service().players()->tutorialStateOf(userId_), 500);
+    tapAt(centre(scene->getWinLossButton()));
+    MainMenuScene* menu = nullptr;
+    ASSERT_TRUE(until([&] { return (menu = dynamic_cast<MainMenuScene*>(harness_.runningScene())) != nullptr; }))
+        << harness_.dump();
+    settle();
+    EXPECT_EQ(PlayerStatLayer::sharedLayer()->tutorialState, 500);
+    auto* map = dynamic_cast<ContractsLayer*>(menu->getMainLayer());
+    ASSERT_NE(map, nullptr) << harness_.dump();
+    EXPECT_EQ(map->getPinId(), -1);
 }
 
 }  // namespace
