@@ -711,6 +711,16 @@ public:
     void showTutorial1Part5b();
     void endTutorial1();
 
+    // Tutorial three, started by nothing (BattleSceneTutorialThree.cpp).
+    void setupTutorial3();
+    void showTutorial3Part1a();
+    void showTutorial3Dialogue();
+    void showTutorial3Lesson();
+    void checkRequirementsForTutorial3();
+    void endTutorial3();
+    void finishTutorial3();
+    int getTutorial3Part() const { return tutorial3Part_; }
+
     // Tutorial two, on "VoskCampaignGamingTableMap1" (BattleSceneTutorialTwo.cpp).
     void setupTutorial2();
     void setupTutorial2a();
@@ -928,4 +938,5 @@ private:
     TouchCaptureLayerColor* tutorialTouchLayer_ = nullptr;
     engine::SEL_CallFunc tutorialNext_ = nullptr;
     bool tutorialSheetLoaded_ = false;
+    int tutorial3Part_ = 0;  // the next line of tutorial three
 };
