@@ -711,6 +711,16 @@ public:
     void showTutorial1Part5b();
     void endTutorial1();
 
+    // Tutorial three, started by nothing (BattleSceneTutorialThree.cpp).
+    void setupTutorial3();
+    void showTutorial3Part1a();
+    void showTutorial3Dialogue();
+    void showTutorial3Lesson();
+    void checkRequirementsForTutorial3();
+    void endTutorial3();
+    void finishTutorial3();
+    int getTutorial3Part() const { return tutorial3Part_; }
+
     // Tutorial two, on "VoskCampaignGamingTableMap1" (BattleSceneTutorialTwo.cpp).
     // Round 1: pursue orders on unit 4 for units 1, 2 and 3, then Submit.
     void setupTutorial2();
@@ -964,4 +974,5 @@ private:
     void hideFastForwardButton();
     engine::LayerColor* tutorialDimLayer_ = nullptr;
     engine::Sprite* advantageWheel_ = nullptr;
+    int tutorial3Part_ = 0;  // the next line of tutorial three
 };

@@ -443,6 +443,10 @@ void BattleScene::runTutorial_UNIT_MENU_CLOSE_MENU() {
         case 2: checkRequirementsForTutorial1Part3(); return;
         case 5: checkRequirementsForTutorial2Part12(); return;
         case 7: checkRequirementsForTutorial2Part21(); return;
+        case 10:
+        case 11:
+        case 12:
+        case 13: checkRequirementsForTutorial3(); return;
         default: return;
     }
 }
