@@ -48,16 +48,7 @@ protected:
     }
 
     BattleScene* push(const RT::Hashtable& table) {
-        RT::Hashtable parameters;
-        parameters.put(RT::KeyObject<RT::nByte>(103), RT::ValueObject<RT::Hashtable>(table));
-        auto* op = new SentOperation(1, 50, nullptr, nullptr);
-        op->parameters = &parameters;
-        engine::Scene* scene = BattleScene::scene(op);
-        op->parameters = nullptr;
-        op->release();
-        engine::Director::sharedDirector()->pushScene(scene);
-        auto* battle = dynamic_cast<BattleScene*>(scene->getChildByTag(BattleScene::kLayerTag));
-        EXPECT_NE(battle, nullptr);
+        BattleScene* battle = pushBattle(table);
         if (battle) {
             EXPECT_TRUE(until([&] { return battle->hasLoadedOnce() && battle->getCurtainSquares().empty(); }));
         }

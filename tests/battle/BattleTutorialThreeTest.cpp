@@ -39,16 +39,7 @@ protected:
         if (withUnitSix) state.h(6, formationTable({unitTable(6, 1, 1, 12, 4)}));
         m.t.i(7, 2).h(9, state).h(12, state).i(10, 3).b(17, true);
 
-        RT::Hashtable parameters;
-        parameters.put(RT::KeyObject<RT::nByte>(103), RT::ValueObject<RT::Hashtable>(m.t));
-        auto* op = new SentOperation(1, 50, nullptr, nullptr);
-        op->parameters = &parameters;
-        engine::Scene* scene = BattleScene::scene(op);
-        op->parameters = nullptr;
-        op->release();
-        engine::Director::sharedDirector()->pushScene(scene);
-        auto* battle = dynamic_cast<BattleScene*>(scene->getChildByTag(BattleScene::kLayerTag));
-        EXPECT_NE(battle, nullptr);
+        BattleScene* battle = pushBattle(m.t);
         if (!battle) return nullptr;
         EXPECT_TRUE(until([&] { return battle->hasLoadedOnce() && battle->areHUDButtonsShown(); }));
         seconds(0.5f);
