@@ -95,6 +95,11 @@ JNIEnv* JavaBridge::env() {
 
 void JavaBridge::setBackend(JavaBackend* backend) { state().override = backend; }
 
+bool JavaBridge::hasJava() {
+    auto& s = state();
+    return s.override != nullptr || s.jvm != nullptr;
+}
+
 JavaBackend& JavaBridge::backend() {
     auto& s = state();
     if (s.override) return *s.override;

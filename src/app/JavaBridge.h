@@ -61,6 +61,8 @@ public:
     // was handed over, otherwise to no Java at all.
     static void setBackend(JavaBackend* backend);
     static JavaBackend& backend();
+    // Whether there is a Java side to ask at all (a JVM or a set backend).
+    static bool hasJava();
 
     // Nothing when the call did not happen: missing class or method, a
     // throwing method, arguments or a result that do not fit the signature.

@@ -4,6 +4,7 @@
 
 #include "app/JavaBridge.h"
 #include "app/JavaNames.h"
+#include "engine/AudioEngine.h"
 #include "engine/FileUtils.h"
 #include "engine/Platform.h"
 
@@ -108,6 +109,11 @@ std::string JavaWrapperJNI::getAndroidCachesFolderPathJni() {
     kept = std::get<std::string>(*answer);
     engine::platform::log(LogLevel::Info, kTag, *kept);
     return *kept;
+}
+
+float JavaWrapperJNI::durationOfEffectJni(const std::string& name) {
+    if (!JavaBridge::hasJava()) return engine::AudioEngine::sharedEngine()->durationOfEffect(name);
+    return JavaBridge::callFloat(kEngineActivity, "durationOfEffect", "(Ljava/lang/String;)F", -1.0f, {name});
 }
 
 void JavaWrapperJNI::resetCachesFolderPath() { keptCachesFolder().reset(); }

@@ -44,6 +44,10 @@ public:
     // writable folder while Java has no answer (an empty answer counts as
     // none).
     static std::string getAndroidCachesFolderPathJni();
+    // An effect's length in seconds; -1 when unknown or when the Java side
+    // lacks the method. A process without Java asks the engine's audio,
+    // which reads it from the file.
+    static float durationOfEffectJni(const std::string& name);
 
     // Links opened through openURLJni.
     static void openForumsJni();

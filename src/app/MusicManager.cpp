@@ -71,7 +71,7 @@ float MusicManager::getSoundEffectsVolume() const { return audio().getEffectsVol
 void MusicManager::playSoundEffect(const std::string& name) {
     const std::string file = effectFileName(name);
     audio().playEffect(file, false);
-    const float duration = audio().durationOfEffect(file);
+    const float duration = JavaWrapperJNI::durationOfEffectJni(file);
     // An effect of unknown length is never unloaded here.
     if (!(duration >= 0.0f) || !std::isfinite(duration)) return;
     // Whole seconds after the effect's end; an absurd length from the platform

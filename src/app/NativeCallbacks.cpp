@@ -8,7 +8,6 @@
 #include "engine/Director.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Platform.h"
-#include "engine/TextureCache.h"
 
 namespace {
 
@@ -123,9 +122,9 @@ void NativeCallbacks::googleRatingCompletionNotification(bool rated, const std::
 }
 
 void NativeCallbacks::closeApp() {
-    // Of the engine's caches only the textures can go: it keeps no bitmap-font
-    // configurations and no file lookups.
-    engine::TextureCache::sharedTextureCache()->removeUnusedTextures();
+    // The unused textures and the file lookups (the engine keeps no bitmap-font
+    // configurations).
+    engine::Director::sharedDirector()->purgeCachedData();
     // With one scene left the director ends at the next frame.
     engine::Director::sharedDirector()->popScene();
 }

@@ -15,6 +15,7 @@
 #include "battle/model/CommandID.h"
 #include "engine/InstantActions.h"
 #include "engine/IntervalActions.h"
+#include "engine/Sprite.h"
 
 namespace {
 
@@ -184,13 +185,16 @@ void BattleReplayPresenter::removeKilledUnit(Unit* unit) {
     unit->stopAllActions();
     unit->setVisible(false);
     if (BattleUnit* u = screenUnit(unit)) {
-        u->stopUnitAnimations();
+        // A tint or an attack on the picture would set the idle animation again.
+        if (engine::Sprite* picture = u->getSprite()) picture->stopAllActions();
         if (UnitBanner* banner = u->getBanner()) {
             banner->stopAllActions();
             banner->setVisible(false);
         }
     }
 }
+
+void BattleReplayPresenter::updateDoodads() { scene_->setDoodadsNearUnitsToTranslucent(); }
 
 void BattleReplayPresenter::preExecute(AbilityActive* ability) { ability->preExecute(); }
 

@@ -40,6 +40,7 @@ public:
     void shake(float seconds) override;
     void blinkUnit(Unit* unit) override;
     void removeKilledUnit(Unit* unit) override;
+    void updateDoodads() override;
     void preExecute(AbilityActive* ability) override;
     void executeOnUnit(AbilityActive* ability, Unit* target, const RT::Hashtable& result) override;
     void executeOnPosition(AbilityActive* ability, int x, int y, const RT::Hashtable& result) override;

@@ -59,6 +59,8 @@ public:
     virtual void blinkUnit(Unit* unit) = 0;
     // Frees the dead unit's tiles and hides it with its banner.
     virtual void removeKilledUnit(Unit* unit) = 0;
+    // Each doodad translucent while a unit stands behind it, solid otherwise.
+    virtual void updateDoodads() = 0;
 
     // --- abilities ---
     virtual void preExecute(AbilityActive* ability) = 0;

@@ -15,6 +15,7 @@
 #include "battle/model/Buff.h"
 #include "battle/model/CommandID.h"
 #include "battle/model/Formation.h"
+#include "battle/model/FormationFake.h"
 #include "battle/model/Pathfinder.h"
 #include "battle/model/Unit.h"
 #include "engine/Platform.h"
@@ -113,6 +114,21 @@ void ReplaySequencer::text(Formation* formation, const char* key, bool red) {
     if (formation) presenter_.showText(formation, localized(key), red ? ReplayPresenter::Red : ReplayPresenter::White);
 }
 
+engine::RefPtr<FormationFake> ReplaySequencer::formingLine() const {
+    const ReplayFormationCommand& c = commands_.front();
+    engine::RefPtr<FormationFake> line(FormationFake::create(&board_, -1));
+    if (!line) return line;
+    auto add = [&](Unit* u) {
+        const auto& held = line->getUnits();
+        if (u && std::find(held.begin(), held.end(), u) == held.end()) line->addUnit(u);
+    };
+    if (Formation* formation = commandFormation())
+        for (Unit* u : formation->getUnits()) add(u);
+    add(unitWithGameID(c.unitGameID));
+    if (c.secondUnitGameID >= 1) add(unitWithGameID(c.secondUnitGameID));
+    return line;
+}
+
 // --- deployment ---
 
 void ReplaySequencer::replayBrigadeDeployment() {
@@ -160,7 +176,8 @@ int ReplaySequencer::deployBrigadeContainingUnit(Unit* unit) {
         longest = std::max(longest, f);
     }
     for (auto& [u, f] : brigade) {
-        u->setFacingWithAnim(facing, UnitAnimWalk);
+        // Each walks in along the chosen unit's facing but turns to its own.
+        u->setFacingWithAnim(area == kNorthEdgeArea ? UnitFacingSouthWest : u->getFacing(), UnitAnimWalk);
         presenter_.walkUnitIn(u, facing, f, (longest - f) * kWalkPerTile + kWalkPerTile, f * kWalkPerTile);
         u->deploymentIndex = 0;
     }
@@ -188,6 +205,7 @@ void ReplaySequencer::replayFormationCommands() {
     }
     const ReplayFormationCommand& c = commands_.front();
     if (c.command == CommandIDDamageOverTime) presenter_.panToUnit(unitWithGameID(c.unitGameID));
+    else if (c.command == CommandIDForm) presenter_.panToFormation(formingLine().get());
     else if (c.command != CommandIDBuffExpiry) presenter_.panToFormation(commandFormation());
     after(kCommandPan, [this] { replayFormationCommandsPart2(); });
 }
@@ -216,7 +234,8 @@ void ReplaySequencer::replayFormationCommandsPart2() {
     }
     if ((c.command <= CommandIDBreak || c.command == CommandIDUseAbility) && formation->getAnchor())
         presenter_.playAcknowledgeSound(formation->getAnchor()->unitDataID);
-    presenter_.showText(formation, shown, ReplayPresenter::White);
+    if (c.command == CommandIDForm) presenter_.showText(formingLine().get(), shown, ReplayPresenter::White);
+    else presenter_.showText(formation, shown, ReplayPresenter::White);
     presenter_.removeAllGroundMarkers();
     presenter_.showZoneOfControl(formation);
 
@@ -481,16 +500,19 @@ void ReplaySequencer::replayBreakStart() {
 
 void ReplaySequencer::replayJoinStart() {
     const ReplayFormationCommand& c = commands_.front();
-    const auto& s = c.subCommands.front();
     Formation* formation = commandFormation();
-    const UnitFacing f = Pathfinder::getFacingForXY(s.x, s.y);
-    for (Unit* u : formation->getUnits()) presenter_.turnUnit(u, f);
+    // The log gives a form command's facing step in the command, not the step.
+    const UnitFacing f = Pathfinder::getFacingForXY(c.x, c.y);
+    auto turn = [&](Unit* u) {
+        if (isUnitFacing(f)) presenter_.turnUnit(u, f);
+    };
+    for (Unit* u : formation->getUnits()) turn(u);
     formation->reorderAnchorUnit();
     auto join = [&](int gameID) {
         Unit* u = unitWithGameID(gameID);
         if (!u || u->getFormation() == formation) return;
         if (Formation* old = u->getFormation()) old->removeUnit(u);
-        presenter_.turnUnit(u, f);
+        turn(u);
         if (!formation->addUnit(u)) {
             // Refused: it stands in a formation of its own rather than in none.
             Formation* own = board_.createFormation(board_.getNextTempFormationID());
@@ -671,6 +693,7 @@ void ReplaySequencer::replayKillUnitsEnd() {
             }
             const auto formations = board_.getFormationArray();
             for (auto it = formations.rbegin(); it != formations.rend(); ++it) (*it)->removeDeadUnits();
+            presenter_.updateDoodads();
             killed_.clear();
             next();
         });
@@ -696,7 +719,7 @@ void ReplaySequencer::replayUseAbility() {
         else if (target == Target::Unit && targetUnit) f = Pathfinder::getFacingForUnitTowardsUnit(u, targetUnit);
         else if (target == Target::Tile) f = Pathfinder::getFacingForUnitTowardsXY(u, c.x, c.y, false);
         else if (target == Target::Direction) f = Pathfinder::getFacingForXY(c.x, c.y);
-        if (isUnitFacing(f)) presenter_.turnUnit(u, f);
+        if (isUnitFacing(f)) u->setFacingWithAnim(f, UnitAnimIdle);
     }
 
     bool chained = false;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/model/FormationFake.h"
 #include "battle/model/RoundLog.h"
 #include "engine/Ref.h"
 
@@ -65,6 +66,9 @@ private:
     bool live() const { return running_ && !stopped_; }
 
     Formation* commandFormation() const;
+    // A form command's line to be: the formation's units and the joining
+    // ones, held without taking them from their formations.
+    engine::RefPtr<FormationFake> formingLine() const;
     Unit* unitWithGameID(int gameID) const;
     bool onBoard(const Unit* unit) const;
     void applyBuffStep(const ReplayFormationSubCommand& step);

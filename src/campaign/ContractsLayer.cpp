@@ -133,6 +133,7 @@ ContractsLayer::~ContractsLayer() {
     centre->removeObserver(this, kMatchConcluded);
     // The parent may be going too: only let go of the blocker here.
     if (tutorialBlocker_) tutorialBlocker_->release();
+    if (tutorialSquare_) tutorialSquare_->release();
     removeAllChildrenWithCleanup(true);
     engine::TextureCache::sharedTextureCache()->removeUnusedTextures();
 }
@@ -294,6 +295,18 @@ Contract* ContractsLayer::bubbleContract() const {
 void ContractsLayer::selectTab(float, bool rebuildPins) {
     updateSkirmishText();
     if (!rebuildPins) return;
+    // The tutorial's square goes with its pin; the blocker that waits for it
+    // would lock the screen.
+    if (tutorialSquare_) {
+        tutorialSquare_->setTouchEnabled(false);
+        tutorialSquare_->removeFromParentAndCleanup(true);
+        tutorialSquare_->release();
+        tutorialSquare_ = nullptr;
+        if (tutorialBlocker_) {
+            tutorialBlocker_->setVisible(false);
+            tutorialBlocker_->setTouchEnabled(false);
+        }
+    }
     for (engine::Sprite* pin : pins_) pin->removeFromParentAndCleanup(true);
     pins_.clear();
     addPinsOfTab(ContractsTabAll);
@@ -743,6 +756,7 @@ void ContractsLayer::runTutorialSequence1() {
         addChild(tutorialBlocker_, kTutorialBlockerZ);
 
     tutorialSquare_ = TouchCaptureLayerColor::create();
+    tutorialSquare_->retain();
     tutorialSquare_->ignoreAnchorPointForPosition(false);
     tutorialSquare_->setAnchorPoint({0.5f, 0.5f});
     tutorialSquare_->setTouchEnabled(true);
@@ -773,6 +787,7 @@ void ContractsLayer::runTutorialSequence1() {
 }
 
 void ContractsLayer::runTutorialSequence2() {
+    if (!tutorialSquare_) return;
     if (tutorialBlocker_) {
         tutorialBlocker_->setVisible(false);
         tutorialBlocker_->setTouchEnabled(false);
@@ -796,6 +811,7 @@ void ContractsLayer::runTutorialSequence2() {
 }
 
 void ContractsLayer::runTutorialSequence3() {
+    if (!tutorialSquare_) return;
     tutorialSquare_->setTouchEnabled(false);
     runAction(engine::CallFunc::create([this] { acceptPinBubbleTapped(nullptr); }));
     if (tutorialBlocker_) {

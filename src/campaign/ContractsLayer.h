@@ -206,7 +206,7 @@ private:
     engine::LabelTTF* bubbleTitle_ = nullptr;
     engine::MenuItem* resetButton_ = nullptr;
     TouchCaptureLayerColor* tutorialBlocker_ = nullptr;
-    TouchCaptureLayerColor* tutorialSquare_ = nullptr;
+    TouchCaptureLayerColor* tutorialSquare_ = nullptr;  // retained: its pin may go first
     int bubbleState_ = BubbleNone;
     int pendingReplies_ = 0;
     int initialPinId_ = -1;

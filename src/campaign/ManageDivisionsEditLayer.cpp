@@ -426,7 +426,11 @@ void ManageDivisionsEditLayer::ccTouchMoved(engine::Touch* touch, engine::Event*
 }
 
 void ManageDivisionsEditLayer::slide(engine::Node* node, const engine::Point& to, bool ends) {
-    if (!node) return;
+    if (!node) {
+        // Nothing to move: the drop must still end, or the editor ignores touches for good.
+        if (ends) endDrag();
+        return;
+    }
     if (ends)
         node->runAction(engine::Sequence::create(engine::MoveTo::create(kDropSeconds, to),
                                                  engine::CallFunc::create([this] { endDrag(); })));
@@ -520,6 +524,17 @@ void ManageDivisionsEditLayer::ccTouchEnded(engine::Touch* touch, engine::Event*
 
 void ManageDivisionsEditLayer::ccTouchCancelled(engine::Touch* touch, engine::Event*) {
     if (touch != tracked_) return;
+    // Taken away mid-drag: the lifted row goes home as from a drop outside the pool.
+    if (dragState_ == kSlotDrag) {
+        dragState_ = kDropping;
+        slide(dragged_, slotPosition(draggedIndex_), true);
+    } else if (dragState_ == kPoolDrag) {
+        dragState_ = kDropping;
+        if (draggedIndex_ >= 0 && draggedIndex_ < static_cast<int>(poolPlates_.size()))
+            slide(dragged_, poolPlates_[draggedIndex_]->getPosition(), true);
+        else
+            endDrag();
+    }
     tracked_ = nullptr;
     if (dragState_ != kDropping) dragState_ = kIdle;
     unhighlightAllButtons();

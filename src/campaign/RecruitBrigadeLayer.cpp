@@ -598,30 +598,28 @@ void RecruitBrigadeLayer::ccTouchEnded(engine::Touch* touch, engine::Event* even
         // Copies: a handler may rebuild the list.
         const std::vector<engine::Node*> rows = brigadeRows_;
         const std::vector<BrigadeRecruitable> brigades = rowBrigades_;
-        bool plate = false;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (!holds(rows[i], touch)) continue;
-            plate = true;
-            KVGlobals::showBrigadeSummaryPage(brigades[i].brigade.brigadeTypeId, brigades[i].brigade.progressId);
+        // A Hire button stands over its row's box: it is tested first, so
+        // that no part of it opens the panel instead.
+        bool hire = false;
+        for (std::size_t i = 0; i < brigadeHire_.size() && i < brigades.size() && !hire; ++i) {
+            if (!holds(brigadeHire_[i], touch)) continue;
+            hire = true;
+            logf(LogLevel::Info, kTag, "Hire button tapped index: %d, ID to buy: %d\n", static_cast<int>(i),
+                 brigades[i].brigade.brigadeTypeId);
+            buyBrigade(brigades[i]);
         }
-        for (std::size_t i = 0; i < advisorPlates_.size(); ++i) {
-            if (!holds(advisorPlates_[i], touch)) continue;
-            plate = true;
-            KVGlobals::showAdvisorSummaryPage(i < rowAdvisors_.size() ? rowAdvisors_[i] : 0);
+        for (std::size_t i = 0; i < advisorHire_.size() && !hire; ++i) {
+            if (!holds(advisorHire_[i], touch)) continue;
+            hire = true;
+            if (!isHired(rowAdvisors_[i])) buyAdvisor(rowAdvisors_[i]);
         }
-        if (!plate) {
-            for (std::size_t i = 0; i < brigadeHire_.size(); ++i) {
-                if (!holds(brigadeHire_[i], touch)) continue;
-                logf(LogLevel::Info, kTag, "Hire button tapped index: %d, ID to buy: %d\n", static_cast<int>(i),
-                     brigades[i].brigade.brigadeTypeId);
-                buyBrigade(brigades[i]);
-                break;
-            }
-            for (std::size_t i = 0; i < advisorHire_.size(); ++i) {
-                if (!holds(advisorHire_[i], touch)) continue;
-                if (!isHired(rowAdvisors_[i])) buyAdvisor(rowAdvisors_[i]);
-                break;
-            }
+        if (!hire) {
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                if (holds(rows[i], touch))
+                    KVGlobals::showBrigadeSummaryPage(brigades[i].brigade.brigadeTypeId, brigades[i].brigade.progressId);
+            for (std::size_t i = 0; i < advisorPlates_.size(); ++i)
+                if (holds(advisorPlates_[i], touch))
+                    KVGlobals::showAdvisorSummaryPage(i < rowAdvisors_.size() ? rowAdvisors_[i] : 0);
         }
     }
     ccTouchCancelled(touch, event);

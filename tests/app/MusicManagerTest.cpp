@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "app/JavaNames.h"
 #include "app/SchedulerNode.h"
+#include "app/testing/FakeJavaBackend.h"
 #include "engine/AudioEngine.h"
 
 namespace {
@@ -121,6 +123,36 @@ TEST_F(MusicManagerTest, PlayedEffectsAreRememberedByTheirDuration) {
     setNow(2000);
     music().playSoundEffect("Hit.wav");
     EXPECT_EQ(music().effectExpiry().at("Hit.ogg"), 2003);
+}
+
+// The length of an effect is the engine activity's answer; a Java side
+// without the method leaves it unknown; with no Java at all the engine's
+// audio answers from the file.
+TEST_F(MusicManagerTest, AnEffectsLengthComesFromTheEngineActivity) {
+    const char* kSignature = "(Ljava/lang/String;)F";
+    setNow(1000);
+    music();
+    audio().setEffectDuration("Hit.ogg", 9.0f);
+    {
+        FakeJavaBackend java;
+        java.answer(javanames::kEngineActivity, "durationOfEffect", kSignature, 2.5f);
+        music().playSoundEffect("Hit.wav");
+        ASSERT_EQ(java.callCount("durationOfEffect"), 1);
+        const auto& call = java.calls().back();
+        EXPECT_EQ(call.className, javanames::kEngineActivity);
+        EXPECT_EQ(call.signature, kSignature);
+        ASSERT_EQ(call.args.size(), 1u);
+        EXPECT_EQ(std::get<std::string>(call.args[0]), "Hit.ogg");
+        EXPECT_EQ(music().effectExpiry().at("Hit.ogg"), 1003);
+
+        java.remove(javanames::kEngineActivity, "durationOfEffect", kSignature);
+        music().playSoundEffect("Miss.wav");
+        audio().setEffectDuration("Miss.ogg", 9.0f);
+        music().playSoundEffect("Miss.wav");
+        EXPECT_EQ(music().effectExpiry().count("Miss.ogg"), 0u);
+    }
+    music().playSoundEffect("Hit.wav");
+    EXPECT_EQ(music().effectExpiry().at("Hit.ogg"), 1010);
 }
 
 TEST_F(MusicManagerTest, OnlyEffectsPastTheirUnloadTimeAreUnloaded) {

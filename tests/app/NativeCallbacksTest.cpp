@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "AppTestSupport.h"
@@ -11,6 +13,7 @@
 #include "app/PushNotificationInfo.h"
 #include "app/ShellHooks.h"
 #include "app/startup/StartupHooks.h"
+#include "engine/FileUtils.h"
 #include "engine/Scene.h"
 #include "engine/TextureCache.h"
 #include "net/game/OperationTable.h"
@@ -273,6 +276,24 @@ TEST_F(NativeCallbacksTest, EitherRatingAnswerEndsThePrompts) {
             EXPECT_FALSE(settings().shouldShowRatingAlert()) << exited;
         }
     }
+}
+
+// Closing purges the engine's cached data: a file that appeared in an
+// earlier root after its first lookup is found there afterwards.
+TEST_F(NativeCallbacksTest, CloseForgetsTheCachedFileLookups) {
+    const std::string first = scratchFolder("vosk-close-first");
+    const std::string second = scratchFolder("vosk-close-second");
+    for (const std::string& root : {first, second}) std::filesystem::create_directories(root);
+    std::ofstream(second + "late.txt") << "second";
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    files->setSearchPaths({first, second});
+    ASSERT_EQ(files->fullPathForFilename("late.txt"), second + "late.txt");
+    std::ofstream(first + "late.txt") << "first";
+    ASSERT_EQ(files->fullPathForFilename("late.txt"), second + "late.txt") << "the lookup is cached";
+    harness().runScene(engine::Scene::create());
+    NativeCallbacks::closeApp();
+    EXPECT_EQ(files->fullPathForFilename("late.txt"), first + "late.txt");
+    for (const std::string& root : {first, second}) std::filesystem::remove_all(root);
 }
 
 TEST_F(NativeCallbacksTest, CloseEndsTheTopSceneAndPauseHoldsTheDirector) {

@@ -11,6 +11,8 @@
 #include "battle/model/RoundLog.h"
 #include "TableBuilder.h"
 #include "engine/Director.h"
+#include "engine/InstantActions.h"
+#include "engine/IntervalActions.h"
 #include "engine/Sprite.h"
 
 namespace battletest {
@@ -146,6 +148,36 @@ TEST_F(BattleSceneReplayTest, AMoveAndAnExchangeWithADeathPlayOnTheScene) {
     EXPECT_EQ(d->getFormation(), nullptr);
     harness().advance(1.0);
     EXPECT_EQ(s.getRoundNum(), 2) << "the command phase follows";
+}
+
+// A dead unit's picture may still run a tint or an attack whose end sets the
+// idle animation again; nothing of it outlives the death.
+TEST_F(BattleSceneReplayTest, TheDeadStopEveryActionOfThemselvesTheirPictureAndBanner) {
+    BattleFormation* mine = makeFormation(kInfantry, 1, {{2, 2}});
+    BattleFormation* foe = makeFormation(kInfantry, 2, {{2, 5}});
+    auto* d = dynamic_cast<BattleUnit*>(foe->getAnchor());
+    ASSERT_NE(d, nullptr);
+    engine::RefPtr<Unit> held(d);
+    int late = 0;
+    auto lingering = [&late] {
+        return engine::Sequence::create(engine::DelayTime::create(30.0f), engine::CallFunc::create([&late] { ++late; }));
+    };
+    d->getSprite()->runAction(engine::TintTo::create(30.0f, 128, 0, 0));
+    d->getSprite()->runAction(lingering());
+    d->getBanner()->runAction(lingering());
+    Table steps;
+    steps.h(1, subStep(ReplaySubCommandKillUnitsStart))
+        .h(2, subStep(ReplaySubCommandKillUnitsData).i(16, d->gameID))
+        .h(3, subStep(ReplaySubCommandKillUnitsEnd));
+    replay(Table().h(1, Table().i(1, mine->getFormationID()).i(2, CommandIDStandGround).h(3, steps)));
+    harness().advance(3.0);
+    ASSERT_EQ(d->getFormation(), nullptr);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(d->getSprite()->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(d->getBanner()->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(d->getNumberOfRunningActions(), 0u);
+    harness().advance(30.0);
+    EXPECT_EQ(late, 0);
 }
 
 TEST_F(BattleSceneReplayTest, FastForwardCutsTheExchange) {

@@ -75,12 +75,12 @@ public:
     }
 
     void panToDeploymentArea(int f, int a) override { add("panArea " + n(f) + " " + n(a)); }
-    void panToFormation(Formation* f) override { add("panFormation " + n(f->getFormationID())); }
+    void panToFormation(Formation* f) override { add("panFormation " + n(f->getFormationID()) + " units " + ids(f)); }
     void panToUnit(Unit* u) override { add("panUnit " + n(u->gameID)); }
     void panToShowTarget(Formation* f, const ReplayFormationCommand&) override { add("panTarget " + n(f->getFormationID())); }
     void panToShowPair(Unit* a, Unit* d) override { add("panPair " + n(a->gameID) + " " + n(d->gameID)); }
     void showText(Formation* f, const std::string& t, TextColour c) override {
-        add("text " + n(f->getFormationID()) + " " + t + " " + n(c));
+        add("text " + n(f->getFormationID()) + " " + t + " " + n(c) + " units " + ids(f));
     }
     void showUnitText(Unit* u, const std::string& t, TextColour c) override {
         add("unitText " + n(u->gameID) + " " + t + " " + n(c));
@@ -122,6 +122,7 @@ public:
         u->markOccupancy(true);
         add("remove " + n(u->gameID));
     }
+    void updateDoodads() override { add("doodads"); }
     void preExecute(AbilityActive* a) override { add("pre " + a->className); }
     void executeOnUnit(AbilityActive* a, Unit* t, const RT::Hashtable&) override {
         add("executeOnUnit " + a->className + " " + n(a->owner->gameID) + " on " + (t ? n(t->gameID) : "none"));
@@ -134,6 +135,11 @@ public:
 
 private:
     static std::string n(int v) { return std::to_string(v); }
+    static std::string ids(Formation* f) {
+        std::string out;
+        for (Unit* u : f->getUnits()) out += (out.empty() ? "" : ",") + n(u->gameID);
+        return out;
+    }
     void add(const std::string& what) {
         char buf[16];
         std::snprintf(buf, sizeof buf, "%.3f ", clock_.now());
@@ -390,7 +396,7 @@ TEST_F(ReplaySequencerTest, CutAbilityStillRunsPostExecute) {
     EXPECT_EQ(presenter_.count("ended"), 0);
 }
 
-TEST_F(ReplaySequencerTest, UnknownFormationsAndUnitsAreSkipped) {
+TEST_F(ReplaySequencerTest, UnknownFormationsAndUnitsAreSkippedAndTheNextCommandsPlay) {
     Formation* f = formationAt(10, battletest::kInfantry, 1, {{3, 3}});
     Unit* a = f->getAnchor();
     Formation* lone = formationAt(11, battletest::kInfantry, 1, {{6, 6}});
@@ -402,26 +408,121 @@ TEST_F(ReplaySequencerTest, UnknownFormationsAndUnitsAreSkipped) {
                        .s(8, "AblWarcry"))
              .h(4, command(10, CommandIDStandGround, steps({step(11).i(16, 555), step(12), step(2)}))));
     clock_.runAll();
+    // The two unknown commands go without a pan, a text or a moment's wait.
     EXPECT_EQ(presenter_.count("move"), 0);
     EXPECT_EQ(presenter_.count("dot"), 0);
+    EXPECT_EQ(presenter_.count("panUnit"), 0);
+    EXPECT_EQ(presenter_.count("99"), 0);
+    EXPECT_EQ(presenter_.trace.front(), "0.000 panFormation 11 units " + std::to_string(lone->getAnchor()->gameID));
+    // The use of an ability the unit lacks shows its command and nothing else.
+    EXPECT_GE(presenter_.at("text 11 "), 0.0);
     EXPECT_EQ(presenter_.count("pre"), 0);
     EXPECT_EQ(lone->getAnchor()->getFacing(), UnitFacingSouthEast);
+    // The last command plays on; its death of an unknown unit is passed over.
+    EXPECT_GT(presenter_.at("panFormation 10"), presenter_.at("text 11 "));
+    EXPECT_GT(presenter_.at("text 10 "), presenter_.at("panFormation 10"));
+    EXPECT_EQ(presenter_.count("blink"), 0);
+    EXPECT_EQ(presenter_.count("remove"), 0);
     EXPECT_EQ(a->getHealth(), 10);
     EXPECT_EQ(presenter_.count("ended"), 1);
+    EXPECT_GT(presenter_.at("ended"), presenter_.at("text 10 "));
 }
 
-TEST_F(ReplaySequencerTest, JoinTakesTheUnitsAndARefusedOneStandsAlone) {
+// The round log carries a join's facing in the command's x and y.
+TEST_F(ReplaySequencerTest, JoinTurnsEveryUnitToTheCommandsFacingAndARefusedOneStandsAlone) {
     Formation* f = formationAt(10, battletest::kInfantry, 1, {{3, 3}});
     Formation* g = formationAt(11, battletest::kInfantry, 1, {{4, 3}});
     Formation* h = formationAt(12, battletest::kArcher, 1, {{5, 3}});
+    Unit* anchor = f->getAnchor();
     Unit* joiner = g->getAnchor();
     Unit* refused = h->getAnchor();
-    play(Table().h(1, Table().i(1, 10).i(2, CommandIDForm).i(6, joiner->gameID).i(7, refused->gameID)
-                          .h(3, steps({step(ReplaySubCommandJoinStart).i(1, 0).i(2, -1)}))));
+    play(Table().h(1, Table().i(1, 10).i(2, CommandIDForm).i(4, 0).i(5, 1).i(6, joiner->gameID).i(7, refused->gameID)
+                          .h(3, steps({step(ReplaySubCommandJoinStart)}))));
     clock_.runAll();
     EXPECT_EQ(joiner->getFormation(), f);
     ASSERT_NE(refused->getFormation(), nullptr);
+    EXPECT_NE(refused->getFormation(), f);
+    for (Unit* u : {anchor, joiner, refused}) EXPECT_EQ(u->getFacing(), UnitFacingSouthWest) << u->gameID;
+    EXPECT_EQ(presenter_.count("turn " + std::to_string(anchor->gameID) + " 2"), 1);
+    for (const auto& t : presenter_.trace) {
+        if (t.find(" turn ") == std::string::npos) continue;
+        EXPECT_EQ(t.find(" -1"), std::string::npos) << t;
+    }
     EXPECT_EQ(presenter_.count("ended"), 1);
+}
+
+// A form command is shown over the line it makes: the acting formation and
+// the joining units, sorted by tile, while each keeps its own formation.
+TEST_F(ReplaySequencerTest, FormCommandPansAndSpeaksOverTheLineItMakes) {
+    Formation* f = formationAt(10, battletest::kInfantry, 1, {{4, 3}});
+    Formation* g = formationAt(11, battletest::kInfantry, 1, {{3, 3}});
+    Formation* h = formationAt(12, battletest::kInfantry, 1, {{5, 3}});
+    const std::string line = std::to_string(g->getAnchor()->gameID) + "," + std::to_string(f->getAnchor()->gameID) +
+                             "," + std::to_string(h->getAnchor()->gameID);
+    play(Table().h(1, Table().i(1, 10).i(2, CommandIDForm).i(4, 0).i(5, 1).i(6, g->getAnchor()->gameID)
+                          .i(7, h->getAnchor()->gameID).h(3, steps({step(2)}))));
+    clock_.advance(0.2);
+    EXPECT_EQ(presenter_.trace.front(), "0.000 panFormation -1 units " + line);
+    const double spoken = presenter_.at("text -1 ");
+    EXPECT_NEAR(spoken, 0.2, 1e-6);
+    EXPECT_EQ(presenter_.count("units " + line), 2);
+    EXPECT_EQ(presenter_.count("text 10"), 0);
+    EXPECT_EQ(presenter_.count("ack"), 1);
+    EXPECT_EQ(g->getAnchor()->getFormation(), g);
+    EXPECT_EQ(h->getAnchor()->getFormation(), h);
+    EXPECT_EQ(f->getUnitCount(), 1u);
+    clock_.runAll();
+    EXPECT_EQ(presenter_.count("ended"), 1);
+}
+
+// Each unit of an entering brigade walks in along the chosen unit's facing but
+// turns to its own; the north edge's area turns every unit south-west.
+TEST_F(ReplaySequencerTest, EnteringUnitsTurnToTheirOwnEntryFacing) {
+    Unit* chosen = makeUnit(battletest::kInfantry, 1, 2, 4, UnitFacingSouthEast);
+    Unit* other = makeUnit(battletest::kInfantry, 1, 5, 2, UnitFacingSouthWest);
+    chosen->deploymentIndex = other->deploymentIndex = 3;
+    Unit* north1 = makeUnit(battletest::kInfantry, 2, 6, 7, UnitFacingSouthEast);
+    Unit* north2 = makeUnit(battletest::kInfantry, 2, 7, 6, UnitFacingNorthEast);
+    north1->deploymentIndex = north2->deploymentIndex = 50001;
+    play(Table());
+    clock_.runAll();
+    EXPECT_EQ(presenter_.count("walk " + std::to_string(other->gameID) + " facing 3 tiles 5"), 1);
+    EXPECT_EQ(chosen->getFacing(), UnitFacingSouthEast);
+    EXPECT_EQ(other->getFacing(), UnitFacingSouthWest);
+    EXPECT_EQ(north1->getFacing(), UnitFacingSouthWest);
+    EXPECT_EQ(north2->getFacing(), UnitFacingSouthWest);
+    EXPECT_EQ(presenter_.count("walk " + std::to_string(north2->gameID) + " facing 2 tiles 6"), 1);
+}
+
+// A lone caster turns to its target with the idle animation, whatever ran.
+TEST_F(ReplaySequencerTest, AbilityUserTurnsToItsTargetWithTheIdleAnimation) {
+    Formation* f = formationAt(10, battletest::kInfantry, 1, {{3, 3}});
+    Unit* a = f->getAnchor();
+    a->addAbility(Ability::createWithTemplate("AblBombard"));
+    f->rebuildAbilityLists();
+    a->setFacingWithAnim(UnitFacingNorthEast, UnitAnimWalk);
+    play(Table().h(1, command(10, CommandIDUseAbility, steps({step(ReplaySubCommandUseAbility).i(32, a->gameID)}))
+                          .i(4, 3).i(5, 7).s(8, "AblBombard")));
+    clock_.runAll();
+    ASSERT_EQ(presenter_.count("executeOnPosition AblBombard 3,7"), 1);
+    EXPECT_EQ(a->getFacing(), UnitFacingSouthWest);
+    EXPECT_EQ(a->getCurrentAnim(), UnitAnimIdle);
+}
+
+// The deaths end with the doodads made solid or translucent anew.
+TEST_F(ReplaySequencerTest, DoodadsAreUpdatedAfterTheDeadLeaveTheBoard) {
+    Formation* f = formationAt(10, battletest::kInfantry, 1, {{3, 3}});
+    Formation* foe = formationAt(12, battletest::kInfantry, 2, {{3, 4}});
+    const int dead = foe->getAnchor()->gameID;
+    play(Table().h(1, command(10, CommandIDStandGround, steps({step(10), step(11).i(16, dead), step(12)}))));
+    clock_.runAll();
+    ASSERT_EQ(presenter_.count("doodads"), 1);
+    const auto removed = std::find_if(presenter_.trace.begin(), presenter_.trace.end(),
+                                      [&](const std::string& t) { return t.find("remove ") != std::string::npos; });
+    const auto doodads = std::find_if(presenter_.trace.begin(), presenter_.trace.end(),
+                                      [](const std::string& t) { return t.find("doodads") != std::string::npos; });
+    EXPECT_LT(removed, doodads);
+    EXPECT_EQ(f->getAnchor()->getHealth(), 10);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "campaign/ContractInfoLayer.h"
 #include "engine/MenuItem.h"
 #include "engine/Platform.h"
+#include "engine/NotificationCenter.h"
 #include "engine/Sprite.h"
 #include "ui/Bubble.h"
 #include "ui/TouchCaptureLayerColor.h"
@@ -341,6 +342,29 @@ TEST_F(ContractsLayerTest, TheMapTutorialLeadsFromPin109ToItsStartOnce) {
     map->onEnter();
     frames(2);
     EXPECT_EQ(map->getTutorialSquare(), square);
+}
+
+// New contracts rebuild the pins, the tutorial's square with them: the
+// blocker over the whole screen must not stay behind with nothing to lift it.
+TEST_F(ContractsLayerTest, PinsRebuiltUnderTheMapTutorialLiftItsBlocker) {
+    holdStats(false, 300);
+    holdContracts({{108, 2, 1, 0.3f, 0.3f}, {109, 2, 1, 0.5f, 0.5f}});
+    ContractsLayer* map = openMap(ContractsLayer::kTutorialOpeningPin);
+    frames(2);
+    ASSERT_NE(map->getTutorialSquare(), nullptr);
+    ASSERT_TRUE(map->getTutorialBlocker()->isVisible());
+    engine::NotificationCenter::getInstance()->postNotification("ContractsUpdated");
+    frames(2);
+    EXPECT_FALSE(map->getTutorialBlocker()->isVisible());
+    EXPECT_FALSE(map->getTutorialBlocker()->isTouchEnabled());
+    if (TouchCaptureLayerColor* square = map->getTutorialSquare()) {
+        EXPECT_EQ(square->getParent(), nullptr);
+        EXPECT_FALSE(square->isTouchEnabled());
+    }
+    // The screen answers again: a tap on a pin opens its bubble.
+    harness_.tap(centre(map->pinWithId(108)));
+    ASSERT_NE(map->getBubble(), nullptr);
+    EXPECT_EQ(map->getBubble()->getTag(), 108);
 }
 
 TEST_F(ContractsLayerTest, WithoutPin109TheMapTutorialIsSkippedAndLogged) {

@@ -205,6 +205,49 @@ TEST_F(ManageDivisionsEditLayerTest, DirectionDecidesPickUpOrScroll) {
     EXPECT_FALSE(editor_->didDivisionChange());
 }
 
+// A touch the system takes away mid-drag (a gesture, a call) ends the drag as
+// a drop outside the pool: the lifted row slides home and nothing changes.
+TEST_F(ManageDivisionsEditLayerTest, CancelledDragSlidesTheRowBackAndTheNextDragWorks) {
+    struct Case {
+        const char* what;
+        bool fromSlot;
+        int state;
+    };
+    const Case cases[] = {{"slot brigade", true, ManageDivisionsEditLayer::kSlotDrag},
+                          {"pool copy", false, ManageDivisionsEditLayer::kPoolDrag}};
+    ASSERT_TRUE(open());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const engine::Point from = c.fromSlot ? slotRow(1) : poolPlate(0);
+        const int id = harness_.touchDown(from);
+        harness_.touchMove(id, from + engine::Point{-20, 0});
+        harness_.touchMove(id, from + engine::Point{-60, -40});
+        ASSERT_EQ(editor_->getDragState(), c.state);
+        // Home is where a drop outside the pool sends it: the slot's row (now
+        // its placeholder) or the pool plate.
+        const engine::Point home =
+            c.fromSlot ? editor_->convertToNodeSpace(
+                             editor_->getDivisionPlate()->convertToWorldSpace(editor_->getSlotRow(1)->getPosition()))
+                       : editor_->getPoolPlates()[0]->getPosition();
+        engine::Node* lifted = editor_->getDraggedNode();
+        ASSERT_NE(lifted, nullptr);
+        engine::RefPtr<engine::Node> held(lifted);
+        harness_.touchCancel(id, from + engine::Point{-60, -40});
+        EXPECT_EQ(editor_->getDragState(), ManageDivisionsEditLayer::kDropping);
+        harness_.advance(0.3);
+        EXPECT_EQ(lifted->getParent(), nullptr) << "no row floats over the editor";
+        EXPECT_NEAR(lifted->getPositionX(), home.x, 0.5);
+        EXPECT_NEAR(lifted->getPositionY(), home.y, 0.5);
+        EXPECT_EQ(editor_->getDraggedNode(), nullptr);
+        EXPECT_EQ(editor_->getDragState(), ManageDivisionsEditLayer::kIdle);
+        EXPECT_FALSE(editor_->didDivisionChange());
+        EXPECT_EQ(editor_->getPoolPlates()[0]->getChildByTag(ManageDivisionsEditLayer::kDisabledOverlayTag), nullptr);
+    }
+    dragAndDrop(poolPlate(0), slotRow(2));
+    EXPECT_EQ(slot(2), kPlainBrigade);
+    EXPECT_EQ(editor_->getDraggedNode(), nullptr);
+}
+
 TEST_F(ManageDivisionsEditLayerTest, SecondFingerAndTapsDuringDropAreIgnored) {
     ASSERT_TRUE(open());
     const int first = harness_.touchDown(poolPlate(0));

@@ -151,20 +151,78 @@ TEST_F(RecruitBrigadeLayerTest, HiredAdvisorIsGreyAndItsHireDoesNothing) {
     EXPECT_TRUE(layer_->getHiredAdvisors().empty());
 }
 
+// Where a person taps a Hire button: its middle, or just under its top edge,
+// where the button stands over its brigade's row.
+struct HireTap {
+    const char* where;
+    float fromTop;  // share of the button's height below its top edge; 0.5 is the middle
+};
+constexpr HireTap kHireTaps[] = {{"middle", 0.5f}, {"top edge", 0.08f}};
+
+engine::Point onButton(engine::Node* button, float fromTop) {
+    const engine::Size size = button->getContentSize();
+    return button->convertToWorldSpace({size.width / 2, size.height * (1 - fromTop)});
+}
+
+bool inside(engine::Node* node, const engine::Point& world) {
+    const engine::Point p = node->convertToNodeSpace(world);
+    return p.x >= 0 && p.y >= 0 && p.x <= node->getContentSize().width && p.y <= node->getContentSize().height;
+}
+
+BrigadeSummary* brigadePanel(engine::Node* scene) {
+    for (engine::Node* child : scene->getChildren())
+        if (auto* p = dynamic_cast<BrigadeSummary*>(child)) return p;
+    return nullptr;
+}
+
+TEST_F(RecruitBrigadeLayerTest, TappedHireButtonAsksToHireAndSendsTheBrigade) {
+    for (const HireTap& t : kHireTaps) {
+        SCOPED_TRACE(t.where);
+        // Offer 0 costs 10 lodestones; the player has 45.
+        engine::Node* hire = layer_->getBrigadeHireButtons()[0];
+        const engine::Point at = onButton(hire, t.fromTop);
+        if (t.fromTop < 0.5f) {
+            ASSERT_TRUE(inside(layer_->getBrigadeRows()[0], at)) << "the button overlaps the row there";
+        }
+        harness_.tap(at);
+        harness_.step();
+        EXPECT_EQ(brigadePanel(harness_.runningScene()), nullptr);
+        ASSERT_NE(lastBox(), nullptr);
+        EXPECT_TRUE(harness_.logContains("Hire button tapped index: 0, ID to buy: " +
+                                         std::to_string(layer_->getOfferedBrigades()[0].brigade.brigadeTypeId)));
+        server_->silence(OpCode::PurchaseBrigadeShop);
+        const std::size_t sent = server_->sentCount(OpCode::PurchaseBrigadeShop);
+        harness_.tap(centre(lastBox()->getButton2()));
+        run(3);
+        ASSERT_EQ(server_->sentCount(OpCode::PurchaseBrigadeShop), sent + 1);
+        EXPECT_EQ(RT::readValue<int>(server_->sent().back().getParameters(), RT::KeyObject<RT::nByte>(102), -1),
+                  layer_->getOfferedBrigades()[0].brigade.brigadeTypeId);
+        layer_->removeBusyLayerFromRunningScene(nullptr);
+        harness_.clearLog();
+    }
+}
+
 TEST_F(RecruitBrigadeLayerTest, LodestoneShortfallSendsNothingAndOffersTheStore) {
-    // Offer 9 costs 100 lodestones; the player has 45.
-    engine::Node* hire = layer_->getBrigadeHireButtons().back();
-    layer_->buyBrigade(layer_->getOfferedBrigades().back());
-    ASSERT_NE(lastBox(), nullptr);
-    EXPECT_NE(lastBox()->getContent(), nullptr);
-    (void)hire;
-    harness_.tap(centre(lastBox()->getButton2()));
-    harness_.step();
-    run(3);
-    EXPECT_EQ(server_->sentCount(OpCode::PurchaseBrigadeShop), 0u);
-    bool store = false;
-    for (engine::Node* child : layer_->getChildren()) store |= dynamic_cast<PopupStoreLayer*>(child) != nullptr;
-    EXPECT_TRUE(store);
+    for (const HireTap& t : kHireTaps) {
+        SCOPED_TRACE(t.where);
+        // Offer 4 costs 50 lodestones; the player has 45.
+        engine::Node* hire = layer_->getBrigadeHireButtons()[4];
+        harness_.tap(onButton(hire, t.fromTop));
+        harness_.step();
+        EXPECT_EQ(brigadePanel(harness_.runningScene()), nullptr);
+        ASSERT_NE(lastBox(), nullptr);
+        EXPECT_NE(lastBox()->getContent(), nullptr);
+        harness_.tap(centre(lastBox()->getButton2()));
+        harness_.step();
+        run(3);
+        EXPECT_EQ(server_->sentCount(OpCode::PurchaseBrigadeShop), 0u);
+        PopupStoreLayer* store = nullptr;
+        for (engine::Node* child : layer_->getChildren())
+            if (auto* s = dynamic_cast<PopupStoreLayer*>(child)) store = s;
+        ASSERT_NE(store, nullptr);
+        store->removeFromParentAndCleanup(true);
+        harness_.step();
+    }
 }
 
 TEST_F(RecruitBrigadeLayerTest, HireReplies) {

@@ -78,8 +78,8 @@ void withClass(const char* name, Fn fn) {
     g_env->DeleteLocalRef(c);
 }
 
-void setFloat(const char* field, float v) {
-    withClass(kGameActivity, [&](jclass c) {
+void setFloat(const char* field, float v, const char* className = kGameActivity) {
+    withClass(className, [&](jclass c) {
         jfieldID id = g_env->GetStaticFieldID(c, field, "F");
         check(field);
         g_env->SetStaticFloatField(c, id, v);
@@ -433,6 +433,13 @@ TEST_F(JvmTest, CacheFolderIsAskedOnce) {
     EXPECT_EQ(JavaWrapperJNI::getAndroidCachesFolderPathJni(), "/data/data/com.marrowlight.vosk/cache");
     const std::u16string log = callLog();
     EXPECT_EQ(log.find(u"getAndroidCachesFolderPath()"), log.rfind(u"getAndroidCachesFolderPath()"));
+}
+
+TEST_F(JvmTest, AnEffectsLengthIsTheEngineActivitysAnswer) {
+    EXPECT_FLOAT_EQ(JavaWrapperJNI::durationOfEffectJni("Hit.ogg"), -1.0f);
+    setFloat("effectDuration", 2.5f, kEngineActivity);
+    EXPECT_FLOAT_EQ(JavaWrapperJNI::durationOfEffectJni("Hit.ogg"), 2.5f);
+    EXPECT_TRUE(logHas(u"durationOfEffect(Hit.ogg)"));
 }
 
 // The Java renderer starts the game through the exported natives.
