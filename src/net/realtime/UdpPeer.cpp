@@ -377,7 +377,7 @@ bool UdpPeer::execute(UdpCommand& command) {
         return false;
     }
     case kSendReliable:
-        if (command.channelId <= limits().channelCount &&
+        if (command.isReliable() && command.channelId <= limits().channelCount &&
             clashesWithQueuedMessage(command, *channels[command.channelId])) {
             logf(LogLevel::Warn, "RT", "reliable command %d inside a fragmented message refused",
                  command.reliableSequenceNumber);
