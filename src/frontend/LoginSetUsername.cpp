@@ -136,22 +136,26 @@ void LoginSetUsername::OnRetrieveStat(engine::Ref* sender) {
     auto* answer = static_cast<SentOperation*>(sender);
     switch (answer->returnCode) {
         case 1:
-            PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(sender);
-            endLoginSequence();
-            return;
+            // A reply the parser refuses leaves the tutorial state of before,
+            // which would choose this screen again.
+            if (PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(sender)) {
+                endLoginSequence();
+                return;
+            }
+            break;
         case ServerLib::kTimeoutReturnCode:
             ServerLib::getInstance()->callRetrieveStat(this, engine::callfuncO_selector(&LoginSetUsername::OnRetrieveStat));
             return;
         case ServerLib::kSessionRefusedReturnCode:
             showError(text("Menus", "TokenInvalid"), engine::callfuncO_selector(&LoginSetUsername::returnToLoginScene));
             return;
-        default:
-            // No case of its own: the box gives the name box back.
-            engine::platform::log(engine::platform::LogLevel::Warn, kLog,
-                                  "profile answered " + std::to_string(answer->returnCode));
-            showError(text("Login", "LoginFailed"));
-            return;
+        default: break;
     }
+    // No case of its own: the box gives the name box back.
+    engine::platform::log(engine::platform::LogLevel::Warn, kLog,
+                          "profile answered " + std::to_string(answer->returnCode) +
+                              (answer->returnCode == 1 ? " with a reply that cannot be used" : ""));
+    showError(text("Login", "LoginFailed"));
 }
 
 void LoginSetUsername::returnToLoginScene(engine::Ref* /*sender*/) { KVGlobals::returnToLoginScene(); }

@@ -123,12 +123,14 @@ bool CatalogLineReader::nextLine(std::string_view& line) {
     }
     const std::size_t end = bytes_.find('\n', pos_);
     if (end == std::string_view::npos) {
-        line = bytes_.substr(pos_);
+        // Every line is written with its line feed: this one was cut short,
+        // and what it holds may be a value's first digits only.
         pos_ = bytes_.size();
-    } else {
-        line = bytes_.substr(pos_, end - pos_);
-        pos_ = end + 1;
+        ranOut_ = true;
+        return false;
     }
+    line = bytes_.substr(pos_, end - pos_);
+    pos_ = end + 1;
     ++line_;
     return true;
 }

@@ -39,12 +39,13 @@ public:
 
 // Reads a cache file line by line. Every value has a line of its own; a
 // number line holds optional blanks, an optional sign and digits, and any
-// text after them is ignored. A final line without its line feed still counts.
+// text after them is ignored. A final line without its line feed is a line
+// cut short and is not read, so a file cut at any byte never reads whole.
 class CatalogLineReader {
 public:
     explicit CatalogLineReader(std::string_view bytes) : bytes_(bytes) {}
 
-    // False at the end of the data.
+    // False at the end of the data, or at a last line without its line feed.
     bool nextLine(std::string_view& line);
     // False at the end, or when the line does not start with a number that
     // fits an int.

@@ -30,6 +30,8 @@
 #include "frontend/LoginCreateAccountScene.h"
 #include "frontend/LoginExistingAccountScene.h"
 #include "frontend/LoginSetUsername.h"
+#include "net/game/OperationTable.h"
+#include "net/game/SentOperation.h"
 #include "frontend/LoginSplashScene.h"
 #include "frontend/MainMenuScene.h"
 #include "net/game/ServerLib.h"
@@ -373,6 +375,23 @@ TEST_F(AccountScreensTest, AFacebookLoginAlreadyRegisteredIsRefused) {
     engine::NotificationCenter::getInstance()->postNotification("fbcancelled");
     EXPECT_TRUE(screen->getEmailBox()->isEnabled());
     EXPECT_FALSE(KVGlobals::isBusyLayerOfFirstSceneParentVisible(screen));
+}
+
+// A stat reply the profile cannot use leaves the tutorial state of before:
+// the login does not go on with it.
+TEST_F(AccountScreensTest, AStatReplyThatCannotBeUsedAfterTheNameIsAFailure) {
+    LoginSetUsername* screen = openCommanderNameScreen();
+    ASSERT_NE(screen, nullptr);
+    engine::Scene* running = harness_.runningScene();
+    engine::RefPtr<SentOperation> reply(new SentOperation(1, OpCode::RetrieveStat, nullptr, nullptr));
+    reply->release();
+    reply->returnCode = 1;
+    screen->OnRetrieveStat(reply.get());
+    MessageBox* box = shownBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(boxText(box), text("Login", "LoginFailed"));
+    for (int i = 0; i < 60; ++i) frame();
+    EXPECT_EQ(harness_.runningScene(), running);
 }
 
 TEST_F(AccountScreensTest, ATakenCommanderNameKeepsTheNameBoxAwayUntilItsBoxIsDismissed) {

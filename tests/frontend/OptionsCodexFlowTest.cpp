@@ -316,7 +316,7 @@ TEST_F(OptionsCodexFlowTest, TheServerChecksPasswordChangesAndFacebookLinks) {
     auto* sidebar = PlayerStatLayer::sharedLayer();
     EXPECT_EQ(ask([&] {
                   ServerLib::getInstance()->callRetrieveStat(
-                      sidebar, engine::callfuncO_selector(&PlayerStatLayer::storeDataFromRetrieveStat));
+                      sidebar, engine::callfuncO_selector(&PlayerStatLayer::OnRetrieveStat));
                   ServerLib::getInstance()->callRetrieveStat(answers, record);
               }),
               1);

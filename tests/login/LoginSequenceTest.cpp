@@ -37,7 +37,15 @@ protected:
     LoginSequenceTest() : server_(ScriptedConnection::install()) {
         SettingsManager::sharedInstance()->setZKNSessionKey("sk-2231");
         SettingsManager::sharedInstance()->setZKNUserId("4711");
-        for (unsigned char code : kAccountCodes) server_.answer(code, 1);
+        answerAccount(0);
+    }
+
+    // Every account request answers with success and a reply its parser
+    // takes; the stat reply carries the tutorial state.
+    void answerAccount(int tutorialState, bool campaignCompleted = false) {
+        for (unsigned char code : kAccountCodes)
+            server_.answer(code, 1, code == OpCode::RetrieveStat ? statReply(tutorialState, campaignCompleted)
+                                                                : accountReply(code));
     }
 
     void start() { ServerLib::getInstance()->callPatchList(screen(), patchListCallback()); }
@@ -261,10 +269,19 @@ TEST_F(LoginSequenceTest, AccountAnswersThatFailShowTheirTexts) {
         {OpCode::RetrieveStat, -1, text("Login", "RetrieveCommanderFailed")},
         {OpCode::GetContracts, 5, text("Login", "RetrieveCommanderFailed")},
         {OpCode::BannerRetrieve, 2, text("Login", "BannerRetrieveError")},
+        // A success whose reply its parser refuses (here: without its table)
+        // changed nothing, so it is a failure too.
+        {OpCode::RetrieveStat, 1, text("Login", "RetrieveCommanderFailed")},
+        {OpCode::GetContracts, 1, text("Login", "RetrieveCommanderFailed")},
+        {OpCode::GetAllIAPPurchased, 1, text("Login", "RetrieveCommanderFailed")},
+        {OpCode::BannerRetrieve, 1, text("Login", "BannerRetrieveError")},
+        {OpCode::BannerRetrieveItems, 1, text("Login", "BannerRetrieveItemError")},
+        {OpCode::MatchMakingGameListRefresh, 1, text("Multiplayer", "ErrorRetrievingMatchList")},
+        {OpCode::IAPGetPurchasableItems, 1, text("Login", "GetPurchasableItemsError")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.code) + " answering " + std::to_string(c.returnCode));
-        for (unsigned char code : kAccountCodes) server_.answer(code, 1);
+        answerAccount(0);
         if (c.returnCode == ServerLib::kTimeoutReturnCode)
             server_.silence(c.code);
         else
@@ -286,7 +303,6 @@ TEST_F(LoginSequenceTest, AccountAnswersThatFailShowTheirTexts) {
 }
 
 TEST_F(LoginSequenceTest, NoPurchasesCountsAsArrived) {
-    PlayerStatLayer::sharedLayer()->tutorialState = 0;
     server_.answer(OpCode::PatchList, 1, patchList({{1, 9}}));
     server_.answer(OpCode::GetAllIAPPurchased, -1);
     start();
@@ -295,8 +311,7 @@ TEST_F(LoginSequenceTest, NoPurchasesCountsAsArrived) {
     EXPECT_NE(dynamic_cast<MainMenuScene*>(harness().runningScene()), nullptr);
 }
 
-// The first screen of each tutorial state, the stat answer leaving the
-// profile's state as it is.
+// The first screen of each tutorial state the stat answer brings.
 TEST_F(LoginSequenceTest, TheTutorialStateChoosesTheFirstScreen) {
     enum Screen { CommanderName, Campaign, Lobby, BattleTutorial };
     const struct {
@@ -316,8 +331,7 @@ TEST_F(LoginSequenceTest, TheTutorialStateChoosesTheFirstScreen) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state);
         freshLoginScene();
-        PlayerStatLayer::sharedLayer()->tutorialState = c.state;
-        PlayerStatLayer::sharedLayer()->setHasCompletedCampaign(c.campaignCompleted);
+        answerAccount(c.state, c.campaignCompleted);
         PlayerStatLayer::sharedLayer()->setSceneTarget(SceneTargetMultiplayerMatch, 9);
         start();
         frames(60);
@@ -377,7 +391,7 @@ TEST_F(LoginSequenceTest, TutorialMatchFailuresStayOnTheLoginScreen) {
         SCOPED_TRACE(c.code);
         SettingsManager::sharedInstance()->setZKNSessionKey("sk-2231");
         SettingsManager::sharedInstance()->setZKNUserId("4711");
-        PlayerStatLayer::sharedLayer()->tutorialState = 200;
+        answerAccount(200);
         server_.answer(OpCode::TutorialGetBattleTutorialPartOneMatch, c.code);
         start();
         frames(30);
@@ -394,7 +408,6 @@ TEST_F(LoginSequenceTest, TheExistingAccountScreenLogsInByItself) {
     settings->setZKNEmail("player@example.com");
     settings->setZKNPass("secret");
     settings->setAutoLogin(true);
-    PlayerStatLayer::sharedLayer()->tutorialState = 0;
     server_.answer(OpCode::LoginOperation, 1, loginAnswer());
     server_.answer(OpCode::PatchList, 1, patchList({{1, 9}}));
     harness().runScene(LoginExistingAccountScene::scene());

@@ -96,6 +96,25 @@ inline void writeWhole(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
+// The player table of a stat reply: the name, the tutorial state and
+// whether the campaign is completed.
+inline RT::Hashtable statReply(int tutorialState, bool campaignCompleted = false, const char* name = "Aldric") {
+    RT::Hashtable player;
+    player.put(RT::KeyObject<int>(1), RT::ValueObject<RT::JString>(RT::JString(name)));
+    player.put(RT::KeyObject<int>(11), RT::ValueObject<int>(campaignCompleted ? 1 : 0));
+    player.put(RT::KeyObject<int>(22), RT::ValueObject<int>(tutorialState));
+    return byteKeyed('f', RT::ValueObject<RT::Hashtable>(player));
+}
+
+// A usable answer of each account request but the stat request: empty
+// lists, and a banner.
+inline RT::Hashtable accountReply(unsigned char code) {
+    const RT::ValueObject<RT::Hashtable> empty{RT::Hashtable()};
+    if (code == OpCode::BannerRetrieve) return byteKeyed('f', RT::ValueObject<int>(1));
+    if (code == OpCode::IAPGetPurchasableItems) return byteKeyed('g', empty);
+    return byteKeyed('f', empty);
+}
+
 inline RT::Hashtable loginAnswer() {
     RT::Hashtable p = byteKeyed(102, RT::ValueObject<RT::JString>(RT::JString("sk-9")));
     p.put(RT::KeyObject<RT::nByte>(103), RT::ValueObject<RT::JString>(RT::JString("4711")));

@@ -92,7 +92,7 @@ TEST(CatalogLineReader, NumberLines) {
 }
 
 TEST(CatalogLineReader, BoolsAndStrings) {
-    CatalogLineReader in("1\n2\n0\n a\\nb\\\\c\\x\n\nlast");
+    CatalogLineReader in("1\n2\n0\n a\\nb\\\\c\\x\n\nlast\ncut");
     bool b = false;
     ASSERT_TRUE(in.readBool(b));
     EXPECT_TRUE(b);
@@ -107,7 +107,9 @@ TEST(CatalogLineReader, BoolsAndStrings) {
     EXPECT_EQ(s, "");
     ASSERT_TRUE(in.readString(s));
     EXPECT_EQ(s, "last");
+    // A line without its line feed is cut short: it is no value.
     EXPECT_FALSE(in.readString(s));
+    EXPECT_TRUE(in.ranOut());
 }
 
 TEST(CatalogFileNames, OnlyBareFileNamesAreUsed) {

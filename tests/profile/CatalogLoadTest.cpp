@@ -31,6 +31,9 @@ TEST_F(CatalogLoad, StrictCasesLeaveTheCatalogEmptyAtVersionZero) {
         {"version not a number", "1\nseven\n0\n"},
         {"file ends in a record", "1\n7\n1\n12\nAblPilum\nPilum\n"},
         {"file ends before the second record", std::string("1\n7\n2\n") + kAbility12},
+        // The last line may be cut short: a cooldown of 35, or 3 and more.
+        {"last line without its line feed", "1\n7\n1\n12\nAblPilum\nPilum\nThrows\n1\n3"},
+        {"count line without its line feed", "1\n7\n0"},
         {"id not a number", "1\n7\n1\nx12\nAblPilum\nPilum\nThrows\n1\n3\n"},
         {"cooldown blank", "1\n7\n1\n12\nAblPilum\nPilum\nThrows\n1\n\n"},
         {"int out of range", "1\n7\n1\n2147483648\nAblPilum\nPilum\nThrows\n1\n3\n"},
@@ -58,9 +61,9 @@ TEST_F(CatalogLoad, RecordCountIsBoundedAt32767) {
 }
 
 TEST_F(CatalogLoad, TolerancesOfTheFormatAreKept) {
-    // Text after a number, a bool of 2, a last line without its line feed.
+    // Text after a number, a bool of 2, empty strings.
     ASSERT_TRUE(loadAbilities("1 and more\n7\n2\n12abc\nAblPilum\nPilum\nThrows\n2\n3\n"
-                              "-4\nAblCharge\n\n\n1\n0"));
+                              "-4\nAblCharge\n\n\n1\n0\n"));
     EXPECT_EQ(AbilityData::getDataVersion(), 7);
     ASSERT_EQ(abilities().size(), 2u);
     EXPECT_EQ(abilities()[0].id, 12);

@@ -271,13 +271,16 @@ TYPED_TEST(CatalogRoundTrip, FileCutShortAnywhereIsNotUsed) {
     ASSERT_TRUE(R::storeDataFromServer(TypeParam::reply()));
     ASSERT_TRUE(R::saveDataToFile());
     const std::string whole = readWhole(this->file());
-    for (std::size_t end = whole.find('\n'); end + 1 < whole.size(); end = whole.find('\n', end + 1)) {
-        writeWhole(this->file(), whole.substr(0, end + 1));
+    // At every byte, inside a line as well as after a line feed.
+    for (std::size_t length = 0; length < whole.size(); ++length) {
+        writeWhole(this->file(), whole.substr(0, length));
         ASSERT_TRUE(R::storeDataFromServer(TypeParam::reply()));
-        EXPECT_FALSE(R::loadDataFromFile()) << "cut after byte " << end;
+        EXPECT_FALSE(R::loadDataFromFile()) << "cut to " << length << " of " << whole.size() << " bytes";
         EXPECT_TRUE(this->table().empty());
         EXPECT_EQ(R::getDataVersion(), 0);
     }
+    writeWhole(this->file(), whole);
+    EXPECT_TRUE(R::loadDataFromFile());
 }
 
 TYPED_TEST(CatalogRoundTrip, FileOfAnotherFormatIsNotUsed) {

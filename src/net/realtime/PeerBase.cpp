@@ -73,6 +73,7 @@ void PeerBase::service(bool dispatch) {
         while (dispatchIncomingCommands()) {
         }
     }
+    checkKeyExchangeTime();
     sendOutgoingCommands();
     if (session_.disconnectPending) {
         session_.disconnectPending = false;
@@ -115,10 +116,26 @@ bool PeerBase::opExchangeKeysForEncryption() {
     Hashtable parameters;
     parameters.put(KeyObject<nByte>(kKeyExchangeValueKey),
                    ValueObject<nByte*>(value.data(), static_cast<short>(value.size())));
-    if (opCustom(OperationRequest(kKeyExchangeCode, parameters), true, 0, false, MessageCodec::kInternalOperation))
+    if (opCustom(OperationRequest(kKeyExchangeCode, parameters), true, 0, false, MessageCodec::kInternalOperation)) {
+        encryption_.startedAt = getTimeMs();
         return true;
+    }
     encryption_.exchange.clear();
     return false;
+}
+
+void PeerBase::abandonKeyExchange(bool answerMayFollow) {
+    encryption_.exchange.clear();
+    if (answerMayFollow) ++encryption_.answersOwed;
+    reportStatus(StatusCode::kEncryptionFailed);
+}
+
+void PeerBase::checkKeyExchangeTime() {
+    if (!encryption_.exchange.started() ||
+        RT_Time_difference(getTimeMs(), encryption_.startedAt) <= limits_.keyExchangeTimeout)
+        return;
+    logf(LogLevel::Warn, "RT", "key exchange given up: no answer within %d ms", limits_.keyExchangeTimeout);
+    abandonKeyExchange(true);
 }
 
 void PeerBase::deriveSharedKey(const OperationResponse& response) {
@@ -210,19 +227,26 @@ bool PeerBase::deserializeOperation(const nByte* bytes, int length) {
     }
     case MessageCodec::kInternalOperationResponse: {
         // Only the key exchange answers internally.
+        OperationResponse response;
+        const bool readable = MessageCodec::readResponse(body, bodyLength, response, error);
+        if (readable && response.getOperationCode() != kKeyExchangeCode) {
+            logf(LogLevel::Warn, "RT", "internal response %d is no key-exchange answer", response.getOperationCode());
+            // The exchange's own answer may still come after it.
+            if (encryption_.exchange.started()) abandonKeyExchange(true);
+            break;
+        }
+        if (encryption_.answersOwed > 0) {
+            --encryption_.answersOwed;
+            logf(LogLevel::Info, "RT", "late answer to a key exchange given up dropped");
+            break;
+        }
         if (!encryption_.exchange.started()) {
             logf(LogLevel::Warn, "RT", "key-exchange answer dropped: no exchange is under way");
             break;
         }
-        OperationResponse response;
-        if (!MessageCodec::readResponse(body, bodyLength, response, error)) {
+        if (!readable) {
             logf(LogLevel::Warn, "RT", "malformed key-exchange answer: %s", error.c_str());
-            encryption_.exchange.clear();
-            reportStatus(StatusCode::kEncryptionFailed);
-            break;
-        }
-        if (response.getOperationCode() != kKeyExchangeCode) {
-            logf(LogLevel::Debug, "RT", "internal response %d ignored", response.getOperationCode());
+            abandonKeyExchange(false);
             break;
         }
         deriveSharedKey(response);
@@ -287,6 +311,7 @@ void PeerBase::cleanup() {
     session_.serverAddress.clear();
     session_.isInitialized = false;
     forgetKeys();
+    encryption_.answersOwed = 0;
 }
 
 void PeerBase::reset() {

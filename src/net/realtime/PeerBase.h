@@ -88,6 +88,8 @@ public:
     bool getIsEncryptionAvailable() const { return encryption_.available; }
     // A key exchange has been asked for and not yet answered.
     bool isKeyExchangeUnderWay() const { return encryption_.exchange.started(); }
+    int getKeyExchangeTimeout() const { return limits_.keyExchangeTimeout; }
+    void setKeyExchangeTimeout(int ms) { limits_.keyExchangeTimeout = ms; }
     int getResendCount() const { return counters_.resendCount; }
     // Sent in every datagram header and required in every received one.
     int getChallenge() const { return session_.challenge; }
@@ -131,6 +133,8 @@ protected:
         int sentTimeAllowance = 10000;
         int sentCountAllowance = 5;
         int timePingInterval = 2000;
+        // How long a key exchange waits for its answer, in ms.
+        int keyExchangeTimeout = 10000;
         short warningSizes[kWarningCount] = {kWarningSize, kWarningSize, kWarningSize,
                                              kWarningSize, kWarningSize, kWarningSize};
     };
@@ -222,11 +226,20 @@ private:
     struct Encryption {
         // Holds the secret from the request until the answer.
         KeyExchange exchange;
+        int startedAt = 0;  // clock when the request went
+        // Answers still owed to exchanges given up. The server answers in
+        // order, so the next that many answers are theirs; taking one for a
+        // newer exchange's would make a key the server does not share.
+        int answersOwed = 0;
         KeyExchange::Key sharedKey{};
         bool available = false;
     };
     // Wipes the key and any exchange under way.
     void forgetKeys();
+    // The exchange under way ends without a key (1049); owed when its answer
+    // may still come.
+    void abandonKeyExchange(bool answerMayFollow);
+    void checkKeyExchangeTime();
 
     Timing timing_;
     Limits limits_;

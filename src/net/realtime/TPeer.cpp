@@ -159,6 +159,13 @@ void TPeer::onConnectCallback(int error) {
     reportStatus(StatusCode::kConnectFailed);
 }
 
+void TPeer::onSendCommands(int error) {
+    setSendInProgress(false);
+    if (error == 0) return;
+    logf(LogLevel::Warn, "RT", "stream send failed");
+    if (reportStatus(StatusCode::kTimeout)) onDisconnected();
+}
+
 void TPeer::disconnect() {
     if (peerState() == kDisconnected || peerState() == kDisconnecting) return;
     setPeerState(kDisconnecting);

@@ -45,6 +45,9 @@ public:
     int getQueuedIncomingCommands() const override { return static_cast<int>(incomingMessages.size()); }
     int getQueuedOutgoingCommands() const override { return static_cast<int>(outgoingFrames.size()); }
     void onConnectCallback(int error) override;
+    // A failed stream send is a time-out (1040) in every state, also one that
+    // first would have blocked.
+    void onSendCommands(int error) override;
     void onReceiveDataCallback(const nByte* bytes, int length, int error) override;
     // Runs the socket layer's pass alone.
     void connectService();

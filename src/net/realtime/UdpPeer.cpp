@@ -377,6 +377,13 @@ bool UdpPeer::execute(UdpCommand& command) {
         return false;
     }
     case kSendReliable:
+        if (command.isReliable() && command.channelId <= limits().channelCount &&
+            clashesWithQueuedMessage(command, *channels[command.channelId])) {
+            logf(LogLevel::Warn, "RT", "reliable command %d inside a fragmented message refused",
+                 command.reliableSequenceNumber);
+            return false;
+        }
+        return queueIncomingCommand(command) != Queued::kRefused;
     case kSendUnreliable:
         return queueIncomingCommand(command) != Queued::kRefused;
     case kSendFragment: {
@@ -386,10 +393,13 @@ bool UdpPeer::execute(UdpCommand& command) {
             return true;
         }
         if (!acceptFragment(command, *channel)) {
-            logf(LogLevel::Warn, "RT", "inconsistent fragment %d of %d (start %d, offset %d, total %d) dropped",
+            // Not acknowledged: a fragment taken for lost is resent, one
+            // acknowledged and thrown away would leave its message for ever
+            // incomplete and the channel stuck behind it.
+            logf(LogLevel::Warn, "RT", "inconsistent fragment %d of %d (start %d, offset %d, total %d) refused",
                  command.fragmentNumber, command.fragmentCount, command.startSequenceNumber, command.fragmentOffset,
                  command.totalLength);
-            return true;
+            return false;
         }
         const Epoch before = epoch();
         const Queued queued = queueIncomingCommand(command);
@@ -412,17 +422,35 @@ bool UdpPeer::acceptFragment(const UdpCommand& f, const UdpChannel& channel) con
     const std::int64_t start = f.startSequenceNumber;
     if (f.reliableSequenceNumber != start + f.fragmentNumber || start < 1 || start + f.fragmentCount - 1 > INT_MAX)
         return false;
-    // The queued commands in this message's range must be its own fragments.
-    const auto& queue = channel.incomingReliableCommands;
-    const std::int64_t end = static_cast<std::int64_t>(f.startSequenceNumber) + f.fragmentCount;
-    for (std::size_t i = channel.reliableInsertPosition(f.startSequenceNumber);
-         i < queue.size() && queue[i].reliableSequenceNumber < end; ++i) {
-        const UdpCommand& q = queue[i];
-        if (!q.isFragment() || q.startSequenceNumber != f.startSequenceNumber || q.fragmentCount != f.fragmentCount ||
-            q.totalLength != f.totalLength)
-            return false;
+    return !clashesWithQueuedMessage(f, channel);
+}
+
+namespace {
+// The sequence numbers a reliable command takes: a fragment those of its whole
+// message, from the start to the last fragment.
+struct SequenceRange {
+    std::int64_t first, end;
+};
+SequenceRange sequenceRange(const UdpCommand& c) {
+    if (c.isFragment()) return {c.startSequenceNumber, std::int64_t{c.startSequenceNumber} + c.fragmentCount};
+    return {c.reliableSequenceNumber, std::int64_t{c.reliableSequenceNumber} + 1};
+}
+bool sameMessage(const UdpCommand& a, const UdpCommand& b) {
+    if (!a.isFragment() || !b.isFragment()) return !a.isFragment() && !b.isFragment();  // a copy of one command
+    return a.startSequenceNumber == b.startSequenceNumber && a.fragmentCount == b.fragmentCount &&
+           a.totalLength == b.totalLength;
+}
+}  // namespace
+
+bool UdpPeer::clashesWithQueuedMessage(const UdpCommand& c, const UdpChannel& channel) const {
+    // A copy of something already delivered is only acknowledged again.
+    if (c.reliableSequenceNumber <= channel.incomingReliableSequenceNumber) return false;
+    const SequenceRange mine = sequenceRange(c);
+    for (const UdpCommand& q : channel.incomingReliableCommands) {
+        const SequenceRange held = sequenceRange(q);
+        if (held.first < mine.end && mine.first < held.end && !sameMessage(q, c)) return true;
     }
-    return true;
+    return false;
 }
 
 void UdpPeer::countFragment(const UdpCommand& f, UdpChannel& channel) {

@@ -85,6 +85,9 @@ private:
     // False when the command is not to be acknowledged.
     bool execute(UdpCommand& command);
     bool acceptFragment(const UdpCommand& command, const UdpChannel& channel) const;
+    // Whether a reliable command takes sequence numbers that a queued message
+    // of another shape holds (or holds one of the numbers its message takes).
+    bool clashesWithQueuedMessage(const UdpCommand& command, const UdpChannel& channel) const;
     void countFragment(const UdpCommand& command, UdpChannel& channel);
     // Moves the command's payload into the queue when it is accepted.
     Queued queueIncomingCommand(UdpCommand& command);

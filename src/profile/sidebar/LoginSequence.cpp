@@ -266,16 +266,24 @@ void LoginSequence::OnPatchAdvisorsList(engine::Ref* sender) { onPatch<AdvisorsD
 
 // ---- the account stage
 
-void LoginSequence::onAccountReply(engine::Ref* sender, bool success, const std::function<void()>& parse,
+void LoginSequence::onAccountReply(engine::Ref* sender, bool success, const std::function<bool()>& parse,
                                    const char* errorTable, const char* errorKey) {
     SentOperation* answer = answerOf(sender);
-    if (success) {
-        parse();
+    if (success && parse()) {
         ++repliesDone_;
         if (repliesDone_ == expectedReplies_) endLoginSequence();
         return;
     }
+    // A success whose reply the parser refused has changed nothing: the
+    // profile still holds the previous login's account.
+    if (success)
+        log(engine::platform::LogLevel::Error, "account request " + std::to_string(answer->operationCode) +
+                                                   " answered with a reply that cannot be used: taken as a failure");
     if (!claimError()) return;
+    if (success) {
+        showError(text(errorTable, errorKey));
+        return;
+    }
     switch (answer->returnCode) {
         case ServerLib::kTimeoutReturnCode: showError(KVGlobals::getTimeOutMessage()); break;
         case ServerLib::kSessionRefusedReturnCode: showError(text("Login", "TokenInvalid")); break;
@@ -292,7 +300,7 @@ void LoginSequence::OnRetrieveStat(engine::Ref* sender) {
     SentOperation* answer = answerOf(sender);
     onAccountReply(
         sender, answer->returnCode == 1,
-        [answer] { PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(answer); },
+        [answer] { return PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(answer); },
         "Login", "RetrieveCommanderFailed");
 }
 
@@ -300,7 +308,7 @@ void LoginSequence::OnGetContracts(engine::Ref* sender) {
     SentOperation* answer = answerOf(sender);
     onAccountReply(
         sender, answer->returnCode == 1,
-        [answer] { PlayerStatLayer::sharedLayer()->storeDataFromRetrieveContracts(answer); }, "Login",
+        [answer] { return PlayerStatLayer::sharedLayer()->storeDataFromRetrieveContracts(answer); }, "Login",
         "RetrieveCommanderFailed");
 }
 
@@ -309,7 +317,11 @@ void LoginSequence::OnGetAllIAPPurchased(engine::Ref* sender) {
     // -1 is an account without purchases: the parser empties the list.
     onAccountReply(
         sender, answer->returnCode == 1 || answer->returnCode == -1,
-        [answer] { PlayerStatLayer::sharedLayer()->storeDataFromRetrievePurchasedProducts(answer); }, "Login",
+        [answer] {
+            return PlayerStatLayer::sharedLayer()->storeDataFromRetrievePurchasedProducts(answer) ||
+                   answer->returnCode == -1;
+        },
+        "Login",
         "RetrieveCommanderFailed");
 }
 
@@ -317,7 +329,7 @@ void LoginSequence::OnBannerRetrieve(engine::Ref* sender) {
     SentOperation* answer = answerOf(sender);
     onAccountReply(
         sender, answer->returnCode == 1,
-        [answer] { PlayerStatLayer::sharedLayer()->storeDataFromRetrieveBanner(answer); }, "Login",
+        [answer] { return PlayerStatLayer::sharedLayer()->storeDataFromRetrieveBanner(answer); }, "Login",
         "BannerRetrieveError");
 }
 
@@ -325,7 +337,7 @@ void LoginSequence::OnBannerRetrieveItems(engine::Ref* sender) {
     SentOperation* answer = answerOf(sender);
     onAccountReply(
         sender, answer->returnCode == 1,
-        [answer] { PlayerStatLayer::sharedLayer()->storeDataFromRetrieveBannerItems(answer); }, "Login",
+        [answer] { return PlayerStatLayer::sharedLayer()->storeDataFromRetrieveBannerItems(answer); }, "Login",
         "BannerRetrieveItemError");
 }
 
@@ -333,7 +345,8 @@ void LoginSequence::OnMatchMakingGameList(engine::Ref* sender) {
     SentOperation* answer = answerOf(sender);
     onAccountReply(
         sender, answer->returnCode == 1,
-        [answer] { PlayerStatLayer::sharedLayer()->storeDataFromMatchMakingGameListRefresh(answer); }, "Multiplayer",
+        [answer] { return PlayerStatLayer::sharedLayer()->storeDataFromMatchMakingGameListRefresh(answer); },
+        "Multiplayer",
         "ErrorRetrievingMatchList");
 }
 
@@ -341,7 +354,7 @@ void LoginSequence::OnIAPGetPurchasableItems(engine::Ref* sender) {
     SentOperation* answer = answerOf(sender);
     onAccountReply(
         sender, answer->returnCode == 1,
-        [answer] { PlayerStatLayer::sharedLayer()->storeDataFromGetAllPurchasableItems(answer); }, "Login",
+        [answer] { return PlayerStatLayer::sharedLayer()->storeDataFromGetAllPurchasableItems(answer); }, "Login",
         "GetPurchasableItemsError");
 }
 
@@ -349,7 +362,7 @@ void LoginSequence::OnRecruitBrigadeShop(engine::Ref* sender) {
     SentOperation* answer = answerOf(sender);
     onAccountReply(
         sender, answer->returnCode == 1,
-        [answer] { PlayerStatLayer::sharedLayer()->storeDataFromRecruitBrigade(answer); },
+        [answer] { return PlayerStatLayer::sharedLayer()->storeDataFromRecruitBrigade(answer); },
         "RecruitBrigade", "ErrorRetrievingBrigadeRecruitShop");
 }
 
@@ -357,7 +370,7 @@ void LoginSequence::OnTraitListGet(engine::Ref* sender) {
     SentOperation* answer = answerOf(sender);
     onAccountReply(
         sender, answer->returnCode == 1,
-        [answer] { PlayerStatLayer::sharedLayer()->storeDataFromGetTraitsList(answer); },
+        [answer] { return PlayerStatLayer::sharedLayer()->storeDataFromGetTraitsList(answer); },
         "Login", "GetPlayerTraitsError");
 }
 

@@ -105,9 +105,10 @@ private:
     // A patch answer of the catalog: stored and cached on 1, else its box.
     template <class Catalog>
     void onPatch(engine::Ref* sender, const char* errorKey);
-    // An account answer: parsed on success and counted, else its box once.
-    // A code the answer has no case for is handled like -1.
-    void onAccountReply(engine::Ref* sender, bool success, const std::function<void()>& parse,
+    // An account answer: counted when it succeeded and its parser took it,
+    // else its box once; a success the parser refused is handled like -1, as
+    // is a code the answer has no case for.
+    void onAccountReply(engine::Ref* sender, bool success, const std::function<bool()>& parse,
                         const char* errorTable, const char* errorKey);
     void onTutorialMatch(engine::Ref* sender, const char* wrongStateKey, const char* errorKey);
     // Shows the first-error box of the stage; false when one is showing.

@@ -160,57 +160,62 @@ int PlayerStatLayer::getApplicationBadgeCountToDisplay() const {
 
 int PlayerStatLayer::getMultiplayerBadgeCountToDisplay() const { return getApplicationBadgeCountToDisplay(); }
 
-void PlayerStatLayer::storeDataFromRetrieveStat(engine::Ref* sentOperation) {
+bool PlayerStatLayer::storeDataFromRetrieveStat(engine::Ref* sentOperation) {
     const SentOperation* reply = asReply(sentOperation);
-    if (!profile().storeDataFromRetrieveStat(returnCodeOf(reply), parametersOf(reply))) return;
+    if (!profile().storeDataFromRetrieveStat(returnCodeOf(reply), parametersOf(reply))) return false;
     // A Facebook session of another person must not stay beside this account.
     if (profile().linkedFacebookId != FacebookWrapper::FBID() && FacebookWrapper::IsFBLoggedIn())
         FacebookWrapper::LogoutFacebook();
     checkTutorialDisableInput();
+    return true;
 }
 
-void PlayerStatLayer::storeDataFromMatchMakingGameListRefresh(engine::Ref* sentOperation) {
+void PlayerStatLayer::OnRetrieveStat(engine::Ref* sentOperation) { storeDataFromRetrieveStat(sentOperation); }
+
+bool PlayerStatLayer::storeDataFromMatchMakingGameListRefresh(engine::Ref* sentOperation) {
     const SentOperation* reply = asReply(sentOperation);
-    if (!profile().storeDataFromMatchMakingGameListRefresh(returnCodeOf(reply), parametersOf(reply))) return;
+    if (!profile().storeDataFromMatchMakingGameListRefresh(returnCodeOf(reply), parametersOf(reply))) return false;
     engine::NotificationCenter::getInstance()->postNotification("MatchmakingGameListUpdated");
     // Finished matches change the currencies, brigades and divisions.
     if (profile().statRequestsInFlight <= 0)
-        ServerLib::getInstance()->callRetrieveStat(
-            this, engine::callfuncO_selector(&PlayerStatLayer::storeDataFromRetrieveStat));
+        ServerLib::getInstance()->callRetrieveStat(this,
+                                                   engine::callfuncO_selector(&PlayerStatLayer::OnRetrieveStat));
+    return true;
 }
 
-void PlayerStatLayer::storeDataFromRetrieveContracts(engine::Ref* sentOperation) {
+bool PlayerStatLayer::storeDataFromRetrieveContracts(engine::Ref* sentOperation) {
     const SentOperation* reply = asReply(sentOperation);
-    if (!profile().storeDataFromRetrieveContracts(returnCodeOf(reply), parametersOf(reply))) return;
+    if (!profile().storeDataFromRetrieveContracts(returnCodeOf(reply), parametersOf(reply))) return false;
     engine::NotificationCenter::getInstance()->postNotification("ContractsUpdated");
+    return true;
 }
 
-void PlayerStatLayer::storeDataFromRetrievePurchasedProducts(engine::Ref* sentOperation) {
+bool PlayerStatLayer::storeDataFromRetrievePurchasedProducts(engine::Ref* sentOperation) {
     const SentOperation* reply = asReply(sentOperation);
-    profile().storeDataFromRetrievePurchasedProducts(returnCodeOf(reply), parametersOf(reply));
+    return profile().storeDataFromRetrievePurchasedProducts(returnCodeOf(reply), parametersOf(reply));
 }
 
-void PlayerStatLayer::storeDataFromRetrieveBanner(engine::Ref* sentOperation) {
-    profile().storeDataFromRetrieveBanner(parametersOf(asReply(sentOperation)));
+bool PlayerStatLayer::storeDataFromRetrieveBanner(engine::Ref* sentOperation) {
+    return profile().storeDataFromRetrieveBanner(parametersOf(asReply(sentOperation)));
 }
 
-void PlayerStatLayer::storeDataFromRetrieveBannerItems(engine::Ref* sentOperation) {
-    profile().storeDataFromRetrieveBannerItems(parametersOf(asReply(sentOperation)));
+bool PlayerStatLayer::storeDataFromRetrieveBannerItems(engine::Ref* sentOperation) {
+    return profile().storeDataFromRetrieveBannerItems(parametersOf(asReply(sentOperation)));
 }
 
-void PlayerStatLayer::storeDataFromGetAllPurchasableItems(engine::Ref* sentOperation) {
+bool PlayerStatLayer::storeDataFromGetAllPurchasableItems(engine::Ref* sentOperation) {
     const SentOperation* reply = asReply(sentOperation);
-    profile().storeDataFromGetAllPurchasableItems(returnCodeOf(reply), parametersOf(reply));
+    return profile().storeDataFromGetAllPurchasableItems(returnCodeOf(reply), parametersOf(reply));
 }
 
-void PlayerStatLayer::storeDataFromRecruitBrigade(engine::Ref* sentOperation) {
+bool PlayerStatLayer::storeDataFromRecruitBrigade(engine::Ref* sentOperation) {
     const SentOperation* reply = asReply(sentOperation);
-    profile().storeDataFromRecruitBrigade(returnCodeOf(reply), parametersOf(reply));
+    return profile().storeDataFromRecruitBrigade(returnCodeOf(reply), parametersOf(reply));
 }
 
-void PlayerStatLayer::storeDataFromGetTraitsList(engine::Ref* sentOperation) {
+bool PlayerStatLayer::storeDataFromGetTraitsList(engine::Ref* sentOperation) {
     const SentOperation* reply = asReply(sentOperation);
-    profile().storeDataFromGetTraitsList(returnCodeOf(reply), parametersOf(reply));
+    return profile().storeDataFromGetTraitsList(returnCodeOf(reply), parametersOf(reply));
 }
 
 void PlayerStatLayer::updateMatchMakingGameListRefreshSilent() {

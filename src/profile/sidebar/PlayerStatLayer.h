@@ -123,25 +123,29 @@ public:
         profile().updateMatchWithNewUnreadMessageCount(matchId, count);
     }
 
-    // Reply callbacks: each takes the SentOperation of its request and
-    // stores its answer in the profile.
+    // Reply parsers: each takes the SentOperation of its request, stores its
+    // answer in the profile and answers whether it did: false for a failed
+    // reply and for a success the parser refuses (the profile unchanged).
     //
     // On success also logs out of a Facebook session that is not the
     // account's linked one, and locks or frees the sidebar for the tutorial
     // state.
-    void storeDataFromRetrieveStat(engine::Ref* sentOperation);
+    bool storeDataFromRetrieveStat(engine::Ref* sentOperation);
+    // storeDataFromRetrieveStat as the stat request's callback.
+    void OnRetrieveStat(engine::Ref* sentOperation);
     // On success posts "MatchmakingGameListUpdated" and asks for the player
     // stats unless a stat request is in flight.
-    void storeDataFromMatchMakingGameListRefresh(engine::Ref* sentOperation);
+    bool storeDataFromMatchMakingGameListRefresh(engine::Ref* sentOperation);
     // On success posts "ContractsUpdated".
-    void storeDataFromRetrieveContracts(engine::Ref* sentOperation);
-    void storeDataFromRetrievePurchasedProducts(engine::Ref* sentOperation);
+    bool storeDataFromRetrieveContracts(engine::Ref* sentOperation);
+    // A refusal (-1) empties the list and still answers false.
+    bool storeDataFromRetrievePurchasedProducts(engine::Ref* sentOperation);
     // Callers call these two on success only.
-    void storeDataFromRetrieveBanner(engine::Ref* sentOperation);
-    void storeDataFromRetrieveBannerItems(engine::Ref* sentOperation);
-    void storeDataFromGetAllPurchasableItems(engine::Ref* sentOperation);
-    void storeDataFromRecruitBrigade(engine::Ref* sentOperation);
-    void storeDataFromGetTraitsList(engine::Ref* sentOperation);
+    bool storeDataFromRetrieveBanner(engine::Ref* sentOperation);
+    bool storeDataFromRetrieveBannerItems(engine::Ref* sentOperation);
+    bool storeDataFromGetAllPurchasableItems(engine::Ref* sentOperation);
+    bool storeDataFromRecruitBrigade(engine::Ref* sentOperation);
+    bool storeDataFromGetTraitsList(engine::Ref* sentOperation);
 
     int getStatUpdateTime() const { return profile().getStatUpdateTime(); }
     void setStatUpdateTime(int seconds) { profile().setStatUpdateTime(seconds); }

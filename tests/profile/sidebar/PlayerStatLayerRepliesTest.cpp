@@ -11,6 +11,7 @@
 #include "engine/NotificationCenter.h"
 #include "engine/testing/Harness.h"
 #include "net/game/OperationTable.h"
+#include "net/game/SentOperation.h"
 #include "net/game/ServerLib.h"
 #include "net/game/testing/ScriptedConnection.h"
 #include "net/realtime/JString.h"
@@ -58,6 +59,13 @@ public:
     int contractsPosts = 0;
 };
 
+// A screen whose callbacks hand their replies to the sidebar's parsers.
+class ReplyScreen : public engine::Ref {
+public:
+    void onList(engine::Ref* reply) { PlayerStatLayer::sharedLayer()->storeDataFromMatchMakingGameListRefresh(reply); }
+    void onContracts(engine::Ref* reply) { PlayerStatLayer::sharedLayer()->storeDataFromRetrieveContracts(reply); }
+};
+
 class PlayerStatLayerReplies : public ::testing::Test {
 protected:
     PlayerStatLayerReplies() : server_(ScriptedConnection::install()) {
@@ -93,12 +101,13 @@ protected:
     FakeJavaBackend java_;
     ScriptedConnection& server_;
     Listener listener_;
+    ReplyScreen screen_;
 };
 
 TEST_F(PlayerStatLayerReplies, AListReplyPostsAndAsksForTheStatsUnlessOneIsInFlight) {
     server_.answer(OpCode::MatchMakingGameListRefresh, 1, matchListReply(5000, 7));
     ServerLib::getInstance()->callMatchMakingGameListRefresh(
-        0, &layer(), engine::callfuncO_selector(&PlayerStatLayer::storeDataFromMatchMakingGameListRefresh));
+        0, &screen_, engine::callfuncO_selector(&ReplyScreen::onList));
     frames(4);
     EXPECT_EQ(listener_.lists, 1);
     ASSERT_EQ(layer().matchSummaries.size(), 1u);
@@ -106,7 +115,7 @@ TEST_F(PlayerStatLayerReplies, AListReplyPostsAndAsksForTheStatsUnlessOneIsInFli
 
     layer().statRequestsInFlight = 1;
     ServerLib::getInstance()->callMatchMakingGameListRefresh(
-        0, &layer(), engine::callfuncO_selector(&PlayerStatLayer::storeDataFromMatchMakingGameListRefresh));
+        0, &screen_, engine::callfuncO_selector(&ReplyScreen::onList));
     frames(4);
     EXPECT_EQ(listener_.lists, 2);
     EXPECT_EQ(server_.sentCount(OpCode::RetrieveStat), 1u);
@@ -115,7 +124,7 @@ TEST_F(PlayerStatLayerReplies, AListReplyPostsAndAsksForTheStatsUnlessOneIsInFli
     layer().statRequestsInFlight = 0;
     server_.answer(OpCode::MatchMakingGameListRefresh, -1, matchListReply(6000, 8));
     ServerLib::getInstance()->callMatchMakingGameListRefresh(
-        0, &layer(), engine::callfuncO_selector(&PlayerStatLayer::storeDataFromMatchMakingGameListRefresh));
+        0, &screen_, engine::callfuncO_selector(&ReplyScreen::onList));
     frames(4);
     EXPECT_EQ(listener_.lists, 2);
     EXPECT_EQ(server_.sentCount(OpCode::RetrieveStat), 1u);
@@ -127,18 +136,18 @@ TEST_F(PlayerStatLayerReplies, ContractsPostOnlyWhenStored) {
     reply.put(byteKey('f'), RT::ValueObject<RT::Hashtable>(RT::Hashtable()));
     reply.put(byteKey('g'), RT::ValueObject<int>(3));
     server_.answer(OpCode::GetContracts, 1, reply);
-    const auto callback = engine::callfuncO_selector(&PlayerStatLayer::storeDataFromRetrieveContracts);
-    ServerLib::getInstance()->callGetContracts(0, &layer(), callback);
+    const auto callback = engine::callfuncO_selector(&ReplyScreen::onContracts);
+    ServerLib::getInstance()->callGetContracts(0, &screen_, callback);
     frames(4);
     EXPECT_EQ(listener_.contractsPosts, 1);
     EXPECT_EQ(layer().completedSkirmishes, 3);
 
     // A success without its table, and a time-out.
     server_.answer(OpCode::GetContracts, 1, RT::Hashtable());
-    ServerLib::getInstance()->callGetContracts(0, &layer(), callback);
+    ServerLib::getInstance()->callGetContracts(0, &screen_, callback);
     frames(4);
     server_.silence(OpCode::GetContracts);
-    ServerLib::getInstance()->callGetContracts(0, &layer(), callback);
+    ServerLib::getInstance()->callGetContracts(0, &screen_, callback);
     harness_.clock().advance(31);
     frames(2);
     EXPECT_EQ(listener_.contractsPosts, 1);
@@ -152,7 +161,7 @@ TEST_F(PlayerStatLayerReplies, SilentRefreshSendsTheServerTimeHeld) {
 
     server_.answer(OpCode::MatchMakingGameListRefresh, 1, matchListReply(5000, 7));
     ServerLib::getInstance()->callMatchMakingGameListRefresh(
-        0, &layer(), engine::callfuncO_selector(&PlayerStatLayer::storeDataFromMatchMakingGameListRefresh));
+        0, &screen_, engine::callfuncO_selector(&ReplyScreen::onList));
     frames(4);
 
     layer().matchListRequestsInFlight = 1;
@@ -190,7 +199,7 @@ TEST_F(PlayerStatLayerReplies, StatReplyLogsOutOfAnotherFacebookSession) {
     settings().setFBExpirationDate("2030-01-01");
     settings().setFBID("fb-1");
     java_.define(javanames::kGameActivity, "facebookLogout", "()V");
-    const auto callback = engine::callfuncO_selector(&PlayerStatLayer::storeDataFromRetrieveStat);
+    const auto callback = engine::callfuncO_selector(&PlayerStatLayer::OnRetrieveStat);
 
     server_.answer(OpCode::RetrieveStat, 1, statReply("Aldric", "fb-1"));
     ServerLib::getInstance()->callRetrieveStat(&layer(), callback);
@@ -203,6 +212,53 @@ TEST_F(PlayerStatLayerReplies, StatReplyLogsOutOfAnotherFacebookSession) {
     frames(4);
     EXPECT_EQ(layer().linkedFacebookId, "fb-2");
     EXPECT_EQ(java_.callCount("facebookLogout"), 1);
+}
+
+// Each parser answers whether it stored the reply: a failed reply and a
+// success it cannot use answer false.
+TEST_F(PlayerStatLayerReplies, EveryParserAnswersWhetherItStored) {
+    const RT::Hashtable emptyTable = [] {
+        RT::Hashtable p;
+        p.put(byteKey('f'), RT::ValueObject<RT::Hashtable>(RT::Hashtable()));
+        return p;
+    }();
+    RT::Hashtable banner;
+    banner.put(byteKey('f'), RT::ValueObject<int>(3));
+    RT::Hashtable purchasable;
+    purchasable.put(byteKey('g'), RT::ValueObject<RT::Hashtable>(RT::Hashtable()));
+    const struct {
+        const char* what;
+        bool (PlayerStatLayer::*parse)(engine::Ref*);
+        RT::Hashtable usable;
+        bool readsTheCode;  // the banner parsers leave the code to their callers
+    } cases[] = {
+        {"stat", &PlayerStatLayer::storeDataFromRetrieveStat, statReply("Aldric", ""), true},
+        {"match list", &PlayerStatLayer::storeDataFromMatchMakingGameListRefresh, matchListReply(5000, 7), true},
+        {"contracts", &PlayerStatLayer::storeDataFromRetrieveContracts, emptyTable, true},
+        {"purchased products", &PlayerStatLayer::storeDataFromRetrievePurchasedProducts, emptyTable, true},
+        {"banner", &PlayerStatLayer::storeDataFromRetrieveBanner, banner, false},
+        {"banner items", &PlayerStatLayer::storeDataFromRetrieveBannerItems, emptyTable, false},
+        {"purchasable items", &PlayerStatLayer::storeDataFromGetAllPurchasableItems, purchasable, true},
+        {"recruit list", &PlayerStatLayer::storeDataFromRecruitBrigade, emptyTable, true},
+        {"traits", &PlayerStatLayer::storeDataFromGetTraitsList, emptyTable, true},
+    };
+    const RT::Hashtable nothing;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::RefPtr<SentOperation> reply(new SentOperation(1, 14, nullptr, nullptr));
+        reply->release();
+        reply->returnCode = 1;
+        reply->parameters = &nothing;
+        EXPECT_FALSE((layer().*c.parse)(reply.get()));
+        reply->parameters = nullptr;
+        EXPECT_FALSE((layer().*c.parse)(reply.get()));
+        reply->parameters = &c.usable;
+        EXPECT_TRUE((layer().*c.parse)(reply.get()));
+        reply->returnCode = -1;
+        if (c.readsTheCode) {
+            EXPECT_FALSE((layer().*c.parse)(reply.get()));
+        }
+    }
 }
 
 TEST_F(PlayerStatLayerReplies, BadgeCountsAreZeroWhileLoggedOut) {

@@ -41,7 +41,7 @@ protected:
     void refreshStats() {
         PlayerStatLayer* sidebar = sidebarLayer();
         ServerLib::getInstance()->callRetrieveStat(
-            sidebar, engine::callfuncO_selector(&PlayerStatLayer::storeDataFromRetrieveStat));
+            sidebar, engine::callfuncO_selector(&PlayerStatLayer::OnRetrieveStat));
     }
 
     ScriptedConnection& server_;

@@ -30,9 +30,9 @@ RT::Hashtable byteArrayParameter(int key, const Bytes& bytes) {
     return table;
 }
 
-Bytes internalAnswer(short returnCode, const RT::Hashtable& parameters) {
+Bytes internalAnswer(short returnCode, const RT::Hashtable& parameters, RT::nByte operationCode = 0) {
     Bytes out;
-    MessageCodec::writeResponse(RT::OperationResponse(0, returnCode, RT::JString(), parameters),
+    MessageCodec::writeResponse(RT::OperationResponse(operationCode, returnCode, RT::JString(), parameters),
                                 MessageCodec::kInternalOperationResponse, out);
     return out;
 }
@@ -63,23 +63,27 @@ struct ScriptedExchange {
         p.deliver(Datagram(p.challenge()).reliable(0, p.nextSeq++, message));
         p.service();
     }
-    // Exchanges keys as the server would; the key the server holds.
-    KeyExchange::Key establish() {
-        const Bytes request = sendRequest();
+    // The server's answer to a request, as the server would make it; key
+    // is what the server then holds.
+    static Bytes answerTo(const Bytes& request, KeyExchange::Key& key) {
         RT::OperationRequest parsed(0);
         std::string error;
         EXPECT_TRUE(MessageCodec::readRequest(request.data() + 2, request.size() - 2, parsed, error)) << error;
         const RT::ValueObject<RT::nByte*> clientValue(parsed.getParameterForCode(1));
         EXPECT_NE(clientValue.getDataAddress(), nullptr);
+        KeyExchange server;
         EXPECT_TRUE(server.start());
-        KeyExchange::Key key{};
         EXPECT_TRUE(server.deriveKey(clientValue.getDataAddress(), static_cast<std::size_t>(clientValue.getCount()), key));
-        answer(internalAnswer(0, byteArrayParameter(1, server.publicValue())));
+        return internalAnswer(0, byteArrayParameter(1, server.publicValue()));
+    }
+    // Exchanges keys as the server would; the key the server holds.
+    KeyExchange::Key establish() {
+        KeyExchange::Key key{};
+        answer(answerTo(sendRequest(), key));
         return key;
     }
 
     OfflinePeer p;
-    KeyExchange server;
 };
 
 TEST(EncryptionPeerTest, TheRequestCarriesThePublicValueCompactly) {
@@ -194,6 +198,47 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// An exchange the server leaves unanswered, or answers with another internal
+// operation, ends so a new one can start; the old exchange's answer, should
+// it still come, is not taken for the new one's.
+class AbandonedExchangeTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(AbandonedExchangeTest, Reports1049AndTheNextExchangeSkipsTheLateAnswer) {
+    const bool timesOut = GetParam();
+    ScriptedExchange s;
+    const Bytes first = s.sendRequest();
+    s.p.acknowledgeAll();
+    s.p.service();
+    s.p.listener.statuses.clear();
+    if (timesOut) {
+        s.p.clock.advance(s.p.peer.getCore()->getKeyExchangeTimeout());
+        s.p.service();
+        EXPECT_TRUE(s.p.peer.getCore()->isKeyExchangeUnderWay());
+        s.p.clock.advance(1);
+        s.p.service();
+    } else {
+        s.answer(internalAnswer(0, RT::Hashtable(), 5));
+    }
+    EXPECT_EQ(s.p.listener.statuses, (std::vector<int>{1049}));
+    EXPECT_FALSE(s.p.peer.getCore()->isKeyExchangeUnderWay());
+
+    const Bytes second = s.sendRequest();
+    KeyExchange::Key oldKey{}, newKey{};
+    s.answer(ScriptedExchange::answerTo(first, oldKey));
+    EXPECT_TRUE(s.p.peer.getCore()->isKeyExchangeUnderWay());
+    EXPECT_FALSE(s.p.peer.getIsEncryptionAvailable());
+    s.answer(ScriptedExchange::answerTo(second, newKey));
+    EXPECT_EQ(s.p.listener.statuses, (std::vector<int>{1049, 1048}));
+    // The key is the one the server made for the second request.
+    s.answer(enciphered(responseMessage(8, 1), newKey));
+    ASSERT_EQ(s.p.listener.responses.size(), 1u);
+    EXPECT_EQ(s.p.listener.responses[0].getOperationCode(), 8);
+    EXPECT_EQ(s.p.peer.getPeerState(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, AbandonedExchangeTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? std::string("NoAnswer") : std::string("AnotherOperation"); });
+
 TEST(EncryptionPeerTest, WhatComesWithoutAnExchangeOrAKeyIsDropped) {
     OfflinePeer p;
     p.listener.statuses.clear();
@@ -251,6 +296,29 @@ TEST_P(DevServerEncryptionTest, AKeyExchangeAndAnEncipheredOperationMakeTheRound
     ASSERT_TRUE(rig.peer->opCustom(RT::OperationRequest(16, params({{1, 3}})), true, 0, true));
     ASSERT_TRUE(rig.runUntil([&] { return rig.listener.responses.size() == 3; }));
     EXPECT_EQ(intParam(rig.listener.responses[2].getParameters(), 1), 3);
+}
+
+TEST_P(DevServerEncryptionTest, AnExchangeGivenUpBeforeItsAnswerLeavesTheNextOneItsOwnKey) {
+    LoopbackRig rig({}, GetParam());
+    ASSERT_TRUE(rig.connect());
+    // The request leaves and the exchange is given up before the server is
+    // polled; its answer comes later.
+    rig.peer->getCore()->setKeyExchangeTimeout(5);
+    ASSERT_TRUE(rig.peer->establishEncryption());
+    rig.peer->service();
+    rig.clock.advance(6);
+    rig.peer->service();
+    EXPECT_EQ(rig.listener.statuses, (std::vector<int>{1024, 1049}));
+    rig.peer->getCore()->setKeyExchangeTimeout(10000);
+    ASSERT_TRUE(rig.peer->establishEncryption());
+    ASSERT_TRUE(rig.runUntil([&] { return rig.listener.saw(1048) || rig.listener.statuses.size() > 2; }));
+    EXPECT_EQ(rig.listener.statuses, (std::vector<int>{1024, 1049, 1048}));
+    EXPECT_EQ(rig.server.stats().keyExchanges, 2);
+
+    ASSERT_TRUE(rig.peer->opCustom(RT::OperationRequest(14, params({{1, 7}})), true, 0, true));
+    ASSERT_TRUE(rig.runUntil([&] { return rig.listener.responses.size() == 1; }));
+    EXPECT_EQ(intParam(rig.listener.responses[0].getParameters(), 1), 7);
+    EXPECT_EQ(rig.server.stats().malformedMessages, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, DevServerEncryptionTest, ::testing::Values(false, true),

@@ -61,6 +61,40 @@ TEST(RelayTest, DeliversInOrderAndOnceThroughLossDuplicatesAndReordering) {
     EXPECT_GT(rig.peer->getCore()->getResendCount(), 0);
 }
 
+TEST(RelayTest, KeysAreExchangedAndEncipheredMessagesGoBothWaysThroughLossAndReordering) {
+    devserver::DevServerOptions options;
+    options.limits.resendGiveUpMs = 600000;
+    options.idleTimeoutMs = 600000;
+    LoopbackRig rig(options);
+    testsupport::RelayFaults faults;
+    faults.dropRate = 0.3;
+    faults.duplicateRate = 0.1;
+    faults.delayRate = 0.3;
+    faults.maxDelayMs = 40;
+    faults.seed = 1049;
+    rig.useRelay(faults);
+    rig.peer->setSentCountAllowance(60);
+    rig.peer->setSentTimeAllowance(600000);
+    rig.peer->getCore()->setKeyExchangeTimeout(600000);
+    ASSERT_TRUE(rig.connect());
+    ASSERT_TRUE(rig.peer->establishEncryption());
+    ASSERT_TRUE(rig.runUntil([&] { return rig.listener.saw(1048) || rig.listener.saw(1049); }, 200000));
+    EXPECT_EQ(rig.listener.statuses, (std::vector<int>{1024, 1048}));
+
+    constexpr int kRequests = 20;
+    for (int i = 0; i < kRequests; ++i) {
+        RT::Hashtable parameters = i % 5 == 2 ? blobParameters(3000, i) : RT::Hashtable();
+        parameters.put(RT::KeyObject<RT::nByte>(90), RT::ValueObject<int>(i));
+        ASSERT_TRUE(rig.peer->opCustom(RT::OperationRequest(static_cast<RT::nByte>(10 + i), parameters), true, 0, true));
+    }
+    ASSERT_TRUE(rig.runUntil([&] { return rig.listener.responses.size() >= kRequests; }, 200000));
+    ASSERT_EQ(rig.handler.seen.size(), static_cast<std::size_t>(kRequests));
+    for (int i = 0; i < kRequests; ++i)
+        EXPECT_EQ(intParam(rig.listener.responses[static_cast<std::size_t>(i)].getParameters(), 90), i);
+    EXPECT_EQ(rig.server.stats().malformedMessages, 0);
+    EXPECT_GT(rig.relay->counters().dropped, 0);
+}
+
 TEST(RelayTest, UnderLossBothWaysWithEightInFlightNoResendWaitsLongerThanTheCeiling) {
     devserver::DevServerOptions options;
     options.limits.resendGiveUpMs = 600000;

@@ -206,14 +206,31 @@ TEST(TPeerTest, FramesAfterAWouldBlockOrAShortWriteAreKeptAndGoInOrder) {
     EXPECT_TRUE(p.listener.statuses == std::vector<int>{1024});
 }
 
+// Whether the send fails at once or after it would have blocked, and also
+// for the init frame.
 TEST(TPeerTest, AFailedSendReports1040AndDisconnects) {
-    OfflineTcpPeer p;
-    p.service();
-    p.sockets.pushSendError(ECONNRESET);
-    ASSERT_TRUE(p.peer.opCustom(RT::OperationRequest(1), true));
-    p.service();
-    EXPECT_EQ(p.listener.statuses, (std::vector<int>{1024, 1040, 1025}));
-    EXPECT_EQ(p.peer.getPeerState(), 0);
+    const struct {
+        const char* what;
+        bool connected, wouldBlockFirst;
+    } cases[] = {
+        {"a request failing at once", true, false},
+        {"a request failing after a would-block", true, true},
+        {"the init frame failing after a would-block", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OfflineTcpPeer p(c.connected);
+        if (c.wouldBlockFirst) p.sockets.pushSendWouldBlock();
+        p.sockets.pushSendError(ECONNRESET);
+        if (c.connected) {
+            ASSERT_TRUE(p.peer.opCustom(RT::OperationRequest(1), true));
+        }
+        for (int i = 0; i < 3; ++i) p.service();
+        std::vector<int> expected{1040, 1025};
+        if (c.connected) expected.insert(expected.begin(), 1024);
+        EXPECT_EQ(p.listener.statuses, expected);
+        EXPECT_EQ(p.peer.getPeerState(), 0);
+    }
 }
 
 TEST(TPeerTest, FramesArriveWholeAcrossShortReadsAndPasses) {

@@ -338,9 +338,11 @@ struct BadFragment {
     int seq, start, count, number, total, offset, size;
 };
 
+void PrintTo(const BadFragment& f, std::ostream* out) { *out << f.what; }
+
 class BadFragmentTest : public ::testing::TestWithParam<BadFragment> {};
 
-TEST_P(BadFragmentTest, IsDroppedButAcknowledged) {
+TEST_P(BadFragmentTest, IsRefusedWithoutAnAcknowledgement) {
     const BadFragment& f = GetParam();
     OfflinePeer p;
     // The first fragment of a message of 3 x 100 bytes is already queued.
@@ -353,7 +355,7 @@ TEST_P(BadFragmentTest, IsDroppedButAcknowledged) {
                             Bytes(static_cast<std::size_t>(f.size), 2)));
     p.service();
     EXPECT_EQ(p.peer.getIncomingReliableCommandsCount(), 1) << f.what;
-    EXPECT_EQ(acksOf(sentCommands(p.sockets, before), f.seq).size(), 1u) << f.what;
+    EXPECT_TRUE(acksOf(sentCommands(p.sockets, before), f.seq).empty()) << f.what;
     EXPECT_EQ(p.peer.getPeerState(), 3);
 }
 
@@ -370,6 +372,59 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFragment{"sequence not start plus number", 10, 10, 3, 1, 300, 100, 100},
                       BadFragment{"total disagrees", 3, 2, 3, 1, 400, 100, 100},
                       BadFragment{"count disagrees", 3, 2, 4, 1, 300, 100, 100}));
+
+// A command taking sequence numbers of a fragmented message queued before it,
+// whichever of the two starts first, is refused unacknowledged; the queued
+// message's own fragments are still taken and the channel goes on.
+struct Clash {
+    const char* what;
+    int seq, start, count, number;  // count 0: a send reliable command
+};
+
+void PrintTo(const Clash& c, std::ostream* out) { *out << c.what; }
+
+class FragmentClashTest : public ::testing::TestWithParam<Clash> {};
+
+TEST_P(FragmentClashTest, IsRefusedUnacknowledgedAndTheQueuedMessageStillCompletes) {
+    const Clash& c = GetParam();
+    OfflinePeer p;
+    const Bytes message = responseOfLength(400, 44);
+    auto piece = [&](int n) { return Bytes(message.begin() + n * 100, message.begin() + (n + 1) * 100); };
+    // Fragments 0 and 2 of a message on 3 to 6; 4 and 6 are missing.
+    p.deliver(Datagram(p.challenge()).fragment(0, 3, 3, 4, 0, 400, 0, piece(0)));
+    p.deliver(Datagram(p.challenge()).fragment(0, 5, 3, 4, 2, 400, 200, piece(2)));
+    p.service();
+    const std::size_t before = p.sockets.sent.size();
+    Datagram clash(p.challenge());
+    if (c.count == 0)
+        clash.reliable(0, c.seq, responseMessage(99, 1));
+    else
+        clash.fragment(0, c.seq, c.start, c.count, c.number, c.count * 10, c.number * 10, Bytes(10, 7));
+    p.deliver(clash);
+    p.service();
+    EXPECT_TRUE(acksOf(sentCommands(p.sockets, before), c.seq).empty()) << c.what;
+
+    p.deliver(Datagram(p.challenge()).reliable(0, 2, responseMessage(2, 1)));
+    p.deliver(Datagram(p.challenge())
+                  .fragment(0, 4, 3, 4, 1, 400, 100, piece(1))
+                  .fragment(0, 6, 3, 4, 3, 400, 300, piece(3))
+                  .reliable(0, 7, responseMessage(7, 1)));
+    for (int i = 0; i < 4; ++i) p.service();
+    const auto sent = sentCommands(p.sockets, before);
+    EXPECT_EQ(acksOf(sent, 4).size(), 1u) << c.what;
+    EXPECT_EQ(acksOf(sent, 6).size(), 1u) << c.what;
+    EXPECT_EQ(codes(p.listener), (std::vector<int>{2, 44, 7})) << c.what;
+    EXPECT_EQ(p.peer.getIncomingReliableCommandsCount(), 0) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FragmentClashTest,
+    ::testing::Values(Clash{"first fragment starting inside", 4, 4, 2, 0},
+                      Clash{"first fragment on a missing number inside", 6, 6, 3, 0},
+                      Clash{"first fragment of a range around it", 2, 2, 6, 0},
+                      Clash{"later fragment whose message starts before", 4, 2, 3, 2},
+                      Clash{"send reliable command inside", 4, 0, 0, 0},
+                      Clash{"another message's copy of a queued number", 5, 5, 2, 0}));
 
 TEST(UdpPeerTest, WithAGapOpenAFullQueueRefusesWithoutAcknowledgingAndTheResendIsTaken) {
     OfflinePeer p;
