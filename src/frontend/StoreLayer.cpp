@@ -281,31 +281,27 @@ void StoreLayer::OnStoreUpdate(engine::Ref*) {
 }
 
 void StoreLayer::OnStoreVerifying(engine::Ref* object) {
-    verifications_.start(this, object, [this](const StorePurchaseVerifier::Result& r) { OnVerifyPurchase(r); });
+    verifications_.start(this, object,
+                         [bought = boughtProduct_](StorePurchaseVerifier& v, const StorePurchaseVerifier::Result& r) {
+                             OnVerifyPurchase(v, r, bought);
+                         });
 }
 
-void StoreLayer::OnVerifyPurchase(const StorePurchaseVerifier::Result& r) {
+void StoreLayer::OnVerifyPurchase(StorePurchaseVerifier& verification, const StorePurchaseVerifier::Result& r,
+                                  const std::string& boughtProduct) {
+    StoreWrapper_Cpp* store = StoreWrapper_Cpp::sharedInstance();
     if (const char* error = StorePurchaseVerifier::refusalKey(r.returnCode)) {
-        store_->purchaseError(text("Store", error));
+        store->purchaseError(text("Store", error));
         // A used transaction is dropped under the product this screen bought.
-        store_->removeTransaction(r.returnCode == -2 ? boughtProduct_ : r.replyProductId);
+        store->removeTransaction(r.returnCode == -2 ? boughtProduct : r.replyProductId);
         return;
     }
     switch (r.returnCode) {
-        case 1:
-            store_->provideContent(r.verifiedProductId());
-            PlayerStatLayer::sharedLayer()->addProductPurchasedID(r.verifiedProductId());
-            break;
+        case 1: StorePurchaseVerifier::provide(r); break;
         case -5:
-        case -101:
-            timeOutBox();
-            break;
-        case -100:
-            KVGlobals::returnToLoginScene();
-            break;
-        default:
-            store_->purchaseError(text("Store", "ErrorUnknown"));
-            break;
+        case -101: verification.showLoginBox(text("Menus", "ConnectionTimedOut")); break;
+        case -100: KVGlobals::returnToLoginScene(); break;
+        default: store->purchaseError(text("Store", "ErrorUnknown")); break;
     }
 }
 
