@@ -36,6 +36,15 @@ void setImage(engine::Sprite* sprite, const char* image) {
         sprite->setTexture(texture);
 }
 
+// The size of a picture the layout is measured by; zero, and logged, when
+// the picture is missing.
+engine::Size pictureSize(const char* file, const char* without) {
+    engine::Sprite* sprite = engine::Sprite::create(file);
+    if (sprite && sprite->getTexture()) return sprite->getContentSize();
+    engine::platform::logf(engine::platform::LogLevel::Warn, kTag, "no \"%s\": %s", file, without);
+    return {};
+}
+
 bool holds(engine::Node* node, engine::Touch* touch) {
     return node->getParent() &&
            node->boundingBox().containsPoint(node->getParent()->convertTouchToNodeSpace(touch));
@@ -85,7 +94,8 @@ bool StoreLayer::init() {
     background->setScaleY(H / background->getContentSize().height);
     addChild(background);
 
-    const engine::Size initiative = engine::Sprite::create("Battlescene_Initiative-Normal.png")->getContentSize();
+    const engine::Size initiative =
+        pictureSize("Battlescene_Initiative-Normal.png", "the title goes to the top-left corner");
     engine::LabelTTF* title = engine::LabelTTF::create(text("Store", "Title"), kFont, 24 * ui_);
     title->setAnchorPoint({0, 0.5f});
     title->setPosition(0.2f * initiative.width, H - initiative.height / 3);

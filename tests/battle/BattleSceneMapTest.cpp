@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "AssetsWithout.h"
 #include "BattleSceneTestSupport.h"
 #include "BattleTestSupport.h"
 #include "app/SettingsManager.h"
@@ -313,16 +314,10 @@ TEST_F(Map, MapPictureSheetsAreBoundedByTheirCheckedPieceCount) {
 }
 
 TEST_F(Map, MissingPicturesLeaveTheirFeatureOff) {
-    // The sample assets without the grid, the ground markers and the map's picture.
-    const std::string folder = ::testing::TempDir() + "/battle-missing-pictures";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    for (const auto& entry : std::filesystem::directory_iterator(BATTLE_ASSETS_DIR)) {
-        const std::string name = entry.path().filename().string();
-        if (name == "GridSpriteSheet.png" || name == "GroundMarkers.png" || name == "TestMapPicture.png") continue;
-        std::filesystem::create_symlink(entry.path(), folder + "/" + name);
-    }
-    // A lone tile picture still gives the tile size.
+    // The sample assets without the grid, the ground markers and the map's
+    // picture; a lone tile picture still gives the tile size.
+    const std::string folder = testsupport::assetsWithout(
+        BATTLE_ASSETS_DIR, {"GridSpriteSheet.png", "GroundMarkers.png", "TestMapPicture.png"}, "battle-missing-pictures");
     std::filesystem::create_symlink(std::filesystem::path(BATTLE_ASSETS_DIR) / "OkBtn.png", folder + "/Grid.png");
     engine::FileUtils::getInstance()->setSearchPaths({folder});
     MatchBuilder m(8, 8);

@@ -3,10 +3,12 @@
 // the price check, and one verification per platform report.
 #include <algorithm>
 
+#include "AssetsWithout.h"
 #include "StoreTestSupport.h"
 #include "app/Localization.h"
 #include "campaign/ContractsLayer.h"
 #include "engine/Director.h"
+#include "engine/FileUtils.h"
 #include "engine/Sprite.h"
 #include "frontend/LoginExistingAccountScene.h"
 #include "frontend/PreviewInnerLayer.h"
@@ -64,6 +66,14 @@ TEST_F(StoreLayerTest, RowsAreTheShopType3ProductsOfStoreTypes1And3InCatalogOrde
     // The platform's empty query has ended: nothing is left waiting.
     EXPECT_EQ(busyLayer(), nullptr);
     EXPECT_EQ(javaCalls("queryUnmanagedPurchases"), 1);
+}
+
+TEST_F(StoreLayerTest, WithoutThePictureItsTitleIsMeasuredByItSaysSoAndGoesOn) {
+    engine::FileUtils::getInstance()->setSearchPaths(
+        {testsupport::assetsWithout(FRONTEND_ASSETS_DIR, {"Battlescene_Initiative-Normal.png"}, "store-missing")});
+    StoreLayer* store = openStore();
+    EXPECT_TRUE(harness_.logContains("StoreLayer: no \"Battlescene_Initiative-Normal.png\""));
+    EXPECT_EQ(store->getRows().size(), 5u);
 }
 
 TEST_F(StoreLayerTest, AStoreOpenedBeforeThePricesWaitsAndListsThemWhenTheyCome) {
