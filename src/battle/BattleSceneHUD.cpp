@@ -540,8 +540,11 @@ void BattleScene::ccTouchCancelled(engine::Touch* touch, engine::Event* /*event*
 // --- touch to tile ---
 
 engine::Point BattleScene::convertTouchToMapXY(engine::Touch* touch) const {
-    if (!touch || !gridBatch_) return {-1, -1};
-    return convertGridPointToMapXY(gridBatch_->convertTouchToNodeSpace(touch));
+    // The grid lies on the terrain node as it is: without the grid's
+    // pictures the terrain node answers the same.
+    engine::Node* ground = gridBatch_ ? static_cast<engine::Node*>(gridBatch_) : terrainNode_;
+    if (!touch || !ground) return {-1, -1};
+    return convertGridPointToMapXY(ground->convertTouchToNodeSpace(touch));
 }
 
 engine::Point BattleScene::convertGridPointToMapXY(const engine::Point& p) const {

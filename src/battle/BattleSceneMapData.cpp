@@ -139,7 +139,10 @@ void BattleScene::initMapDataCategory() {
     auraLayer_ = AuraLayer::create();
     terrainNode_->addChild(auraLayer_, kAuraZ);
     groundMarkerBatch_ = engine::SpriteBatchNode::create("GroundMarkers.png", 29);
-    terrainNode_->addChild(groundMarkerBatch_, kGroundMarkerZ);
+    if (groundMarkerBatch_)
+        terrainNode_->addChild(groundMarkerBatch_, kGroundMarkerZ);
+    else
+        engine::platform::log(LogLevel::Warn, kTag, "no \"GroundMarkers.png\": the map shows no ground markers");
 
     readMapFiles();
     buildDoodads();
@@ -163,6 +166,10 @@ void BattleScene::initMapDataCategory() {
 
 void BattleScene::buildGrid() {
     gridBatch_ = engine::SpriteBatchNode::create("GridSpriteSheet.png", 29);
+    if (!gridBatch_) {
+        engine::platform::log(LogLevel::Warn, kTag, "no \"GridSpriteSheet.png\": the map shows no grid");
+        return;
+    }
     gridBatch_->setVisible(false);
     gridBatch_->setTag(SettingsManager::sharedInstance()->GetDefaultGridDisplay());
     terrainNode_->addChild(gridBatch_, kGridZ, gridBatch_->getTag());
@@ -208,28 +215,35 @@ void BattleScene::readMapFiles() {
                 continue;
             }
             const int startX = intFor(sheet, "startX"), endX = intFor(sheet, "endX"), endY = intFor(sheet, "endY");
-            const long long pieces =
-                static_cast<long long>(std::max(0, endX - startX + 1)) * static_cast<long long>(std::max(0, endY));
+            const long long columns = endX < startX ? 0 : static_cast<long long>(endX) - startX + 1;
+            const long long rows = std::max(0, endY);
+            const long long pieces = columns * rows;
             if (pieces > kMaxSheetPieces) {
                 engine::platform::logf(LogLevel::Warn, kTag, "map picture sheet \"%s\" has %lld pieces; skipped", name.c_str(),
                                        pieces);
                 continue;
             }
+            engine::SpriteBatchNode* batch = engine::SpriteBatchNode::create(name + ".png", 29);
+            if (!batch) {
+                engine::platform::logf(LogLevel::Warn, kTag, "no \"%s.png\": that part of the map picture is left out",
+                                       name.c_str());
+                continue;
+            }
             mapSheets_.push_back(name + ".plist");
             SpriteSheetManager::loadSpriteSheet(mapSheets_.back());
-            engine::SpriteBatchNode* batch = engine::SpriteBatchNode::create(name + ".png", 29);
             batch->setScale(2);
             terrainNode_->addChild(batch, kMapPictureZ);
             char frame[48];
-            for (int i = startX; i <= endX; ++i) {
-                for (int j = 1; j <= endY; ++j) {
-                    std::snprintf(frame, sizeof frame, "x%dy%d.png", i, j);
-                    engine::Sprite* piece = engine::Sprite::createWithSpriteFrameName(frame);
-                    if (!piece) continue;
-                    piece->setPosition((32.0f * i + offsetX) * uiScale_, (offsetY - 32.0f * j) * uiScale_);
-                    if (piece->getTexture()) piece->getTexture()->setAliasTexParameters();
-                    batch->addChild(piece);
-                }
+            // Counted from the checked bounds: no step reaches past endX.
+            for (long long k = 0; k < pieces; ++k) {
+                const int i = static_cast<int>(startX + k / rows);
+                const int j = static_cast<int>(1 + k % rows);
+                std::snprintf(frame, sizeof frame, "x%dy%d.png", i, j);
+                engine::Sprite* piece = engine::Sprite::createWithSpriteFrameName(frame);
+                if (!piece) continue;
+                piece->setPosition((32.0f * i + offsetX) * uiScale_, (offsetY - 32.0f * j) * uiScale_);
+                if (piece->getTexture()) piece->getTexture()->setAliasTexParameters();
+                batch->addChild(piece);
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "campaign/CodexMenuArticleLayer.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -36,6 +38,13 @@ std::string valueOf(engine::Dictionary* entry, const char* key) {
 }
 
 int intOf(engine::Dictionary* entry, const char* key) { return std::atoi(valueOf(entry, key).c_str()); }
+
+// A colour channel of an entry: the number clamped to a byte, 0 when it is
+// not a number.
+std::uint8_t channelOf(engine::Dictionary* entry, const char* key) {
+    const long value = std::strtol(valueOf(entry, key).c_str(), nullptr, 10);
+    return static_cast<std::uint8_t>(std::clamp(value, 0L, 255L));
+}
 
 float scaledHeight(const engine::Node* node) { return node->getContentSize().height * node->getScaleY(); }
 
@@ -134,9 +143,7 @@ bool CodexMenuArticleLayer::init(const engine::Size& size, engine::Array* entrie
             if (const std::string fontSize = valueOf(entry, "TextSize"); !fontSize.empty())
                 label->setFontSize(static_cast<float>(std::atof(fontSize.c_str())));
             if (engine::Dictionary* colour = entry->dictionaryForKey("TextColour"))
-                label->setColor({static_cast<std::uint8_t>(intOf(colour, "Red")),
-                                 static_cast<std::uint8_t>(intOf(colour, "Green")),
-                                 static_cast<std::uint8_t>(intOf(colour, "Blue"))});
+                label->setColor({channelOf(colour, "Red"), channelOf(colour, "Green"), channelOf(colour, "Blue")});
             const std::string align = valueOf(entry, "TextAlign");
             if (align == "Left") {
                 P.x = 10 * s;

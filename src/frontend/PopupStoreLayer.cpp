@@ -182,28 +182,27 @@ void PopupStoreLayer::OnStoreUpdate(engine::Ref*) {
 }
 
 void PopupStoreLayer::OnStoreVerifying(engine::Ref* object) {
-    verifications_.start(this, object, [this](const StorePurchaseVerifier::Result& r) { OnVerifyPurchase(r); });
+    verifications_.start(
+        this, object, [](StorePurchaseVerifier&, const StorePurchaseVerifier::Result& r) { OnVerifyPurchase(r); },
+        [this](const StorePurchaseVerifier::Result& r) {
+            // A verified purchase stays under way until the refresh ends.
+            if (r.returnCode != 1) purchaseEnded();
+        });
 }
 
 void PopupStoreLayer::OnVerifyPurchase(const StorePurchaseVerifier::Result& r) {
+    StoreWrapper_Cpp* store = StoreWrapper_Cpp::sharedInstance();
     const char* error = StorePurchaseVerifier::refusalKey(r.returnCode);
     const bool remove = error != nullptr;
     switch (r.returnCode) {
-        case 1:
-            store_->provideContent(r.verifiedProductId());
-            PlayerStatLayer::sharedLayer()->addProductPurchasedID(r.verifiedProductId());
-            return;
+        case 1: StorePurchaseVerifier::provide(r); return;
         case -5:
         case -101: error = "ErrorTimeout"; break;
-        case -100:
-            purchaseEnded();
-            KVGlobals::returnToLoginScene();
-            return;
+        case -100: KVGlobals::returnToLoginScene(); return;
         default: break;
     }
-    purchaseEnded();
-    store_->purchaseError(text("Store", error ? error : "ErrorUnknown"));
-    if (remove) store_->removeTransaction(r.replyProductId);
+    store->purchaseError(text("Store", error ? error : "ErrorUnknown"));
+    if (remove) store->removeTransaction(r.replyProductId);
 }
 
 void PopupStoreLayer::OnStorePurchaseVerified(engine::Ref*) {

@@ -38,7 +38,8 @@ public:
     void OnStoreUpdate(engine::Ref* object);
     void OnStoreVerifying(engine::Ref* object);
     void OnStorePurchaseVerified(engine::Ref* object);
-    void OnVerifyPurchase(const StorePurchaseVerifier::Result& result);
+    // The verification's outcome, run whether or not the popup is still open.
+    static void OnVerifyPurchase(const StorePurchaseVerifier::Result& result);
     void OnRetrieveStat(engine::Ref* sentOperation);
     void returnToLoginScene(engine::Ref* sender);
 

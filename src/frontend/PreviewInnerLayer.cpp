@@ -45,7 +45,6 @@ bool PreviewInnerLayer::initWithProduct(const engine::Size& size, const std::str
     ui_ = SettingsManager::sharedInstance()->getDeviceBasedUIScale();
     pendingReplies_ = 0;
     productId_ = productId;
-    store_ = StoreWrapper_Cpp::sharedInstance();
     firstBanner_ = firstBannerNumber(productId);
 
     engine::Sprite* frame = engine::Sprite::create("popup_frame_square.png");
@@ -103,15 +102,16 @@ void PreviewInnerLayer::close() {
 void PreviewInnerLayer::OnStoreUpdate(engine::Ref*) { close(); }
 
 void PreviewInnerLayer::OnStoreVerifying(engine::Ref* object) {
-    verifications_.start(this, object, [this](const StorePurchaseVerifier::Result& r) { OnVerifyPurchase(r); });
+    verifications_.start(this, object,
+                         [product = productId_](StorePurchaseVerifier&, const StorePurchaseVerifier::Result& r) {
+                             OnVerifyPurchase(r, product);
+                         });
 }
 
-void PreviewInnerLayer::OnVerifyPurchase(const StorePurchaseVerifier::Result& r) {
+void PreviewInnerLayer::OnVerifyPurchase(const StorePurchaseVerifier::Result& r, const std::string& productId) {
+    StoreWrapper_Cpp* store = StoreWrapper_Cpp::sharedInstance();
     switch (r.returnCode) {
-        case 1:
-            store_->provideContent(r.verifiedProductId());
-            PlayerStatLayer::sharedLayer()->addProductPurchasedID(r.verifiedProductId());
-            return;
+        case 1: StorePurchaseVerifier::provide(r); return;
         case -5:
         case -100:
         case -101:
@@ -121,8 +121,8 @@ void PreviewInnerLayer::OnVerifyPurchase(const StorePurchaseVerifier::Result& r)
     }
     const char* error = StorePurchaseVerifier::refusalKey(r.returnCode);
     // The purchase box, not a busy layer left up for good.
-    store_->purchaseError(text("Store", error ? error : "ErrorUnknown"));
-    if (error) store_->removeTransaction(store_->getProductIDWithSubString(productId_));
+    store->purchaseError(text("Store", error ? error : "ErrorUnknown"));
+    if (error) store->removeTransaction(store->getProductIDWithSubString(productId));
 }
 
 void PreviewInnerLayer::OnStorePurchaseVerified(engine::Ref*) {

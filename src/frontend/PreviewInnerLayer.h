@@ -8,8 +8,6 @@
 #include "frontend/StoreVerifications.h"
 #include "ui/ClippingLayer.h"
 
-class StoreWrapper_Cpp;
-
 // The content of the banner-pack preview: the pack's twenty banners in a
 // grid of five by four inside a square frame, and the hint below it. The
 // first touch anywhere closes the preview. While it is open it also answers
@@ -35,7 +33,9 @@ public:
     void OnStoreUpdate(engine::Ref* object);
     void OnStoreVerifying(engine::Ref* object);
     void OnStorePurchaseVerified(engine::Ref* object);
-    void OnVerifyPurchase(const StorePurchaseVerifier::Result& result);
+    // The verification's outcome, run whether or not the preview is still
+    // open; productId is the previewed pack's.
+    static void OnVerifyPurchase(const StorePurchaseVerifier::Result& result, const std::string& productId);
     void OnRetrieveStat(engine::Ref* sentOperation);
     void returnToLoginScene(engine::Ref* sender);
 
@@ -47,7 +47,6 @@ private:
 
     float ui_ = 1;
     std::string productId_;
-    StoreWrapper_Cpp* store_ = nullptr;
     int firstBanner_ = 3;
     int pendingReplies_ = 0;
     std::vector<engine::Node*> cells_;

@@ -36,6 +36,15 @@ void setImage(engine::Sprite* sprite, const char* image) {
         sprite->setTexture(texture);
 }
 
+// The size of a picture the layout is measured by; zero, and logged, when
+// the picture is missing.
+engine::Size pictureSize(const char* file, const char* without) {
+    engine::Sprite* sprite = engine::Sprite::create(file);
+    if (sprite && sprite->getTexture()) return sprite->getContentSize();
+    engine::platform::logf(engine::platform::LogLevel::Warn, kTag, "no \"%s\": %s", file, without);
+    return {};
+}
+
 bool holds(engine::Node* node, engine::Touch* touch) {
     return node->getParent() &&
            node->boundingBox().containsPoint(node->getParent()->convertTouchToNodeSpace(touch));
@@ -85,7 +94,8 @@ bool StoreLayer::init() {
     background->setScaleY(H / background->getContentSize().height);
     addChild(background);
 
-    const engine::Size initiative = engine::Sprite::create("Battlescene_Initiative-Normal.png")->getContentSize();
+    const engine::Size initiative =
+        pictureSize("Battlescene_Initiative-Normal.png", "the title goes to the top-left corner");
     engine::LabelTTF* title = engine::LabelTTF::create(text("Store", "Title"), kFont, 24 * ui_);
     title->setAnchorPoint({0, 0.5f});
     title->setPosition(0.2f * initiative.width, H - initiative.height / 3);
@@ -281,31 +291,27 @@ void StoreLayer::OnStoreUpdate(engine::Ref*) {
 }
 
 void StoreLayer::OnStoreVerifying(engine::Ref* object) {
-    verifications_.start(this, object, [this](const StorePurchaseVerifier::Result& r) { OnVerifyPurchase(r); });
+    verifications_.start(this, object,
+                         [bought = boughtProduct_](StorePurchaseVerifier& v, const StorePurchaseVerifier::Result& r) {
+                             OnVerifyPurchase(v, r, bought);
+                         });
 }
 
-void StoreLayer::OnVerifyPurchase(const StorePurchaseVerifier::Result& r) {
+void StoreLayer::OnVerifyPurchase(StorePurchaseVerifier& verification, const StorePurchaseVerifier::Result& r,
+                                  const std::string& boughtProduct) {
+    StoreWrapper_Cpp* store = StoreWrapper_Cpp::sharedInstance();
     if (const char* error = StorePurchaseVerifier::refusalKey(r.returnCode)) {
-        store_->purchaseError(text("Store", error));
+        store->purchaseError(text("Store", error));
         // A used transaction is dropped under the product this screen bought.
-        store_->removeTransaction(r.returnCode == -2 ? boughtProduct_ : r.replyProductId);
+        store->removeTransaction(r.returnCode == -2 ? boughtProduct : r.replyProductId);
         return;
     }
     switch (r.returnCode) {
-        case 1:
-            store_->provideContent(r.verifiedProductId());
-            PlayerStatLayer::sharedLayer()->addProductPurchasedID(r.verifiedProductId());
-            break;
+        case 1: StorePurchaseVerifier::provide(r); break;
         case -5:
-        case -101:
-            timeOutBox();
-            break;
-        case -100:
-            KVGlobals::returnToLoginScene();
-            break;
-        default:
-            store_->purchaseError(text("Store", "ErrorUnknown"));
-            break;
+        case -101: verification.showLoginBox(text("Menus", "ConnectionTimedOut")); break;
+        case -100: KVGlobals::returnToLoginScene(); break;
+        default: store->purchaseError(text("Store", "ErrorUnknown")); break;
     }
 }
 

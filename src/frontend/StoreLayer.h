@@ -52,7 +52,10 @@ public:
     void OnStoreUpdate(engine::Ref* object);
     void OnStoreVerifying(engine::Ref* object);
     void OnStorePurchaseVerified(engine::Ref* object);
-    void OnVerifyPurchase(const StorePurchaseVerifier::Result& result);
+    // The verification's outcome, run whether or not the store is still
+    // shown; boughtProduct is the product of the buy made here, if any.
+    static void OnVerifyPurchase(StorePurchaseVerifier& verification, const StorePurchaseVerifier::Result& result,
+                                 const std::string& boughtProduct);
     void OnGetAllIAPPurchased(engine::Ref* sentOperation);
     void OnBannerRetrieveItems(engine::Ref* sentOperation);
     void OnRetrieveStat(engine::Ref* sentOperation);

@@ -2,12 +2,17 @@
 
 #include <set>
 
+#include "app/StoreWrapper_Cpp.h"
 #include "engine/Containers.h"
+#include "engine/Director.h"
 #include "engine/Platform.h"
+#include "engine/Scene.h"
 #include "net/game/SentOperation.h"
 #include "net/game/ServerLib.h"
 #include "net/realtime/KeyObject.h"
 #include "net/realtime/UTF8String.h"
+#include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/KVGlobals.h"
 
 namespace {
 
@@ -35,7 +40,7 @@ std::string replyString(const RT::Hashtable* parameters, int key) {
 
 }  // namespace
 
-StorePurchaseVerifier* StorePurchaseVerifier::verify(engine::Ref* report, Handler handler) {
+StorePurchaseVerifier* StorePurchaseVerifier::verify(engine::Ref* report, Outcome outcome, Handler screen) {
     auto* ids = dynamic_cast<engine::Array*>(report);
     std::string productId;
     std::string transactionId;
@@ -50,7 +55,7 @@ StorePurchaseVerifier* StorePurchaseVerifier::verify(engine::Ref* report, Handle
                                "transaction %s is already being verified", transactionId.c_str());
         return nullptr;
     }
-    auto* verifier = new StorePurchaseVerifier(productId, transactionId, std::move(handler));
+    auto* verifier = new StorePurchaseVerifier(productId, transactionId, std::move(outcome), std::move(screen));
     verifier->autorelease();
     ServerLib::getInstance()->callVerifyPurchase(productId, transactionId, verifier,
                                                  engine::callfuncO_selector(&StorePurchaseVerifier::OnVerifyPurchase));
@@ -74,8 +79,17 @@ bool StorePurchaseVerifier::isVerifying(const std::string& transactionId) {
 
 void StorePurchaseVerifier::reset() { inFlight().clear(); }
 
-StorePurchaseVerifier::StorePurchaseVerifier(std::string productId, std::string transactionId, Handler handler)
-    : productId_(std::move(productId)), transactionId_(std::move(transactionId)), handler_(std::move(handler)) {}
+void StorePurchaseVerifier::provide(const Result& result) {
+    StoreWrapper_Cpp::sharedInstance()->provideContent(result.verifiedProductId());
+    PlayerStatLayer::sharedLayer()->addProductPurchasedID(result.verifiedProductId());
+}
+
+StorePurchaseVerifier::StorePurchaseVerifier(std::string productId, std::string transactionId, Outcome outcome,
+                                             Handler screen)
+    : productId_(std::move(productId)),
+      transactionId_(std::move(transactionId)),
+      outcome_(std::move(outcome)),
+      screen_(std::move(screen)) {}
 
 StorePurchaseVerifier::~StorePurchaseVerifier() { finish(); }
 
@@ -94,8 +108,21 @@ void StorePurchaseVerifier::OnVerifyPurchase(engine::Ref* sentOperation) {
     result.replyProductId = replyString(sent->parameters, kReplyProductKey);
     result.reportedProductId = productId_;
     result.transactionId = transactionId_;
-    // The handler may end the screen that holds this verifier.
-    Handler handler = std::move(handler_);
-    handler_ = nullptr;
-    if (handler) handler(result);
+    // The outcome may end the screen (a return to the login scene), which
+    // detaches it; the screen's part may end it too.
+    Outcome outcome = std::move(outcome_);
+    outcome_ = nullptr;
+    if (outcome) outcome(*this, result);
+    Handler screen = std::move(screen_);
+    screen_ = nullptr;
+    if (screen) screen(result);
 }
+
+void StorePurchaseVerifier::showLoginBox(const std::string& text) {
+    engine::Scene* scene = engine::Director::sharedDirector()->getRunningScene();
+    if (!scene) return;
+    KVGlobals::messageBox(scene, text, "OkBtn.png", "OkBtn_selected.png", this,
+                          engine::callfuncO_selector(&StorePurchaseVerifier::returnToLoginScene));
+}
+
+void StorePurchaseVerifier::returnToLoginScene(engine::Ref*) { KVGlobals::returnToLoginScene(); }

@@ -17,9 +17,10 @@ StoreVerifications::~StoreVerifications() {
 }
 
 void StoreVerifications::start(const engine::Node* screen, engine::Ref* report,
-                               StorePurchaseVerifier::Handler handler) {
+                               StorePurchaseVerifier::Outcome outcome, StorePurchaseVerifier::Handler screenPart) {
     if (!screen->isRunning()) return;
-    if (StorePurchaseVerifier* verifier = StorePurchaseVerifier::verify(report, std::move(handler)))
+    if (StorePurchaseVerifier* verifier =
+            StorePurchaseVerifier::verify(report, std::move(outcome), std::move(screenPart)))
         verifiers_.emplace_back(verifier);
 }
 

@@ -11,7 +11,8 @@ class Node;
 }
 
 // The purchase verifications one store screen has started. They are
-// detached when the screen goes, so a late answer reaches nobody.
+// detached when the screen goes: a late answer still has its outcome, and
+// the screen's own part is dropped.
 class StoreVerifications {
 public:
     StoreVerifications() = default;
@@ -21,7 +22,8 @@ public:
 
     // A purchase report heard by the screen. A closed screen kept alive by a
     // pending reply leaves new reports to the screens on stage.
-    void start(const engine::Node* screen, engine::Ref* report, StorePurchaseVerifier::Handler handler);
+    void start(const engine::Node* screen, engine::Ref* report, StorePurchaseVerifier::Outcome outcome,
+               StorePurchaseVerifier::Handler screenPart = nullptr);
 
     // The store's notifications a store screen hears: the store list
     // updated, a purchase to verify (not observed when null) and a purchase

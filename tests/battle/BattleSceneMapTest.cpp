@@ -3,8 +3,11 @@
 // floating texts, the map files, and the map triggers' registries.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <filesystem>
 #include <fstream>
 
+#include "AssetsWithout.h"
 #include "BattleSceneTestSupport.h"
 #include "BattleTestSupport.h"
 #include "app/SettingsManager.h"
@@ -17,6 +20,7 @@
 #include "engine/MenuItem.h"
 #include "engine/Sprite.h"
 #include "engine/SpriteBatchNode.h"
+#include "engine/Touch.h"
 #include "ui/MenuWithPriority.h"
 
 namespace battletest {
@@ -85,8 +89,13 @@ TEST_F(Map, DeploymentAreasMarkTheirTilesByFacing) {
         {3, 4, 0, 5, 10, {}, 1},
         {1, 0, 0, 5, 10, span(5, 12, 10, 13), 0},  // id 0: marks, is not kept
         {1, 4, 0, 16, 18, span(16, 19, 18, 19), 1},  // in-map tiles only
+        {1, 4, 0, -3, -1, span(0, 4, 0, 2), 1},
+        {1, 4, 0, INT_MAX - 3, 0, {}, 1},  // the server's numbers, far off the map
+        {1, 4, 3, 0, INT_MAX - 5, {}, 1},
+        {1, 4, 0, INT_MIN, INT_MIN, {}, 1},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "at " << c.x << "," << c.y);
         MatchBuilder m(20, 20);
         m.faction(3, kMe, true);
         Table area;
@@ -98,6 +107,8 @@ TEST_F(Map, DeploymentAreasMarkTheirTilesByFacing) {
         ASSERT_NE(scene, nullptr);
         EXPECT_EQ(marked(scene->getDeploymentMapArray(), 3), c.marked) << c.facing << " type " << c.matchType;
         EXPECT_EQ(scene->getDeploymentAreas().size(), c.kept);
+        // Its marker and button are placed wherever the corner is.
+        scene->addDeploymentAreaButtons();
     }
 }
 
@@ -257,6 +268,76 @@ TEST_F(Map, MapNamesBuildFileNamesOnlyWhenPlain) {
     EXPECT_EQ(scene->getMapSpriteSheets(), std::vector<std::string>{"TestMapPicture.plist"});
     EXPECT_EQ(scene->mapLimitLeft, 480);
     EXPECT_FLOAT_EQ(scene->getTerrainNode()->getScale(), 0.6f) << "the map data's start zoom";
+}
+
+// A map data file of its own in a folder of the search path.
+std::string writeMapData(const std::string& map, const std::string& sheets) {
+    const std::string folder = ::testing::TempDir() + "/battle-maps";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/" + map + "Data.plist") << R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>MapData</key><dict><key>Spritesheets</key><array>)"
+                                                    << sheets << "</array></dict></dict></plist>";
+    return folder;
+}
+
+std::string sheet(const char* name, long long startX, long long endX, long long endY) {
+    return "<dict><key>filename</key><string>" + std::string(name) + "</string><key>startX</key><integer>" +
+           std::to_string(startX) + "</integer><key>endX</key><integer>" + std::to_string(endX) +
+           "</integer><key>endY</key><integer>" + std::to_string(endY) + "</integer></dict>";
+}
+
+// The map-picture batches in the order of the file's sheets.
+std::vector<engine::SpriteBatchNode*> pictureBatches(BattleScene* scene) {
+    std::vector<engine::SpriteBatchNode*> out;
+    for (engine::Node* child : scene->getTerrainNode()->getChildren())
+        if (auto* batch = dynamic_cast<engine::SpriteBatchNode*>(child); batch && child->getZOrder() == BattleScene::kMapPictureZ)
+            out.push_back(batch);
+    return out;
+}
+
+TEST_F(Map, MapPictureSheetsAreBoundedByTheirCheckedPieceCount) {
+    const std::string folder = writeMapData(
+        "SheetBounds", sheet("TestMapPicture", 5, 2, 3)                    // ends before it starts
+                           + sheet("TestMapPicture", INT_MIN, INT_MAX, 1)  // far too many pieces
+                           + sheet("TestMapPicture", 0, INT_MAX, 0)        // no rows
+                           + sheet("TestMapPicture", INT_MAX - 1, INT_MAX, 1)
+                           + sheet("TestMapPicture", 0, 7, 4));
+    engine::FileUtils::getInstance()->addSearchPath(folder);
+    MatchBuilder m(8, 8, "SheetBounds");
+    m.faction(1, kMe, true);
+    BattleScene* scene = openLoaded(m.t);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_TRUE(harness().logContains("map picture sheet \"TestMapPicture\" has"));
+    std::vector<std::size_t> pieces;
+    for (engine::SpriteBatchNode* batch : pictureBatches(scene)) pieces.push_back(batch->getChildrenCount());
+    EXPECT_EQ(pieces, (std::vector<std::size_t>{0, 0, 0, 32}));
+}
+
+TEST_F(Map, MissingPicturesLeaveTheirFeatureOff) {
+    // The sample assets without the grid, the ground markers and the map's
+    // picture; a lone tile picture still gives the tile size.
+    const std::string folder = testsupport::assetsWithout(
+        BATTLE_ASSETS_DIR, {"GridSpriteSheet.png", "GroundMarkers.png", "TestMapPicture.png"}, "battle-missing-pictures");
+    std::filesystem::create_symlink(std::filesystem::path(BATTLE_ASSETS_DIR) / "OkBtn.png", folder + "/Grid.png");
+    engine::FileUtils::getInstance()->setSearchPaths({folder});
+    MatchBuilder m(8, 8);
+    m.faction(1, kMe, true);
+    BattleScene* scene = openLoaded(m.t);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->getGridBatch(), nullptr);
+    EXPECT_TRUE(harness().logContains("\"GridSpriteSheet.png\""));
+    EXPECT_EQ(scene->getGroundMarkerBatch(), nullptr);
+    EXPECT_TRUE(harness().logContains("\"GroundMarkers.png\""));
+    EXPECT_EQ(scene->addGroundMarker(1, 2, GroundMarkerTypeMovement), nullptr);
+    EXPECT_TRUE(pictureBatches(scene).empty());
+    EXPECT_TRUE(harness().logContains("\"TestMapPicture.png\""));
+    // Tiles are still found under a finger without the grid's pictures.
+    ASSERT_GT(scene->getGridWidth(), 0);
+    engine::RefPtr<engine::Touch> touch(
+        new engine::Touch(0, scene->getTerrainNode()->convertToWorldSpace(scene->positionCenterAt(2, 3))));
+    touch->release();
+    EXPECT_EQ(scene->convertTouchToMapXY(touch.get()), engine::Point(2, 3));
+    harness().step(5);
 }
 
 // Triggers of the registry, for the tests.

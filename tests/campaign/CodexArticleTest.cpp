@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "BrigadeSupport.h"
 #include "app/startup/ProcessReset.h"
@@ -111,6 +112,29 @@ TEST_F(CodexArticleTest, EntriesStackDownTheColumn) {
     EXPECT_FLOAT_EQ(items[4]->getPositionX(), 0.75f * kWidth);
     EXPECT_FLOAT_EQ(items[4]->getContentSize().width * items[4]->getScaleX(), 0.45f * kWidth);
     EXPECT_EQ(a->getPictures().size(), 4u);
+}
+
+TEST_F(CodexArticleTest, TextColourNumbersAreClampedToAByte) {
+    struct Case {
+        const char *red, *green, *blue;
+        engine::Color3B colour;
+    };
+    const Case cases[] = {
+        {"255", "220", "120", {255, 220, 120}},
+        {"300", "-5", "256", {255, 0, 255}},  // not 44, 251 and 0
+        {"99999999999", "-99999999999", "twelve", {255, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.red);
+        engine::Dictionary* text = entry({{"Type", "Text"}, {"Text", "Coloured"}});
+        text->setObject(entry({{"Red", c.red}, {"Green", c.green}, {"Blue", c.blue}}), "TextColour");
+        CodexMenuArticleLayer* a = article(engine::Array::createWithObjects(static_cast<engine::Ref*>(text)));
+        ASSERT_EQ(a->getItems().size(), 1u);
+        auto* label = dynamic_cast<engine::LabelTTF*>(a->getItems()[0]);
+        ASSERT_NE(label, nullptr);
+        const engine::Color3B got = label->getColor();
+        EXPECT_EQ((std::vector<int>{got.r, got.g, got.b}), (std::vector<int>{c.colour.r, c.colour.g, c.colour.b}));
+    }
 }
 
 TEST_F(CodexArticleTest, BrigadeSectionBannersRibbonsAndCharacter) {

@@ -6,6 +6,7 @@
 #include "engine/Sprite.h"
 #include "frontend/PopupStoreLayer.h"
 #include "frontend/StorePurchaseVerifier.h"
+#include "ui/MenuWithPriority.h"
 
 namespace storetest {
 namespace {
@@ -25,6 +26,12 @@ protected:
         return popup;
     }
     bool isOpen(PopupStoreLayer* popup) { return popup->getParent() != nullptr; }
+    static engine::Node* closeButton(PopupStoreLayer* popup) {
+        for (engine::Node* child : popup->getChildren())
+            if (auto* menu = dynamic_cast<MenuWithPriority*>(child))
+                if (!menu->getChildren().empty()) return menu->getChildren().front();
+        return nullptr;
+    }
 };
 
 TEST_F(PopupStoreLayerTest, ListsKeepSilverOrLodestonePacksNumberedByShownRow) {
@@ -94,6 +101,46 @@ TEST_F(PopupStoreLayerTest, VerificationReplies) {
         EXPECT_FALSE(popup->isPurchaseUnderWay()) << c.code;
         EXPECT_TRUE(isOpen(popup));
         popup->remove(nullptr);
+    }
+}
+
+TEST_F(PopupStoreLayerTest, ClosedMidVerificationThePurchaseIsStillSettled) {
+    // The close button sits above the busy layer: the player can close the
+    // popup while the server checks a purchase that is already paid.
+    struct Case {
+        short code;
+        const char* alert;  // "" for none
+        bool verified;
+    };
+    // The refusal first: the success records the pack for the rest of the test.
+    for (const Case& c : {Case{-3, "ErrorProductIDMismatch", false}, Case{1, "", true}}) {
+        SCOPED_TRACE(c.code);
+        PopupStoreLayer* popup = openPopup(true);
+        const std::size_t verifications = server_->sentCount(OpCode::VerifyPurchase);
+        engine::Node* parent = popup->getParent();
+        alerts.clear();
+        consumed.clear();
+        server_->setAnswerDelay(30);
+        server_->answer(OpCode::VerifyPurchase, c.code, verifiedReply(kSilverSmall));
+        server_->answer(OpCode::RetrieveStat, 1);
+        harness_.tap(centre(popup->getBuyButtons()[0]));
+        frames(3);
+        ASSERT_EQ(server_->sentCount(OpCode::VerifyPurchase), verifications + 1);
+        ASSERT_NE(busyLayer(), nullptr);
+        engine::Node* close = closeButton(popup);
+        ASSERT_NE(close, nullptr);
+        harness_.tap(centre(close));
+        frames(1);
+        for (engine::Node* child : parent->getChildren()) ASSERT_EQ(dynamic_cast<PopupStoreLayer*>(child), nullptr);
+
+        frames(40);
+        EXPECT_EQ(consumed, c.verified ? std::vector<std::string>{kSilverSmall} : std::vector<std::string>{});
+        EXPECT_EQ(PlayerStatLayer::sharedLayer()->getProductPurchased(kSilverSmall), c.verified);
+        EXPECT_EQ(alerts, c.alert[0] ? std::vector<std::string>{text("Store", c.alert)} : std::vector<std::string>{});
+        EXPECT_EQ(busyLayer(), nullptr) << busyText();
+        // The closed popup's own refresh is left out.
+        EXPECT_EQ(server_->sentCount(OpCode::RetrieveStat), 0u);
+        server_->setAnswerDelay(1);
     }
 }
 

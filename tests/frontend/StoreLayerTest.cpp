@@ -3,10 +3,12 @@
 // the price check, and one verification per platform report.
 #include <algorithm>
 
+#include "AssetsWithout.h"
 #include "StoreTestSupport.h"
 #include "app/Localization.h"
 #include "campaign/ContractsLayer.h"
 #include "engine/Director.h"
+#include "engine/FileUtils.h"
 #include "engine/Sprite.h"
 #include "frontend/LoginExistingAccountScene.h"
 #include "frontend/PreviewInnerLayer.h"
@@ -64,6 +66,14 @@ TEST_F(StoreLayerTest, RowsAreTheShopType3ProductsOfStoreTypes1And3InCatalogOrde
     // The platform's empty query has ended: nothing is left waiting.
     EXPECT_EQ(busyLayer(), nullptr);
     EXPECT_EQ(javaCalls("queryUnmanagedPurchases"), 1);
+}
+
+TEST_F(StoreLayerTest, WithoutThePictureItsTitleIsMeasuredByItSaysSoAndGoesOn) {
+    engine::FileUtils::getInstance()->setSearchPaths(
+        {testsupport::assetsWithout(FRONTEND_ASSETS_DIR, {"Battlescene_Initiative-Normal.png"}, "store-missing")});
+    StoreLayer* store = openStore();
+    EXPECT_TRUE(harness_.logContains("StoreLayer: no \"Battlescene_Initiative-Normal.png\""));
+    EXPECT_EQ(store->getRows().size(), 5u);
 }
 
 TEST_F(StoreLayerTest, AStoreOpenedBeforeThePricesWaitsAndListsThemWhenTheyCome) {
@@ -300,6 +310,65 @@ TEST_F(StoreLayerTest, AClosedStoreStillAliveLeavesALaterReportAlone) {
     StoreWrapper_JNI::verifyPurchaseFromJava(kPack3, "GPA.10");
     frames(3);
     EXPECT_EQ(server_->sentCount(OpCode::VerifyPurchase), 0u);
+}
+
+TEST_F(StoreLayerTest, LeftForAnotherScreenMidVerificationThePurchaseIsStillSettled) {
+    enum Start { Buy, Restore, CheckOnEntering };
+    struct Case {
+        Start start;
+        short code;
+    };
+    for (const Case& c : {Case{Buy, 1}, Case{Restore, 1}, Case{CheckOnEntering, 1}, Case{Buy, -5}}) {
+        SCOPED_TRACE(testing::Message() << "start " << c.start << " code " << c.code);
+        const bool verified = c.code == 1;
+        server_->setAnswerDelay(40);
+        server_->answer(OpCode::VerifyPurchase, c.code, verifiedReply(kPack2));
+        if (c.start == CheckOnEntering) restorable = {kPack2};
+        StoreLayer* store = openStore();
+        if (c.start == Buy) {
+            engine::Node* row = store->getViewport()->getChildByTag(rowOf(store, kPack2));
+            ASSERT_NE(row, nullptr);
+            harness_.tap(centre(row->getChildByTag(StoreLayer::kBuyButtonTag)));
+            ASSERT_EQ(boxes().size(), 1u);
+            tapButton(boxes()[0], 2);
+        } else if (c.start == Restore) {
+            restorable = {kPack2};
+            store->restorePurchases(nullptr);
+        }
+        frames(3);
+        ASSERT_EQ(server_->sentCount(OpCode::VerifyPurchase), 1u);
+        ASSERT_NE(busyLayer(), nullptr);
+
+        // What the sidebar does for another of its screens.
+        auto* scene = dynamic_cast<MainMenuScene*>(harness_.runningScene());
+        ASSERT_NE(scene, nullptr);
+        engine::Layer* other = engine::Layer::create();
+        scene->transitionToMainLayer(other);
+        frames(20);
+        ASSERT_EQ(scene->getMainLayer(), other);
+
+        frames(40);
+        EXPECT_EQ(consumed, verified ? std::vector<std::string>{kPack2} : std::vector<std::string>{});
+        EXPECT_EQ(PlayerStatLayer::sharedLayer()->getProductPurchased(kPack2), verified);
+        EXPECT_TRUE(alerts.empty());
+        // The store's own refresh went with it.
+        EXPECT_EQ(server_->sentCount(OpCode::GetAllIAPPurchased), 0u);
+        if (verified) {
+            EXPECT_EQ(busyLayer(), nullptr) << busyText();
+        } else {
+            // The store's time-out box, over the busy layer, still leads to the login scene.
+            ASSERT_EQ(boxes().size(), 1u);
+            EXPECT_EQ(boxText(boxes()[0]), text("Menus", "ConnectionTimedOut"));
+            tapButton(boxes()[0], 1);
+            frames(40);
+            EXPECT_NE(dynamic_cast<LoginExistingAccountScene*>(
+                          harness_.runningScene()->getChildByTag(LoginExistingAccountScene::kLayerTag)),
+                      nullptr);
+        }
+        PlayerStatLayer::sharedLayer()->profile().purchasedProductIds.clear();
+        restorable.clear();
+        resetForNextCase();
+    }
 }
 
 TEST_F(StoreLayerTest, PreviewAloneVerifiesAndConsumesTheVerifiedProduct) {

@@ -47,14 +47,24 @@ void BattleBoard::loadMap(const MatchTable& match) {
         if (matchType_ == 3) continue;
         const Faction* owner = getFactionWithPlayerID(area.ownerPlayerId);
         if (!owner) continue;
-        for (int dx = 0; dx < area.spanX(); ++dx)
-            for (int dy = 0; dy < area.spanY(); ++dy)
-                deployment_.set(area.x + dx, area.y + dy, owner->factionId);
+        // The corner comes from the server: only the tiles on the map, the
+        // far edge computed where it cannot overflow.
+        auto end = [](int from, int span, int size) {
+            return static_cast<int>(std::min<long long>(static_cast<long long>(from) + span, size));
+        };
+        const int x1 = end(area.x, area.spanX(), deployment_.width());
+        const int y1 = end(area.y, area.spanY(), deployment_.height());
+        for (int x = std::max(area.x, 0); x < x1; ++x)
+            for (int y = std::max(area.y, 0); y < y1; ++y) deployment_.set(x, y, owner->factionId);
     }
 }
 
 engine::Point BattleBoard::positionAt(int x, int y) const {
-    return {(x - y) * gridWidth / 2, -(x + y) * gridHeight / 2 + heightAt(x, y) * gridHeight / 2};
+    // In 64 bits: a tile off the map (a deployment corner from the server)
+    // must not overflow.
+    const auto across = static_cast<float>(static_cast<long long>(x) - y);
+    const auto down = static_cast<float>(static_cast<long long>(x) + y);
+    return {across * gridWidth / 2, -down * gridHeight / 2 + heightAt(x, y) * gridHeight / 2};
 }
 
 engine::Point BattleBoard::positionCenterAt(int x, int y) const {

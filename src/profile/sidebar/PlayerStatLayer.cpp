@@ -42,6 +42,15 @@ constexpr double kRestTicks = 50000;
 
 PlayerStatLayer* g_shared = nullptr;
 
+// A picture the sidebar needs. A missing one is logged and an empty sprite
+// of no size stands in, so the layout goes on without it.
+engine::Sprite* picture(const std::string& file) {
+    engine::Sprite* sprite = engine::Sprite::create(file);
+    if (sprite && sprite->getTexture()) return sprite;
+    logf(LogLevel::Error, kTag, "no \"%s\": the sidebar goes on without it", file.c_str());
+    return sprite ? sprite : engine::Sprite::create();
+}
+
 // The reply a callback was handed; null when the object is not one.
 const SentOperation* asReply(engine::Ref* object) { return dynamic_cast<const SentOperation*>(object); }
 
@@ -116,7 +125,7 @@ bool PlayerStatLayer::init() {
     }
     profile().companyBanner.values.fill(1);
 
-    background_ = engine::Sprite::create("SidebarBG.png");
+    background_ = picture("SidebarBG.png");
     background_->setAnchorPoint({0, 0});
     background_->ignoreAnchorPointForPosition(false);
     const float backgroundHeight = background_->getContentSize().height;
@@ -256,7 +265,7 @@ void PlayerStatLayer::onEnter() {
 }
 
 engine::Sprite* PlayerStatLayer::makeButton(int buttonId) {
-    engine::Sprite* button = engine::Sprite::create(unselectedImages_[buttonId]);
+    engine::Sprite* button = picture(unselectedImages_[buttonId]);
     button->setTag(buttonId);
     buttons_.push_back(button);
     return button;
@@ -329,7 +338,7 @@ void PlayerStatLayer::rebuildContents() {
         name->addChild(stroke, -1);
     }
 
-    const float b = engine::Sprite::create(kColumnWidthImage)->getContentSize().width;
+    const float b = picture(kColumnWidthImage)->getContentSize().width;
     leftColumnX_ = (bw - 2 * b) / 2;
     rightColumnX_ = bw - leftColumnX_;
 
@@ -338,7 +347,7 @@ void PlayerStatLayer::rebuildContents() {
     addNodeColumnForScroll(PSLButtonOptions, PSLButtonLogOut, y);
 
     y -= 10 * s;
-    engine::Sprite* divider = engine::Sprite::create("AblDescDivider.png");
+    engine::Sprite* divider = picture("AblDescDivider.png");
     divider->setAnchorPoint({0.5f, 1});
     divider->setPosition({backgroundWidth / 2, y - 5 * s});
     addChild(divider, 1);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "AssetsWithout.h"
 #include "SidebarTestSupport.h"
 #include "engine/LabelTTF.h"
 #include "engine/TouchDispatcher.h"
@@ -89,6 +90,33 @@ TEST(SidebarLayoutTall, AShortListGlidesDownToTheHomeLine) {
     EXPECT_FALSE(sidebar->isScrolling());
     // No stat request in flight: 20 points below the top.
     EXPECT_NEAR(banner->getPositionY(), 1000 - 20, 0.2);
+}
+
+TEST(SidebarMissingPictures, TheSidebarSaysWhatItGoesOnWithout) {
+    struct Case {
+        const char* missing;
+        float width;  // the sidebar's
+    };
+    // Without its background the sidebar has no size (and takes no touches).
+    for (const Case& c : {Case{"SidebarBG.png", 0}, Case{"Sidebar-Multiplayer-Unselected.png", 200}}) {
+        SCOPED_TRACE(c.missing);
+        engine::testing::HarnessOptions o;
+        o.frameSize = o.designSize = {800, 480};
+        o.assetRoots = {testsupport::assetsWithout(PROFILE_ASSETS_DIR, {c.missing}, "sidebar-missing")};
+        engine::testing::Harness harness(o);
+        struct Reset {
+            ~Reset() { resetProcessStateForTests(); }
+        } reset;
+        FakeMainMenu* scene = FakeMainMenu::create();
+        PlayerStatLayer* sidebar = PlayerStatLayer::sharedLayer();
+        scene->addChild(sidebar, 1);
+        harness.runScene(scene);
+        harness.step(5);
+        EXPECT_TRUE(harness.logContains(std::string("PlayerStatLayer: no \"") + c.missing + "\""));
+        EXPECT_EQ(sidebar->getContentSize().width, c.width);
+        for (int id : {Ids::PSLButtonCampaign, Ids::PSLButtonMultiplayer, Ids::PSLButtonGooglePlay})
+            EXPECT_NE(sidebar->getChildByTag(id), nullptr) << id;
+    }
 }
 
 TEST_F(SidebarLayout, TheOutlineOfTheCurrentScreenComesBackInTheNextScene) {
