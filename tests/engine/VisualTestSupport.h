@@ -3,7 +3,6 @@
 // Shared by the tests of the visual node kinds and resources: the tests'
 // own asset pack and a harness that searches it.
 
-#include <filesystem>
 #include <string>
 
 #include "engine/testing/Harness.h"
@@ -12,9 +11,7 @@ namespace visualtest {
 
 // tests/engine/assets/, with a trailing '/'. The pictures there are made by
 // assets/tools/placeholders.py from its placeholders.txt.
-inline std::string assetsDir() {
-    return (std::filesystem::path(__FILE__).parent_path() / "assets").string() + "/";
-}
+inline std::string assetsDir() { return VOSK_ENGINE_TEST_ASSETS; }
 
 inline engine::testing::HarnessOptions withAssets(engine::testing::HarnessOptions options = {}) {
     options.assetRoots = {assetsDir()};
