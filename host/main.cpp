@@ -75,11 +75,13 @@ int main(int argc, char** argv) {
     HostWindow window;
     const bool windowed = !o.headless && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) &&
                           window.open(o.width, o.height, o.screenshots);
-    if (windowed && !o.framesGiven) o.frames = LONG_MAX;
+    if (windowed && !o.framesGiven) o.seconds = -1;
+    if (o.frames < 0) o.frames = LONG_MAX;
 
     FrameLoop loop;
     loop.setDump(o.dump);
     loop.setPaced(windowed || !o.server.empty());
+    loop.setFrameDelay(o.frameDelayMs);
     loop.setStopFlag(&stopSignal);
     auto* files = engine::FileUtils::getInstance();
     files->setSearchPaths({o.assets});
@@ -88,7 +90,11 @@ int main(int argc, char** argv) {
     const std::string server = o.server.empty()                  ? ""
                                : o.server == o.serverAddress ? ", server " + o.server
                                                              : ", server " + o.server + " (" + o.serverAddress + ")";
-    const std::string length = o.frames == LONG_MAX ? "until the window closes" : std::to_string(o.frames) + " frames";
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g s of engine time", o.seconds);
+    const std::string length = o.seconds >= 0           ? std::string(seconds)
+                               : o.frames == LONG_MAX ? "until the window closes"
+                                                      : std::to_string(o.frames) + " frames";
     std::printf("vosk-host: surface %dx%d, %s, assets %s, data %s%s%s\n", o.width, o.height, length.c_str(),
                 o.assets.c_str(), o.data.c_str(), o.jvm ? ", with the JVM" : "", server.c_str());
 
@@ -124,7 +130,7 @@ int main(int argc, char** argv) {
             return !windowed || window.step();
         };
     }
-    if (!loop.run(o.frames, step)) return 1;
+    if (!loop.run(o.frames, o.seconds, step)) return 1;
 
     engine::UserDefault::getInstance()->flush();
     scratch.remove();  // the JVM path and the signal below leave without destructors

@@ -155,6 +155,8 @@ protected:
 
 TEST_F(HostWindowTest, MouseAndKeysReachTheGameAndScreenshotIsTheFrame) {
     const std::string out = tmp_ + "/out";
+    // An earlier run's shot is kept: this run's goes to the next free number.
+    std::ofstream(tmp_ + "/vosk-host-1.png") << "earlier";
     Child host({VOSK_HOST_PATH, "--size", "1024x768", "--seconds", "30", "--screenshots", tmp_}, env(), out);
     ASSERT_TRUE(waitForText(out, "vosk-host: window 1024x768", 20000)) << readFile(out) << readFile(out + ".err");
     ASSERT_TRUE(waitForText(out, "running scene changed", 20000)) << readFile(out);
@@ -172,8 +174,9 @@ TEST_F(HostWindowTest, MouseAndKeysReachTheGameAndScreenshotIsTheFrame) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << readFile(out + ".err");
     EXPECT_NE(readFile(out).find("stopped by a signal"), std::string::npos) << readFile(out);
 
-    const std::string shown = readFile(tmp_ + "/vosk-host-1.png");
-    const std::string frame = readFile(tmp_ + "/vosk-host-1.frame.png");
+    EXPECT_EQ(readFile(tmp_ + "/vosk-host-1.png"), "earlier");
+    const std::string shown = readFile(tmp_ + "/vosk-host-2.png");
+    const std::string frame = readFile(tmp_ + "/vosk-host-2.frame.png");
     ASSERT_GT(shown.size(), 8u);
     EXPECT_EQ(shown.substr(1, 3), "PNG");
     EXPECT_TRUE(shown == frame) << "the window does not show the renderer's frame";
