@@ -369,7 +369,6 @@ void StoreLayer::OnBannerRetrieveItems(engine::Ref* object) {
 
 void StoreLayer::OnRetrieveStat(engine::Ref* object) {
     if (!StoreVerifications::takeStatReply(this, object, pendingReplies_,
-                                           engine::callfuncO_selector(&StoreLayer::OnRetrieveStat),
                                            engine::callfuncO_selector(&StoreLayer::returnToLoginScene)))
         return;
     if (pendingReplies_ <= 0) {
