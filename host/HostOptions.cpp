@@ -84,7 +84,8 @@ void HostOptions::usage(std::FILE* out) {
     std::fprintf(out,
                  "usage: vosk-host [--size WxH] [--data DIR] [--assets DIR] [--frames N | --seconds S] [--jvm] "
                  "[--frame-delay MS] [--dump] [--server HOST:PORT] [--login-file FILE] [--open NAME] [--headless] [--screenshots DIR]\n"
-                 "  --size WxH    surface size handed to the native init (default 1280x800, each side up to %d)\n"
+                 "  --size WxH    surface size handed to the native init (default 1280x800, each side up to %d;\n"
+                 "                a window at least %dx%d)\n"
                  "  --data DIR    writable folder, made when missing: key-value store and cache files\n"
                  "                (default: a new temp folder, removed when the run ends)\n"
                  "  --assets DIR  asset folder (default: the source tree's assets/)\n"
@@ -107,7 +108,7 @@ void HostOptions::usage(std::FILE* out) {
                  "                campaign map with that contract's bubble open and its brigade or division picker in it)\n"
                  "  --headless    no window, even when a display is there (without one the run is headless)\n"
                  "  --screenshots DIR  where F12 in the window writes its screenshots (default: here)\n",
-                 kMaxSide, kDefaultSeconds, FrameLoop::kFramesPerSecond);
+                 kMaxSide, kMinWindowWidth, kMinWindowHeight, kDefaultSeconds, FrameLoop::kFramesPerSecond);
 }
 
 HostOptions::Parsed HostOptions::parse(int argc, char** argv) {

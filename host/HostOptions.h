@@ -8,6 +8,10 @@ struct HostOptions {
     enum class Parsed { Run, Help, Error };
     // Either side of --size.
     static constexpr int kMaxSide = 16384;
+    // The smallest window the game's screens are laid out for (a phone held
+    // sideways): below it the main menu's screens overlap their own top bars.
+    static constexpr int kMinWindowWidth = 800;
+    static constexpr int kMinWindowHeight = 480;
 
     int width = 1280;
     int height = 800;

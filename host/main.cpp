@@ -73,8 +73,16 @@ int main(int argc, char** argv) {
     // A display there and a window asked for: the window, in real time, for
     // as long as it is open unless a length was given.
     HostWindow window;
-    const bool windowed = !o.headless && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) &&
-                          window.open(o.width, o.height, o.screenshots);
+    const bool display = !o.headless && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"));
+    if (display && (o.width < HostOptions::kMinWindowWidth || o.height < HostOptions::kMinWindowHeight)) {
+        std::fprintf(stderr,
+                     "vosk-host: a %dx%d window is smaller than the %dx%d the game's screens are laid out for; "
+                     "give --size %dx%d or more, or --headless\n",
+                     o.width, o.height, HostOptions::kMinWindowWidth, HostOptions::kMinWindowHeight,
+                     HostOptions::kMinWindowWidth, HostOptions::kMinWindowHeight);
+        return 2;
+    }
+    const bool windowed = display && window.open(o.width, o.height, o.screenshots);
     if (windowed && !o.framesGiven) o.seconds = -1;
     if (o.frames < 0) o.frames = LONG_MAX;
 

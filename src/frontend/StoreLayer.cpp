@@ -122,9 +122,12 @@ bool StoreLayer::init() {
 }
 
 void StoreLayer::onEnter() {
+    // Waiting only for a query still out: an answer that came before the
+    // store entered (the store was shown under a transition) has already
+    // rebuilt the rows, and the price check says when prices are missing.
     if (store_->arePricesFetched())
         store_->checkForUnverifiedPurchases();
-    else
+    else if (store_->isPriceQueryOut())
         KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "Updating...", true);
     Layer::onEnter();
 }

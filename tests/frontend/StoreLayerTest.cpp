@@ -414,6 +414,41 @@ TEST_F(StoreLayerTest, WithoutPricesOneBoxAtATimeAndItsOkShowsTheCampaignMap) {
     EXPECT_EQ(PlayerStatLayer::sharedLayer()->getSelectedButton(), PlayerStatLayer::PSLButtonCampaign);
 }
 
+// "Updating..." waits for the platform's price answer, and only for it: an
+// empty answer that came before the store entered (a screen shown under a
+// transition enters frames after it was made) leaves nothing to wait for;
+// a platform that never answers keeps it up until the price check's box.
+// Either way the player has the box once the 25 s check finds no prices.
+TEST_F(StoreLayerTest, UpdatingWaitsOnlyForAPriceQueryStillOut) {
+    for (const bool answeredBeforeEntry : {true, false}) {
+        SCOPED_TRACE(answeredBeforeEntry ? "answered, empty, before the store entered" : "never answered");
+        withholdPrices = true;
+        StoreLayer* store = StoreLayer::create();
+        engine::RefPtr<StoreLayer> kept(store);
+        if (answeredBeforeEntry) {
+            // Answered, and the purchase check that follows done, while the
+            // store waits to enter.
+            StoreWrapper_JNI::initIAPPricesFromJava({});
+            frames(3);
+        }
+        showInMainMenu(store);
+        frames(3);
+        if (answeredBeforeEntry) {
+            EXPECT_EQ(busyLayer(), nullptr) << busyText();
+            EXPECT_EQ(store->getRows().size(), 5u);
+        } else {
+            EXPECT_EQ(busyText(), "Updating...");
+        }
+        harness_.advance(25.1);
+        frames(1);
+        ASSERT_EQ(boxes().size(), 1u);
+        EXPECT_EQ(boxText(boxes()[0]), StoreLayer::kUnableToConnect);
+        EXPECT_EQ(busyLayer(), nullptr);
+        resetForNextCase();
+        StoreWrapper_JNI::reset();
+    }
+}
+
 TEST_F(StoreLayerTest, RestoreReportsEachPurchaseForVerification) {
     openStore();
     restorable = {kPack2, kSilverSmall};
