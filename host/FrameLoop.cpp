@@ -1,5 +1,6 @@
 #include "FrameLoop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -14,18 +15,31 @@ FrameLoop::FrameLoop() { engine::platform::setClock(&clock_); }
 
 FrameLoop::~FrameLoop() { engine::platform::setClock(nullptr); }
 
-bool FrameLoop::run(long frames, const Step& step) {
+bool FrameLoop::run(long frames, double seconds, const Step& step) {
+    using Steady = std::chrono::steady_clock;
     auto* director = engine::Director::sharedDirector();
-    const float dt = 1.0f / kFramesPerSecond;
+    const double fixedStep = 1.0 / kFramesPerSecond;
+    const auto period = std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(fixedStep));
     const engine::Scene* shown = nullptr;
     long frame = 0;
+    double engineTime = 0;
     const auto stopped = [this] { return stop_ && *stop_; };
-    const auto start = std::chrono::steady_clock::now();
-    for (; frame < frames && !director->hasEnded() && !stopped(); ++frame) {
-        if (paced_)
-            std::this_thread::sleep_until(start + std::chrono::microseconds(frame * 1000000LL / kFramesPerSecond));
+    // Within a sixtieth of the limit counts as there, so `--seconds 8` is 480
+    // frames unpaced rather than 481 from rounding.
+    const auto timeUp = [&] { return seconds >= 0 && engineTime > seconds - fixedStep / 2; };
+    Steady::time_point last = Steady::now();
+    for (; frame < frames && !timeUp() && !director->hasEnded() && !stopped(); ++frame) {
+        double dt = fixedStep;
+        if (paced_) {
+            std::this_thread::sleep_until(last + period);
+            const Steady::time_point now = Steady::now();
+            dt = std::min(std::chrono::duration<double>(now - last).count(), kMaxStep);
+            last = now;
+        }
         clock_.advance(dt);
-        director->mainLoop(dt);
+        engineTime += dt;
+        director->mainLoop(static_cast<float>(dt));
+        if (frameDelayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(frameDelayMs_));
         if (!step()) {
             engine::AutoreleasePool::current().drain();
             return false;
@@ -40,7 +54,7 @@ bool FrameLoop::run(long frames, const Step& step) {
     }
     // What start-up and the network pump made after the last frame's drain.
     engine::AutoreleasePool::current().drain();
-    std::printf("vosk-host: ran %ld frames (%.2f s of engine time)%s\n", frame, frame * static_cast<double>(dt),
+    std::printf("vosk-host: ran %ld frames (%.2f s of engine time)%s\n", frame, engineTime,
                 director->hasEnded() ? ", the director ended" : stopped() ? ", stopped by a signal" : "");
     return true;
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
 #include <system_error>
 
@@ -59,31 +60,55 @@ bool writableFolder(const std::string& path, std::string& why) {
     return true;
 }
 
+// The e-mail on the first line, the password on the second.
+bool readLoginFile(const char* path, std::string& email, std::string& password, std::string& why) {
+    std::ifstream in(path);
+    if (!in) {
+        why = std::string("cannot be read: ") + std::strerror(errno);
+        return false;
+    }
+    std::getline(in, email);
+    std::getline(in, password);
+    for (std::string* line : {&email, &password})
+        if (!line->empty() && line->back() == '\r') line->pop_back();
+    if (email.empty() || password.empty()) {
+        why = "wants an e-mail on its first line and a password on its second";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void HostOptions::usage(std::FILE* out) {
     std::fprintf(out,
                  "usage: vosk-host [--size WxH] [--data DIR] [--assets DIR] [--frames N | --seconds S] [--jvm] "
-                 "[--dump] [--server HOST:PORT] [--login EMAIL PASSWORD] [--open NAME] [--headless] [--screenshots DIR]\n"
-                 "  --size WxH    surface size handed to the native init (default 1280x800, each side up to %d)\n"
+                 "[--frame-delay MS] [--dump] [--server HOST:PORT] [--login-file FILE] [--open NAME] [--headless] [--screenshots DIR]\n"
+                 "  --size WxH    surface size handed to the native init (default 1280x800, each side up to %d;\n"
+                 "                a window at least %dx%d)\n"
                  "  --data DIR    writable folder, made when missing: key-value store and cache files\n"
                  "                (default: a new temp folder, removed when the run ends)\n"
                  "  --assets DIR  asset folder (default: the source tree's assets/)\n"
-                 "  --frames N    frames to run (default %d headless; in a window, until it is closed)\n"
-                 "  --seconds S   engine seconds to run, at %d frames a second\n"
+                 "  --frames N    frames to run (in a window, without this or --seconds: until it is closed)\n"
+                 "  --seconds S   seconds of engine time to run (default %g headless); unpaced, a frame is\n"
+                 "                1/%d s of engine time; paced (a window or --server), the real time it took\n"
+                 "  --frame-delay MS  make each frame MS milliseconds slower (a slow device, on purpose)\n"
                  "  --jvm         start a JVM with the Java stand-in instead of running without Java\n"
                  "  --dump        print the running scene's tree each time the running scene changes\n"
                  "  --server HOST:PORT  the game server to use, whatever server type is stored; the host name\n"
                  "                is looked up once, at start; the frames then keep to real time\n"
-                 "  --login EMAIL PASSWORD  store the account with automatic login on before the launch, so the\n"
-                 "                login screen logs in by itself (with --jvm the password is enciphered)\n"
+                 "  --login-file FILE  with --jvm: store the account of FILE (its first line the e-mail, its\n"
+                 "                second the password) with automatic login on before the launch, so the login\n"
+                 "                screen logs in by itself (the Java side enciphers the stored password)\n"
+                 "  --login EMAIL PASSWORD  the same from the command line, a convenience that warns: any user\n"
+                 "                can read a command line\n"
                  "  --open NAME   once the main menu runs after the login: recruiting (the recruiting screen\n"
                  "                over it), brigade:TYPE:PROGRESS (that brigade's panel), article (our sample\n"
                  "                article in the codex), divisions (the divisions overview) or pickers:CONTRACT (the\n"
                  "                campaign map with that contract's bubble open and its brigade or division picker in it)\n"
                  "  --headless    no window, even when a display is there (without one the run is headless)\n"
                  "  --screenshots DIR  where F12 in the window writes its screenshots (default: here)\n",
-                 kMaxSide, static_cast<int>(kDefaultSeconds * FrameLoop::kFramesPerSecond), FrameLoop::kFramesPerSecond);
+                 kMaxSide, kMinWindowWidth, kMinWindowHeight, kDefaultSeconds, FrameLoop::kFramesPerSecond);
 }
 
 HostOptions::Parsed HostOptions::parse(int argc, char** argv) {
@@ -116,8 +141,19 @@ HostOptions::Parsed HostOptions::parse(int argc, char** argv) {
                 std::fprintf(stderr, "vosk-host: %s wants a number\n", arg.c_str());
                 return Parsed::Error;
             }
-            frames = static_cast<long>(arg == "--frames" ? n : n * FrameLoop::kFramesPerSecond);
+            // The later of the two wins, as later options do.
+            frames = arg == "--frames" ? static_cast<long>(n) : -1;
+            seconds = arg == "--frames" ? -1 : n;
             framesGiven = true;
+        } else if (arg == "--frame-delay") {
+            const char* v = value();
+            long ms = 0;
+            if (!v || !parseNumber(v, 0, 10000, ms)) {
+                std::fprintf(stderr, "vosk-host: --frame-delay wants milliseconds, 0 to 10000, not %s\n",
+                             v ? v : "nothing");
+                return Parsed::Error;
+            }
+            frameDelayMs = static_cast<int>(ms);
         } else if (arg == "--server") {
             const char* v = value();
             const char* colon = v ? std::strrchr(v, ':') : nullptr;
@@ -135,6 +171,16 @@ HostOptions::Parsed HostOptions::parse(int argc, char** argv) {
             }
             loginEmail = argv[++i];
             loginPassword = argv[++i];
+            std::fprintf(stderr,
+                         "vosk-host: warning: --login puts the password on the command line, where any user can "
+                         "read it; --login-file FILE keeps it off\n");
+        } else if (arg == "--login-file") {
+            const char* v = value();
+            std::string why;
+            if (!v || !readLoginFile(v, loginEmail, loginPassword, why)) {
+                std::fprintf(stderr, "vosk-host: --login-file %s: %s\n", v ? v : "", v ? why.c_str() : "wants a file");
+                return Parsed::Error;
+            }
         } else if (arg == "--open") {
             const char* v = value();
             if (!v || !ScreenOpener().parse(v)) {
@@ -159,11 +205,19 @@ HostOptions::Parsed HostOptions::parse(int argc, char** argv) {
             return Parsed::Error;
         }
     }
-    if (frames < 0) frames = static_cast<long>(kDefaultSeconds * FrameLoop::kFramesPerSecond);
+    if (!framesGiven) seconds = kDefaultSeconds;
     return Parsed::Run;
 }
 
 bool HostOptions::check() {
+    if (!loginEmail.empty() && !jvm) {
+        // The stored password goes through the Java side's cipher; without
+        // the JVM nothing would be stored and the splash would open instead.
+        std::fprintf(stderr,
+                     "vosk-host: --login and --login-file need --jvm: the stored password is enciphered by the Java "
+                     "side, which runs only in the JVM\n");
+        return false;
+    }
     std::error_code ec;
     if (!std::filesystem::is_directory(assets, ec)) {
         std::fprintf(stderr, "vosk-host: --assets %s is not a folder\n", assets.c_str());

@@ -191,8 +191,12 @@ bool HostWindow::screenshot() {
         std::fprintf(stderr, "vosk-host: screenshot not read from the window: %s\n", SDL_GetError());
         return false;
     }
-    ++shots_;
-    const std::string base = (std::filesystem::path(screenshotFolder_) / ("vosk-host-" + std::to_string(shots_))).string();
+    // The next number free in the folder, so an earlier run's shots stay.
+    std::string base;
+    std::error_code ec;
+    do {
+        base = (std::filesystem::path(screenshotFolder_) / ("vosk-host-" + std::to_string(++shots_))).string();
+    } while (std::filesystem::exists(base + ".png", ec) || std::filesystem::exists(base + ".frame.png", ec));
     std::string why;
     if (!shown.writePng(base + ".png", &why) || !painter_.writePng(base + ".frame.png", &why)) {
         std::fprintf(stderr, "vosk-host: screenshot %s not written: %s\n", base.c_str(), why.c_str());

@@ -73,13 +73,23 @@ int main(int argc, char** argv) {
     // A display there and a window asked for: the window, in real time, for
     // as long as it is open unless a length was given.
     HostWindow window;
-    const bool windowed = !o.headless && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) &&
-                          window.open(o.width, o.height, o.screenshots);
-    if (windowed && !o.framesGiven) o.frames = LONG_MAX;
+    const bool display = !o.headless && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"));
+    if (display && (o.width < HostOptions::kMinWindowWidth || o.height < HostOptions::kMinWindowHeight)) {
+        std::fprintf(stderr,
+                     "vosk-host: a %dx%d window is smaller than the %dx%d the game's screens are laid out for; "
+                     "give --size %dx%d or more, or --headless\n",
+                     o.width, o.height, HostOptions::kMinWindowWidth, HostOptions::kMinWindowHeight,
+                     HostOptions::kMinWindowWidth, HostOptions::kMinWindowHeight);
+        return 2;
+    }
+    const bool windowed = display && window.open(o.width, o.height, o.screenshots);
+    if (windowed && !o.framesGiven) o.seconds = -1;
+    if (o.frames < 0) o.frames = LONG_MAX;
 
     FrameLoop loop;
     loop.setDump(o.dump);
     loop.setPaced(windowed || !o.server.empty());
+    loop.setFrameDelay(o.frameDelayMs);
     loop.setStopFlag(&stopSignal);
     auto* files = engine::FileUtils::getInstance();
     files->setSearchPaths({o.assets});
@@ -88,7 +98,11 @@ int main(int argc, char** argv) {
     const std::string server = o.server.empty()                  ? ""
                                : o.server == o.serverAddress ? ", server " + o.server
                                                              : ", server " + o.server + " (" + o.serverAddress + ")";
-    const std::string length = o.frames == LONG_MAX ? "until the window closes" : std::to_string(o.frames) + " frames";
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g s of engine time", o.seconds);
+    const std::string length = o.seconds >= 0           ? std::string(seconds)
+                               : o.frames == LONG_MAX ? "until the window closes"
+                                                      : std::to_string(o.frames) + " frames";
     std::printf("vosk-host: surface %dx%d, %s, assets %s, data %s%s%s\n", o.width, o.height, length.c_str(),
                 o.assets.c_str(), o.data.c_str(), o.jvm ? ", with the JVM" : "", server.c_str());
 
@@ -124,7 +138,7 @@ int main(int argc, char** argv) {
             return !windowed || window.step();
         };
     }
-    if (!loop.run(o.frames, step)) return 1;
+    if (!loop.run(o.frames, o.seconds, step)) return 1;
 
     engine::UserDefault::getInstance()->flush();
     scratch.remove();  // the JVM path and the signal below leave without destructors

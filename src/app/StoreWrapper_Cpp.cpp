@@ -48,6 +48,7 @@ void StoreWrapper_Cpp::syncPricesToIAPProductsList() {
 }
 
 bool StoreWrapper_Cpp::arePricesFetched() const { return StoreWrapper_JNI::arePricesFetched(); }
+bool StoreWrapper_Cpp::isPriceQueryOut() const { return StoreWrapper_JNI::isPriceQueryOut(); }
 
 void StoreWrapper_Cpp::buyProductIdentifier(const std::string& productId) {
     info("StoreWrapper_JNI: Buying ");

@@ -21,6 +21,8 @@ public:
     // Nothing while the prices are fetched.
     void syncPricesToIAPProductsList();
     bool arePricesFetched() const;
+    // A price query asked of the platform and not answered yet.
+    bool isPriceQueryOut() const;
 
     // Each covers the running scene with the busy layer first.
     void buyProductIdentifier(const std::string& productId);

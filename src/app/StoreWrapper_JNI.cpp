@@ -24,6 +24,8 @@ void callJava(const char* name, const char* signature, std::initializer_list<Jav
 struct BillingState {
     bool pricesFetched = false;
     int productCount = 0;
+    // A price query started and not yet answered.
+    bool priceQueryOut = false;
 };
 
 BillingState& state() {
@@ -36,6 +38,7 @@ engine::Scene* runningScene() { return engine::Director::sharedDirector()->getRu
 }  // namespace
 
 bool StoreWrapper_JNI::arePricesFetched() { return state().pricesFetched; }
+bool StoreWrapper_JNI::isPriceQueryOut() { return state().priceQueryOut; }
 int StoreWrapper_JNI::productCount() { return state().productCount; }
 void StoreWrapper_JNI::reset() { state() = BillingState{}; }
 
@@ -58,7 +61,9 @@ void StoreWrapper_JNI::initProductInfo() {
     info("Found the method");
     info("copying done");
     info("StoreWrapper_JNI: Setting up IAP system");
-    callJava("startInitialQueryOfIAP", "()V");
+    // Set first: a Java side may deliver the prices within the call.
+    state().priceQueryOut = true;
+    if (!JavaBridge::call(javanames::kGameActivity, "startInitialQueryOfIAP", "()V")) state().priceQueryOut = false;
 }
 
 void StoreWrapper_JNI::buyProductIdentifier(const std::string& productId) {
@@ -76,6 +81,7 @@ void StoreWrapper_JNI::addPurchaseToConsumeList(const std::string& productId) {
 void StoreWrapper_JNI::initIAPPricesFromJava(const std::vector<std::vector<std::string>>& prices) {
     info("Getting price details from JAVA side");
     BillingState& s = state();
+    s.priceQueryOut = false;
     s.pricesFetched = !prices.empty();
     for (const std::vector<std::string>& pair : prices) {
         info("+++++++++++++++++++++++++++++++++++++++++++++++");

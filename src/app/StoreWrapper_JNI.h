@@ -31,6 +31,8 @@ public:
     // until the next reset, or the next such delivery that fails, or the next
     // replacement of the product catalog.
     static bool arePricesFetched();
+    // Whether a price query was started and its delivery has not come yet.
+    static bool isPriceQueryOut();
     // The products handed to the Java side at the last sync.
     static int productCount();
     // Forgets the prices (log-out, a new product catalog): the next sync asks again.

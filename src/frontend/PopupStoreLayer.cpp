@@ -213,7 +213,6 @@ void PopupStoreLayer::OnStorePurchaseVerified(engine::Ref*) {
 
 void PopupStoreLayer::OnRetrieveStat(engine::Ref* object) {
     if (!StoreVerifications::takeStatReply(this, object, pendingReplies_,
-                                           engine::callfuncO_selector(&PopupStoreLayer::OnRetrieveStat),
                                            engine::callfuncO_selector(&PopupStoreLayer::returnToLoginScene)))
         return;
     if (pendingReplies_ <= 0) {

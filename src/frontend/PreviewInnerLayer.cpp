@@ -133,7 +133,6 @@ void PreviewInnerLayer::OnStorePurchaseVerified(engine::Ref*) {
 
 void PreviewInnerLayer::OnRetrieveStat(engine::Ref* object) {
     if (!StoreVerifications::takeStatReply(this, object, pendingReplies_,
-                                           engine::callfuncO_selector(&PreviewInnerLayer::OnRetrieveStat),
                                            engine::callfuncO_selector(&PreviewInnerLayer::returnToLoginScene)))
         return;
     if (pendingReplies_ < 1) KVGlobals::removeBusyLayerFromFirstSceneParent(this);

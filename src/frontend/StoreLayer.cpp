@@ -132,9 +132,12 @@ bool StoreLayer::init() {
 }
 
 void StoreLayer::onEnter() {
+    // Waiting only for a query still out: an answer that came before the
+    // store entered (the store was shown under a transition) has already
+    // rebuilt the rows, and the price check says when prices are missing.
     if (store_->arePricesFetched())
         store_->checkForUnverifiedPurchases();
-    else
+    else if (store_->isPriceQueryOut())
         KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "Updating...", true);
     Layer::onEnter();
 }
@@ -375,7 +378,6 @@ void StoreLayer::OnBannerRetrieveItems(engine::Ref* object) {
 
 void StoreLayer::OnRetrieveStat(engine::Ref* object) {
     if (!StoreVerifications::takeStatReply(this, object, pendingReplies_,
-                                           engine::callfuncO_selector(&StoreLayer::OnRetrieveStat),
                                            engine::callfuncO_selector(&StoreLayer::returnToLoginScene)))
         return;
     if (pendingReplies_ <= 0) {

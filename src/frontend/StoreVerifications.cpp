@@ -40,15 +40,18 @@ void StoreVerifications::stopObserving(engine::Ref* screen) {
 }
 
 bool StoreVerifications::takeStatReply(engine::Node* screen, engine::Ref* reply, int& pendingReplies,
-                                       engine::SEL_CallFuncO again, engine::SEL_CallFuncO toLogin) {
+                                       engine::SEL_CallFuncO toLogin) {
     auto* sent = static_cast<SentOperation*>(reply);
     --pendingReplies;
     switch (sent->returnCode) {
         case 1: PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(sent); return true;
         case ServerLib::kTimeoutReturnCode:
-            ++pendingReplies;
-            ServerLib::getInstance()->callRetrieveStat(screen, again);
-            return true;
+            // Sending it again would keep the busy layer up for as long as
+            // the server stays away; the player hears of it as of the other
+            // refresh requests' time-outs, over the busy layer.
+            KVGlobals::messageBox(screen, KVGlobals::getTimeOutMessage(), "OkBtn.png", "OkBtn_selected.png", screen,
+                                  toLogin);
+            return false;
         case -100:
             KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(screen, "", false);
             KVGlobals::messageBox(screen, Localization()("Menus", "TokenInvalid", nullptr), "OkBtn.png",

@@ -33,12 +33,12 @@ public:
     static void stopObserving(engine::Ref* screen);
 
     // A stat reply after a verified purchase, taken off the screen's pending
-    // replies: 1 stores the stats, a time-out asks again with `again`, a
-    // refused session empties the busy layer and shows the token box, whose
-    // button calls `toLogin`. False for the refused session: the screen then
-    // waits for the box.
+    // replies: 1 stores the stats; a time-out shows the time-out box over the
+    // busy layer, and a refused session empties the busy layer and shows the
+    // token box, both with a button that calls `toLogin`. False for those
+    // two: the screen then waits for the box.
     static bool takeStatReply(engine::Node* screen, engine::Ref* reply, int& pendingReplies,
-                              engine::SEL_CallFuncO again, engine::SEL_CallFuncO toLogin);
+                              engine::SEL_CallFuncO toLogin);
 
 private:
     std::vector<engine::RefPtr<StorePurchaseVerifier>> verifiers_;

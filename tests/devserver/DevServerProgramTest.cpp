@@ -97,24 +97,43 @@ TEST(DevServerProgramTest, AnUnusableDatabaseIsRefusedAtStartByName) {
 TEST(DevServerProgramTest, AddAccountRegistersOnceAndKeepsAnExistingAccount) {
     TempFolder folder;
     const std::string db = folder.file("accounts.db");
+    const std::string account = folder.file("account");
+    std::ofstream(account) << "commander@example.com\npass-4711\n";
     for (int run = 0; run < 2; ++run) {
-        ServerProcess add({"--db", db, "--add-account", "commander@example.com", "pass-4711"});
+        ServerProcess add({"--db", db, "--add-account-file", account});
         EXPECT_EQ(add.waitExit(20000), 0) << add.log();
         EXPECT_EQ(add.log().find("pass-4711"), std::string::npos);
+        EXPECT_EQ(add.log().find("warning"), std::string::npos) << add.log();
     }
     devserver::AccountStore store;
     ASSERT_TRUE(store.open(db));
     devserver::AccountStore::Session session;
     EXPECT_EQ(store.loginWithEmail("commander@example.com", "pass-4711", session), devserver::AccountStore::kOk);
 
+    // The command-line form still works, and says why it is unwise.
+    ServerProcess inline_({"--db", db, "--add-account", "second@example.com", "pass-4712"});
+    EXPECT_EQ(inline_.waitExit(20000), 0) << inline_.log();
+    EXPECT_NE(inline_.log().find("warning: --add-account puts the password on the command line"), std::string::npos)
+        << inline_.log();
+    EXPECT_EQ(inline_.log().find("pass-4712"), std::string::npos);
+    EXPECT_EQ(store.loginWithEmail("second@example.com", "pass-4712", session), devserver::AccountStore::kOk);
+
+    std::ofstream(folder.file("no-password")) << "commander@example.com\n";
+    std::ofstream(folder.file("empty")) << "";
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"--db", db, "--add-account", "commander@example.com"},
              {"--db", db, "--add-account", "", "pass"},
+             {"--db", db, "--add-account-file"},
+             {"--db", db, "--add-account-file", folder.file("missing")},
+             {"--db", db, "--add-account-file", folder.file("no-password")},
+             {"--db", db, "--add-account-file", folder.file("empty")},
          }) {
         ServerProcess bad(args);
         EXPECT_EQ(bad.waitExit(10000), 2) << bad.log();
+        EXPECT_NE(bad.log().find("--add-account"), std::string::npos) << bad.log();
     }
-    ServerProcess invalid({"--db", db, "--add-account", "not-an-address", "pass-4711"});
+    std::ofstream(folder.file("invalid")) << "not-an-address\npass-4711\n";
+    ServerProcess invalid({"--db", db, "--add-account-file", folder.file("invalid")});
     EXPECT_EQ(invalid.waitExit(20000), 1) << invalid.log();
 }
 

@@ -247,6 +247,36 @@ TEST_F(AccountScreensTest, AWrongPasswordOffersPasswordRetrieval) {
     EXPECT_FALSE(KVGlobals::isBusyLayerOfFirstSceneParentVisible(screen));
 }
 
+// With the server gone the login's busy layer waits no longer than the
+// request: within its 30 s the player has the time-out box over it, and its
+// OK gives the form back.
+TEST_F(AccountScreensTest, WithTheServerGoneTheLoginEndsWithTheTimeOutBox) {
+    LoginExistingAccountScene* screen = openLoginFromSplash();
+    ASSERT_NE(screen, nullptr);
+    local_.stop();
+    ASSERT_TRUE(harness_.typeText(screen->getEmailBox(), kEmail));
+    ASSERT_TRUE(harness_.typeText(screen->getPasswordBox(), kPassword, true));
+    frame();
+    engine::Node* busy = harness_.runningScene()->getChildByTag(KVGlobals::kBusyLayerTag);
+    auto* busyLabel = busy ? dynamic_cast<engine::LabelTTF*>(busy->getChildByTag(KVGlobals::kBusyLabelTag)) : nullptr;
+    ASSERT_NE(busyLabel, nullptr);
+    EXPECT_EQ(busyLabel->getString(), text("Login", "ContactingServer"));
+    MessageBox* box = nullptr;
+    for (int second = 0; second <= 30 && !box; second += 5) {
+        harness_.advance(5);
+        frame();
+        box = shownBox();
+    }
+    ASSERT_NE(box, nullptr) << "no box within the time-out\n" << harness_.dump();
+    EXPECT_EQ(boxText(box), KVGlobals::getTimeOutMessage());
+    EXPECT_NE(boxText(box).find("The server could not be reached."), std::string::npos) << boxText(box);
+    EXPECT_TRUE(KVGlobals::isBusyLayerOfFirstSceneParentVisible(screen));
+    harness_.tap(centre(box->getButton1()));
+    frame();
+    EXPECT_FALSE(KVGlobals::isBusyLayerOfFirstSceneParentVisible(screen));
+    EXPECT_TRUE(screen->getEmailBox()->isEnabled());
+}
+
 TEST_F(AccountScreensTest, ANewPlayerIsAskedForACommanderNameOfLettersAndDigits) {
     local_.service().players()->setTutorialState(LoginSequence::kStateCommanderName);
     LoginExistingAccountScene* login = openLoginFromSplash();

@@ -74,12 +74,12 @@ TEST_F(PopupStoreLayerTest, ABuyTapBuysTheFullIdAndFurtherTapsWaitForItsEnd) {
     harness_.tap(centre(popup->getBuyButtons()[1]));
     EXPECT_EQ(javaCalls("buyProductIdentifier"), 1);
     ASSERT_TRUE(isOpen(popup));
-    popup->retain();
-    server_->answer(OpCode::RetrieveStat, 1);
+    // The refresh ends with its time-out: the box, not a second request.
     harness_.advance(31);
     frames(4);
-    EXPECT_FALSE(isOpen(popup));
-    popup->release();
+    EXPECT_EQ(server_->sentCount(OpCode::RetrieveStat), 1u);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_NE(boxText(boxes()[0]).find(Localization()("Menus", "ConnectionTimedOut", nullptr)), std::string::npos);
 }
 
 TEST_F(PopupStoreLayerTest, VerificationReplies) {
@@ -155,7 +155,9 @@ TEST_F(PopupStoreLayerTest, LeavingVerificationToAnotherScreenStillRefreshesOnIt
     EXPECT_EQ(popup->getPendingReplies(), 1);
 }
 
-TEST_F(PopupStoreLayerTest, AStatisticsTimeOutKeepsThePopupOpenUntilALaterReply) {
+// Asking again would keep the busy layer up for as long as the server stays
+// away: the time-out box stands over it instead.
+TEST_F(PopupStoreLayerTest, AStatisticsTimeOutShowsTheTimeOutBoxOverTheOpenPopup) {
     PopupStoreLayer* popup = openPopup(true);
     popup->retain();
     server_->silence(OpCode::RetrieveStat);
@@ -164,11 +166,9 @@ TEST_F(PopupStoreLayerTest, AStatisticsTimeOutKeepsThePopupOpenUntilALaterReply)
     harness_.advance(31);
     frames(3);
     EXPECT_TRUE(isOpen(popup));
-    EXPECT_EQ(server_->sentCount(OpCode::RetrieveStat), 2u);
-    server_->answer(OpCode::RetrieveStat, -3);
-    harness_.advance(31);
-    frames(3);
-    EXPECT_FALSE(isOpen(popup));
+    EXPECT_EQ(server_->sentCount(OpCode::RetrieveStat), 1u);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_NE(boxText(boxes()[0]).find(Localization()("Menus", "ConnectionTimedOut", nullptr)), std::string::npos);
     popup->release();
 }
 

@@ -195,23 +195,79 @@ TEST_F(StoreLayerTest, AccountRefreshAfterAVerifiedPurchase) {
     }
 }
 
-TEST_F(StoreLayerTest, AStatisticsTimeOutIsSentAgainUntilAnswered) {
-    StoreLayer* store = openStore();
-    server_->answer(OpCode::VerifyPurchase, 1, verifiedReply(kPack2));
-    server_->answer(OpCode::GetAllIAPPurchased, 1);
-    server_->answer(OpCode::BannerRetrieveItems, 1);
-    server_->silence(OpCode::RetrieveStat);
-    StoreWrapper_JNI::verifyPurchaseFromJava(kPack2, "GPA.5");
-    frames(6);
-    harness_.advance(31);
-    frames(3);
-    EXPECT_EQ(server_->sentCount(OpCode::RetrieveStat), 2u);
-    EXPECT_EQ(store->getPendingReplies(), 1);
-    server_->answer(OpCode::RetrieveStat, 1);
-    harness_.advance(31);
-    frames(6);
-    EXPECT_EQ(store->getPendingReplies(), 0);
-    EXPECT_EQ(busyLayer(), nullptr);
+// The account refresh after a verified purchase ("Updating your account...")
+// waits for three requests; whatever ends them (a server that never answers,
+// answers after the time-out or answers what the store cannot use), within
+// the 30 s of the time-out the busy layer is gone or the time-out box is up,
+// and nothing is asked again.
+TEST_F(StoreLayerTest, TheAccountRefreshBusyLayerNeverOutlivesItsRequests) {
+    RT::Hashtable garbage;
+    garbage.put(RT::KeyObject<RT::nByte>('f'), RT::ValueObject<RT::JString>(RT::JString("not a table")));
+    const struct {
+        const char* server;
+        void (*script)(ScriptedConnection&, const RT::Hashtable&);
+        bool timeOutBox;
+    } cases[] = {
+        {"never answers",
+         [](ScriptedConnection& s, const RT::Hashtable&) {
+             for (auto op : {OpCode::GetAllIAPPurchased, OpCode::BannerRetrieveItems, OpCode::RetrieveStat})
+                 s.silence(op);
+         },
+         true},
+        {"never answers the statistics",
+         [](ScriptedConnection& s, const RT::Hashtable&) {
+             s.answer(OpCode::GetAllIAPPurchased, 1);
+             s.answer(OpCode::BannerRetrieveItems, 1);
+             s.silence(OpCode::RetrieveStat);
+         },
+         true},
+        {"answers after the time-out",
+         [](ScriptedConnection& s, const RT::Hashtable&) {
+             for (auto op : {OpCode::GetAllIAPPurchased, OpCode::BannerRetrieveItems, OpCode::RetrieveStat})
+                 s.answer(op, 1);
+             // Eight frames of five seconds each.
+             s.setAnswerDelay(8);
+         },
+         true},
+        {"answers codes of its own",
+         [](ScriptedConnection& s, const RT::Hashtable&) {
+             for (auto op : {OpCode::GetAllIAPPurchased, OpCode::BannerRetrieveItems, OpCode::RetrieveStat})
+                 s.answer(op, 77);
+         },
+         false},
+        {"answers success with mistyped tables",
+         [](ScriptedConnection& s, const RT::Hashtable& g) {
+             for (auto op : {OpCode::GetAllIAPPurchased, OpCode::BannerRetrieveItems, OpCode::RetrieveStat})
+                 s.answer(op, 1, g);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        StoreLayer* store = openStore();
+        server_->answer(OpCode::VerifyPurchase, 1, verifiedReply(kPack2));
+        StoreWrapper_JNI::verifyPurchaseFromJava(kPack2, "GPA.5");
+        frames(2);
+        c.script(*server_, garbage);
+        frames(3);
+        for (int second = 0; second < 40; second += 5) {
+            harness_.advance(5);
+            frames(1);
+        }
+        frames(3);
+        if (c.timeOutBox) {
+            // One box for each request that timed out, over the busy layer.
+            ASSERT_FALSE(boxes().empty());
+            for (MessageBox* box : boxes())
+                EXPECT_NE(boxText(box).find(text("Menus", "ConnectionTimedOut")), std::string::npos) << boxText(box);
+        } else {
+            EXPECT_EQ(busyLayer(), nullptr) << busyText();
+            EXPECT_TRUE(boxes().empty());
+            EXPECT_EQ(store->getPendingReplies(), 0);
+        }
+        EXPECT_EQ(server_->sentCount(OpCode::RetrieveStat), 1u) << "not asked again";
+        resetForNextCase();
+    }
 }
 
 TEST_F(StoreLayerTest, BuyingPromptsThenBuysTheFullIdAndThornvaleOnlyDropsTheBusyLayer) {
@@ -425,6 +481,41 @@ TEST_F(StoreLayerTest, WithoutPricesOneBoxAtATimeAndItsOkShowsTheCampaignMap) {
     frames(40);
     EXPECT_NE(dynamic_cast<ContractsLayer*>(scene->getMainLayer()), nullptr);
     EXPECT_EQ(PlayerStatLayer::sharedLayer()->getSelectedButton(), PlayerStatLayer::PSLButtonCampaign);
+}
+
+// "Updating..." waits for the platform's price answer, and only for it: an
+// empty answer that came before the store entered (a screen shown under a
+// transition enters frames after it was made) leaves nothing to wait for;
+// a platform that never answers keeps it up until the price check's box.
+// Either way the player has the box once the 25 s check finds no prices.
+TEST_F(StoreLayerTest, UpdatingWaitsOnlyForAPriceQueryStillOut) {
+    for (const bool answeredBeforeEntry : {true, false}) {
+        SCOPED_TRACE(answeredBeforeEntry ? "answered, empty, before the store entered" : "never answered");
+        withholdPrices = true;
+        StoreLayer* store = StoreLayer::create();
+        engine::RefPtr<StoreLayer> kept(store);
+        if (answeredBeforeEntry) {
+            // Answered, and the purchase check that follows done, while the
+            // store waits to enter.
+            StoreWrapper_JNI::initIAPPricesFromJava({});
+            frames(3);
+        }
+        showInMainMenu(store);
+        frames(3);
+        if (answeredBeforeEntry) {
+            EXPECT_EQ(busyLayer(), nullptr) << busyText();
+            EXPECT_EQ(store->getRows().size(), 5u);
+        } else {
+            EXPECT_EQ(busyText(), "Updating...");
+        }
+        harness_.advance(25.1);
+        frames(1);
+        ASSERT_EQ(boxes().size(), 1u);
+        EXPECT_EQ(boxText(boxes()[0]), StoreLayer::kUnableToConnect);
+        EXPECT_EQ(busyLayer(), nullptr);
+        resetForNextCase();
+        StoreWrapper_JNI::reset();
+    }
 }
 
 TEST_F(StoreLayerTest, RestoreReportsEachPurchaseForVerification) {

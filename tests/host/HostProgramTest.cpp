@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -40,11 +42,13 @@ std::string readFile(const std::string& path) {
     return all.str();
 }
 
-// The host with these arguments, its temporary folder in tmp and its output
-// in files there.
+// The host (or another program) with these arguments, its temporary folder in
+// tmp and its output in files there, named after `name`.
 class HostRun {
 public:
-    HostRun(const std::vector<std::string>& args, const TempFolder& tmp) : out_(tmp.file("out")), err_(tmp.file("err")) {
+    HostRun(const std::vector<std::string>& args, const TempFolder& tmp, const char* program = VOSK_HOST_PATH,
+            const std::string& name = "")
+        : out_(tmp.file(name + "out")), err_(tmp.file(name + "err")) {
         pid_ = ::fork();
         if (pid_ != 0) return;
         std::freopen(out_.c_str(), "w", stdout);
@@ -53,10 +57,12 @@ public:
         // Headless whatever display the tests run under.
         ::unsetenv("DISPLAY");
         ::unsetenv("WAYLAND_DISPLAY");
-        std::vector<char*> argv{const_cast<char*>(VOSK_HOST_PATH)};
+        // The JVM's threads are no leak of the host's.
+        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        std::vector<char*> argv{const_cast<char*>(program)};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        ::execv(VOSK_HOST_PATH, argv.data());
+        ::execv(program, argv.data());
         ::_exit(127);
     }
     ~HostRun() {
@@ -101,6 +107,10 @@ TEST(HostProgramTest, OptionsAreCheckedStrictlyBeforeTheFirstFrame) {
     std::ofstream(tmp.file("a-file")) << "x";
     const std::string aFile = tmp.file("a-file");
     const std::string newData = tmp.file("new/data");
+    const std::string login = tmp.file("login");
+    std::ofstream(login) << "player@example.com\nhunter2-secret\n";
+    const std::string noPassword = tmp.file("no-password");
+    std::ofstream(noPassword) << "player@example.com\n";
     struct Case {
         std::vector<std::string> args;
         int exitCode;
@@ -138,7 +148,16 @@ TEST(HostProgramTest, OptionsAreCheckedStrictlyBeforeTheFirstFrame) {
         {{"--help"}, 0, ""},
         {{"--login", "player@example.com"}, 2, "--login wants an e-mail and a password"},
         {{"--login", "", "secret"}, 2, "--login wants"},
-        {{"--login", "player@example.com", "hunter2-secret"}, 0, ""},
+        {{"--login", "player@example.com", "hunter2-secret"}, 2, "need --jvm"},
+        {{"--jvm", "--login", "player@example.com", "hunter2-secret"}, 0, ""},
+        {{"--login-file", login}, 2, "need --jvm"},
+        {{"--jvm", "--login-file", login}, 0, ""},
+        {{"--jvm", "--login-file", noPassword}, 2, "a password on its second"},
+        {{"--jvm", "--login-file", tmp.file("missing")}, 2, "cannot be read"},
+        {{"--login-file"}, 2, "--login-file"},
+        {{"--frame-delay", "20"}, 0, ""},
+        {{"--frame-delay", "-1"}, 2, "--frame-delay"},
+        {{"--frame-delay", "10001"}, 2, "--frame-delay"},
         {{"--open", "recruiting"}, 0, ""},
         {{"--open", "article"}, 0, ""},
         {{"--open", "divisions"}, 0, ""},
@@ -164,6 +183,11 @@ TEST(HostProgramTest, OptionsAreCheckedStrictlyBeforeTheFirstFrame) {
         EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << line << run.err();
         EXPECT_EQ(run.out().find("hunter2-secret"), std::string::npos) << line;
         EXPECT_EQ(run.err().find("hunter2-secret"), std::string::npos) << line;
+        const bool inline_ = std::find(args.begin(), args.end(), "--login") != args.end() &&
+                             std::find(args.begin(), args.end(), "hunter2-secret") != args.end();
+        EXPECT_EQ(run.err().find("warning: --login puts the password on the command line") != std::string::npos,
+                  inline_)
+            << line << run.err();
         if (c.exitCode == 0) continue;
         EXPECT_NE(run.err().find(c.said), std::string::npos) << line << run.err();
         EXPECT_EQ(run.out().find("vosk-host: surface"), std::string::npos) << line << "did not start";
@@ -189,6 +213,61 @@ TEST(HostProgramTest, AStoppedRunRemovesItsScratchFolder) {
         for (const auto& entry : std::filesystem::directory_iterator(tmp.path()))
             EXPECT_NE(entry.path().filename().string().rfind("vosk-host-", 0), 0u) << entry.path() << " left behind";
     }
+}
+
+// A paced run whose frames are slow on purpose (a tenth of a second each, six
+// times a frame's share) keeps real time: three seconds of engine time take
+// three seconds or more of wall time and far fewer than three seconds' worth
+// of frames; and a login against the development server still goes through.
+TEST(HostProgramTest, SlowFramesSlowOnlyThePicture) {
+    TempFolder tmp;
+    const auto started = Clock::now();
+    // No server is needed for the clock, only the pacing a server brings.
+    HostRun run({"--server", "127.0.0.1:9", "--seconds", "3", "--frame-delay", "100"}, tmp);
+    const int status = run.wait(120000);
+    const double wall = std::chrono::duration<double>(Clock::now() - started).count();
+    ASSERT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << run.out() << run.err();
+    long frames = 0;
+    double engineSeconds = 0;
+    const std::string out = run.out();
+    const std::size_t at = out.find("vosk-host: ran ");
+    ASSERT_NE(at, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + at, "vosk-host: ran %ld frames (%lf s of engine time)", &frames, &engineSeconds),
+              2)
+        << out;
+    EXPECT_GE(engineSeconds, 2.99);
+    // Never more engine time than wall time, whatever the machine's load;
+    // the last frame may overshoot by at most its capped step.
+    EXPECT_LE(engineSeconds, 3.0 + 0.25 + 0.01);
+    EXPECT_GE(wall, engineSeconds - 0.01);
+    // At a fixed step this would have taken 180 frames; at 100 ms or more a
+    // frame it takes 31 at most.
+    EXPECT_LE(frames, 32) << out;
+}
+
+TEST(HostProgramTest, ALoginWithSlowFramesGoesThroughAgainstTheDevelopmentServer) {
+    TempFolder tmp;
+    const std::string account = tmp.file("account");
+    std::ofstream(account) << "slow@example.com\nlate-but-there-5\n";
+    const std::string db = tmp.file("accounts.db");
+    HostRun add({"--db", db, "--add-account-file", account}, tmp, VOSK_DEVSERVER_PATH, "add-");
+    const int added = add.wait(30000);
+    ASSERT_TRUE(added != -1 && WIFEXITED(added) && WEXITSTATUS(added) == 0) << add.err();
+    HostRun server({"--port", "0", "--world", VOSK_WORLD_DIR, "--db", db}, tmp, VOSK_DEVSERVER_PATH, "server-");
+    const std::string listening = "vosk-devserver listening on 127.0.0.1:";
+    ASSERT_TRUE(server.waitForOutput(listening, 20000)) << server.err();
+    const std::string said = server.out();
+    const std::string address =
+        "127.0.0.1:" + std::to_string(std::stoi(said.substr(said.find(listening) + listening.size())));
+
+    HostRun host({"--jvm", "--server", address, "--login-file", account, "--frame-delay", "150", "--seconds", "600",
+                  "--dump", "--data", tmp.file("data")},
+                 tmp);
+    // The login sequence ends by running the main-menu scene (the dump's top
+    // line, two spaces in).
+    EXPECT_TRUE(host.waitForOutput("\n  MainMenuScene ", 180000)) << host.out() << host.err() << server.err();
+    EXPECT_EQ(host.out().find("late-but-there-5"), std::string::npos);
+    EXPECT_EQ(host.err().find("late-but-there-5"), std::string::npos);
 }
 
 }  // namespace

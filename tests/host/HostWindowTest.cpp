@@ -155,6 +155,8 @@ protected:
 
 TEST_F(HostWindowTest, MouseAndKeysReachTheGameAndScreenshotIsTheFrame) {
     const std::string out = tmp_ + "/out";
+    // An earlier run's shot is kept: this run's goes to the next free number.
+    std::ofstream(tmp_ + "/vosk-host-1.png") << "earlier";
     Child host({VOSK_HOST_PATH, "--size", "1024x768", "--seconds", "30", "--screenshots", tmp_}, env(), out);
     ASSERT_TRUE(waitForText(out, "vosk-host: window 1024x768", 20000)) << readFile(out) << readFile(out + ".err");
     ASSERT_TRUE(waitForText(out, "running scene changed", 20000)) << readFile(out);
@@ -172,8 +174,9 @@ TEST_F(HostWindowTest, MouseAndKeysReachTheGameAndScreenshotIsTheFrame) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << readFile(out + ".err");
     EXPECT_NE(readFile(out).find("stopped by a signal"), std::string::npos) << readFile(out);
 
-    const std::string shown = readFile(tmp_ + "/vosk-host-1.png");
-    const std::string frame = readFile(tmp_ + "/vosk-host-1.frame.png");
+    EXPECT_EQ(readFile(tmp_ + "/vosk-host-1.png"), "earlier");
+    const std::string shown = readFile(tmp_ + "/vosk-host-2.png");
+    const std::string frame = readFile(tmp_ + "/vosk-host-2.frame.png");
     ASSERT_GT(shown.size(), 8u);
     EXPECT_EQ(shown.substr(1, 3), "PNG");
     EXPECT_TRUE(shown == frame) << "the window does not show the renderer's frame";
@@ -198,25 +201,26 @@ TEST_F(HostWindowTest, APlayerLogsInFromTheSplashAndTheFirstScreenIsShown) {
     // No --login: nothing is stored, so the splash opens. The JVM's Java
     // stand-in enciphers the session key the login stores.
     const std::string out = tmp_ + "/out";
-    Child host({VOSK_HOST_PATH, "--jvm", "--size", "480x320", "--seconds", "600", "--dump", "--server", address,
+    // The smallest window the host opens.
+    Child host({VOSK_HOST_PATH, "--jvm", "--size", "800x480", "--seconds", "600", "--dump", "--server", address,
                 "--screenshots", tmp_},
                env(), out);
-    ASSERT_TRUE(waitForText(out, "vosk-host: window 480x320", 30000)) << readFile(out) << readFile(out + ".err");
+    ASSERT_TRUE(waitForText(out, "vosk-host: window 800x480", 30000)) << readFile(out) << readFile(out + ".err");
     ASSERT_TRUE(waitForText(out, "LoginSplashScene", 30000)) << readFile(out);
 
     // Window pixels from the design layout at UI scale 1 (the design points
-    // count from the bottom): W = 480, H = 320, cy = 160.
-    // Login: 160 x 48, its top left at (W/2 + 5, 0.48 H - 48).
-    ASSERT_EQ(click(325, 238), 0);
-    ASSERT_TRUE(waitForText(out, "vosk-host: touch up at 325,82", 10000)) << readFile(out);
+    // count from the bottom): W = 800, H = 480, cy = 240.
+    // Login: 160 x 48, its top at 0.48 H - 48 and its left at W/2 + 5.
+    ASSERT_EQ(click(485, 322), 0);
+    ASSERT_TRUE(waitForText(out, "vosk-host: touch up at 485,158", 10000)) << readFile(out);
     ASSERT_TRUE(waitForText(out, "LoginExistingAccountScene", 30000)) << readFile(out);
     // The e-mail box centred at (W/2, cy + 10), the password box at (W/2, cy - 20).
-    ASSERT_TRUE(openTextField(out, 240, 150, "240,170")) << readFile(out);
+    ASSERT_TRUE(openTextField(out, 400, 230, "400,250")) << readFile(out);
     ASSERT_EQ(xdotool("search --name vosk-host type --window %1 " + email), 0);
-    ASSERT_TRUE(openTextField(out, 240, 180, "240,140")) << readFile(out);
+    ASSERT_TRUE(openTextField(out, 400, 260, "400,220")) << readFile(out);
     ASSERT_EQ(xdotool("search --name vosk-host type --window %1 " + password), 0);
     // Confirm, centred at (W/2, cy - 90).
-    ASSERT_EQ(click(240, 250), 0);
+    ASSERT_EQ(click(400, 330), 0);
 
     // The login sequence ends by running the main-menu scene (the dump's
     // top line, two spaces in; inside a transition it is deeper).
@@ -233,11 +237,26 @@ TEST_F(HostWindowTest, APlayerLogsInFromTheSplashAndTheFirstScreenIsShown) {
 
 TEST_F(HostWindowTest, HeadlessKeepsTheWindowShut) {
     const std::string out = tmp_ + "/out";
-    Child host({VOSK_HOST_PATH, "--headless", "--frames", "5"}, env(), out);
+    // Headless, a surface of any size; the window would refuse this one.
+    Child host({VOSK_HOST_PATH, "--headless", "--frames", "5", "--size", "640x400"}, env(), out);
     const int status = host.wait(30000);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(readFile(out).find("vosk-host: window"), std::string::npos) << readFile(out);
     EXPECT_NE(readFile(out).find("ran 5 frames"), std::string::npos) << readFile(out);
+}
+
+// Below the smallest size the screens are laid out for, the sidebar and the
+// screens' top bars overlap: such a window is refused, saying why.
+TEST_F(HostWindowTest, AWindowTooSmallForTheLayoutIsRefused) {
+    for (const char* size : {"640x400", "799x480", "800x479"}) {
+        const std::string out = tmp_ + "/small";
+        Child host({VOSK_HOST_PATH, "--frames", "5", "--size", size}, env(), out);
+        const int status = host.wait(30000);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << size << " " << status;
+        EXPECT_NE(readFile(out + ".err").find("smaller than the 800x480"), std::string::npos)
+            << size << readFile(out + ".err");
+        EXPECT_EQ(readFile(out).find("vosk-host: window"), std::string::npos) << size;
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "lobby/MultiplayerLayer.h"
 #include "net/game/OperationTable.h"
 #include "net/game/testing/ScriptedConnection.h"
+#include "net/realtime/OperationResponse.h"
 #include "profile/BrigadeRank.h"
 #include "profile/MedalData.h"
 #include "profile/UnitData.h"
@@ -400,6 +401,61 @@ TEST_F(LoginSequenceTest, TutorialMatchFailuresStayOnTheLoginScreen) {
         EXPECT_EQ(harness().runningScene(), loginScene());
         tapButton1(shownBox());
         harness().step();
+    }
+}
+
+// Each request the login's busy layer waits for, answered only after its
+// time-out: the player gets the time-out box within the 30 s, and the late
+// answer, matching no request any more, neither takes the box away nor
+// moves the sequence on; dismissing the box leaves the login screen usable.
+TEST_F(LoginSequenceTest, AnAnswerAfterTheTimeOutChangesNothing) {
+    const struct {
+        const char* request;
+        unsigned char code;
+        int tutorialState;
+    } cases[] = {
+        {"patch list", OpCode::PatchList, 0},
+        {"a catalog patch", OpCode::PatchUnitList, 0},
+        {"the player stats", OpCode::RetrieveStat, 0},
+        {"the first tutorial match", OpCode::TutorialGetBattleTutorialPartOneMatch, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        writeCache<UnitData>(2);
+        SettingsManager::sharedInstance()->setZKNSessionKey("sk-2231");
+        SettingsManager::sharedInstance()->setZKNUserId("4711");
+        PlayerStatLayer::sharedLayer()->tutorialState = c.tutorialState;
+        for (unsigned char code : kAccountCodes) server_.answer(code, 1);
+        server_.answer(OpCode::PatchList, 1, patchList({{1, 9}, {5, 3}}));
+        server_.answer(OpCode::PatchUnitList, 1, catalogReply(3));
+        server_.answer(OpCode::TutorialGetBattleTutorialPartOneMatch, 1);
+        server_.silence(c.code);
+        const std::size_t sentBefore = server_.sent().size();
+        start();
+        frames(30);
+        ASSERT_EQ(boxCount(), 0);
+        int lateId = 0;
+        for (std::size_t i = sentBefore; i < server_.sent().size(); ++i)
+            if (server_.sent()[i].getOperationCode() == c.code)
+                lateId = RT::ValueObject<int>(server_.sent()[i].getParameterForCode(90)).getDataCopy();
+        ASSERT_NE(lateId, 0) << "the request went out";
+
+        harness().clock().advance(ServerLib::kTimeoutSeconds + 1);
+        frames(4);
+        ASSERT_EQ(boxCount(), 1);
+        EXPECT_EQ(boxText(shownBox()), KVGlobals::getTimeOutMessage());
+        const std::size_t sentAtTimeOut = server_.sent().size();
+
+        RT::Hashtable late = c.code == OpCode::PatchList ? patchList({{1, 9}}) : RT::Hashtable();
+        late.put(RT::KeyObject<RT::nByte>(90), RT::ValueObject<int>(lateId));
+        ServerLib::getInstance()->onOperationResponse(RT::OperationResponse(c.code, 1, RT::JString(), late));
+        frames(10);
+        EXPECT_EQ(boxCount(), 1);
+        EXPECT_EQ(harness().runningScene(), loginScene());
+        EXPECT_EQ(server_.sent().size(), sentAtTimeOut) << "nothing further asked";
+        tapButton1(shownBox());
+        harness().step();
+        EXPECT_FALSE(KVGlobals::isBusyLayerOfFirstSceneParentVisible(screen()));
     }
 }
 

@@ -19,10 +19,14 @@ struct GameServerOptions {
     // Answer every operation with return code 1 and its own parameters, with
     // no accounts or world: a check of the transport alone.
     bool echo = false;
-    // --add-account: registers this e-mail and password in the database (an
-    // e-mail already registered is left as it is) and exits, serving nothing.
+    // --add-account-file (or --add-account): registers this e-mail and
+    // password in the database (an e-mail already registered is left as it
+    // is) and exits, serving nothing.
     std::string addEmail;
     std::string addPassword;
+
+    // Said on standard error by the caller: what was taken but is unwise.
+    std::string warning;
 
     // False with the reason in error for an unknown option or a bad value;
     // help is set for --help.

@@ -31,6 +31,7 @@ int GameServerProgram::run(int argc, char** argv) {
         std::fputs(GameServerOptions::usage(), stdout);
         return 0;
     }
+    if (!options.warning.empty()) std::fprintf(stderr, "vosk-devserver: warning: %s\n", options.warning.c_str());
 
     // Clients write e-mails and names into log lines.
     EscapedLog::install();
