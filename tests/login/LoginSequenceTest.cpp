@@ -425,7 +425,7 @@ TEST_F(LoginSequenceTest, AnAnswerAfterTheTimeOutChangesNothing) {
         SettingsManager::sharedInstance()->setZKNSessionKey("sk-2231");
         SettingsManager::sharedInstance()->setZKNUserId("4711");
         PlayerStatLayer::sharedLayer()->tutorialState = c.tutorialState;
-        for (unsigned char code : kAccountCodes) server_.answer(code, 1);
+        answerAccount(c.tutorialState);
         server_.answer(OpCode::PatchList, 1, patchList({{1, 9}, {5, 3}}));
         server_.answer(OpCode::PatchUnitList, 1, catalogReply(3));
         server_.answer(OpCode::TutorialGetBattleTutorialPartOneMatch, 1);
