@@ -45,6 +45,10 @@ bool HostWindow::open(int width, int height, const std::string& screenshotFolder
     VOSK_LSAN_DISABLE();
     // The host's own stop signals stay its own.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The display's own shared-memory picture: SDL would otherwise put an
+    // OpenGL texture behind the surface, and with no GPU (a virtual display)
+    // that costs more than our drawing.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const bool up = SDL_Init(SDL_INIT_VIDEO) == 0;
     if (up) {
         window_ = SDL_CreateWindow("vosk-host", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
