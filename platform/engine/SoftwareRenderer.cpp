@@ -170,6 +170,12 @@ SoftwareRenderer::~SoftwareRenderer() {
 }
 
 void SoftwareRenderer::paintInto(void* pixels, int width, int height, int stride) {
+    // The last frame may lie in memory the caller is taking back.
+    if (frameImage_ && frameBits_ == external_.pixels && pixels != external_.pixels) {
+        pixman_image_unref(frameImage_);
+        frameImage_ = nullptr;
+        frameBits_ = nullptr;
+    }
     if (!pixels || width <= 0 || height <= 0 || stride < width * 4 || stride % 4 != 0)
         external_ = {};
     else
