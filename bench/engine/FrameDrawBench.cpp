@@ -70,9 +70,9 @@ struct World {
 
     World() {
         java.defineCipher();
-        for (const char* name : {"openFacebookPage", "openTwitterPage", "openThornvaleQXAinPlayStore",
-                                 "openVorksInPlayStore", "showGooglePlayAchievements", "googlePlusSignIn",
-                                 "showRatingAlert"})
+        for (const char* name :
+             {"openFacebookPage", "openTwitterPage", "openThornvaleQXAinPlayStore", "openVorksInPlayStore",
+              "showGooglePlayAchievements", "googlePlusSignIn", "showRatingAlert"})
             java.define(javanames::kGameActivity, name, "()V");
         java.answer(javanames::kGameActivity, "shouldWeShowGooglePlusLoginPrompt", "()Z", false);
         java.answer(javanames::kGameActivity, "getVersionString", "()Ljava/lang/String;", std::string("2.4.1"));
@@ -111,8 +111,8 @@ void lobby(World& w) {
         d.id = id;
         sidebar->divisions.push_back(d);
     }
-    sidebar->matchSummaries = {summary(1, 3, 10), summary(2, 2, 30), summary(3, 3, 12), summary(4, 2, 40),
-                               summary(5, 3, 50), summary(6, 2, 60)};
+    sidebar->matchSummaries = {summary(1, 3, 10), summary(2, 2, 30), summary(3, 3, 12),
+                               summary(4, 2, 40), summary(5, 3, 50), summary(6, 2, 60)};
     MainMenuScene* scene = MainMenuScene::create();
     scene->transitionToMainLayer(MultiplayerLayer::create(-1));
     w.harness.runScene(scene);
@@ -128,10 +128,9 @@ void battle(World& w) {
         u.swarm = swarm;
         return u;
     };
-    GameDataCatalog<UnitData>::table() = {unit(1, "Legionary", UnitTypeInfantry, false),
-                                          unit(2, "Pikeman", UnitTypePolearm, false),
-                                          unit(11, "Nekkid", UnitTypeSupport, true),
-                                          unit(12, "Slinger", UnitTypeArcher, false)};
+    GameDataCatalog<UnitData>::table() = {
+        unit(1, "Legionary", UnitTypeInfantry, false), unit(2, "Pikeman", UnitTypePolearm, false),
+        unit(11, "Nekkid", UnitTypeSupport, true), unit(12, "Slinger", UnitTypeArcher, false)};
     AbilityFamily::registerAll();
     BattleAbilityFamily::registerAll();
     TriggerFamily::registerAll();
@@ -141,7 +140,8 @@ void battle(World& w) {
     const WorldMatches::Match* match = matches.match(80);
     if (!match) return;
     RT::Hashtable parameters;
-    parameters.put(RT::KeyObject<RT::nByte>(103), RT::ValueObject<RT::Hashtable>(WorldMatches::build(match->table, kMe)));
+    parameters.put(RT::KeyObject<RT::nByte>(103),
+                   RT::ValueObject<RT::Hashtable>(WorldMatches::build(match->table, kMe)));
     auto* op = new SentOperation(1, 50, nullptr, nullptr);
     op->parameters = &parameters;
     engine::Scene* scene = BattleScene::scene(op);
@@ -217,5 +217,7 @@ BENCHMARK_CAPTURE(frame, main_menu_pixman, mainMenu, "main_menu", Painter::Pixma
 BENCHMARK_CAPTURE(frame, main_menu_float, mainMenu, "main_menu", Painter::Float)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frame, lobby_pixman, lobby, "lobby", Painter::Pixman)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frame, lobby_float, lobby, "lobby", Painter::Float)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frame, battle_command_phase_pixman, battle, "battle_command_phase", Painter::Pixman)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frame, battle_command_phase_float, battle, "battle_command_phase", Painter::Float)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frame, battle_command_phase_pixman, battle, "battle_command_phase", Painter::Pixman)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frame, battle_command_phase_float, battle, "battle_command_phase", Painter::Float)
+    ->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include "Director.h"
@@ -23,8 +24,8 @@ struct Map {
     static Map of(const AffineTransform& t) { return {t.a, t.b, t.c, t.d, t.tx, t.ty}; }
     // This applied first, then o.
     Map then(const Map& o) const {
-        return {a * o.a + b * o.c, a * o.b + b * o.d, c * o.a + d * o.c, c * o.b + d * o.d, tx * o.a + ty * o.c + o.tx,
-                tx * o.b + ty * o.d + o.ty};
+        return {a * o.a + b * o.c, a * o.b + b * o.d,          c * o.a + d * o.c,
+                c * o.b + d * o.d, tx * o.a + ty * o.c + o.tx, tx * o.b + ty * o.d + o.ty};
     }
     double x(double px, double py) const { return a * px + c * py + tx; }
     double y(double px, double py) const { return b * px + d * py + ty; }
@@ -48,7 +49,7 @@ struct Map {
     }
 };
 
-// The map from a's unit square corners: p0 at (0, 0), p1 at (1, 0), p2 at (0, 1).
+// The map taking the unit square's corners (0, 0), (1, 0) and (0, 1) to p0, p1 and p2.
 Map spanning(const Point& p0, const Point& p1, const Point& p2) {
     return {double(p1.x) - p0.x, double(p1.y) - p0.y, double(p2.x) - p0.x, double(p2.y) - p0.y, p0.x, p0.y};
 }
@@ -126,6 +127,13 @@ pixman_point_fixed_t fixedPoint(const Point& p) {
     return {fx(p.x), fx(p.y)};
 }
 
+std::vector<pixman_triangle_t> fixedTriangles(const std::vector<Point>& corners) {
+    std::vector<pixman_triangle_t> out(corners.size() / 3);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = {fixedPoint(corners[3 * i]), fixedPoint(corners[3 * i + 1]), fixedPoint(corners[3 * i + 2])};
+    return out;
+}
+
 // Triangles in pixels covering the points within `half` of the segment a-b.
 std::vector<Point> capsule(const Point& a, const Point& b, float half) {
     constexpr int kCapSteps = 8;  // per half turn
@@ -145,7 +153,8 @@ std::vector<Point> capsule(const Point& a, const Point& b, float half) {
         const Point& centre = cap == 0 ? a : b;
         const double start = heading + quarter + cap * std::numbers::pi;
         for (int i = 0; i < kCapSteps; ++i) {
-            const double s0 = start + std::numbers::pi * i / kCapSteps, s1 = start + std::numbers::pi * (i + 1) / kCapSteps;
+            const double s0 = start + std::numbers::pi * i / kCapSteps,
+                         s1 = start + std::numbers::pi * (i + 1) / kCapSteps;
             out.insert(out.end(), {centre, around(centre, s0), around(centre, s1)});
         }
     }
@@ -196,7 +205,8 @@ void SoftwareRenderer::beginFrame(const Size& winSize) {
         memory = {own_.data(), w, h, w * 4};
     }
     const bool same = frameImage_ && memory.pixels == frameBits_ && pixman_image_get_width(frameImage_) == w &&
-                      pixman_image_get_height(frameImage_) == h && pixman_image_get_stride(frameImage_) == memory.stride;
+                      pixman_image_get_height(frameImage_) == h &&
+                      pixman_image_get_stride(frameImage_) == memory.stride;
     if (!same) {
         if (frameImage_) pixman_image_unref(frameImage_);
         frameImage_ = nullptr;
@@ -209,8 +219,8 @@ void SoftwareRenderer::beginFrame(const Size& winSize) {
         frameClip_.reset();
     }
     if (frameImage_) {
-        const std::uint32_t fill = 0xff000000u | std::uint32_t(background_.r) << 16 | std::uint32_t(background_.g) << 8 |
-                                   background_.b;
+        const std::uint32_t fill =
+            0xff000000u | std::uint32_t(background_.r) << 16 | std::uint32_t(background_.g) << 8 | background_.b;
         pixman_fill(pixman_image_get_data(frameImage_), memory.stride / 4, 32, 0, 0, w, h, fill);
     }
     if (!targets_.empty())
@@ -254,7 +264,8 @@ SoftwareRenderer::Target SoftwareRenderer::current() {
     if (!frameClip_ || frameClip_->x0 != t.clip.x0 || frameClip_->y0 != t.clip.y0 || frameClip_->x1 != t.clip.x1 ||
         frameClip_->y1 != t.clip.y1) {
         pixman_region32_t region;
-        pixman_region32_init_rect(&region, t.clip.x0, t.clip.y0, static_cast<unsigned>(std::max(t.clip.x1 - t.clip.x0, 0)),
+        pixman_region32_init_rect(&region, t.clip.x0, t.clip.y0,
+                                  static_cast<unsigned>(std::max(t.clip.x1 - t.clip.x0, 0)),
                                   static_cast<unsigned>(std::max(t.clip.y1 - t.clip.y0, 0)));
         pixman_image_set_clip_region32(frameImage_, &region);
         pixman_region32_fini(&region);
@@ -292,12 +303,9 @@ void SoftwareRenderer::compositeTriangles(const Target& t, const BlendFunc& blen
         if (!box.empty()) blendByHand(t, blend, source, nullptr, box, &triangles);
         return;
     }
-    std::vector<pixman_triangle_t> tris(triangles.size() / 3);
-    for (std::size_t i = 0; i < tris.size(); ++i)
-        tris[i] = {fixedPoint(triangles[3 * i]), fixedPoint(triangles[3 * i + 1]), fixedPoint(triangles[3 * i + 2])};
+    const std::vector<pixman_triangle_t> tris = fixedTriangles(triangles);
     // One-bit coverage: a pixel is in when its centre is, as the GPU decides.
-    pixman_composite_triangles(*op, source, t.image, PIXMAN_a1, 0, 0, 0, 0, static_cast<int>(tris.size()),
-                               tris.data());
+    pixman_composite_triangles(*op, source, t.image, PIXMAN_a1, 0, 0, 0, 0, static_cast<int>(tris.size()), tris.data());
 }
 
 void SoftwareRenderer::blendByHand(const Target& t, const BlendFunc& blend, pixman_image* source, pixman_image* mask,
@@ -310,10 +318,7 @@ void SoftwareRenderer::blendByHand(const Target& t, const BlendFunc& blend, pixm
     if (triangles) {
         shape.reset(pixman_image_create_bits(PIXMAN_a8, w, h, nullptr, (w + 3) / 4 * 4));
         if (!shape) return;
-        std::vector<pixman_triangle_t> tris(triangles->size() / 3);
-        for (std::size_t i = 0; i < tris.size(); ++i)
-            tris[i] = {fixedPoint((*triangles)[3 * i]), fixedPoint((*triangles)[3 * i + 1]),
-                       fixedPoint((*triangles)[3 * i + 2])};
+        const std::vector<pixman_triangle_t> tris = fixedTriangles(*triangles);
         Picture white = solid({0xffff, 0xffff, 0xffff, 0xffff});
         pixman_composite_triangles(PIXMAN_OP_ADD, white.get(), shape.get(), PIXMAN_a1, 0, 0, -box.x0, -box.y0,
                                    static_cast<int>(tris.size()), tris.data());
@@ -333,7 +338,8 @@ void SoftwareRenderer::blendByHand(const Target& t, const BlendFunc& blend, pixm
             std::uint32_t& pixel = destBits[(box.y0 + y) * destStride + box.x0 + x];
             dest32.read(pixel, d);
             for (int i = 0; i < 4; ++i)
-                out[i] = s[i] * factor(blend.src, s[i], s[3], d[i], d[3]) + d[i] * factor(blend.dst, s[i], s[3], d[i], d[3]);
+                out[i] =
+                    s[i] * factor(blend.src, s[i], s[3], d[i], d[3]) + d[i] * factor(blend.dst, s[i], s[3], d[i], d[3]);
             pixel = dest32.write(out);
         }
     }
@@ -345,7 +351,8 @@ void SoftwareRenderer::drawSolidRect(const AffineTransform& nodeToWorld, const R
     if (!t.image) return;
     const Map toPixels = Map::of(nodeToWorld).then(Map::of(t.worldToPixels));
     Picture paint = solid(premultiplied(color));
-    const Point corners[4] = {rect.origin, {rect.maxX(), rect.minY()}, {rect.maxX(), rect.maxY()}, {rect.minX(), rect.maxY()}};
+    const Point corners[4] = {
+        rect.origin, {rect.maxX(), rect.minY()}, {rect.maxX(), rect.maxY()}, {rect.minX(), rect.maxY()}};
     std::vector<Point> pixels;
     for (const Point& p : corners) pixels.push_back({float(toPixels.x(p.x, p.y)), float(toPixels.y(p.x, p.y))});
     if (toPixels.axisAligned()) {
@@ -354,11 +361,13 @@ void SoftwareRenderer::drawSolidRect(const AffineTransform& nodeToWorld, const R
             x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
             x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
         }
-        composite(t, BlendFunc::alpha(), paint.get(), nullptr,
-                  {firstCentreAtOrAfter(x0), firstCentreAtOrAfter(y0), firstCentreAtOrAfter(x1), firstCentreAtOrAfter(y1)});
+        composite(
+            t, BlendFunc::alpha(), paint.get(), nullptr,
+            {firstCentreAtOrAfter(x0), firstCentreAtOrAfter(y0), firstCentreAtOrAfter(x1), firstCentreAtOrAfter(y1)});
         return;
     }
-    compositeTriangles(t, BlendFunc::alpha(), paint.get(), {pixels[0], pixels[1], pixels[2], pixels[0], pixels[2], pixels[3]});
+    compositeTriangles(t, BlendFunc::alpha(), paint.get(),
+                       {pixels[0], pixels[1], pixels[2], pixels[0], pixels[2], pixels[3]});
 }
 
 void SoftwareRenderer::drawTexturedQuad(const AffineTransform& nodeToWorld, const TexturedQuad& quad) {
@@ -378,7 +387,8 @@ void SoftwareRenderer::drawTexturedQuad(const AffineTransform& nodeToWorld, cons
     const float partW = quad.rotated ? r.size.height : r.size.width;
     const float partH = quad.rotated ? r.size.width : r.size.height;
     const int texW = pixman_image_get_width(texels), texH = pixman_image_get_height(texels);
-    if (!std::isfinite(r.origin.x) || !std::isfinite(r.origin.y) || !std::isfinite(partW) || !std::isfinite(partH)) return;
+    if (!std::isfinite(r.origin.x) || !std::isfinite(r.origin.y) || !std::isfinite(partW) || !std::isfinite(partH))
+        return;
     const int px0 = std::clamp(static_cast<int>(std::floor(r.origin.x)), 0, texW);
     const int py0 = std::clamp(static_cast<int>(std::floor(r.origin.y)), 0, texH);
     const int px1 = std::clamp(static_cast<int>(std::ceil(r.origin.x + partW)), px0, texW);
@@ -387,8 +397,9 @@ void SoftwareRenderer::drawTexturedQuad(const AffineTransform& nodeToWorld, cons
 
     // Node space to texture pixels, through the quad's corners.
     const Rect& q = quad.rect;
-    const Map unitToTexture = spanning(texturePointAt(quad, 0, 0), texturePointAt(quad, 1, 0), texturePointAt(quad, 0, 1));
-    const Map nodeToUnit{1.0 / q.size.width, 0, 0, 1.0 / q.size.height, -q.origin.x / q.size.width,
+    const Map unitToTexture =
+        spanning(texturePointAt(quad, 0, 0), texturePointAt(quad, 1, 0), texturePointAt(quad, 0, 1));
+    const Map nodeToUnit{1.0 / q.size.width,         0, 0, 1.0 / q.size.height, -q.origin.x / q.size.width,
                          -q.origin.y / q.size.height};
     // A pixel centre on a texel's edge takes the texel after it, as on a
     // GPU; pixman's nearest takes the one before: nudge by its epsilon.
@@ -468,8 +479,7 @@ void SoftwareRenderer::drawTexturedFan(const AffineTransform& nodeToWorld, const
         // Pixels to texture through the triangle's corners.
         Map fromUnit;
         if (!spanning(d0, d1, d2).inverted(fromUnit)) continue;
-        const Map pixelsToTexture =
-            fromUnit.then(spanning(fan.texCoords[0], fan.texCoords[i], fan.texCoords[i + 1]));
+        const Map pixelsToTexture = fromUnit.then(spanning(fan.texCoords[0], fan.texCoords[i], fan.texCoords[i + 1]));
         pixman_transform_t transform;
         if (!pixelsToTexture.toPixman(transform)) continue;
         pixman_image_set_transform(view.get(), &transform);
@@ -490,12 +500,16 @@ void SoftwareRenderer::drawGradientRect(const AffineTransform& nodeToWorld, cons
     const Color4B order[4] = {topLeft, topRight, bottomLeft, bottomRight};
     for (int i = 0; i < 4; ++i) {
         const pixman_color_t p = premultiplied(order[i]);
-        corners[i] = std::uint32_t(p.alpha >> 8) << 24 | std::uint32_t(p.red >> 8) << 16 | std::uint32_t(p.green >> 8) << 8 |
-                     std::uint32_t(p.blue >> 8);
+        corners[i] = std::uint32_t(p.alpha >> 8) << 24 | std::uint32_t(p.red >> 8) << 16 |
+                     std::uint32_t(p.green >> 8) << 8 | std::uint32_t(p.blue >> 8);
     }
     Picture paint(pixman_image_create_bits(PIXMAN_a8r8g8b8, 2, 2, corners, 8));
     if (!paint) return;
-    const Map nodeToCorners{1.0 / rect.size.width, 0, 0, -1.0 / rect.size.height, 0.5 - rect.origin.x / rect.size.width,
+    const Map nodeToCorners{1.0 / rect.size.width,
+                            0,
+                            0,
+                            -1.0 / rect.size.height,
+                            0.5 - rect.origin.x / rect.size.width,
                             1.5 + rect.origin.y / rect.size.height};
     pixman_transform_t transform;
     if (!fromPixels.then(nodeToCorners).toPixman(transform)) return;
@@ -512,11 +526,13 @@ void SoftwareRenderer::drawGradientRect(const AffineTransform& nodeToWorld, cons
             x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
             x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
         }
-        composite(t, BlendFunc::alpha(), paint.get(), nullptr,
-                  {firstCentreAtOrAfter(x0), firstCentreAtOrAfter(y0), firstCentreAtOrAfter(x1), firstCentreAtOrAfter(y1)});
+        composite(
+            t, BlendFunc::alpha(), paint.get(), nullptr,
+            {firstCentreAtOrAfter(x0), firstCentreAtOrAfter(y0), firstCentreAtOrAfter(x1), firstCentreAtOrAfter(y1)});
         return;
     }
-    compositeTriangles(t, BlendFunc::alpha(), paint.get(), {pixels[0], pixels[1], pixels[2], pixels[0], pixels[2], pixels[3]});
+    compositeTriangles(t, BlendFunc::alpha(), paint.get(),
+                       {pixels[0], pixels[1], pixels[2], pixels[0], pixels[2], pixels[3]});
 }
 
 void SoftwareRenderer::drawLine(const AffineTransform& nodeToWorld, const Point& from, const Point& to,
@@ -545,7 +561,8 @@ void SoftwareRenderer::drawSolidPolygon(const AffineTransform& nodeToWorld, cons
     }
     // A fan, as the GPU draws a polygon.
     std::vector<Point> triangles;
-    for (std::size_t i = 1; i + 1 < pixels.size(); ++i) triangles.insert(triangles.end(), {pixels[0], pixels[i], pixels[i + 1]});
+    for (std::size_t i = 1; i + 1 < pixels.size(); ++i)
+        triangles.insert(triangles.end(), {pixels[0], pixels[i], pixels[i + 1]});
     Picture paint = solid(premultiplied(color.r, color.g, color.b, color.a));
     compositeTriangles(t, blend, paint.get(), triangles);
 }
@@ -583,7 +600,8 @@ Image SoftwareRenderer::frame() const {
     if (!frameImage_) return {};
     const int w = pixman_image_get_width(frameImage_), h = pixman_image_get_height(frameImage_);
     Image out(w, h);
-    Picture into(pixman_image_create_bits(PIXMAN_a8b8g8r8, w, h, reinterpret_cast<std::uint32_t*>(out.pixels.data()), w * 4));
+    Picture into(
+        pixman_image_create_bits(PIXMAN_a8b8g8r8, w, h, reinterpret_cast<std::uint32_t*>(out.pixels.data()), w * 4));
     if (!into) return {};
     // Read past any scissor the last draw left on the frame.
     pixman_image_t* whole = pixman_image_create_bits(PIXMAN_x8r8g8b8, w, h, pixman_image_get_data(frameImage_),
