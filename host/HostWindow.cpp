@@ -31,10 +31,9 @@ HostWindow::~HostWindow() {
     if (!window_) return;
     auto* director = engine::Director::sharedDirector();
     if (director->getRenderer() == &painter_) director->setRenderer(nullptr);
+    painter_.paintInto(nullptr, 0, 0, 0);
     VOSK_LSAN_DISABLE();
     SDL_StopTextInput();
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
     SDL_Quit();
     VOSK_LSAN_ENABLE();
@@ -46,24 +45,23 @@ bool HostWindow::open(int width, int height, const std::string& screenshotFolder
     VOSK_LSAN_DISABLE();
     // The host's own stop signals stay its own.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The display's own shared-memory picture: SDL would otherwise put an
+    // OpenGL texture behind the surface, and with no GPU (a virtual display)
+    // that costs more than our drawing.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const bool up = SDL_Init(SDL_INIT_VIDEO) == 0;
     if (up) {
         window_ = SDL_CreateWindow("vosk-host", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
-        if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (renderer_)
-            texture_ =
-                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (window_) surface_ = SDL_GetWindowSurface(window_);
     }
     VOSK_LSAN_ENABLE();
     if (!up) {
         std::fprintf(stderr, "vosk-host: no window (%s); running headless\n", SDL_GetError());
         return false;
     }
-    if (!texture_) {
+    if (!surface_) {
         std::fprintf(stderr, "vosk-host: no window (%s); running headless\n", SDL_GetError());
-        if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
-        renderer_ = nullptr;
         window_ = nullptr;
         SDL_Quit();
         return false;
@@ -71,11 +69,21 @@ bool HostWindow::open(int width, int height, const std::string& screenshotFolder
     width_ = width;
     height_ = height;
     screenshotFolder_ = screenshotFolder;
+    attachSurface();
     SDL_StartTextInput();
     engine::Director::sharedDirector()->setRenderer(&painter_);
     std::printf("vosk-host: window %dx%d\n", width, height);
     std::fflush(stdout);
     return true;
+}
+
+void HostWindow::attachSurface() {
+    const bool matches = surface_ && !SDL_MUSTLOCK(surface_) && surface_->w == width_ && surface_->h == height_ &&
+                         surface_->format->format == SDL_PIXELFORMAT_RGB888;
+    if (matches)
+        painter_.paintInto(surface_->pixels, surface_->w, surface_->h, surface_->pitch);
+    else
+        painter_.paintInto(nullptr, 0, 0, 0);
 }
 
 bool HostWindow::step() {
@@ -177,20 +185,34 @@ void HostWindow::reportTextEntry() {
 }
 
 void HostWindow::present() {
-    const engine::Image& frame = painter_.frame();
-    if (frame.width == width_ && frame.height == height_)
-        SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(), width_ * 4);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    if (!painter_.paintedIntoCaller()) {
+        // Another pixel format: converted into the surface once.
+        const engine::Image frame = painter_.frame();
+        if (surface_ && frame.width == surface_->w && frame.height == surface_->h && SDL_LockSurface(surface_) == 0) {
+            SDL_ConvertPixels(frame.width, frame.height, SDL_PIXELFORMAT_RGBA32, frame.pixels.data(), frame.width * 4,
+                              surface_->format->format, surface_->pixels, surface_->pitch);
+            SDL_UnlockSurface(surface_);
+        }
+    }
+    SDL_UpdateWindowSurface(window_);
+    // A surface made again (after a change of display) is painted next frame.
+    SDL_Surface* now = SDL_GetWindowSurface(window_);
+    if (now != surface_) {
+        surface_ = now;
+        attachSurface();
+    }
 }
 
 bool HostWindow::screenshot() {
     engine::Image shown(width_, height_);
-    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shown.pixels.data(), width_ * 4) != 0) {
+    if (!surface_ || surface_->w != width_ || surface_->h != height_ || SDL_LockSurface(surface_) != 0 ||
+        SDL_ConvertPixels(width_, height_, surface_->format->format, surface_->pixels, surface_->pitch,
+                          SDL_PIXELFORMAT_RGBA32, shown.pixels.data(), width_ * 4) != 0) {
+        if (surface_ && surface_->locked) SDL_UnlockSurface(surface_);
         std::fprintf(stderr, "vosk-host: screenshot not read from the window: %s\n", SDL_GetError());
         return false;
     }
+    SDL_UnlockSurface(surface_);
     // The next number free in the folder, so an earlier run's shots stay.
     std::string base;
     std::error_code ec;

@@ -5,11 +5,12 @@
 #include "engine/SoftwareRenderer.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 union SDL_Event;
 
-// The host's window: shows the software renderer's frame each frame and
+// The host's window: shows the software renderer's frame each frame (painted
+// straight into the window's surface when its pixels are 32-bit XRGB, as an
+// X display's are, so showing it copies nothing more) and
 // plays the device's part for input. The mouse is one finger (frame pixels
 // through the view's mapping), the keyboard types into the open text field,
 // Escape is the back key, losing and regaining focus send the game to the
@@ -36,12 +37,13 @@ private:
     void handle(const SDL_Event& event);
     void touch(int phase, float x, float y);
     void present();
+    // Points the renderer at the window's surface, or back at its own frame.
+    void attachSurface();
     void reportTextEntry();
 
     engine::SoftwareRenderer painter_;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    SDL_Surface* surface_ = nullptr;  // the window's; SDL owns it
     int width_ = 0;
     int height_ = 0;
     std::string screenshotFolder_;

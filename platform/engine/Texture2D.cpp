@@ -1,5 +1,7 @@
 #include "Texture2D.h"
 
+#include <pixman.h>
+
 #include <algorithm>
 
 #include "Director.h"
@@ -11,6 +13,10 @@ unsigned gNextSerial = 1;
 }
 
 Texture2D::Texture2D() : serial_(gNextSerial++) {}
+
+Texture2D::~Texture2D() {
+    if (composite_) pixman_image_unref(composite_);
+}
 
 Texture2D* Texture2D::createWithPngFile(const std::string& fullPath, const std::string& name, std::string* why) {
     int w = 0, h = 0;
@@ -84,6 +90,36 @@ const Image* Texture2D::image() {
     }
     image_ = std::move(made);
     return image_.get();
+}
+
+}  // namespace engine
+
+namespace engine {
+
+pixman_image* Texture2D::compositeImage() {
+    if (composite_) return composite_;
+    const Image* straight = image();
+    if (!straight || straight->empty()) return nullptr;
+    const int w = straight->width, h = straight->height;
+    if (renderTarget_) {
+        // Drawn into and read in place: bytes R, G, B, A like any Image.
+        composite_ = pixman_image_create_bits(PIXMAN_a8b8g8r8, w, h, reinterpret_cast<std::uint32_t*>(image_->pixels.data()),
+                                              w * 4);
+        return composite_;
+    }
+    premultiplied_.resize(static_cast<std::size_t>(w) * h);
+    const std::uint8_t* p = straight->pixels.data();
+    bool opaque = true;
+    for (std::uint32_t& out : premultiplied_) {
+        const unsigned a = p[3];
+        opaque = opaque && a == 255;
+        auto times = [a](unsigned c) { unsigned t = c * a + 128; return (t + (t >> 8)) >> 8; };
+        out = a << 24 | times(p[0]) << 16 | times(p[1]) << 8 | times(p[2]);
+        p += 4;
+    }
+    // Said opaque, over becomes a copy.
+    composite_ = pixman_image_create_bits(opaque ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, w, h, premultiplied_.data(), w * 4);
+    return composite_;
 }
 
 }  // namespace engine

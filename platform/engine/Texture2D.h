@@ -3,10 +3,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Geometry.h"
 #include "Image.h"
 #include "Ref.h"
+
+union pixman_image;
 
 namespace engine {
 
@@ -26,7 +29,8 @@ struct TexParams {
 // file, or drawn by a label), so the null renderer never pays for them.
 // Render targets own a picture that the software renderer draws into; its
 // rows run from the bottom, as an OpenGL framebuffer's do, which is why the
-// engine shows such a texture flipped vertically.
+// engine shows such a texture flipped vertically. It holds premultiplied
+// alpha, as the compositing leaves it.
 class Texture2D : public Ref {
 public:
     using PixelSource = std::function<bool(Image& out)>;
@@ -40,6 +44,7 @@ public:
     static Texture2D* createWithSource(int pixelsWide, int pixelsHigh, PixelSource source, const std::string& name = {});
     // A transparent render target.
     static Texture2D* createRenderTarget(int pixelsWide, int pixelsHigh);
+    ~Texture2D() override;
 
     int getPixelsWide() const { return pixelsWide_; }
     int getPixelsHigh() const { return pixelsHigh_; }
@@ -59,6 +64,10 @@ public:
     Image* renderTargetImage() { return renderTarget_ ? image_.get() : nullptr; }
     bool isRenderTarget() const { return renderTarget_; }
     bool hasPixelsLoaded() const { return image_ != nullptr; }
+    // The pixels as the software renderer composites them, premultiplied:
+    // made from image() on first use and kept, so no draw converts them; a
+    // render target's is its own picture. Null when there are no pixels.
+    pixman_image* compositeImage();
 
     // Kept for whoever asks; the software renderer samples the nearest
     // texel and clamps to the edge whatever they say.
@@ -78,6 +87,8 @@ private:
     unsigned serial_;
     PixelSource source_;
     std::unique_ptr<Image> image_;
+    pixman_image* composite_ = nullptr;
+    std::vector<std::uint32_t> premultiplied_;
     bool failed_ = false;
     bool renderTarget_ = false;
     TexParams params_;

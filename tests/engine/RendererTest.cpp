@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "ServiceTestSupport.h"
 #include "VisualTestSupport.h"
@@ -234,6 +238,187 @@ TEST(SoftwareRenderer, ARenderTextureFilledAtBuildTimeShowsInSnapshots) {
     h.startRecording();
     h.stopRecording();
     EXPECT_EQ(h.director().getRenderer(), h.painter());
+}
+
+// A 2 x 2 texture, rows from the top: red, green / blue, white.
+Texture2D* quarters() {
+    Image image(2, 2);
+    image.setPixel(0, 0, {255, 0, 0, 255});
+    image.setPixel(1, 0, {0, 255, 0, 255});
+    image.setPixel(0, 1, {0, 0, 255, 255});
+    image.setPixel(1, 1, {255, 255, 255, 255});
+    return Texture2D::createWithImage(std::move(image));
+}
+
+// Each case draws the texture on a 20 x 20 quad at the middle of a 40 x 40
+// frame and names the colour at four frame pixels (rows from the top).
+TEST(SoftwareRenderer, QuadsAndFansShowTheirTextureTheWayTheyAreTurned) {
+    Harness h({.frameSize = {40, 40}, .designSize = {40, 40}});
+    constexpr Color4B R{255, 0, 0, 255}, G{0, 255, 0, 255}, B{0, 0, 255, 255}, W{255, 255, 255, 255};
+    constexpr Color4B none{0, 0, 0, 255};
+    const AffineTransform atMiddle = AffineTransform::translation(10, 10);
+    auto turned = [](float degrees) {
+        return AffineTransform::translation(-10, -10)
+            .concat(AffineTransform::rotationDegreesClockwise(degrees))
+            .concat(AffineTransform::translation(20, 20));
+    };
+    const std::array<std::pair<int, int>, 4> corners{{{15, 15}, {25, 15}, {15, 25}, {25, 25}}};
+    // Straight up, right, down and left of the middle, and a frame corner
+    // inside the turned quad's bounding box.
+    const std::array<std::pair<int, int>, 5> around{{{20, 14}, {26, 20}, {20, 26}, {14, 20}, {11, 11}}};
+    struct Case {
+        const char* name;
+        AffineTransform transform;
+        bool rotated, flipX, flipY, fan;
+        std::vector<std::pair<int, int>> at;
+        std::vector<Color4B> expected;
+    };
+    const std::vector<Case> cases = {
+        {"straight", atMiddle, false, false, false, false, {corners.begin(), corners.end()}, {R, G, B, W}},
+        {"flipped across", atMiddle, false, true, false, false, {corners.begin(), corners.end()}, {G, R, W, B}},
+        {"flipped upside down", atMiddle, false, false, true, false, {corners.begin(), corners.end()}, {B, W, R, G}},
+        {"stored turned in its sheet", atMiddle, true, false, false, false, {corners.begin(), corners.end()},
+         {G, W, R, B}},
+        {"node turned a quarter", turned(90), false, false, false, false, {corners.begin(), corners.end()},
+         {B, R, W, G}},
+        {"node turned an eighth", turned(45), false, false, false, false, {around.begin(), around.end()},
+         {R, G, W, B, none}},
+        {"fan", atMiddle, false, false, false, true, {corners.begin(), corners.end()}, {R, G, B, W}},
+        {"fan turned an eighth", turned(45), false, false, false, true, {around.begin(), around.end()},
+         {R, G, W, B, none}},
+    };
+    Texture2D* texture = quarters();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SoftwareRenderer painter;
+        painter.beginFrame({40, 40});
+        if (c.fan) {
+            TexturedFan fan;
+            fan.texture = texture;
+            fan.positions = {{0, 0}, {20, 0}, {20, 20}, {0, 20}};
+            fan.texCoords = {{0, 2}, {2, 2}, {2, 0}, {0, 0}};
+            fan.color = {255, 255, 255, 255};
+            painter.drawTexturedFan(c.transform, fan);
+        } else {
+            TexturedQuad quad;
+            quad.texture = texture;
+            quad.rect = {0, 0, 20, 20};
+            quad.texRect = {0, 0, 2, 2};
+            quad.rotated = c.rotated;
+            quad.flipX = c.flipX;
+            quad.flipY = c.flipY;
+            quad.color = {255, 255, 255, 255};
+            painter.drawTexturedQuad(c.transform, quad);
+        }
+        const Image frame = painter.frame();
+        for (std::size_t i = 0; i < c.at.size(); ++i)
+            EXPECT_EQ(frame.pixel(c.at[i].first, c.at[i].second), c.expected[i]) << c.at[i].first << "," << c.at[i].second;
+    }
+}
+
+// Over a colour, the left half gets a textured quad and the right half a
+// triangle, each of the source colour with the blend: both give result =
+// source × src + destination × dst on straight colours, and only there.
+TEST(SoftwareRenderer, EveryBlendFollowsTheBlendEquation) {
+    Harness h({.frameSize = {20, 10}, .designSize = {20, 10}});
+    struct Case {
+        BlendFunc blend;
+        Color4B destination, source, expected;
+    };
+    const Case cases[] = {
+        {BlendFunc::alpha(), {0, 0, 255, 255}, {255, 0, 0, 128}, {128, 0, 127, 255}},
+        {BlendFunc::additive(), {200, 0, 0, 255}, {0, 255, 0, 255}, {200, 255, 0, 255}},
+        {{BlendFactor::Zero, BlendFactor::OneMinusSrcAlpha}, {200, 100, 50, 255}, {9, 9, 9, 128}, {100, 50, 25, 255}},
+        {BlendFunc::opaque(), {0, 0, 255, 255}, {255, 0, 0, 128}, {255, 0, 0, 255}},
+        {{BlendFactor::One, BlendFactor::OneMinusSrcAlpha}, {0, 0, 255, 255}, {255, 0, 0, 128}, {255, 0, 127, 255}},
+        {{BlendFactor::DstColor, BlendFactor::Zero}, {128, 128, 128, 255}, {255, 128, 0, 255}, {128, 64, 0, 255}},
+        {{BlendFactor::OneMinusDstColor, BlendFactor::One}, {64, 128, 255, 255}, {255, 255, 255, 255},
+         {255, 255, 255, 255}},
+    };
+    auto near = [](Color4B a, Color4B b) {
+        return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1;
+    };
+    auto text = [](Color4B c) {
+        return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "blend " << unsigned(c.blend.src) << "/" << unsigned(c.blend.dst));
+        SoftwareRenderer painter(c.destination);
+        painter.beginFrame({20, 10});
+        TexturedQuad quad;
+        quad.texture = Texture2D::createWithImage(Image(1, 1, c.source));
+        quad.rect = {0, 0, 10, 10};
+        quad.texRect = {0, 0, 1, 1};
+        quad.color = {255, 255, 255, 255};
+        quad.blend = c.blend;
+        painter.drawTexturedQuad(AffineTransform::identity(), quad);
+        painter.drawSolidPolygon(AffineTransform::identity(), {{10, 0}, {20, 0}, {20, 10}}, Color4F::from(c.source),
+                                 c.blend);
+        const Image frame = painter.frame();
+        EXPECT_TRUE(near(frame.pixel(5, 5), c.expected)) << "quad " << text(frame.pixel(5, 5));
+        EXPECT_TRUE(near(frame.pixel(0, 0), c.expected) && near(frame.pixel(9, 9), c.expected)) << "quad's corners";
+        EXPECT_TRUE(near(frame.pixel(18, 8), c.expected)) << "triangle " << text(frame.pixel(18, 8));
+        EXPECT_TRUE(near(frame.pixel(11, 1), c.destination)) << "beside the triangle " << text(frame.pixel(11, 1));
+    }
+}
+
+// Turned rectangles, polygons and lines cover the pixels whose centres they
+// hold, clipped to the scissor box.
+TEST(SoftwareRenderer, ShapesCoverThePixelCentresTheyHoldWithinTheScissorBox) {
+    Harness h({.frameSize = {60, 60}, .designSize = {60, 60}});
+    SoftwareRenderer painter;
+    painter.beginFrame({60, 60});
+    const Color4B red{255, 0, 0, 255};
+    // A 20 x 20 square turned an eighth about (20, 40): a diamond of half-diagonal 14.1.
+    painter.drawSolidRect(AffineTransform::translation(-10, -10)
+                              .concat(AffineTransform::rotationDegreesClockwise(45))
+                              .concat(AffineTransform::translation(20, 40)),
+                          {0, 0, 20, 20}, red);
+    // A 3-pixel line from (40, 50) to (55, 50), and a triangle below it.
+    painter.drawLine(AffineTransform::identity(), {40, 50}, {55, 50}, {0, 1, 0, 1}, 3, BlendFunc::alpha());
+    painter.drawSolidPolygon(AffineTransform::identity(), {{40, 10}, {56, 10}, {40, 26}}, {0, 0, 1, 1},
+                             BlendFunc::alpha());
+    // Everything of a layer outside the box (20..30) x (0..10) is clipped.
+    painter.pushScissor({20, 0, 10, 10});
+    painter.drawSolidRect(AffineTransform::identity(), {0, 0, 60, 10}, {255, 255, 0, 255});
+    painter.popScissor();
+    const Image frame = painter.frame();
+    auto at = [&](int x, int yUp) { return frame.pixel(x, 59 - yUp); };  // y from the bottom, as the shapes are
+    EXPECT_EQ(at(20, 40), red);
+    EXPECT_EQ(at(33, 40), red);
+    EXPECT_EQ(at(35, 40), (Color4B{0, 0, 0, 255})) << "past the diamond's right corner";
+    EXPECT_EQ(at(29, 49), (Color4B{0, 0, 0, 255})) << "inside the bounding box, outside the diamond";
+    EXPECT_EQ(at(47, 50), (Color4B{0, 255, 0, 255}));
+    EXPECT_EQ(at(47, 51), (Color4B{0, 255, 0, 255}));
+    EXPECT_EQ(at(47, 53), (Color4B{0, 0, 0, 255})) << "beyond the line's half width";
+    EXPECT_EQ(at(41, 11), (Color4B{0, 0, 255, 255}));
+    EXPECT_EQ(at(50, 20), (Color4B{0, 0, 0, 255})) << "past the triangle's long side";
+    EXPECT_EQ(at(25, 5), (Color4B{255, 255, 0, 255}));
+    EXPECT_EQ(at(15, 5), (Color4B{0, 0, 0, 255}));
+    EXPECT_EQ(at(35, 5), (Color4B{0, 0, 0, 255}));
+}
+
+// The host hands its window's pixels over: a frame of that size is painted
+// there (blue, green, red, unused), one of another size in the renderer's own.
+TEST(SoftwareRenderer, PaintsIntoTheCallersMemoryWhileItIsTheFramesSize) {
+    Harness h({.frameSize = {8, 4}, .designSize = {8, 4}});
+    std::vector<std::uint32_t> window(10 * 4, 0);  // rows of 10 pixels, 8 used
+    SoftwareRenderer painter({10, 20, 30, 255});
+    painter.paintInto(window.data(), 8, 4, 10 * 4);
+    painter.beginFrame({8, 4});
+    painter.drawSolidRect(AffineTransform::identity(), {4, 0, 4, 4}, {200, 100, 50, 255});
+    EXPECT_TRUE(painter.paintedIntoCaller());
+    EXPECT_EQ(window[0] & 0xffffffu, 0x0a141eu);
+    EXPECT_EQ(window[10 + 7] & 0xffffffu, 0xc86432u);
+    EXPECT_EQ(window[8], 0u) << "the row's padding is left alone";
+    EXPECT_EQ(painter.frame().pixel(7, 1), (Color4B{200, 100, 50, 255}));
+
+    painter.paintInto(window.data(), 9, 4, 10 * 4);
+    window.assign(window.size(), 0);
+    painter.beginFrame({8, 4});
+    EXPECT_FALSE(painter.paintedIntoCaller());
+    EXPECT_EQ(window[0], 0u);
+    EXPECT_EQ(painter.frame().pixel(0, 0), (Color4B{10, 20, 30, 255}));
 }
 
 TEST(LayerGradient, StartsAtTheTopAndMultipliesTheLayersOpacity) {
