@@ -342,7 +342,10 @@ TEST_F(Map, TheSampleMapPicturesLieUnderTheTilesTheBattlePlaces) {
     const struct {
         int matchId;
         const char* sheet;
-    } maps[] = {{77, "TestMapPicture"}, {131, "VoskCampaignWelcomeRugMap1Picture"},
+    } maps[] = {{77, "TestMapPicture"},
+                {80, "TestMapRisePicture"},
+                {81, "TestMapFlatPicture"},
+                {131, "VoskCampaignWelcomeRugMap1Picture"},
                 {132, "VoskCampaignGamingTableMap1Picture"}};
     for (const auto& map : maps) {
         SCOPED_TRACE(map.sheet);
