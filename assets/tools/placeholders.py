@@ -166,6 +166,8 @@ def main():
             write_png(os.path.join(out_dir, name), width, height, picture(width, height, colour))
     for sheet, frames in sheets.items():
         write_sheet(out_dir, sheet, frames)
+    import mappictures
+    mappictures.main(["--out", out_dir])
     print("placeholders: %d pictures, %d sheets into %s" % (len(entries) - sum(map(len, sheets.values())),
                                                             len(sheets), out_dir))
     return 0

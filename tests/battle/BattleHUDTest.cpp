@@ -10,8 +10,10 @@
 #include "app/startup/StartupHooks.h"
 #include "app/testing/FakeJavaBackend.h"
 #include "battle/BattleScreens.h"
+#include "battle/BattleUnit.h"
 #include "battle/TacticalMenu.h"
 #include "battle/model/Buff.h"
+#include "engine/AudioEngine.h"
 #include "engine/Director.h"
 #include "engine/LabelTTF.h"
 #include "engine/MenuItem.h"
@@ -31,7 +33,7 @@ namespace {
 
 class BattleHUD : public SceneTest {
 protected:
-    explicit BattleHUD(bool paint = false) : SceneTest(paint) {
+    explicit BattleHUD(bool paint = false, engine::Size window = {1024, 768}) : SceneTest(paint, window) {
         ScriptedConnection::install();
         java_.defineCipher();
         StartupHooks::install();
@@ -391,6 +393,84 @@ TEST_F(BattleHUD, TutorialStates200And400HideTheDropdownToggle) {
         harness().step(2);
     }
 }
+
+// Every control the HUD places, in match 77 at the host's default window and
+// at a small phone's: most of it inside the window, and a tap on the middle
+// of what shows reaches it (each HUD control clicks first).
+class HUDReach : public BattleHUD, public ::testing::WithParamInterface<engine::Size> {
+protected:
+    HUDReach() : BattleHUD(false, GetParam()) {}
+};
+
+TEST_P(HUDReach, EveryControlIsInsideTheWindowAndTakesATap) {
+    using Control = engine::Node* (*)(BattleScene*);
+    const struct {
+        const char* name;
+        Control control;
+        bool dropdown;  // shown once the dropdown is open
+        bool replay;    // shown while a round is replayed
+        bool range;     // shown for a unit that cannot take orders
+    } controls[] = {
+        {"dropdown toggle", [](BattleScene* b) -> engine::Node* { return b->getDropdownToggleButton(); }, false, false, false},
+        {"chat", [](BattleScene* b) -> engine::Node* { return b->getChatItem(); }, true, false, false},
+        {"update", [](BattleScene* b) -> engine::Node* { return b->getUpdateItem(); }, true, false, false},
+        {"replay", [](BattleScene* b) -> engine::Node* { return b->getReplayItem(); }, true, false, false},
+        {"exit", [](BattleScene* b) -> engine::Node* { return b->getExitItem(); }, true, false, false},
+        {"submit", [](BattleScene* b) -> engine::Node* { return b->getSubmitButton(); }, false, false, false},
+        {"initiative", [](BattleScene* b) -> engine::Node* { return b->getInitiativeButton(); }, false, false, false},
+        {"grid", [](BattleScene* b) -> engine::Node* { return b->getGridButton(); }, false, false, false},
+        {"fast-forward",
+         [](BattleScene* b) { return b->getReplayControls()->getChildByTag(BattleScene::kFastForwardTag); }, false, true,
+         false},
+        {"pause", [](BattleScene* b) -> engine::Node* { return b->getPauseButton(); }, false, true, false},
+        {"speed down", [](BattleScene* b) -> engine::Node* { return b->getSpeedDownButton(); }, false, true, false},
+        {"speed up", [](BattleScene* b) -> engine::Node* { return b->getSpeedUpButton(); }, false, true, false},
+        {"range toggle", [](BattleScene* b) { return b->getRangeToggleMenu()->getChildren().front(); }, false, false, true},
+    };
+    const engine::Size window = GetParam();
+    engine::AudioEngine* audio = &harness().audio();
+    SettingsManager::sharedInstance()->SetBattleSpeed(2);  // both speed buttons enabled
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.name);
+        BattleScene* scene = push(worldMatchTable(77));
+        ASSERT_NE(scene, nullptr);
+        ASSERT_TRUE(scene->getSubmitButton()->isEnabled());
+        if (c.dropdown) {
+            tapNode(scene->getDropdownToggleButton());
+            seconds(0.45f);
+        }
+        if (c.replay) scene->setReplayControlsVisible(true);
+        if (c.range) {
+            // The opponent's unit: its information and the toggle slide in.
+            for (Unit* unit : scene->getUnitArray())
+                if (unit->getFaction() != scene->getOwnerFaction())
+                    scene->unitBannerTapped(dynamic_cast<BattleUnit*>(unit)->getBanner());
+            seconds(0.45f);
+            ASSERT_TRUE(scene->getRangeToggleMenu()->isVisible());
+        }
+        engine::Node* node = c.control(scene);
+        ASSERT_NE(node, nullptr);
+        const engine::Rect local = node->getBoundingBox();
+        const engine::Point low = node->getParent()->convertToWorldSpace(local.origin);
+        const engine::Point high = node->getParent()->convertToWorldSpace({local.maxX(), local.maxY()});
+        const float left = std::max(0.0f, low.x), right = std::min(window.width, high.x);
+        const float bottom = std::max(0.0f, low.y), top = std::min(window.height, high.y);
+        ASSERT_LT(left, right);
+        ASSERT_LT(bottom, top);
+        EXPECT_GE((right - left) * (top - bottom), 0.5f * (high.x - low.x) * (high.y - low.y));
+        audio->clearCalls();
+        harness().tap({(left + right) / 2, (bottom + top) / 2});
+        harness().step();
+        EXPECT_EQ(audio->countCalls("playEffect BRFD_SFX_Click_Select"), 1u);
+        if (engine::Director::sharedDirector()->isPaused()) engine::Director::sharedDirector()->resume();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, HUDReach, ::testing::Values(engine::Size(1280, 800), engine::Size(480, 320)),
+                         [](const ::testing::TestParamInfo<engine::Size>& info) {
+                             return std::to_string(static_cast<int>(info.param.width)) + "x" +
+                                    std::to_string(static_cast<int>(info.param.height));
+                         });
 
 TEST_F(BattleHUD, TheTimerTabCountsDownUntilTheMatchIsOver) {
     MatchBuilder m = match();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -16,6 +17,7 @@
 #include "battle/TriggerAction.h"
 #include "engine/Containers.h"
 #include "engine/FileUtils.h"
+#include "engine/Image.h"
 #include "engine/LabelTTF.h"
 #include "engine/MenuItem.h"
 #include "engine/Sprite.h"
@@ -413,5 +415,89 @@ TEST_F(Map, TriggersOfUnknownTypesAreSkippedAndTheListIsInReverseOrder) {
     TriggerAction::clearRegistry();
 }
 
+// The sample maps' pictures, read where the battle put their pieces: under
+// each tile's centre lies that tile's own top face (ground of its height,
+// the checker telling it from its neighbours), under each unit's feet its
+// tile, and past the map's side corners nothing.
+TEST_F(Map, TheSampleMapPicturesLieUnderTheTilesTheBattlePlaces) {
+    const struct {
+        int matchId;
+        const char* sheet;
+    } maps[] = {{77, "TestMapPicture"},
+                {80, "TestMapRisePicture"},
+                {81, "TestMapFlatPicture"},
+                {131, "VoskCampaignWelcomeRugMap1Picture"},
+                {132, "VoskCampaignGamingTableMap1Picture"}};
+    for (const auto& map : maps) {
+        SCOPED_TRACE(map.sheet);
+        engine::Image sheet;
+        ASSERT_TRUE(engine::Image::loadPng(std::string(BATTLE_ASSETS_DIR) + "/" + map.sheet + ".png", sheet));
+        BattleScene* scene = openLoaded(worldMatchTable(map.matchId));
+        ASSERT_NE(scene, nullptr);
+        std::vector<engine::SpriteBatchNode*> batches;
+        for (engine::Node* child : scene->getTerrainNode()->getChildren())
+            if (child->getZOrder() == BattleScene::kMapPictureZ)
+                if (auto* batch = dynamic_cast<engine::SpriteBatchNode*>(child)) batches.push_back(batch);
+        ASSERT_EQ(batches.size(), 1u);
+        // The picture's pixel at a point of the terrain node; transparent
+        // where no piece lies.
+        const auto at = [&](engine::Point p) {
+            const engine::Point q(p.x / batches[0]->getScaleX(), p.y / batches[0]->getScaleY());
+            for (engine::Node* child : batches[0]->getChildren()) {
+                auto* piece = static_cast<engine::Sprite*>(child);
+                const engine::Rect r = piece->getTextureRect();
+                const float left = piece->getPositionX() - r.size.width / 2;
+                const float top = piece->getPositionY() + r.size.height / 2;
+                if (q.x < left || q.x >= left + r.size.width || q.y > top || q.y <= top - r.size.height) continue;
+                return sheet.pixel(static_cast<int>(r.origin.x + (q.x - left)),
+                                   static_cast<int>(r.origin.y + (top - q.y)));
+            }
+            return engine::Color4B{0, 0, 0, 0};
+        };
+        const int w = scene->getMapWidth(), h = scene->getMapHeight();
+        const float W = scene->getGridWidth(), H = scene->getGridHeight();
+        ASSERT_GT(w * h, 0);
+        const auto isGround = [](engine::Color4B c) { return c.a == 255 && c.g > c.r + 20 && c.g > c.b + 20; };
+        // Within the drawing's smoothing of one face; neighbours differ by more.
+        const auto near = [](engine::Color4B a, engine::Color4B b) {
+            return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3 && a.a == b.a;
+        };
+        for (int x = 0; x < w; ++x) {
+            for (int y = 0; y < h; ++y) {
+                SCOPED_TRACE(testing::Message() << "tile " << x << "," << y);
+                // A raised tile in front covers part of the diamonds behind it.
+                bool covered = false;
+                for (int dx = 0; dx <= 2; ++dx)
+                    for (int dy = 0; dy <= 2; ++dy)
+                        covered |= (dx || dy) && x + dx < w && y + dy < h &&
+                                   scene->heightAt(x + dx, y + dy) > scene->heightAt(x, y);
+                if (covered) continue;
+                const engine::Point centre = scene->positionCenterAt(x, y);
+                const engine::Color4B c = at(centre);
+                if (scene->terrainAt(x, y) == 10) {
+                    EXPECT_FALSE(isGround(c));
+                    continue;
+                }
+                EXPECT_TRUE(isGround(c)) << int(c.r) << " " << int(c.g) << " " << int(c.b) << " " << int(c.a);
+                // Most of the way to each corner of the diamond it is the same face.
+                for (engine::Point corner : {engine::Point(-W / 2, 0), engine::Point(W / 2, 0), engine::Point(0, H / 2),
+                                             engine::Point(0, -H / 2)}) {
+                    EXPECT_TRUE(near(at(centre + corner * 0.6f), c));
+                }
+                if (x + 1 < w && scene->heightAt(x + 1, y) == scene->heightAt(x, y) &&
+                    scene->terrainAt(x + 1, y) != 10) {
+                    EXPECT_FALSE(near(at(scene->positionCenterAt(x + 1, y)), c));
+                }
+            }
+        }
+        for (Unit* unit : scene->getUnitArray())
+            EXPECT_TRUE(near(at(unit->getPosition() + engine::Point(0, H / 4)),
+                             at(scene->positionCenterAt(unit->getX(), unit->getY()))))
+                << "unit " << unit->gameID;
+        EXPECT_EQ(at(scene->positionCenterAt(0, h - 1) + engine::Point(-W / 2 - 4, 0)).a, 0);
+        EXPECT_EQ(at(scene->positionCenterAt(w - 1, 0) + engine::Point(W / 2 + 4, 0)).a, 0);
+        EXPECT_EQ(at(scene->positionCenterAt(0, 0) + engine::Point(0, H / 2 + 4)).a, 0);
+    }
+}
 }  // namespace
 }  // namespace battletest

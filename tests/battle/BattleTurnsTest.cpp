@@ -190,8 +190,8 @@ TEST_F(BattleTurns, TheEndOfTheMatchShowsItsTextForTheFiveEndStatuses) {
         int status;
         const char* text;  // null: nothing happens
     } cases[] = {
-        {5, "You defeated Warden"}, {6, "You were defeated by Warden"}, {7, "You surrendered to Warden"},
-        {8, "Warden surrendered"},  {13, "A draw"},                    {3, nullptr},
+        {5, "You defeated Hale"}, {6, "You were defeated by Hale"}, {7, "You surrendered to Hale"},
+        {8, "Hale surrendered"},  {13, "A draw"},                    {3, nullptr},
         {4, nullptr},
     };
     for (const auto& c : cases) {

@@ -128,6 +128,33 @@ TEST_F(OrdersTest, ATapOnABannerSelectsAndOpensTheBaseMenu) {
     EXPECT_EQ(bannerOf(u)->getZOrder(), UnitBanner::kZOrder);
 }
 
+// With the pack's pictures the base menu's buttons, close and codex items lie
+// apart from each other where the layout puts them.
+TEST_F(OrdersTest, TheBaseMenusItemsDoNotOverlap) {
+    BattleFormation* f = makeFormation(kInfantry, 1, {{3, 3}});
+    Unit* u = f->getAnchor();
+    giveAbility<SelfAbility>(u);
+    tapBanner(u);
+    scene().animateRadialMenu(0);
+    std::vector<std::pair<int, engine::Rect>> boxes;
+    for (int tag : {0, 1, 2, 3, BattleScene::kRadialCloseTag, BattleScene::kRadialCodexTag}) {
+        ASSERT_TRUE(shown(tag)) << tag;
+        engine::Node* item = tag < 4 ? scene().getRadialButton(tag) : tag == BattleScene::kRadialCloseTag
+                                                                        ? scene().getRadialCloseItem()
+                                                                        : scene().getRadialCodexItem();
+        const engine::Rect box = item->getBoundingBox();
+        ASSERT_GT(box.size.width, 0) << tag;
+        boxes.emplace_back(tag, box);
+    }
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+            const engine::Rect& a = boxes[i].second;
+            const engine::Rect& b = boxes[j].second;
+            const bool apart = a.maxX() <= b.minX() || b.maxX() <= a.minX() || a.maxY() <= b.minY() || b.maxY() <= a.minY();
+            EXPECT_TRUE(apart) << boxes[i].first << " and " << boxes[j].first;
+        }
+}
+
 TEST_F(OrdersTest, UnitsThatCannotTakeOrdersOnlyShowInformation) {
     const struct {
         int faction, status;

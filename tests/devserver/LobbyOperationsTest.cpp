@@ -197,6 +197,36 @@ TEST_F(LobbyOperationsTest, AChallengeIsAcceptedIntoAMatchBothCanOpen) {
     EXPECT_EQ(rival_->accept(request, 3), -1);          // no longer a request
 }
 
+// A turn played on a world match moves its list entry on: the round, the
+// status and the age count from the turn, so the lobby the player comes back
+// to tells the match as it stands.
+TEST_F(LobbyOperationsTest, ATurnPlayedMovesTheMatchsEntryOn) {
+    const std::vector<RT::Hashtable> first = player_->matchList();
+    const RT::Hashtable* before = entryOf(first, 903);
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(intOf(*before, 3), 77);
+    EXPECT_EQ(intOf(*before, 9), 2);
+    EXPECT_EQ(intOf(*before, 6), 180);
+
+    RT::Hashtable turn;
+    devserver::putInt(turn, 103, 77);
+    devserver::putInt(turn, 104, 2);
+    EXPECT_EQ(codeOf(player_->call(OpCode::MatchMakeTurn, turn)), 2);
+    clock_.advance(60);
+    const auto match = getMatch(*player_, 77);
+    ASSERT_EQ(codeOf(match), 1);
+    const RT::Hashtable* table = parameterTable(*match, 103);
+    ASSERT_NE(table, nullptr);
+    const std::vector<RT::Hashtable> second = player_->matchList();
+    const RT::Hashtable* after = entryOf(second, 903);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(intOf(*after, 9), 3);
+    EXPECT_EQ(intOf(*after, 9), intOf(*table, 7));
+    EXPECT_EQ(intOf(*after, 1), intOf(*table, 10));
+    EXPECT_NEAR(intOf(*after, 6), 60, 1);
+    EXPECT_FALSE(RT::readValue<bool>(*after, RT::KeyObject<int>(10), true));
+}
+
 TEST_F(LobbyOperationsTest, ChallengeCodes) {
     struct Case {
         const char* name;

@@ -149,6 +149,9 @@ LobbyOperations::LobbyOperations(const WorldLobby& lobby, const WorldPlayer& pla
       retractDelay_(lobby.retractDelay()),
       nextRequestId_(lobby.firstRequestId()),
       nextMatchId_(lobby.firstMatchId()) {
+    matchOperations_.setTurnMadeListener([this](const std::string& userId, int matchId, const RT::Hashtable& table) {
+        matchPlayed(userId, matchId, table);
+    });
     RT::Hashtable reply;
     if (player_.reply("RetrieveStat", 0, reply))
         if (const RT::Hashtable* stats = parameterTable(reply, 'f')) {
@@ -249,6 +252,16 @@ void LobbyOperations::setStatus(const std::string& userId, int requestId, int st
     if (Entry* e = entry(userId, requestId)) {
         setInt(e->table, kStatus, status);
         e->updatedAt = now();
+    }
+}
+
+void LobbyOperations::matchPlayed(const std::string& userId, int matchId, const RT::Hashtable& table) {
+    for (Entry& e : account(userId).matches) {
+        if (intAt(e.table, kEntryRequestId) == 0 || intAt(e.table, kId) != matchId) continue;
+        setInt(e.table, kStatus, intAt(table, kMatchStatus));
+        setInt(e.table, kTurn, intAt(table, kRound));
+        setBool(e.table, kUnseen, false);
+        e.updatedAt = now();
     }
 }
 

@@ -97,6 +97,8 @@ private:
     int checkDivision(int division, int buff) const;
     RT::Hashtable newEntry(int status, const std::string& opponent, int id) const;
     void setStatus(const std::string& userId, int requestId, int status);
+    // The list entry of a match follows the account's copy after a turn.
+    void matchPlayed(const std::string& userId, int matchId, const RT::Hashtable& table);
     // A match from the template for challenger (to play first) and accepter;
     // an empty challenger is a world entry with no account behind it.
     // False when the world has no template match.

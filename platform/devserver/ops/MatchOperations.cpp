@@ -177,6 +177,7 @@ void MatchOperations::makeTurn(const std::string& userId, const RT::Hashtable& p
     copyIfPresent(table, kUnreadChat, answer, 5);
     copyIfPresent(table, kSecondsRemaining, answer, 6);
     markSeen(table, playerId);
+    if (turnMade_) turnMade_(userId, matchId, table);
     if (intAt(table, kStatus) == kMatchStatusWon && matchWon_) matchWon_(userId, matchId);
 }
 

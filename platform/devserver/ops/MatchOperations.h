@@ -52,6 +52,9 @@ public:
     // Told when a make-turn answer leaves the account's copy won (status 5).
     using MatchWon = std::function<void(const std::string& userId, int matchId)>;
     void setMatchWonListener(MatchWon listener) { matchWon_ = std::move(listener); }
+    // Told when a make-turn answer has changed the account's copy, with the copy.
+    using TurnMade = std::function<void(const std::string& userId, int matchId, const RT::Hashtable& table)>;
+    void setTurnMadeListener(TurnMade listener) { turnMade_ = std::move(listener); }
     // The matches of collect-reward requests, in arrival order.
     const std::vector<int>& receivedCollects() const { return receivedCollects_; }
 
@@ -100,6 +103,7 @@ private:
     std::vector<int> receivedCollects_;
     RewardCollected rewardCollected_;
     MatchWon matchWon_;
+    TurnMade turnMade_;
 };
 
 }  // namespace devserver
