@@ -1,7 +1,9 @@
 // Operation round trips between the client and the development server on
 // 127.0.0.1, both in this process and pumped as fast as they go (no frame
-// limit), against the floor of a plain UDP echo of the same sizes; the bytes
-// a login-sized request and its answer put on the wire; and the run of 200
+// limit), in the clear and enciphered, against the floor of a plain UDP echo
+// of the same sizes; a new connection up to its first answer, with and
+// without the key exchange the game's connection makes first; the bytes a
+// login-sized request and its answer put on the wire; and the run of 200
 // operations, 8 in flight, through a relay losing 30% each way.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -32,10 +34,16 @@ class CountingListener : public RT::RealtimeListener {
 public:
     void debugReturn(RT::RealtimePeer_DebugLevel, const JString&) override {}
     void onOperationResponse(const RT::OperationResponse&) override { ++responses; }
-    void onStatusChanged(int status) override { connected |= status == 1024; }
+    void onStatusChanged(int status) override {
+        connected |= status == 1024;
+        keyed |= status == 1048;
+        keyFailed |= status == 1049;
+    }
     void onEvent(const RT::EventData&) override {}
     long responses = 0;
     bool connected = false;
+    bool keyed = false;
+    bool keyFailed = false;
 };
 
 RT::KeyObject<RT::nByte> key(int k) { return RT::KeyObject<RT::nByte>(static_cast<RT::nByte>(k)); }
@@ -65,10 +73,15 @@ struct Loopback {
         peer.service(true);
         server.poll();
     }
+    bool establishKey() {
+        if (!peer.establishEncryption()) return false;
+        for (int i = 0; i < 100000 && !listener.keyed && !listener.keyFailed; ++i) pump();
+        return listener.keyed;
+    }
     // One request out and its answer back.
-    bool roundTrip(const RT::OperationRequest& request) {
+    bool roundTrip(const RT::OperationRequest& request, bool encrypt = false) {
         const long before = listener.responses;
-        if (!peer.opCustom(request, true)) return false;
+        if (!peer.opCustom(request, true, 0, encrypt)) return false;
         for (int i = 0; i < 100000; ++i) {
             pump();
             if (listener.responses != before) return true;
@@ -83,21 +96,67 @@ struct Loopback {
 };
 
 void BM_RoundTrip(benchmark::State& state) {
+    const bool encrypt = state.range(0) != 0;
     Loopback loop;
-    if (!loop.listener.connected) {
+    if (!loop.listener.connected || (encrypt && !loop.establishKey())) {
         state.SkipWithError("no connection");
         return;
     }
     const RT::OperationRequest request(14, loginParameters());
     for (auto _ : state) {
-        if (!loop.roundTrip(request)) {
+        if (!loop.roundTrip(request, encrypt)) {
             state.SkipWithError("no answer");
             break;
         }
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_RoundTrip)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoundTrip)->ArgName("enciphered")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A new connection from its connect to the answer of its first request: the
+// init round trip and the request's, and with key_exchange the exchange's
+// round trip in between (the game's connection, whose requests all go
+// enciphered). The closing of each connection is not timed.
+void BM_ConnectionToFirstAnswer(benchmark::State& state) {
+    const bool exchange = state.range(0) != 0;
+    engine::platform::setLogLevel(engine::platform::LogLevel::Warn);
+    devserver::EchoHandler echo;
+    devserver::DevServer server(echo);
+    if (!server.start()) {
+        state.SkipWithError("no server");
+        return;
+    }
+    const std::wstring address = L"127.0.0.1:" + std::to_wstring(server.port());
+    const RT::OperationRequest request(5, loginParameters());
+    for (auto _ : state) {
+        CountingListener listener;
+        RT::RealtimePeer peer(&listener);
+        const auto pump = [&] {
+            peer.service(true);
+            server.poll();
+        };
+        peer.connect(JString(address.c_str()), "VOSK_BENCH");
+        for (int i = 0; i < 100000 && !listener.connected; ++i) pump();
+        bool ok = listener.connected;
+        if (ok && exchange) {
+            ok = peer.establishEncryption();
+            for (int i = 0; ok && i < 100000 && !listener.keyed && !listener.keyFailed; ++i) pump();
+            ok = ok && listener.keyed;
+        }
+        ok = ok && peer.opCustom(request, true, 0, exchange);
+        for (int i = 0; ok && i < 100000 && listener.responses == 0; ++i) pump();
+        if (!ok || listener.responses == 0) {
+            state.SkipWithError("no answer");
+            break;
+        }
+        state.PauseTiming();
+        peer.disconnect();
+        for (int i = 0; i < 100000 && (peer.getPeerState() != 0 || server.sessionCount() > 0); ++i) pump();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ConnectionToFirstAnswer)->ArgName("key_exchange")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_LoginSizedRequestOnTheWire(benchmark::State& state) {
     Loopback loop;

@@ -437,10 +437,16 @@ void DevServer::handleMessage(int peerId, SessionCipher& cipher, const std::vect
                         who() + "internal request dropped: " + (error.empty() ? "no key exchange" : error));
             return;
         }
+        if (options_.keyExchanges == DevServerOptions::KeyExchanges::Unanswered) {
+            drops_.note("key exchanges left unanswered", now, who() + "key exchange left unanswered");
+            return;
+        }
         RT::Hashtable parameters;
         short returnCode = 0;
         RT::JString refusal;
-        if (cipher.exchange(request.getParameters(), parameters, error)) {
+        const bool refused = options_.keyExchanges == DevServerOptions::KeyExchanges::Refused;
+        if (refused) error = "refused by the server's options";
+        if (!refused && cipher.exchange(request.getParameters(), parameters, error)) {
             ++stats_.keyExchanges;
         } else {
             // The client hears a return code other than 0 and has no key.

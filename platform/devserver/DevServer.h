@@ -37,6 +37,10 @@ struct DevServerOptions {
     // port 0 both take one free port; with a given port a TCP port in use
     // leaves the server on UDP alone.
     bool tcp = true;
+    // For tests of clients: key exchanges are answered, refused (a return
+    // code other than 0) or left unanswered.
+    enum class KeyExchanges { Answered, Refused, Unanswered };
+    KeyExchanges keyExchanges = KeyExchanges::Answered;
     // Set by a signal handler: poll() stops reading between two datagrams.
     const volatile std::sig_atomic_t* stopRequested = nullptr;
 };

@@ -129,6 +129,9 @@ TEST_F(LoginLoopbackTest, ALoginPatchesTheCatalogsLoadsTheAccountAndOpensTheFirs
                      OpCode::BannerRetrieveItems, OpCode::MatchMakingGameListRefresh, OpCode::IAPGetPurchasableItems})
         EXPECT_GE(sentCount(code), 1) << code;
     EXPECT_FALSE(harness().logContains(kPassword));
+    // Each connection agreed on a key before its first request.
+    EXPECT_GE(local_.transport().stats().keyExchanges, 1);
+    EXPECT_EQ(local_.transport().stats().keyExchanges, local_.transport().stats().sessionsOpened);
 
     // Every catalog is cached at the server's version.
     const std::vector<int> patched = heldVersions();

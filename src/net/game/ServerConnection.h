@@ -17,10 +17,12 @@ public:
     virtual void disconnect() = 0;
     // Receives, dispatches every complete incoming message, sends.
     virtual void service() = 0;
-    // Reliable on channel 0, not enciphered; false when not queued.
+    // Reliable on channel 0; false when not queued. The game's connection
+    // enciphers it.
     virtual bool opCustom(const RT::OperationRequest& request) = 0;
 
-    // 0 disconnected, 1 connecting, 2 connected but not yet initialized,
+    // 0 disconnected, 1 connecting, 2 connected but not yet ready (no init
+    // answer, or the game's connection still without its key),
     // 3 connected, 4 disconnecting.
     virtual int getPeerState() = 0;
     virtual int getQueuedIncomingCommands() = 0;
