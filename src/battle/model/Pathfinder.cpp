@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 #include "battle/model/BattleBoard.h"
 #include "battle/model/Faction.h"
@@ -32,20 +34,6 @@ bool canEnter(const BattleBoard& board, const Unit& mover, int x, int y, bool th
     const Faction* own = mover.getFaction();
     if (!own) return false;
     return own->isHostileOnFactionID(occupant) ? throughHostile : throughFriendly;
-}
-
-// Whether any unit, with the formation's anchor at (x, y), stands on a
-// threatened tile.
-bool entersZoneOfControl(const Formation& f, int x, int y, const MapArray& zoc) {
-    const Unit* anchor = f.getAnchor();
-    for (const Unit* u : f.getUnits()) {
-        const int ux = x + (u->getX() - anchor->getX());
-        const int uy = y + (u->getY() - anchor->getY());
-        if (zoc.get(ux, uy) > 0) return true;
-        if (u->swarm && (zoc.get(ux + 1, uy) > 0 || zoc.get(ux, uy + 1) > 0 || zoc.get(ux + 1, uy + 1) > 0))
-            return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -185,87 +173,337 @@ bool Pathfinder::canMoveFormation(const Formation* f, int x, int y, UnitFacing d
     return true;
 }
 
-PathnodeList Pathfinder::getMovementNodes(const Formation* f, int maxCost, bool throughHostile, bool throughFriendly,
-                                          bool flag, const MapArray* zoc) {
-    PathnodeList settled;
-    if (!f || !f->getAnchor() || !f->getBoard()) return settled;
-    const BattleBoard& board = *f->getBoard();
-    const int height = board.getMapHeight();
-    auto tileIndex = [&](int x, int y) { return board.isValid(x, y) ? x * height + y : -1; };
-    const unsigned limit = maxCost < 0 ? 0u : static_cast<unsigned>(maxCost);
-    const int allowance = f->getModifiedMovement();
-    const bool zocApplies = zoc && allowance > 0;
 
-    // Per tile: the open node found there, or the closed mark. A node found
-    // again at a lower cost keeps its number, so among equal costs the
-    // earliest found settles first: the heap's key is (cost, number).
-    const std::size_t tiles = static_cast<std::size_t>(board.getMapWidth()) * static_cast<std::size_t>(height);
-    std::vector<Pathnode*> openAt(tiles, nullptr);
-    std::vector<char> closedAt(tiles, 0);
-    std::vector<unsigned> numberAt(tiles, 0);
-    struct Entry {
-        std::uint64_t key;  // cost, then number
-        Pathnode* node;
-        bool operator>(const Entry& o) const { return key > o.key; }
-    };
-    auto keyOf = [](unsigned cost, unsigned number) { return (static_cast<std::uint64_t>(cost) << 32) | number; };
-    std::vector<Entry> open;
-    open.reserve(64);
+namespace {
 
-    // The formation keeps its facing and shape throughout, so each
-    // direction's displacement is the same from every node.
-    int stepX[4];
-    int stepY[4];
-    for (int d = 0; d < 4; ++d) convertFacing(static_cast<UnitFacing>(d), f, &stepX[d], &stepY[d]);
+// What a movement search knows of one tile, valid while its stamp is the
+// search's generation: tiles are read from the board once per search, and
+// the arrays live on between searches instead of being cleared.
+struct TileFacts {
+    std::uint32_t stamp = 0;
+    int height = 0;
+    bool enterable = false;  // for the moving formation, with the search's flags
+    bool threatened = false;
+};
 
-    const Unit* anchor = f->getAnchor();
-    Pathnode* start = settled.make(Pathnode(anchor->getX(), anchor->getY(), 0u, nullptr));
-    unsigned numbers = 0;
-    open.push_back({keyOf(0, numbers++), start});
+struct TileState {
+    std::uint32_t stamp = 0;  // found by this search
+    bool closed = false;
+    std::uint32_t cost = 0;    // saturated; only costs within the limit are queued
+    std::uint32_t number = 0;  // the order found, kept when the cost is lowered
+    Pathnode* parent = nullptr;
+};
 
-    while (!open.empty()) {
-        std::pop_heap(open.begin(), open.end(), std::greater<Entry>());
-        const Entry top = open.back();
-        open.pop_back();
-        Pathnode* node = top.node;
-        const int index = tileIndex(node->x, node->y);
-        if (static_cast<unsigned>(top.key >> 32) != node->costF) continue;  // found cheaper since
-        if (index >= 0 && closedAt[static_cast<std::size_t>(index)]) continue;
-        if (node->costF > limit) break;
-        if (index >= 0) closedAt[static_cast<std::size_t>(index)] = 1;
-        settled.append(node);
+// A queued tile. Among equal costs the lower number settles first.
+struct QueueEntry {
+    std::uint32_t number;
+    int tile;
+    int x;
+    int y;
+};
 
-        for (int d = 0; d < 4; ++d) {
-            // A tile already settled, or open at a cost no step can beat (every
-            // step costs 2 or more), needs no move test: the test changes nothing.
-            const int tx = node->x + stepX[d];
-            const int ty = node->y + stepY[d];
-            const int target = tileIndex(tx, ty);
-            if (target < 0) continue;
-            const auto t = static_cast<std::size_t>(target);
-            if (closedAt[t]) continue;
-            if (openAt[t] && openAt[t]->costF <= node->costF + 2) continue;
-            int stepCost = 0;
-            if (!canMoveFormation(f, node->x, node->y, static_cast<UnitFacing>(d), throughHostile, throughFriendly, flag,
-                                  &stepCost))
-                continue;
-            unsigned total = node->costF + static_cast<unsigned>(stepCost);
-            if (zocApplies && entersZoneOfControl(*f, tx, ty, *zoc)) {
-                const unsigned rest = total % static_cast<unsigned>(allowance);
-                if (rest != 0) total += static_cast<unsigned>(allowance) - rest;
-            }
-            Pathnode* known = openAt[t];
-            if (known) {
-                if (total >= known->costF) continue;
-                known->costF = total;
-                known->parent = node;
-            } else {
-                known = openAt[t] = settled.make(Pathnode(tx, ty, total, node));
-                numberAt[t] = numbers++;
-            }
-            open.push_back({keyOf(total, numberAt[t]), known});
-            std::push_heap(open.begin(), open.end(), std::greater<Entry>());
+struct SearchScratch {
+    std::uint32_t generation = 0;
+    std::vector<TileFacts> facts;
+    std::vector<TileState> states;
+    // Costs within the ring's span of the cost being settled go to their
+    // bucket; the rare farther ones (a large allowance in a zone of control)
+    // wait in a heap keyed by cost and number.
+    std::vector<std::vector<QueueEntry>> ring;
+    std::vector<char> ringUnsorted;
+    std::vector<std::pair<std::uint64_t, QueueEntry>> far;
+
+    void begin(std::size_t tiles) {
+        if (facts.size() != tiles) {
+            facts.assign(tiles, TileFacts{});
+            states.assign(tiles, TileState{});
+            generation = 0;
+        }
+        if (++generation == 0) {
+            std::fill(facts.begin(), facts.end(), TileFacts{});
+            std::fill(states.begin(), states.end(), TileState{});
+            generation = 1;
         }
     }
-    return settled;
+};
+
+thread_local SearchScratch t_scratch;
+
+constexpr std::size_t kMaxRing = 4096;
+
+// One run of the movement search. A formation whose units share one side
+// gets the tile-fact move test; any other goes through canMoveFormation.
+class MovementSearch {
+public:
+    MovementSearch(const Formation& f, bool throughHostile, bool throughFriendly, bool flag, const MapArray* zoc)
+        : f_(f), board_(*f.getBoard()), anchor_(*f.getAnchor()), throughHostile_(throughHostile),
+          throughFriendly_(throughFriendly), flag_(flag), zoc_(zoc), width_(board_.getMapWidth()),
+          height_(board_.getMapHeight()), s_(t_scratch) {
+        s_.begin(static_cast<std::size_t>(std::max(width_, 0)) * static_cast<std::size_t>(std::max(height_, 0)));
+        gen_ = s_.generation;
+        facing_ = anchor_.getFacing();
+        for (int d = 0; d < 4; ++d) {
+            Pathfinder::convertFacing(static_cast<UnitFacing>(d), &f_, &dispX_[d], &dispY_[d]);
+            std::tie(stepX_[d], stepY_[d]) = facingStep(static_cast<UnitFacing>(d));
+        }
+        fast_ = true;
+        for (const Unit* u : f_.getUnits()) {
+            offsets_.push_back({u->getX() - anchor_.getX(), u->getY() - anchor_.getY(), u->swarm});
+            if (u->getFaction() != anchor_.getFaction() || u->factionID != anchor_.factionID) fast_ = false;
+        }
+    }
+
+    PathnodeList run(std::uint64_t limit, unsigned allowance) {
+        PathnodeList settled;
+        allowance_ = zoc_ ? allowance : 0;
+        // The widest step: a sideways move of a line, then the zone's rounding.
+        const std::uint64_t jump = 4 + (allowance_ > 0 ? allowance_ - 1 : 0);
+        std::size_t ring = 1;
+        while (ring <= std::min<std::uint64_t>(jump, limit) && ring < kMaxRing) ring *= 2;
+        if (s_.ring.size() < ring) {
+            s_.ring.resize(ring);
+            s_.ringUnsorted.resize(ring);
+        }
+        for (std::size_t i = 0; i < ring; ++i) {
+            s_.ring[i].clear();
+            s_.ringUnsorted[i] = 0;
+        }
+        s_.far.clear();
+        ringMask_ = ring - 1;
+        queued_ = 0;
+
+        // The start alone costs 0; a start off the map is settled but has no tile.
+        const int sx = anchor_.getX();
+        const int sy = anchor_.getY();
+        Pathnode* start = settled.add(Pathnode(sx, sy, 0u, nullptr));
+        if (onBoard(sx, sy)) {
+            TileState& st = s_.states[index(sx, sy)];
+            st = TileState{gen_, true, 0, 0, nullptr};
+        }
+        numbers_ = 1;
+        current_ = 0;
+        expand(start, limit);
+
+        auto laterFirst = [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first > b.first : a.second.number > b.second.number;
+        };
+        for (;;) {
+            if (queued_ == 0) {
+                if (s_.far.empty()) break;
+                current_ = s_.far.front().first;
+            }
+            while (!s_.far.empty() && s_.far.front().first - current_ <= ringMask_) {
+                std::pop_heap(s_.far.begin(), s_.far.end(), laterFirst);
+                const auto [cost, entry] = s_.far.back();
+                s_.far.pop_back();
+                const std::size_t b = cost & ringMask_;
+                s_.ring[b].push_back(entry);
+                s_.ringUnsorted[b] = 1;
+                ++queued_;
+            }
+            const std::size_t b = current_ & ringMask_;
+            std::vector<QueueEntry>& bucket = s_.ring[b];
+            if (!bucket.empty()) {
+                // A lowered tile keeps its old number, so it may sit behind
+                // later finds; every step costs 2 or more, so nothing joins
+                // this bucket while it settles.
+                if (s_.ringUnsorted[b])
+                    std::sort(bucket.begin(), bucket.end(),
+                              [](const QueueEntry& a, const QueueEntry& c) { return a.number < c.number; });
+                s_.ringUnsorted[b] = 0;
+                for (const QueueEntry& e : bucket) {
+                    TileState& st = s_.states[static_cast<std::size_t>(e.tile)];
+                    if (st.closed || st.cost != current_) continue;  // settled, or found cheaper since
+                    st.closed = true;
+                    Pathnode* node = settled.add(Pathnode(e.x, e.y, st.cost, st.parent));
+                    expand(node, limit);
+                }
+                queued_ -= bucket.size();
+                bucket.clear();
+            }
+            if (current_ >= limit) break;
+            ++current_;
+        }
+        return settled;
+    }
+
+private:
+    struct Offset {
+        int x;
+        int y;
+        bool swarm;
+    };
+
+    bool onBoard(int x, int y) const {
+        return static_cast<unsigned>(x) < static_cast<unsigned>(width_) &&
+               static_cast<unsigned>(y) < static_cast<unsigned>(height_);
+    }
+    std::size_t index(int x, int y) const {
+        return static_cast<std::size_t>(x) * static_cast<std::size_t>(height_) + static_cast<std::size_t>(y);
+    }
+    // Only for a tile on the board.
+    const TileFacts& facts(int x, int y) {
+        TileFacts& t = s_.facts[index(x, y)];
+        if (t.stamp != gen_) {
+            t.stamp = gen_;
+            t.height = board_.heightAt(x, y);
+            t.enterable = canEnter(board_, anchor_, x, y, throughHostile_, throughFriendly_);
+            t.threatened = zoc_ && zoc_->get(x, y) > 0;
+        }
+        return t;
+    }
+    int heightAt(int x, int y) { return onBoard(x, y) ? facts(x, y).height : 0; }
+    bool threatened(int x, int y) { return onBoard(x, y) ? facts(x, y).threatened : zoc_->get(x, y) > 0; }
+
+    bool entersZone(int x, int y) {
+        for (const Offset& o : offsets_) {
+            const int ux = x + o.x;
+            const int uy = y + o.y;
+            if (threatened(ux, uy)) return true;
+            if (o.swarm && (threatened(ux + 1, uy) || threatened(ux, uy + 1) || threatened(ux + 1, uy + 1)))
+                return true;
+        }
+        return false;
+    }
+
+    // The move test of canMoveFormation on the tile facts.
+    bool lineStep(int x, int y, int d, bool sideways) {
+        const int dx = dispX_[d];
+        const int dy = dispY_[d];
+        if (dx == 0 && dy == 0) return false;
+        int previous = 0;
+        bool first = true;
+        for (const Offset& o : offsets_) {
+            const int ox = x + o.x;
+            const int oy = y + o.y;
+            const int tx = ox + dx;
+            const int ty = oy + dy;
+            if (!onBoard(tx, ty)) return false;
+            const TileFacts& t = facts(tx, ty);
+            if (!t.enterable) return false;
+            const int h = t.height;
+            const int from = sideways ? heightAt(tx - stepX_[d], ty - stepY_[d]) : heightAt(ox, oy);
+            if (!withinOne(h, from)) return false;
+            if (!first && !withinOne(h, previous)) return false;
+            previous = h;
+            first = false;
+        }
+        return true;
+    }
+
+    bool swarmStep(int x, int y, int d) {
+        int ex[2];
+        int ey[2];
+        switch (d) {
+        case UnitFacingNorthEast: ex[0] = x, ey[0] = y, ex[1] = x + 1, ey[1] = y; break;
+        case UnitFacingNorthWest: ex[0] = x, ey[0] = y, ex[1] = x, ey[1] = y + 1; break;
+        case UnitFacingSouthWest: ex[0] = x, ey[0] = y + 1, ex[1] = x + 1, ey[1] = y + 1; break;
+        default: ex[0] = x + 1, ey[0] = y, ex[1] = x + 1, ey[1] = y + 1; break;
+        }
+        int firstHeight = 0;
+        for (int i = 0; i < 2; ++i) {
+            const int tx = ex[i] + stepX_[d];
+            const int ty = ey[i] + stepY_[d];
+            if (!onBoard(tx, ty)) return false;
+            const TileFacts& t = facts(tx, ty);
+            if (!t.enterable || !withinOne(t.height, heightAt(ex[i], ey[i]))) return false;
+            if (i == 1 && !withinOne(t.height, firstHeight)) return false;
+            firstHeight = t.height;
+        }
+        return true;
+    }
+
+    // The step's cost, or 0 when the formation cannot make it. forward
+    // memoises the forward step from this node: -1 not yet tested.
+    unsigned stepCost(int x, int y, int d, int& forward) {
+        if (!fast_) {
+            int cost = 0;
+            const bool ok = Pathfinder::canMoveFormation(&f_, x, y, static_cast<UnitFacing>(d), throughHostile_,
+                                                         throughFriendly_, flag_, &cost);
+            return ok ? static_cast<unsigned>(cost) : 0u;
+        }
+        if (anchor_.swarm) return swarmStep(x, y, d) ? 2u : 0u;
+        if (offsets_.size() < 2 || d == facing_) return lineStep(x, y, d, false) ? 2u : 0u;
+        if (forward < 0) forward = isUnitFacing(facing_) && lineStep(x, y, facing_, false) ? 1 : 0;
+        if (!forward) return 0;
+        return lineStep(x, y, d, true) ? 4u : 0u;
+    }
+
+    void expand(Pathnode* node, std::uint64_t limit) {
+        int forward = -1;
+        const std::uint32_t cost = node->costF;
+        for (int d = 0; d < 4; ++d) {
+            const int tx = node->x + dispX_[d];
+            const int ty = node->y + dispY_[d];
+            if (!onBoard(tx, ty)) continue;
+            const std::size_t t = index(tx, ty);
+            TileState& st = s_.states[t];
+            const bool known = st.stamp == gen_;
+            // Settled, or open at a cost no step (2 or more) can beat.
+            if (known && (st.closed || st.cost <= static_cast<std::uint64_t>(cost) + 2)) continue;
+            const unsigned step = stepCost(node->x, node->y, d, forward);
+            if (step == 0) continue;
+            std::uint64_t total = static_cast<std::uint64_t>(cost) + step;
+            if (allowance_ > 0 && entersZone(tx, ty)) {
+                const std::uint64_t rest = total % allowance_;
+                if (rest != 0) total += allowance_ - rest;
+            }
+            const auto saturated = static_cast<std::uint32_t>(std::min<std::uint64_t>(total, UINT32_MAX));
+            if (!known) {
+                st = TileState{gen_, false, saturated, numbers_++, node};
+            } else {
+                if (saturated >= st.cost) continue;
+                st.cost = saturated;
+                st.parent = node;
+            }
+            if (total > limit) continue;
+            const QueueEntry entry{st.number, static_cast<int>(t), tx, ty};
+            if (total - current_ <= ringMask_) {
+                const std::size_t b = total & ringMask_;
+                std::vector<QueueEntry>& bucket = s_.ring[b];
+                if (!bucket.empty() && bucket.back().number > entry.number) s_.ringUnsorted[b] = 1;
+                bucket.push_back(entry);
+                ++queued_;
+            } else {
+                s_.far.push_back({total, entry});
+                std::push_heap(s_.far.begin(), s_.far.end(), [](const auto& a, const auto& b) {
+                    return a.first != b.first ? a.first > b.first : a.second.number > b.second.number;
+                });
+            }
+        }
+    }
+
+    const Formation& f_;
+    const BattleBoard& board_;
+    const Unit& anchor_;
+    const bool throughHostile_;
+    const bool throughFriendly_;
+    const bool flag_;
+    const MapArray* zoc_;
+    const int width_;
+    const int height_;
+    SearchScratch& s_;
+    std::uint32_t gen_ = 0;
+    UnitFacing facing_ = UnitFacingNone;
+    int dispX_[4] = {};
+    int dispY_[4] = {};
+    int stepX_[4] = {};
+    int stepY_[4] = {};
+    std::vector<Offset> offsets_;
+    bool fast_ = true;
+    std::uint64_t allowance_ = 0;
+    std::size_t ringMask_ = 0;
+    std::size_t queued_ = 0;
+    std::uint32_t numbers_ = 0;
+    std::uint64_t current_ = 0;
+};
+
+}  // namespace
+
+PathnodeList Pathfinder::getMovementNodes(const Formation* f, int maxCost, bool throughHostile, bool throughFriendly,
+                                          bool flag, const MapArray* zoc) {
+    if (!f || !f->getAnchor() || !f->getBoard()) return {};
+    const int allowance = f->getModifiedMovement();
+    MovementSearch search(*f, throughHostile, throughFriendly, flag, zoc && allowance > 0 ? zoc : nullptr);
+    return search.run(maxCost < 0 ? 0u : static_cast<std::uint64_t>(maxCost), static_cast<unsigned>(std::max(allowance, 0)));
 }
