@@ -176,22 +176,20 @@ bool Pathfinder::canMoveFormation(const Formation* f, int x, int y, UnitFacing d
 
 namespace {
 
-// What a movement search knows of one tile, valid while its stamp is the
-// search's generation: tiles are read from the board once per search, and
-// the arrays live on between searches instead of being cleared.
-struct TileFacts {
+// What a movement search knows of one tile and where it stands with it,
+// valid while the stamp is the search's generation: each tile is read from
+// the board once per search, and the array lives on between searches
+// instead of being cleared.
+struct Tile {
     std::uint32_t stamp = 0;
     int height = 0;
-    bool enterable = false;  // for the moving formation, with the search's flags
-    bool threatened = false;
-};
-
-struct TileState {
-    std::uint32_t stamp = 0;  // found by this search
-    bool closed = false;
     std::uint32_t cost = 0;    // saturated; only costs within the limit are queued
     std::uint32_t number = 0;  // the order found, kept when the cost is lowered
     Pathnode* parent = nullptr;
+    bool enterable = false;  // for the moving formation, with the search's flags
+    bool threatened = false;
+    bool found = false;
+    bool closed = false;
 };
 
 // A queued tile. Among equal costs the lower number settles first.
@@ -204,8 +202,7 @@ struct QueueEntry {
 
 struct SearchScratch {
     std::uint32_t generation = 0;
-    std::vector<TileFacts> facts;
-    std::vector<TileState> states;
+    std::vector<Tile> tiles;
     // Costs within the ring's span of the cost being settled go to their
     // bucket; the rare farther ones (a large allowance in a zone of control)
     // wait in a heap keyed by cost and number.
@@ -214,14 +211,12 @@ struct SearchScratch {
     std::vector<std::pair<std::uint64_t, QueueEntry>> far;
 
     void begin(std::size_t tiles) {
-        if (facts.size() != tiles) {
-            facts.assign(tiles, TileFacts{});
-            states.assign(tiles, TileState{});
+        if (this->tiles.size() != tiles) {
+            this->tiles.assign(tiles, Tile{});
             generation = 0;
         }
         if (++generation == 0) {
-            std::fill(facts.begin(), facts.end(), TileFacts{});
-            std::fill(states.begin(), states.end(), TileState{});
+            std::fill(this->tiles.begin(), this->tiles.end(), Tile{});
             generation = 1;
         }
     }
@@ -230,6 +225,8 @@ struct SearchScratch {
 thread_local SearchScratch t_scratch;
 
 constexpr std::size_t kMaxRing = 4096;
+// Lines have up to three units; larger formations take the plain move test.
+constexpr std::size_t kMaxFastUnits = 4;
 
 // One run of the movement search. A formation whose units share one side
 // gets the tile-fact move test; any other goes through canMoveFormation.
@@ -246,10 +243,19 @@ public:
             Pathfinder::convertFacing(static_cast<UnitFacing>(d), &f_, &dispX_[d], &dispY_[d]);
             std::tie(stepX_[d], stepY_[d]) = facingStep(static_cast<UnitFacing>(d));
         }
-        fast_ = true;
+        fast_ = f_.getUnitCount() <= kMaxFastUnits;
         for (const Unit* u : f_.getUnits()) {
             offsets_.push_back({u->getX() - anchor_.getX(), u->getY() - anchor_.getY(), u->swarm});
             if (u->getFaction() != anchor_.getFaction() || u->factionID != anchor_.factionID) fast_ = false;
+            // A line's units share the anchor's kind; any other mix takes the plain test.
+            if (u->swarm != anchor_.swarm) fast_ = false;
+        }
+        if (fast_) {
+            unitCount_ = offsets_.size();
+            for (std::size_t i = 0; i < unitCount_; ++i) {
+                offsetX_[i] = offsets_[i].x;
+                offsetY_[i] = offsets_[i].y;
+            }
         }
     }
 
@@ -277,8 +283,10 @@ public:
         const int sy = anchor_.getY();
         Pathnode* start = settled.add(Pathnode(sx, sy, 0u, nullptr));
         if (onBoard(sx, sy)) {
-            TileState& st = s_.states[index(sx, sy)];
-            st = TileState{gen_, true, 0, 0, nullptr};
+            Tile& st = tile(sx, sy);
+            st.found = st.closed = true;
+            st.cost = 0;
+            st.number = 0;
         }
         numbers_ = 1;
         current_ = 0;
@@ -312,7 +320,7 @@ public:
                               [](const QueueEntry& a, const QueueEntry& c) { return a.number < c.number; });
                 s_.ringUnsorted[b] = 0;
                 for (const QueueEntry& e : bucket) {
-                    TileState& st = s_.states[static_cast<std::size_t>(e.tile)];
+                    Tile& st = s_.tiles[static_cast<std::size_t>(e.tile)];
                     if (st.closed || st.cost != current_) continue;  // settled, or found cheaper since
                     st.closed = true;
                     Pathnode* node = settled.add(Pathnode(e.x, e.y, st.cost, st.parent));
@@ -342,18 +350,20 @@ private:
         return static_cast<std::size_t>(x) * static_cast<std::size_t>(height_) + static_cast<std::size_t>(y);
     }
     // Only for a tile on the board.
-    const TileFacts& facts(int x, int y) {
-        TileFacts& t = s_.facts[index(x, y)];
+    Tile& tile(int x, int y) {
+        Tile& t = s_.tiles[index(x, y)];
         if (t.stamp != gen_) {
             t.stamp = gen_;
             t.height = board_.heightAt(x, y);
             t.enterable = canEnter(board_, anchor_, x, y, throughHostile_, throughFriendly_);
             t.threatened = zoc_ && zoc_->get(x, y) > 0;
+            t.found = false;
+            t.closed = false;
         }
         return t;
     }
-    int heightAt(int x, int y) { return onBoard(x, y) ? facts(x, y).height : 0; }
-    bool threatened(int x, int y) { return onBoard(x, y) ? facts(x, y).threatened : zoc_->get(x, y) > 0; }
+    int heightAt(int x, int y) { return onBoard(x, y) ? tile(x, y).height : 0; }
+    bool threatened(int x, int y) { return onBoard(x, y) ? tile(x, y).threatened : zoc_->get(x, y) > 0; }
 
     bool entersZone(int x, int y) {
         for (const Offset& o : offsets_) {
@@ -366,27 +376,36 @@ private:
         return false;
     }
 
-    // The move test of canMoveFormation on the tile facts.
-    bool lineStep(int x, int y, int d, bool sideways) {
+    // The heights a line's move tests compare from, per unit: its tile at the
+    // node, and for a sideways move its tile after the forward step.
+    struct NodeHeights {
+        int own[kMaxFastUnits];
+        int forward[kMaxFastUnits];
+        int forwardResult = -1;  // the forward step's cost; -1 not yet tested
+        bool forwardThreat = false;
+    };
+
+    // The move test of canMoveFormation on the tile facts; threat tells
+    // whether the formation ends in a zone of control.
+    bool lineStep(int x, int y, int d, bool sideways, NodeHeights& heights, bool& threat) {
         const int dx = dispX_[d];
         const int dy = dispY_[d];
         if (dx == 0 && dy == 0) return false;
+        const bool forward = !sideways && d == facing_;
         int previous = 0;
-        bool first = true;
-        for (const Offset& o : offsets_) {
-            const int ox = x + o.x;
-            const int oy = y + o.y;
-            const int tx = ox + dx;
-            const int ty = oy + dy;
+        threat = false;
+        for (std::size_t i = 0; i < unitCount_; ++i) {
+            const int tx = x + offsetX_[i] + dx;
+            const int ty = y + offsetY_[i] + dy;
             if (!onBoard(tx, ty)) return false;
-            const TileFacts& t = facts(tx, ty);
+            const Tile& t = tile(tx, ty);
             if (!t.enterable) return false;
             const int h = t.height;
-            const int from = sideways ? heightAt(tx - stepX_[d], ty - stepY_[d]) : heightAt(ox, oy);
-            if (!withinOne(h, from)) return false;
-            if (!first && !withinOne(h, previous)) return false;
+            if (!withinOne(h, sideways ? heights.forward[i] : heights.own[i])) return false;
+            if (i > 0 && !withinOne(h, previous)) return false;
+            if (forward) heights.forward[i] = h;
+            threat = threat || t.threatened;
             previous = h;
-            first = false;
         }
         return true;
     }
@@ -405,7 +424,7 @@ private:
             const int tx = ex[i] + stepX_[d];
             const int ty = ey[i] + stepY_[d];
             if (!onBoard(tx, ty)) return false;
-            const TileFacts& t = facts(tx, ty);
+            const Tile& t = tile(tx, ty);
             if (!t.enterable || !withinOne(t.height, heightAt(ex[i], ey[i]))) return false;
             if (i == 1 && !withinOne(t.height, firstHeight)) return false;
             firstHeight = t.height;
@@ -413,44 +432,61 @@ private:
         return true;
     }
 
-    // The step's cost, or 0 when the formation cannot make it. forward
-    // memoises the forward step from this node: -1 not yet tested.
-    unsigned stepCost(int x, int y, int d, int& forward) {
+    // The step's cost, or 0 when the formation cannot make it.
+    unsigned stepCost(int x, int y, int d, NodeHeights& heights, bool& threat) {
+        threat = false;
         if (!fast_) {
             int cost = 0;
             const bool ok = Pathfinder::canMoveFormation(&f_, x, y, static_cast<UnitFacing>(d), throughHostile_,
                                                          throughFriendly_, flag_, &cost);
+            if (ok && allowance_ > 0) threat = entersZone(x + dispX_[d], y + dispY_[d]);
             return ok ? static_cast<unsigned>(cost) : 0u;
         }
-        if (anchor_.swarm) return swarmStep(x, y, d) ? 2u : 0u;
-        if (offsets_.size() < 2 || d == facing_) return lineStep(x, y, d, false) ? 2u : 0u;
-        if (forward < 0) forward = isUnitFacing(facing_) && lineStep(x, y, facing_, false) ? 1 : 0;
-        if (!forward) return 0;
-        return lineStep(x, y, d, true) ? 4u : 0u;
+        if (anchor_.swarm) {
+            if (!swarmStep(x, y, d)) return 0;
+            threat = allowance_ > 0 && entersZone(x + dispX_[d], y + dispY_[d]);
+            return 2;
+        }
+        if (unitCount_ < 2) return lineStep(x, y, d, false, heights, threat) ? 2u : 0u;
+        if (heights.forwardResult < 0) {
+            heights.forwardResult = isUnitFacing(facing_) && lineStep(x, y, facing_, false, heights, heights.forwardThreat) ? 2 : 0;
+        }
+        if (d == facing_ || heights.forwardResult == 0) {
+            threat = heights.forwardThreat;
+            return d == facing_ ? static_cast<unsigned>(heights.forwardResult) : 0u;
+        }
+        return lineStep(x, y, d, true, heights, threat) ? 4u : 0u;
     }
 
     void expand(Pathnode* node, std::uint64_t limit) {
-        int forward = -1;
+        NodeHeights heights;
+        if (fast_ && !anchor_.swarm)
+            for (std::size_t i = 0; i < unitCount_; ++i)
+                heights.own[i] = heightAt(node->x + offsetX_[i], node->y + offsetY_[i]);
         const std::uint32_t cost = node->costF;
         for (int d = 0; d < 4; ++d) {
             const int tx = node->x + dispX_[d];
             const int ty = node->y + dispY_[d];
             if (!onBoard(tx, ty)) continue;
             const std::size_t t = index(tx, ty);
-            TileState& st = s_.states[t];
-            const bool known = st.stamp == gen_;
+            Tile& st = tile(tx, ty);
+            const bool known = st.found;
             // Settled, or open at a cost no step (2 or more) can beat.
             if (known && (st.closed || st.cost <= static_cast<std::uint64_t>(cost) + 2)) continue;
-            const unsigned step = stepCost(node->x, node->y, d, forward);
+            bool threat = false;
+            const unsigned step = stepCost(node->x, node->y, d, heights, threat);
             if (step == 0) continue;
             std::uint64_t total = static_cast<std::uint64_t>(cost) + step;
-            if (allowance_ > 0 && entersZone(tx, ty)) {
+            if (allowance_ > 0 && threat) {
                 const std::uint64_t rest = total % allowance_;
                 if (rest != 0) total += allowance_ - rest;
             }
             const auto saturated = static_cast<std::uint32_t>(std::min<std::uint64_t>(total, UINT32_MAX));
             if (!known) {
-                st = TileState{gen_, false, saturated, numbers_++, node};
+                st.found = true;
+                st.cost = saturated;
+                st.number = numbers_++;
+                st.parent = node;
             } else {
                 if (saturated >= st.cost) continue;
                 st.cost = saturated;
@@ -491,6 +527,9 @@ private:
     int stepY_[4] = {};
     std::vector<Offset> offsets_;
     bool fast_ = true;
+    std::size_t unitCount_ = 0;
+    int offsetX_[kMaxFastUnits] = {};
+    int offsetY_[kMaxFastUnits] = {};
     std::uint64_t allowance_ = 0;
     std::size_t ringMask_ = 0;
     std::size_t queued_ = 0;
