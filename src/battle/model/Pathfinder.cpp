@@ -202,6 +202,7 @@ struct QueueEntry {
 
 struct SearchScratch {
     std::uint32_t generation = 0;
+    std::size_t lastSettled = 0;  // the size of the previous result, to reserve for the next
     std::vector<Tile> tiles;
     // Costs within the ring's span of the cost being settled go to their
     // bucket; the rare farther ones (a large allowance in a zone of control)
@@ -243,6 +244,19 @@ public:
             Pathfinder::convertFacing(static_cast<UnitFacing>(d), &f_, &dispX_[d], &dispY_[d]);
             std::tie(stepX_[d], stepY_[d]) = facingStep(static_cast<UnitFacing>(d));
         }
+        // The board's maps read directly when they all have the board's size.
+        auto sameSize = [&](const MapArray& m) { return m.width() == width_ && m.height() == height_; };
+        BattleBoard& b = *f.getBoard();
+        direct_ = sameSize(b.getHeightMap()) && sameSize(b.getTerrainMap()) && sameSize(b.getOccupancyMap()) &&
+                  sameSize(b.getDeploymentMapArray());
+        if (direct_) {
+            heights_ = b.getHeightMap().data();
+            terrain_ = b.getTerrainMap().data();
+            occupancy_ = b.getOccupancyMap().data();
+            deployment_ = b.getDeploymentMapArray().data();
+            if (zoc_ && sameSize(*zoc_)) zocCells_ = zoc_->data();
+        }
+        deploymentRule_ = b.getBattleScenePhase() == BattleScenePhaseCommand && b.getRoundNum() == 1;
         fast_ = f_.getUnitCount() <= kMaxFastUnits;
         for (const Unit* u : f_.getUnits()) {
             offsets_.push_back({u->getX() - anchor_.getX(), u->getY() - anchor_.getY(), u->swarm});
@@ -261,6 +275,7 @@ public:
 
     PathnodeList run(std::uint64_t limit, unsigned allowance) {
         PathnodeList settled;
+        settled.reserve(s_.lastSettled);
         allowance_ = zoc_ ? allowance : 0;
         // The widest step: a sideways move of a line, then the zone's rounding.
         const std::uint64_t jump = 4 + (allowance_ > 0 ? allowance_ - 1 : 0);
@@ -332,6 +347,7 @@ public:
             if (current_ >= limit) break;
             ++current_;
         }
+        s_.lastSettled = settled.size();
         return settled;
     }
 
@@ -354,13 +370,30 @@ private:
         Tile& t = s_.tiles[index(x, y)];
         if (t.stamp != gen_) {
             t.stamp = gen_;
-            t.height = board_.heightAt(x, y);
-            t.enterable = canEnter(board_, anchor_, x, y, throughHostile_, throughFriendly_);
-            t.threatened = zoc_ && zoc_->get(x, y) > 0;
+            fill(t, x, y);
             t.found = false;
             t.closed = false;
         }
         return t;
+    }
+    void fill(Tile& t, int x, int y) const {
+        if (!direct_) {
+            t.height = board_.heightAt(x, y);
+            t.enterable = canEnter(board_, anchor_, x, y, throughHostile_, throughFriendly_);
+            t.threatened = zoc_ && zoc_->get(x, y) > 0;
+            return;
+        }
+        // canEnter on the board's cells.
+        const std::size_t i = index(x, y);
+        t.height = heights_[i];
+        bool enterable = terrain_[i] != BattleBoard::kTerrainImpassable;
+        if (enterable && deploymentRule_) enterable = deployment_[i] == 0 || deployment_[i] == anchor_.factionID;
+        if (enterable && occupancy_[i] != 0) {
+            const Faction* own = anchor_.getFaction();
+            enterable = own && (own->isHostileOnFactionID(occupancy_[i]) ? throughHostile_ : throughFriendly_);
+        }
+        t.enterable = enterable;
+        t.threatened = zocCells_ ? zocCells_[i] > 0 : zoc_ && zoc_->get(x, y) > 0;
     }
     int heightAt(int x, int y) { return onBoard(x, y) ? tile(x, y).height : 0; }
     bool threatened(int x, int y) { return onBoard(x, y) ? tile(x, y).threatened : zoc_->get(x, y) > 0; }
@@ -528,6 +561,13 @@ private:
     std::vector<Offset> offsets_;
     bool fast_ = true;
     std::size_t unitCount_ = 0;
+    bool direct_ = false;
+    bool deploymentRule_ = false;
+    const int* heights_ = nullptr;
+    const int* terrain_ = nullptr;
+    const int* occupancy_ = nullptr;
+    const int* deployment_ = nullptr;
+    const int* zocCells_ = nullptr;
     int offsetX_[kMaxFastUnits] = {};
     int offsetY_[kMaxFastUnits] = {};
     std::uint64_t allowance_ = 0;

@@ -62,6 +62,8 @@ public:
         append(p);
         return p;
     }
+    // Room in the order for n nodes.
+    void reserve(std::size_t n) { order_.reserve(n); }
     void clear() {
         order_.clear();
         blocks_.clear();
