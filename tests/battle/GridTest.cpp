@@ -357,13 +357,14 @@ TEST_F(SearchOracleTest, SameOrderCostsAndParentsAsThePlainSearch) {
         int movement;
         int maxCost;
         bool zone, hostile, friendly, deploymentRound;
+        bool narrowTerrain = false;  // a terrain map from the server narrower than the board
     } cases[] = {
         {12, 12, kInfantry, {{5, 5}}, UnitFacingNorthEast, 9, 9, true, false, false, false},
         {12, 12, kInfantry, {{4, 6}, {5, 6}, {6, 6}}, UnitFacingNorthEast, 12, 12, true, false, true, false},
         {12, 12, kInfantry, {{6, 4}, {6, 5}, {6, 6}}, UnitFacingSouthEast, 7, 14, true, true, false, false},
         {9, 13, kInfantry, {{3, 8}, {4, 8}}, UnitFacingSouthWest, 10, 10, false, false, false, true},
         {9, 13, kSwarm, {{4, 4}}, UnitFacingNorthEast, 8, 8, true, true, true, false},
-        {16, 10, kInfantry, {{7, 5}}, UnitFacingNorthWest, 5, 23, true, false, false, true},
+        {16, 10, kInfantry, {{7, 5}}, UnitFacingNorthWest, 5, 23, true, false, false, true, true},
         {16, 10, kInfantry, {{0, 0}, {1, 0}, {2, 0}}, UnitFacingSouthWest, 6, 6, true, true, true, false},
         // An allowance wider than the queue's ring: zone steps round far ahead.
         {16, 10, kInfantry, {{8, 5}}, UnitFacingNorthEast, 5000, 15000, true, false, false, false},
@@ -379,6 +380,7 @@ TEST_F(SearchOracleTest, SameOrderCostsAndParentsAsThePlainSearch) {
         SCOPED_TRACE(i);
         board().reloadRoundData({});
         board().setMapSize(c.width, c.height);
+        if (c.narrowTerrain) board().getTerrainMap() = MapArray(c.width - 3, c.height);
         board().setRoundNum(c.deploymentRound ? 1 : 2);
         board().setBattleScenePhase(BattleScenePhaseCommand);
         MapArray zoc = board().makeMap();

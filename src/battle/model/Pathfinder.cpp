@@ -4,8 +4,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
-#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -172,7 +170,6 @@ bool Pathfinder::canMoveFormation(const Formation* f, int x, int y, UnitFacing d
     if (cost) *cost = 2 + (sideways ? forwardCost : 0);
     return true;
 }
-
 
 namespace {
 
