@@ -3,6 +3,7 @@
 #include "FileUtils.h"
 #include "GLView.h"
 #include "Platform.h"
+#include "PlistCache.h"
 #include "Scene.h"
 #include "TextureCache.h"
 #include "TransitionScene.h"
@@ -227,6 +228,7 @@ Point Director::convertToUI(const Point& glPoint) const { return {glPoint.x, get
 void Director::purgeCachedData() {
     TextureCache::sharedTextureCache()->removeUnusedTextures();
     FileUtils::getInstance()->purgeCachedEntries();
+    PlistCache::sharedPlistCache()->removeAll();
 }
 
 // --- the frame ---

@@ -17,7 +17,7 @@
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Platform.h"
-#include "engine/Plist.h"
+#include "engine/PlistCache.h"
 #include "engine/Sprite.h"
 #include "engine/SpriteFrameCache.h"
 #include "profile/UnitData.h"
@@ -105,8 +105,8 @@ bool BattleUnit::init(BattleScene* scene, int unitDataID, Faction* faction) {
         return false;
     }
     engine::FileUtils* files = engine::FileUtils::getInstance();
-    engine::RefPtr<engine::Dictionary> file =
-        files->isFileExist(fileName) ? engine::Plist::dictionaryFromFile(fileName) : nullptr;
+    // Every unit of a kind reads the same file, at every round's rebuild.
+    engine::Dictionary* file = engine::PlistCache::sharedPlistCache()->dictionaryForFile(fileName);
     if (!file) {
         engine::platform::logf(LogLevel::Warn, kTag, "unit kind %d: %s is missing or unreadable", unitDataID,
                                fileName.c_str());

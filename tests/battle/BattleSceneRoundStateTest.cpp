@@ -4,6 +4,9 @@
 #include "BattleSceneTestSupport.h"
 #include "BattleTestSupport.h"
 #include "battle/model/RoundState.h"
+#include "engine/Director.h"
+#include "engine/NodeDump.h"
+#include "engine/PlistCache.h"
 #include "engine/Sprite.h"
 #include "engine/SpriteBatchNode.h"
 
@@ -94,6 +97,25 @@ TEST_F(RoundStateRebuild, OrdersDrawTheirGoalMarkersWithTheGrid) {
     EXPECT_EQ(scene->getGoalMarkers().size(), 2u) << "surplus markers go";
     scene->removeMovementGoalMarkers();
     EXPECT_TRUE(scene->getGoalMarkers().empty());
+}
+
+// The sample replay's round end rebuilt from the unit files kept since the
+// load draws the same tree as one rebuilt after the purge, which reads them
+// all again.
+TEST_F(RoundStateRebuild, ARebuildFromKeptUnitFilesDrawsWhatAFreshReadDraws) {
+    BattleScene* scene = openLoaded(worldMatchTable(84));
+    ASSERT_NE(scene, nullptr);
+    const RoundState current = scene->currentRoundState;
+    ASSERT_GE(current.formations.size(), 3u);
+    EXPECT_GT(engine::PlistCache::sharedPlistCache()->size(), 0u) << "the load keeps the unit files";
+    scene->reloadRoundData(current);
+    const std::string kept = engine::dumpTree(scene);
+
+    engine::Director::sharedDirector()->purgeCachedData();
+    ASSERT_EQ(engine::PlistCache::sharedPlistCache()->size(), 0u);
+    scene->reloadRoundData(current);
+    EXPECT_EQ(engine::dumpTree(scene), kept);
+    EXPECT_GT(engine::PlistCache::sharedPlistCache()->size(), 0u);
 }
 
 }  // namespace

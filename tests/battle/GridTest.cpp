@@ -1,9 +1,13 @@
 // The grid, the facings, the one-step move test and the movement search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "BattleTestSupport.h"
 #include "battle/model/MapArray.h"
 #include "battle/model/Pathfinder.h"
+#include "battle/model/RoundState.h"
 
 namespace battletest {
 namespace {
@@ -277,6 +281,138 @@ TEST_F(SearchTest, LimitsAndTheZoneGuard) {
     giveBuff(f->getAnchor(), Buff::kImmobilisedBuffId);
     nodes = settled(Pathfinder::getMovementNodes(f, 4, false, false, false, &zoc));
     EXPECT_EQ(nodes.size(), 13u);
+}
+
+// The search against the plain form of the rule: unsorted lists, the
+// cheapest earliest-found node settled next, every step tested. Same order,
+// costs and parents on rough boards with lines, swarms, zones and large
+// allowances, searched again and again on maps of changing size.
+class SearchOracleTest : public SearchTest {
+protected:
+    static std::vector<Settled> plainSearch(const Formation* f, int maxCost, bool hostile, bool friendly,
+                                            const MapArray* zoc) {
+        struct Node {
+            int x, y;
+            std::uint64_t cost;
+            int parent;  // index into closed
+        };
+        std::vector<Node> open{{f->getAnchor()->getX(), f->getAnchor()->getY(), 0, -1}};
+        std::vector<Node> closed;
+        const std::uint64_t limit = maxCost < 0 ? 0 : static_cast<std::uint64_t>(maxCost);
+        const std::uint64_t allowance = static_cast<std::uint64_t>(std::max(f->getModifiedMovement(), 0));
+        auto inZone = [&](int x, int y) {
+            const Unit* a = f->getAnchor();
+            for (const Unit* u : f->getUnits()) {
+                const int ux = x + u->getX() - a->getX();
+                const int uy = y + u->getY() - a->getY();
+                for (int bx = 0; bx <= (u->swarm ? 1 : 0); ++bx)
+                    for (int by = 0; by <= (u->swarm ? 1 : 0); ++by)
+                        if (zoc->get(ux + bx, uy + by) > 0) return true;
+            }
+            return false;
+        };
+        while (!open.empty()) {
+            const auto best = std::min_element(open.begin(), open.end(),
+                                               [](const Node& a, const Node& b) { return a.cost < b.cost; });
+            if (best->cost > limit) break;
+            closed.push_back(*best);
+            open.erase(best);
+            const Node n = closed.back();
+            for (int d = 0; d < 4; ++d) {
+                int cost = 0;
+                if (!Pathfinder::canMoveFormation(f, n.x, n.y, static_cast<UnitFacing>(d), hostile, friendly, false,
+                                                  &cost))
+                    continue;
+                int dx = 0;
+                int dy = 0;
+                Pathfinder::convertFacing(static_cast<UnitFacing>(d), f, &dx, &dy);
+                std::uint64_t total = n.cost + static_cast<std::uint64_t>(cost);
+                if (zoc && allowance > 0 && inZone(n.x + dx, n.y + dy) && total % allowance != 0)
+                    total += allowance - total % allowance;
+                const auto same = [&](const Node& o) { return o.x == n.x + dx && o.y == n.y + dy; };
+                if (std::any_of(closed.begin(), closed.end(), same)) continue;
+                const int me = static_cast<int>(closed.size()) - 1;
+                if (auto o = std::find_if(open.begin(), open.end(), same); o != open.end()) {
+                    if (total < o->cost) *o = {o->x, o->y, total, me};
+                } else {
+                    open.push_back({n.x + dx, n.y + dy, total, me});
+                }
+            }
+        }
+        std::vector<Settled> out;
+        for (const Node& n : closed) {
+            const Node* p = n.parent >= 0 ? &closed[static_cast<std::size_t>(n.parent)] : nullptr;
+            out.push_back({n.x, n.y, static_cast<unsigned>(n.cost), p ? p->x : -1, p ? p->y : -1});
+        }
+        return out;
+    }
+};
+
+TEST_F(SearchOracleTest, SameOrderCostsAndParentsAsThePlainSearch) {
+    const struct {
+        int width, height;
+        int kind;
+        Tiles formation;
+        UnitFacing facing;
+        int movement;
+        int maxCost;
+        bool zone, hostile, friendly, deploymentRound;
+        bool narrowTerrain = false;  // a terrain map from the server narrower than the board
+    } cases[] = {
+        {12, 12, kInfantry, {{5, 5}}, UnitFacingNorthEast, 9, 9, true, false, false, false},
+        {12, 12, kInfantry, {{4, 6}, {5, 6}, {6, 6}}, UnitFacingNorthEast, 12, 12, true, false, true, false},
+        {12, 12, kInfantry, {{6, 4}, {6, 5}, {6, 6}}, UnitFacingSouthEast, 7, 14, true, true, false, false},
+        {9, 13, kInfantry, {{3, 8}, {4, 8}}, UnitFacingSouthWest, 10, 10, false, false, false, true},
+        {9, 13, kSwarm, {{4, 4}}, UnitFacingNorthEast, 8, 8, true, true, true, false},
+        {16, 10, kInfantry, {{7, 5}}, UnitFacingNorthWest, 5, 23, true, false, false, true, true},
+        {16, 10, kInfantry, {{0, 0}, {1, 0}, {2, 0}}, UnitFacingSouthWest, 6, 6, true, true, true, false},
+        // An allowance wider than the queue's ring: zone steps round far ahead.
+        {16, 10, kInfantry, {{8, 5}}, UnitFacingNorthEast, 5000, 15000, true, false, false, false},
+        {12, 12, kInfantry, {{5, 5}, {6, 5}}, UnitFacingNone, 8, 8, false, false, false, false},
+    };
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(i);
+        board().reloadRoundData({});
+        board().setMapSize(c.width, c.height);
+        if (c.narrowTerrain) board().getTerrainMap() = MapArray(c.width - 3, c.height);
+        board().setRoundNum(c.deploymentRound ? 1 : 2);
+        board().setBattleScenePhase(BattleScenePhaseCommand);
+        MapArray zoc = board().makeMap();
+        Formation* f = nullptr;
+        int moved = 0;
+        for (int round = 0; round < 40; ++round) {
+            for (int x = 0; x < c.width; ++x)
+                for (int y = 0; y < c.height; ++y) {
+                    board().getHeightMap().set(x, y, next(4) == 0 ? 1 : next(25) == 0 ? 2 : 0);
+                    board().getTerrainMap().set(x, y, next(10) == 0 ? BattleBoard::kTerrainImpassable : 0);
+                    board().getDeploymentMap().set(x, y, next(6) == 0 ? static_cast<int>(next(3)) : 0);
+                    zoc.set(x, y, c.zone && next(8) == 0 ? 1 : 0);
+                }
+            for (const auto& [x, y] : c.formation) {
+                board().getTerrainMap().set(x, y, 0);
+                board().getHeightMap().set(x, y, 0);
+            }
+            if (round == 0) {
+                f = makeFormation(c.kind, 1, {}, c.facing, c.movement);
+                for (const auto& [x, y] : c.formation) f->addUnit(makeUnit(c.kind, 1, x, y, c.facing, c.movement));
+                for (int k = 0; k < 6; ++k) makeUnit(kInfantry, 1 + static_cast<int>(next(2)), next(c.width), next(c.height));
+            }
+            ASSERT_EQ(f->getUnitCount(), c.formation.size());
+            const MapArray* zone = c.zone ? &zoc : nullptr;
+            const auto expected = plainSearch(f, c.maxCost, c.hostile, c.friendly, zone);
+            EXPECT_EQ(settled(Pathfinder::getMovementNodes(f, c.maxCost, c.hostile, c.friendly, false, zone)), expected);
+            moved += expected.size() > 1 ? 1 : 0;
+        }
+        if (isUnitFacing(c.facing)) {
+            EXPECT_GT(moved, 10) << "a case that moves nowhere tests little";
+        }
+    }
 }
 
 }  // namespace

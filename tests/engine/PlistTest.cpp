@@ -9,12 +9,16 @@
 #include "ServiceTestSupport.h"
 #include "engine/FileUtils.h"
 #include "engine/Plist.h"
+#include "engine/PlistCache.h"
+#include "engine/testing/Harness.h"
 
 namespace {
 
 using engine::Array;
 using engine::Dictionary;
+using engine::FileUtils;
 using engine::Plist;
+using engine::PlistCache;
 using engine::Ref;
 using engine::String;
 using servicetest::LogCapture;
@@ -195,6 +199,41 @@ TEST_F(PlistTest, RootKindsAndFiles) {
     EXPECT_TRUE(log.contains("not an array"));
     EXPECT_EQ(Plist::dictionaryFromFile("Missing.plist"), nullptr);
     EXPECT_EQ(engine::FileUtils::getInstance()->misses(), (std::vector<std::string>{"Missing.plist"}));
+}
+
+// A unit file is read once, by name and resolution, until the engine's purge;
+// a missing file is neither an alert nor remembered.
+TEST(PlistCache, ReadsOnceUntilThePurge) {
+    servicetest::TempFolder dir;
+    dir.write("assets/Unit.plist", "<plist><dict><key>a</key><string>first</string></dict></plist>");
+    dir.write("assets/Unit-lowres.plist", "<plist><dict><key>a</key><string>small</string></dict></plist>");
+    engine::testing::HarnessOptions options;
+    options.assetRoots = {dir.path() + "assets"};
+    engine::testing::Harness h(options);
+    PlistCache* cache = PlistCache::sharedPlistCache();
+    FileUtils* files = FileUtils::getInstance();
+    EXPECT_EQ(cache->size(), 0u) << "each harness starts empty";
+
+    Dictionary* first = cache->dictionaryForFile("Unit.plist");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(dump(first), R"({a="first"})");
+    dir.write("assets/Unit.plist", "<plist><dict><key>a</key><string>second</string></dict></plist>");
+    engine::AutoreleasePool::current().drain();
+    EXPECT_EQ(cache->dictionaryForFile("Unit.plist"), first) << "not read again";
+    EXPECT_EQ(dump(first), R"({a="first"})");
+
+    files->setForceLowResolution(true);
+    EXPECT_EQ(dump(cache->dictionaryForFile("Unit.plist")), R"({a="small"})");
+    files->setForceLowResolution(false);
+
+    EXPECT_EQ(cache->dictionaryForFile("Later.plist"), nullptr);
+    EXPECT_TRUE(files->misses().empty());
+    dir.write("assets/Later.plist", "<plist><dict/></plist>");
+    EXPECT_NE(cache->dictionaryForFile("Later.plist"), nullptr);
+
+    h.director().purgeCachedData();
+    EXPECT_EQ(cache->size(), 0u);
+    EXPECT_EQ(dump(cache->dictionaryForFile("Unit.plist")), R"({a="second"})");
 }
 
 TEST_F(PlistTest, BrokenPlistsYieldNullWithALogLine) {

@@ -7,6 +7,7 @@
 #include "engine/Animation.h"
 #include "engine/EditBox.h"
 #include "engine/FileUtils.h"
+#include "engine/PlistCache.h"
 #include "engine/NodeDump.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Ref.h"
@@ -76,6 +77,7 @@ void Harness::setUpServices(const HarnessOptions& options) {
     FileUtils* files = FileUtils::getInstance();
     files->reset();
     files->setSearchPaths(options.assetRoots);
+    PlistCache::sharedPlistCache()->removeAll();
     if (!options.writablePath.empty()) files->setWritablePath(options.writablePath);
     NotificationCenter::getInstance()->reset();
     AudioEngine::sharedEngine()->reset();
@@ -90,6 +92,7 @@ void Harness::tearDownServices() {
     TextureCache::sharedTextureCache()->resetForTests();
     EditBox::setNativeFieldsAvailable(true);
     FileUtils::getInstance()->reset();
+    PlistCache::sharedPlistCache()->removeAll();
     UserDefault::getInstance()->setInMemory();  // the next test starts empty
 }
 

@@ -56,6 +56,9 @@ public:
 
     // Cells above 0.
     int countPositive() const;
+    // The cells column after column (x * height + y), for hot loops that
+    // check their bounds themselves.
+    const int* data() const { return cells_.data(); }
 
 private:
     int index(int x, int y) const { return x * height_ + y; }

@@ -4,8 +4,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
-#include <memory>
+#include <tuple>
+#include <vector>
 
 #include "battle/model/BattleBoard.h"
 #include "battle/model/Faction.h"
@@ -32,20 +32,6 @@ bool canEnter(const BattleBoard& board, const Unit& mover, int x, int y, bool th
     const Faction* own = mover.getFaction();
     if (!own) return false;
     return own->isHostileOnFactionID(occupant) ? throughHostile : throughFriendly;
-}
-
-// Whether any unit, with the formation's anchor at (x, y), stands on a
-// threatened tile.
-bool entersZoneOfControl(const Formation& f, int x, int y, const MapArray& zoc) {
-    const Unit* anchor = f.getAnchor();
-    for (const Unit* u : f.getUnits()) {
-        const int ux = x + (u->getX() - anchor->getX());
-        const int uy = y + (u->getY() - anchor->getY());
-        if (zoc.get(ux, uy) > 0) return true;
-        if (u->swarm && (zoc.get(ux + 1, uy) > 0 || zoc.get(ux, uy + 1) > 0 || zoc.get(ux + 1, uy + 1) > 0))
-            return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -185,87 +171,415 @@ bool Pathfinder::canMoveFormation(const Formation* f, int x, int y, UnitFacing d
     return true;
 }
 
-PathnodeList Pathfinder::getMovementNodes(const Formation* f, int maxCost, bool throughHostile, bool throughFriendly,
-                                          bool flag, const MapArray* zoc) {
-    PathnodeList settled;
-    if (!f || !f->getAnchor() || !f->getBoard()) return settled;
-    const BattleBoard& board = *f->getBoard();
-    const int height = board.getMapHeight();
-    auto tileIndex = [&](int x, int y) { return board.isValid(x, y) ? x * height + y : -1; };
-    const unsigned limit = maxCost < 0 ? 0u : static_cast<unsigned>(maxCost);
-    const int allowance = f->getModifiedMovement();
-    const bool zocApplies = zoc && allowance > 0;
+namespace {
 
-    // Per tile: the open node found there, or the closed mark. A node found
-    // again at a lower cost keeps its number, so among equal costs the
-    // earliest found settles first: the heap's key is (cost, number).
-    const std::size_t tiles = static_cast<std::size_t>(board.getMapWidth()) * static_cast<std::size_t>(height);
-    std::vector<Pathnode*> openAt(tiles, nullptr);
-    std::vector<char> closedAt(tiles, 0);
-    std::vector<unsigned> numberAt(tiles, 0);
-    struct Entry {
-        std::uint64_t key;  // cost, then number
-        Pathnode* node;
-        bool operator>(const Entry& o) const { return key > o.key; }
-    };
-    auto keyOf = [](unsigned cost, unsigned number) { return (static_cast<std::uint64_t>(cost) << 32) | number; };
-    std::vector<Entry> open;
-    open.reserve(64);
+// What a movement search knows of one tile and where it stands with it,
+// valid while the stamp is the search's generation: each tile is read from
+// the board once per search, and the array lives on between searches
+// instead of being cleared.
+struct Tile {
+    std::uint32_t stamp = 0;
+    int height = 0;
+    std::uint32_t cost = 0;    // saturated; only costs within the limit are queued
+    std::uint32_t number = 0;  // the order found, kept when the cost is lowered
+    Pathnode* parent = nullptr;
+    bool enterable = false;  // for the moving formation, with the search's flags
+    bool threatened = false;
+    bool found = false;
+    bool closed = false;
+};
 
-    // The formation keeps its facing and shape throughout, so each
-    // direction's displacement is the same from every node.
-    int stepX[4];
-    int stepY[4];
-    for (int d = 0; d < 4; ++d) convertFacing(static_cast<UnitFacing>(d), f, &stepX[d], &stepY[d]);
+// A queued tile. Among equal costs the lower number settles first.
+struct QueueEntry {
+    std::uint32_t number;
+    int tile;
+    int x;
+    int y;
+};
 
-    const Unit* anchor = f->getAnchor();
-    Pathnode* start = settled.make(Pathnode(anchor->getX(), anchor->getY(), 0u, nullptr));
-    unsigned numbers = 0;
-    open.push_back({keyOf(0, numbers++), start});
+struct SearchScratch {
+    std::uint32_t generation = 0;
+    std::size_t lastSettled = 0;  // the size of the previous result, to reserve for the next
+    std::vector<Tile> tiles;
+    // Costs within the ring's span of the cost being settled go to their
+    // bucket; the rare farther ones (a large allowance in a zone of control)
+    // wait in a heap keyed by cost and number.
+    std::vector<std::vector<QueueEntry>> ring;
+    std::vector<char> ringUnsorted;
+    std::vector<std::pair<std::uint64_t, QueueEntry>> far;
 
-    while (!open.empty()) {
-        std::pop_heap(open.begin(), open.end(), std::greater<Entry>());
-        const Entry top = open.back();
-        open.pop_back();
-        Pathnode* node = top.node;
-        const int index = tileIndex(node->x, node->y);
-        if (static_cast<unsigned>(top.key >> 32) != node->costF) continue;  // found cheaper since
-        if (index >= 0 && closedAt[static_cast<std::size_t>(index)]) continue;
-        if (node->costF > limit) break;
-        if (index >= 0) closedAt[static_cast<std::size_t>(index)] = 1;
-        settled.append(node);
-
-        for (int d = 0; d < 4; ++d) {
-            // A tile already settled, or open at a cost no step can beat (every
-            // step costs 2 or more), needs no move test: the test changes nothing.
-            const int tx = node->x + stepX[d];
-            const int ty = node->y + stepY[d];
-            const int target = tileIndex(tx, ty);
-            if (target < 0) continue;
-            const auto t = static_cast<std::size_t>(target);
-            if (closedAt[t]) continue;
-            if (openAt[t] && openAt[t]->costF <= node->costF + 2) continue;
-            int stepCost = 0;
-            if (!canMoveFormation(f, node->x, node->y, static_cast<UnitFacing>(d), throughHostile, throughFriendly, flag,
-                                  &stepCost))
-                continue;
-            unsigned total = node->costF + static_cast<unsigned>(stepCost);
-            if (zocApplies && entersZoneOfControl(*f, tx, ty, *zoc)) {
-                const unsigned rest = total % static_cast<unsigned>(allowance);
-                if (rest != 0) total += static_cast<unsigned>(allowance) - rest;
-            }
-            Pathnode* known = openAt[t];
-            if (known) {
-                if (total >= known->costF) continue;
-                known->costF = total;
-                known->parent = node;
-            } else {
-                known = openAt[t] = settled.make(Pathnode(tx, ty, total, node));
-                numberAt[t] = numbers++;
-            }
-            open.push_back({keyOf(total, numberAt[t]), known});
-            std::push_heap(open.begin(), open.end(), std::greater<Entry>());
+    void begin(std::size_t tiles) {
+        if (this->tiles.size() != tiles) {
+            this->tiles.assign(tiles, Tile{});
+            generation = 0;
+        }
+        if (++generation == 0) {
+            std::fill(this->tiles.begin(), this->tiles.end(), Tile{});
+            generation = 1;
         }
     }
-    return settled;
+};
+
+thread_local SearchScratch t_scratch;
+
+constexpr std::size_t kMaxRing = 4096;
+// Lines have up to three units; larger formations take the plain move test.
+constexpr std::size_t kMaxFastUnits = 4;
+
+// One run of the movement search. A formation whose units share one side
+// gets the tile-fact move test; any other goes through canMoveFormation.
+class MovementSearch {
+public:
+    MovementSearch(const Formation& f, bool throughHostile, bool throughFriendly, bool flag, const MapArray* zoc)
+        : f_(f), board_(*f.getBoard()), anchor_(*f.getAnchor()), throughHostile_(throughHostile),
+          throughFriendly_(throughFriendly), flag_(flag), zoc_(zoc), width_(board_.getMapWidth()),
+          height_(board_.getMapHeight()), s_(t_scratch) {
+        s_.begin(static_cast<std::size_t>(std::max(width_, 0)) * static_cast<std::size_t>(std::max(height_, 0)));
+        gen_ = s_.generation;
+        facing_ = anchor_.getFacing();
+        for (int d = 0; d < 4; ++d) {
+            Pathfinder::convertFacing(static_cast<UnitFacing>(d), &f_, &dispX_[d], &dispY_[d]);
+            std::tie(stepX_[d], stepY_[d]) = facingStep(static_cast<UnitFacing>(d));
+        }
+        // The board's maps read directly when they all have the board's size.
+        auto sameSize = [&](const MapArray& m) { return m.width() == width_ && m.height() == height_; };
+        BattleBoard& b = *f.getBoard();
+        direct_ = sameSize(b.getHeightMap()) && sameSize(b.getTerrainMap()) && sameSize(b.getOccupancyMap()) &&
+                  sameSize(b.getDeploymentMapArray());
+        if (direct_) {
+            heights_ = b.getHeightMap().data();
+            terrain_ = b.getTerrainMap().data();
+            occupancy_ = b.getOccupancyMap().data();
+            deployment_ = b.getDeploymentMapArray().data();
+            if (zoc_ && sameSize(*zoc_)) zocCells_ = zoc_->data();
+        }
+        deploymentRule_ = b.getBattleScenePhase() == BattleScenePhaseCommand && b.getRoundNum() == 1;
+        fast_ = f_.getUnitCount() <= kMaxFastUnits;
+        for (const Unit* u : f_.getUnits()) {
+            offsets_.push_back({u->getX() - anchor_.getX(), u->getY() - anchor_.getY(), u->swarm});
+            if (u->getFaction() != anchor_.getFaction() || u->factionID != anchor_.factionID) fast_ = false;
+            // A line's units share the anchor's kind; any other mix takes the plain test.
+            if (u->swarm != anchor_.swarm) fast_ = false;
+        }
+        if (fast_) {
+            unitCount_ = offsets_.size();
+            for (std::size_t i = 0; i < unitCount_; ++i) {
+                offsetX_[i] = offsets_[i].x;
+                offsetY_[i] = offsets_[i].y;
+            }
+        }
+    }
+
+    PathnodeList run(std::uint64_t limit, unsigned allowance) {
+        PathnodeList settled;
+        settled.reserve(s_.lastSettled);
+        allowance_ = zoc_ ? allowance : 0;
+        // The widest step: a sideways move of a line, then the zone's rounding.
+        const std::uint64_t jump = 4 + (allowance_ > 0 ? allowance_ - 1 : 0);
+        std::size_t ring = 1;
+        while (ring <= std::min<std::uint64_t>(jump, limit) && ring < kMaxRing) ring *= 2;
+        if (s_.ring.size() < ring) {
+            s_.ring.resize(ring);
+            s_.ringUnsorted.resize(ring);
+        }
+        for (std::size_t i = 0; i < ring; ++i) {
+            s_.ring[i].clear();
+            s_.ringUnsorted[i] = 0;
+        }
+        s_.far.clear();
+        ringMask_ = ring - 1;
+        queued_ = 0;
+
+        // The start alone costs 0; a start off the map is settled but has no tile.
+        const int sx = anchor_.getX();
+        const int sy = anchor_.getY();
+        Pathnode* start = settled.add(Pathnode(sx, sy, 0u, nullptr));
+        if (onBoard(sx, sy)) {
+            Tile& st = tile(sx, sy);
+            st.found = st.closed = true;
+            st.cost = 0;
+            st.number = 0;
+        }
+        numbers_ = 1;
+        current_ = 0;
+        expand(start, limit);
+
+        auto laterFirst = [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first > b.first : a.second.number > b.second.number;
+        };
+        for (;;) {
+            if (queued_ == 0) {
+                if (s_.far.empty()) break;
+                current_ = s_.far.front().first;
+            }
+            while (!s_.far.empty() && s_.far.front().first - current_ <= ringMask_) {
+                std::pop_heap(s_.far.begin(), s_.far.end(), laterFirst);
+                const auto [cost, entry] = s_.far.back();
+                s_.far.pop_back();
+                const std::size_t b = cost & ringMask_;
+                s_.ring[b].push_back(entry);
+                s_.ringUnsorted[b] = 1;
+                ++queued_;
+            }
+            const std::size_t b = current_ & ringMask_;
+            std::vector<QueueEntry>& bucket = s_.ring[b];
+            if (!bucket.empty()) {
+                // A lowered tile keeps its old number, so it may sit behind
+                // later finds; every step costs 2 or more, so nothing joins
+                // this bucket while it settles.
+                if (s_.ringUnsorted[b])
+                    std::sort(bucket.begin(), bucket.end(),
+                              [](const QueueEntry& a, const QueueEntry& c) { return a.number < c.number; });
+                s_.ringUnsorted[b] = 0;
+                for (const QueueEntry& e : bucket) {
+                    Tile& st = s_.tiles[static_cast<std::size_t>(e.tile)];
+                    if (st.closed || st.cost != current_) continue;  // settled, or found cheaper since
+                    st.closed = true;
+                    Pathnode* node = settled.add(Pathnode(e.x, e.y, st.cost, st.parent));
+                    expand(node, limit);
+                }
+                queued_ -= bucket.size();
+                bucket.clear();
+            }
+            if (current_ >= limit) break;
+            ++current_;
+        }
+        s_.lastSettled = settled.size();
+        return settled;
+    }
+
+private:
+    struct Offset {
+        int x;
+        int y;
+        bool swarm;
+    };
+
+    bool onBoard(int x, int y) const {
+        return static_cast<unsigned>(x) < static_cast<unsigned>(width_) &&
+               static_cast<unsigned>(y) < static_cast<unsigned>(height_);
+    }
+    std::size_t index(int x, int y) const {
+        return static_cast<std::size_t>(x) * static_cast<std::size_t>(height_) + static_cast<std::size_t>(y);
+    }
+    // Only for a tile on the board.
+    Tile& tile(int x, int y) {
+        Tile& t = s_.tiles[index(x, y)];
+        if (t.stamp != gen_) {
+            t.stamp = gen_;
+            fill(t, x, y);
+            t.found = false;
+            t.closed = false;
+        }
+        return t;
+    }
+    void fill(Tile& t, int x, int y) const {
+        if (!direct_) {
+            t.height = board_.heightAt(x, y);
+            t.enterable = canEnter(board_, anchor_, x, y, throughHostile_, throughFriendly_);
+            t.threatened = zoc_ && zoc_->get(x, y) > 0;
+            return;
+        }
+        // canEnter on the board's cells.
+        const std::size_t i = index(x, y);
+        t.height = heights_[i];
+        bool enterable = terrain_[i] != BattleBoard::kTerrainImpassable;
+        if (enterable && deploymentRule_) enterable = deployment_[i] == 0 || deployment_[i] == anchor_.factionID;
+        if (enterable && occupancy_[i] != 0) {
+            const Faction* own = anchor_.getFaction();
+            enterable = own && (own->isHostileOnFactionID(occupancy_[i]) ? throughHostile_ : throughFriendly_);
+        }
+        t.enterable = enterable;
+        t.threatened = zocCells_ ? zocCells_[i] > 0 : zoc_ && zoc_->get(x, y) > 0;
+    }
+    int heightAt(int x, int y) { return onBoard(x, y) ? tile(x, y).height : 0; }
+    bool threatened(int x, int y) { return onBoard(x, y) ? tile(x, y).threatened : zoc_->get(x, y) > 0; }
+
+    bool entersZone(int x, int y) {
+        for (const Offset& o : offsets_) {
+            const int ux = x + o.x;
+            const int uy = y + o.y;
+            if (threatened(ux, uy)) return true;
+            if (o.swarm && (threatened(ux + 1, uy) || threatened(ux, uy + 1) || threatened(ux + 1, uy + 1)))
+                return true;
+        }
+        return false;
+    }
+
+    // The heights a line's move tests compare from, per unit: its tile at the
+    // node, and for a sideways move its tile after the forward step.
+    struct NodeHeights {
+        int own[kMaxFastUnits];
+        int forward[kMaxFastUnits];
+        int forwardResult = -1;  // the forward step's cost; -1 not yet tested
+        bool forwardThreat = false;
+    };
+
+    // The move test of canMoveFormation on the tile facts; threat tells
+    // whether the formation ends in a zone of control.
+    bool lineStep(int x, int y, int d, bool sideways, NodeHeights& heights, bool& threat) {
+        const int dx = dispX_[d];
+        const int dy = dispY_[d];
+        if (dx == 0 && dy == 0) return false;
+        const bool forward = !sideways && d == facing_;
+        int previous = 0;
+        threat = false;
+        for (std::size_t i = 0; i < unitCount_; ++i) {
+            const int tx = x + offsetX_[i] + dx;
+            const int ty = y + offsetY_[i] + dy;
+            if (!onBoard(tx, ty)) return false;
+            const Tile& t = tile(tx, ty);
+            if (!t.enterable) return false;
+            const int h = t.height;
+            if (!withinOne(h, sideways ? heights.forward[i] : heights.own[i])) return false;
+            if (i > 0 && !withinOne(h, previous)) return false;
+            if (forward) heights.forward[i] = h;
+            threat = threat || t.threatened;
+            previous = h;
+        }
+        return true;
+    }
+
+    bool swarmStep(int x, int y, int d) {
+        int ex[2];
+        int ey[2];
+        switch (d) {
+        case UnitFacingNorthEast: ex[0] = x, ey[0] = y, ex[1] = x + 1, ey[1] = y; break;
+        case UnitFacingNorthWest: ex[0] = x, ey[0] = y, ex[1] = x, ey[1] = y + 1; break;
+        case UnitFacingSouthWest: ex[0] = x, ey[0] = y + 1, ex[1] = x + 1, ey[1] = y + 1; break;
+        default: ex[0] = x + 1, ey[0] = y, ex[1] = x + 1, ey[1] = y + 1; break;
+        }
+        int firstHeight = 0;
+        for (int i = 0; i < 2; ++i) {
+            const int tx = ex[i] + stepX_[d];
+            const int ty = ey[i] + stepY_[d];
+            if (!onBoard(tx, ty)) return false;
+            const Tile& t = tile(tx, ty);
+            if (!t.enterable || !withinOne(t.height, heightAt(ex[i], ey[i]))) return false;
+            if (i == 1 && !withinOne(t.height, firstHeight)) return false;
+            firstHeight = t.height;
+        }
+        return true;
+    }
+
+    // The step's cost, or 0 when the formation cannot make it.
+    unsigned stepCost(int x, int y, int d, NodeHeights& heights, bool& threat) {
+        threat = false;
+        if (!fast_) {
+            int cost = 0;
+            const bool ok = Pathfinder::canMoveFormation(&f_, x, y, static_cast<UnitFacing>(d), throughHostile_,
+                                                         throughFriendly_, flag_, &cost);
+            if (ok && allowance_ > 0) threat = entersZone(x + dispX_[d], y + dispY_[d]);
+            return ok ? static_cast<unsigned>(cost) : 0u;
+        }
+        if (anchor_.swarm) {
+            if (!swarmStep(x, y, d)) return 0;
+            threat = allowance_ > 0 && entersZone(x + dispX_[d], y + dispY_[d]);
+            return 2;
+        }
+        if (unitCount_ < 2) return lineStep(x, y, d, false, heights, threat) ? 2u : 0u;
+        if (heights.forwardResult < 0) {
+            heights.forwardResult = isUnitFacing(facing_) && lineStep(x, y, facing_, false, heights, heights.forwardThreat) ? 2 : 0;
+        }
+        if (d == facing_ || heights.forwardResult == 0) {
+            threat = heights.forwardThreat;
+            return d == facing_ ? static_cast<unsigned>(heights.forwardResult) : 0u;
+        }
+        return lineStep(x, y, d, true, heights, threat) ? 4u : 0u;
+    }
+
+    void expand(Pathnode* node, std::uint64_t limit) {
+        NodeHeights heights;
+        if (fast_ && !anchor_.swarm)
+            for (std::size_t i = 0; i < unitCount_; ++i)
+                heights.own[i] = heightAt(node->x + offsetX_[i], node->y + offsetY_[i]);
+        const std::uint32_t cost = node->costF;
+        for (int d = 0; d < 4; ++d) {
+            const int tx = node->x + dispX_[d];
+            const int ty = node->y + dispY_[d];
+            if (!onBoard(tx, ty)) continue;
+            const std::size_t t = index(tx, ty);
+            Tile& st = tile(tx, ty);
+            const bool known = st.found;
+            // Settled, or open at a cost no step (2 or more) can beat.
+            if (known && (st.closed || st.cost <= static_cast<std::uint64_t>(cost) + 2)) continue;
+            bool threat = false;
+            const unsigned step = stepCost(node->x, node->y, d, heights, threat);
+            if (step == 0) continue;
+            std::uint64_t total = static_cast<std::uint64_t>(cost) + step;
+            if (allowance_ > 0 && threat) {
+                const std::uint64_t rest = total % allowance_;
+                if (rest != 0) total += allowance_ - rest;
+            }
+            const auto saturated = static_cast<std::uint32_t>(std::min<std::uint64_t>(total, UINT32_MAX));
+            if (!known) {
+                st.found = true;
+                st.cost = saturated;
+                st.number = numbers_++;
+                st.parent = node;
+            } else {
+                if (saturated >= st.cost) continue;
+                st.cost = saturated;
+                st.parent = node;
+            }
+            if (total > limit) continue;
+            const QueueEntry entry{st.number, static_cast<int>(t), tx, ty};
+            if (total - current_ <= ringMask_) {
+                const std::size_t b = total & ringMask_;
+                std::vector<QueueEntry>& bucket = s_.ring[b];
+                if (!bucket.empty() && bucket.back().number > entry.number) s_.ringUnsorted[b] = 1;
+                bucket.push_back(entry);
+                ++queued_;
+            } else {
+                s_.far.push_back({total, entry});
+                std::push_heap(s_.far.begin(), s_.far.end(), [](const auto& a, const auto& b) {
+                    return a.first != b.first ? a.first > b.first : a.second.number > b.second.number;
+                });
+            }
+        }
+    }
+
+    const Formation& f_;
+    const BattleBoard& board_;
+    const Unit& anchor_;
+    const bool throughHostile_;
+    const bool throughFriendly_;
+    const bool flag_;
+    const MapArray* zoc_;
+    const int width_;
+    const int height_;
+    SearchScratch& s_;
+    std::uint32_t gen_ = 0;
+    UnitFacing facing_ = UnitFacingNone;
+    int dispX_[4] = {};
+    int dispY_[4] = {};
+    int stepX_[4] = {};
+    int stepY_[4] = {};
+    std::vector<Offset> offsets_;
+    bool fast_ = true;
+    std::size_t unitCount_ = 0;
+    bool direct_ = false;
+    bool deploymentRule_ = false;
+    const int* heights_ = nullptr;
+    const int* terrain_ = nullptr;
+    const int* occupancy_ = nullptr;
+    const int* deployment_ = nullptr;
+    const int* zocCells_ = nullptr;
+    int offsetX_[kMaxFastUnits] = {};
+    int offsetY_[kMaxFastUnits] = {};
+    std::uint64_t allowance_ = 0;
+    std::size_t ringMask_ = 0;
+    std::size_t queued_ = 0;
+    std::uint32_t numbers_ = 0;
+    std::uint64_t current_ = 0;
+};
+
+}  // namespace
+
+PathnodeList Pathfinder::getMovementNodes(const Formation* f, int maxCost, bool throughHostile, bool throughFriendly,
+                                          bool flag, const MapArray* zoc) {
+    if (!f || !f->getAnchor() || !f->getBoard()) return {};
+    const int allowance = f->getModifiedMovement();
+    MovementSearch search(*f, throughHostile, throughFriendly, flag, zoc && allowance > 0 ? zoc : nullptr);
+    return search.run(maxCost < 0 ? 0u : static_cast<std::uint64_t>(maxCost), static_cast<unsigned>(std::max(allowance, 0)));
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 // One tile reached by the movement search: the tile of the formation's first
@@ -48,12 +50,11 @@ public:
     // A node kept by the list but not (yet) in its order.
     Pathnode* make(const Pathnode& node) {
         if (blocks_.empty() || used_ == kBlock) {
-            blocks_.push_back(std::make_unique<Pathnode[]>(kBlock));
+            // Raw storage: each node is written once, when it is made.
+            blocks_.push_back(std::make_unique<Storage[]>(kBlock));
             used_ = 0;
         }
-        Pathnode* p = &blocks_.back()[used_++];
-        *p = node;
-        return p;
+        return new (&blocks_.back()[used_++]) Pathnode(node);
     }
     // Puts a node made by this list next in the order.
     void append(Pathnode* node) { order_.push_back(node); }
@@ -62,6 +63,8 @@ public:
         append(p);
         return p;
     }
+    // Room in the order for n nodes.
+    void reserve(std::size_t n) { order_.reserve(n); }
     void clear() {
         order_.clear();
         blocks_.clear();
@@ -78,7 +81,11 @@ public:
 
 private:
     static constexpr std::size_t kBlock = 256;
+    static_assert(std::is_trivially_destructible_v<Pathnode>);
+    struct Storage {
+        alignas(Pathnode) unsigned char bytes[sizeof(Pathnode)];
+    };
     std::vector<Pathnode*> order_;
-    std::vector<std::unique_ptr<Pathnode[]>> blocks_;
+    std::vector<std::unique_ptr<Storage[]>> blocks_;
     std::size_t used_ = 0;
 };
