@@ -27,8 +27,9 @@ Each line of the list names one picture:
           control's label comes from its name ("LoginLayer-NewAccount-
           Unselected.png" gives "New Account").
   look    "control" (a button, tab or icon with its label), "plain" (a
-          colour with a border) or "letter" (the label alone, large, on a
-          clear ground); by default a control when the name says so.
+          colour with a border), "letter" (the label alone, large, on a
+          clear ground) or "spinner" (a ring of dots, the bright one moved on
+          by the frame's number); by default a control when the name says so.
 
 A control named as selected ("_selected", "-Selected") is drawn pressed with
 a yellow frame and yellow text; one named as disabled is greyed and hatched.
@@ -210,6 +211,26 @@ def letter(width, height, colour, label):
     return image
 
 
+def spinner(width, height, colour, name):
+    """A ring of dots on a clear ground; the bright one moves on each frame."""
+    import math
+    image = Image.new("RGBA", (width, height), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    digits = re.findall(r"\d+", base_name(name))
+    frame = int(digits[-1]) if digits else 1
+    dots = 10
+    radius = min(width, height) * 0.38
+    dot = max(2, min(width, height) // 12)
+    for i in range(dots):
+        angle = 2 * math.pi * i / dots - math.pi / 2
+        x = width / 2 + radius * math.cos(angle)
+        y = height / 2 + radius * math.sin(angle)
+        behind = (frame * 2 - i) % dots
+        fill = shade(colour, 1.6) if behind < 2 else shade(colour, 1.0 - 0.06 * behind)
+        draw.ellipse((x - dot, y - dot, x + dot, y + dot), fill=fill[:3] + (255 - 18 * behind,), outline=(0, 0, 0, 200))
+    return image
+
+
 def draw_unit(width, height, colour, initial, facing, pose, step):
     """A figure facing right: head, body with the initial, a spear in front."""
     image = Image.new("RGBA", (width, height), (0, 0, 0, 0))
@@ -264,6 +285,8 @@ class Entry:
             return draw_unit(self.width, self.height, self.colour, *self.unit)
         look = self.look or ("control" if self.label or is_control(self.name) else "plain")
         label = self.label if self.label is not None else label_from_name(self.name)
+        if look == "spinner":
+            return spinner(self.width, self.height, self.colour, self.name)
         if look == "letter":
             return letter(self.width, self.height, self.colour, label)
         if look == "control":
@@ -308,8 +331,8 @@ def read_list(path):
                     options[key] = value
                 if len(words) not in (4, 5):
                     raise ListError("expected name width height colour [sheet] [label=TEXT] [look=LOOK]")
-                if options.get("look") not in (None, "control", "plain", "letter"):
-                    raise ListError("look must be control, plain or letter")
+                if options.get("look") not in (None, "control", "plain", "letter", "spinner"):
+                    raise ListError("look must be control, plain, letter or spinner")
                 width, height = int(words[1]), int(words[2])
                 if not (0 < width <= 4096 and 0 < height <= 4096):
                     raise ListError("size out of range")
