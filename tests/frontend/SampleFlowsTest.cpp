@@ -1,7 +1,8 @@
 // The sample flows as a player goes through them against the development
 // server in this process, with the sample world and the sample asset pack:
 // the login screen, the campaign map and a contract's result, the store, the
-// codex, the options, the banner editor, the lobby and a match in the battle.
+// codex, the options, the banner editor, the lobby and a match in the battle,
+// and the army screens as vosk-host --open puts them on.
 // No screen may ask for a picture the pack lacks: each step fails on a
 // missing file, a missing sprite frame or a sprite without its texture, and
 // on the contract result's "not found" text. Snapshots go to the build tree.
@@ -17,6 +18,7 @@
 
 #include "LocalGameServer.h"
 #include "LoginThroughScreen.h"
+#include "ScreenOpener.h"
 #include "app/JavaNames.h"
 #include "app/SettingsManager.h"
 #include "app/startup/ProcessReset.h"
@@ -251,6 +253,23 @@ TEST_F(SampleFlowsTest, TheLobbyAndAMatchInTheBattleShowOnlyPicturesOfThePack) {
     frames(240);
     ASSERT_EQ(harness_.runningScene()->getChildByTag(BattleScene::kLayerTag), battle);
     step("battle");
+}
+
+TEST_F(SampleFlowsTest, TheArmyScreensShowOnlyPicturesOfThePack) {
+    MainMenuScene* scene = logIn();
+    ASSERT_NE(scene, nullptr) << harness_.dump();
+    step("army-main-menu");
+    for (const char* name : {"divisions", "pickers:108", "pickers:107", "article", "brigade:3:203", "recruiting"}) {
+        ScreenOpener opener;
+        ASSERT_TRUE(opener.parse(name)) << name;
+        ASSERT_TRUE(until([&] { return opener.step(); })) << name;
+        until([&] { return !busy(); });
+        frames(60);
+        std::string file = name;
+        for (char& c : file)
+            if (c == ':') c = '-';
+        step("army-" + file);
+    }
 }
 
 }  // namespace
