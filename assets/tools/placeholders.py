@@ -39,7 +39,8 @@ with the frames "<KIND>-Idle-NE-1.png" and so on (idle and walk in four
 facings, eight ready frames, three ability frames when asked): a figure on
 the side's colour with the initial on its chest, facing right, its face shown
 when it faces the viewer (SE, SW), its back when it faces away (NE, NW). The
-game mirrors the west-facing frames, so they face left on screen.
+game mirrors the west-facing frames, so they face left on screen (their
+letters are drawn mirrored, to read right).
 
 Blank lines and lines starting with "#" are skipped.
 """
@@ -248,8 +249,16 @@ def draw_unit(width, height, colour, initial, facing, pose, step):
     top = ground - leg - height // 2 + 6
     body = (cx - 11, top, cx + 11, ground - leg + 2)
     draw.rounded_rectangle(body, radius=5, fill=colour, outline=dark, width=2)
-    draw_text(draw, (body[0] + 2, body[1] + 2, body[2] - 1, body[3] - 2), initial, (255, 255, 255, 255),
+    # The game mirrors the west-facing frames: their letters are drawn
+    # mirrored, so they read the right way round on screen.
+    mirrored = facing.endswith("W")
+    letters = Image.new("RGBA", (width, height), (0, 0, 0, 0))
+    x0, x1 = (width - 1 - body[2], width - 1 - body[0]) if mirrored else (body[0], body[2])
+    draw_text(ImageDraw.Draw(letters), (x0 + 2, body[1] + 2, x1 - 1, body[3] - 2), initial, (255, 255, 255, 255),
               CONDENSED, (0, 0, 0, 255))
+    if mirrored:
+        letters = letters.transpose(Image.Transpose.FLIP_LEFT_RIGHT)
+    image.alpha_composite(letters)
     # Head, and the nose on the side it faces.
     r = 8
     hy = top - r - 1
