@@ -438,7 +438,7 @@ def make_pack(list_path, out_dir):
     print("placeholders: %d pictures, %d sheets into %s" % (files, len(sheets), out_dir))
 
 
-def run_map_pictures():
+def run_map_pictures(out_dir):
     """The battle maps' pictures come from their own module, when it is there."""
     module_path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "mappictures.py")
     if not os.path.exists(module_path):
@@ -446,12 +446,7 @@ def run_map_pictures():
     spec = importlib.util.spec_from_file_location("mappictures", module_path)
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
-    saved = sys.argv
-    sys.argv = [module_path]
-    try:
-        return module.main() or 0
-    finally:
-        sys.argv = saved
+    return module.main(["--out", out_dir]) or 0
 
 
 def main():
@@ -467,7 +462,7 @@ def main():
     except (OSError, ListError) as problem:
         print("placeholders: %s" % problem, file=sys.stderr)
         return 1
-    return 0 if args.no_maps else run_map_pictures()
+    return 0 if args.no_maps else run_map_pictures(out_dir)
 
 
 if __name__ == "__main__":
