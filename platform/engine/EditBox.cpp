@@ -6,6 +6,7 @@
 
 #include "LabelTTF.h"
 #include "Platform.h"
+#include "Renderer.h"
 #include "Scale9Sprite.h"
 #include "Touch.h"
 
@@ -207,8 +208,25 @@ void EditBox::setContentSize(const Size& size) {
         sprite->setPreferredSize(size);
         sprite->setPosition(size.width / 2, size.height / 2);
     }
-    for (LabelTTF* label : {label_, placeholderLabel_})
-        if (label) label->setPosition(kPadding, size.height / 2);
+    placeLabels();
+}
+
+void EditBox::placeLabels() {
+    const Size& size = getContentSize();
+    const float room = size.width - 2 * kPadding;
+    for (LabelTTF* label : {label_, placeholderLabel_}) {
+        if (!label) continue;
+        const float width = label->getContentSize().width * label->getScaleX();
+        label->setPosition(width > room ? size.width - kPadding - width : kPadding, size.height / 2);
+    }
+}
+
+void EditBox::visit(Renderer& renderer, const AffineTransform& parentToWorld) {
+    if (!isVisible()) return;
+    const Size& size = getContentSize();
+    renderer.pushScissor(nodeToParentTransform().concat(parentToWorld).applyToRect({0, 0, size.width, size.height}));
+    Control::visit(renderer, parentToWorld);
+    renderer.popScissor();
 }
 
 void EditBox::refreshLabels() {
@@ -219,6 +237,7 @@ void EditBox::refreshLabels() {
     label_->setVisible(!text_.empty());
     placeholderLabel_->setString(placeholder_);
     placeholderLabel_->setVisible(text_.empty());
+    placeLabels();
 }
 
 void EditBox::setText(const std::string& text) {
@@ -236,6 +255,7 @@ void EditBox::setFont(const std::string& name, float size) {
     if (size > 0) fontSize_ = size;
     label_->setFontName(fontName_);
     label_->setFontSize(fontSize_);
+    placeLabels();
 }
 
 void EditBox::setFontColor(const Color3B& color) {
@@ -248,6 +268,7 @@ void EditBox::setPlaceholderFont(const std::string& name, float size) {
     if (size > 0) placeholderFontSize_ = size;
     placeholderLabel_->setFontName(placeholderFontName_);
     placeholderLabel_->setFontSize(placeholderFontSize_);
+    placeLabels();
 }
 
 void EditBox::setPlaceholderFontColor(const Color3B& color) {

@@ -184,6 +184,9 @@ public:
     using Node::setPosition;
     void setContentSize(const Size& size) override;
     void setVisible(bool visible) override;
+    // The text is clipped to the box's frame.
+    void visit(Renderer& renderer, const AffineTransform& parentToWorld) override;
+    using Control::visit;
     void onEnter() override;
     void onExit() override;
     bool ccTouchBegan(Touch* touch, Event* event) override;
@@ -202,6 +205,9 @@ protected:
     // The box's position in world points, where the native field goes.
     Point worldPosition() const;
     void refreshLabels();
+    // Text wider than the box is scrolled so its end, where the caret is,
+    // stays in view.
+    void placeLabels();
     // Shows the background of the state.
     void needsLayout() override;
 

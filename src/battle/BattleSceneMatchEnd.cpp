@@ -44,7 +44,7 @@ std::string text(const char* table, const char* key) { return Localization()(tab
 
 // A frame of a loaded sheet when there is one, else the picture file.
 engine::Sprite* frameOrPicture(const char* name) {
-    if (engine::SpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name))
+    if (engine::SpriteFrameCache::sharedSpriteFrameCache()->hasSpriteFrame(name))
         return engine::Sprite::createWithSpriteFrameName(name);
     return engine::Sprite::create(name);
 }

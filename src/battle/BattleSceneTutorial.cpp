@@ -51,7 +51,7 @@ float widthOf(const engine::Node* node) { return node ? node->getContentSize().w
 
 // A frame of the tutorial sheet, else a picture of its own.
 engine::Sprite* sprite(const char* name) {
-    engine::Sprite* s = engine::SpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name)
+    engine::Sprite* s = engine::SpriteFrameCache::sharedSpriteFrameCache()->hasSpriteFrame(name)
                             ? engine::Sprite::createWithSpriteFrameName(name)
                             : engine::Sprite::create(name);
     return s ? s : engine::Sprite::create();

@@ -565,8 +565,8 @@ bool BrigadeSummary::initWithBrigadeID(int brigadeTypeId, int brigadeProgressId)
 engine::Sprite* BrigadeSummary::createGridTile() {
     // The tile is a frame of the battle's grid sheet; a loose picture serves too.
     engine::SpriteFrameCache* frames = engine::SpriteFrameCache::sharedSpriteFrameCache();
-    if (!frames->spriteFrameByName("Grid.png")) frames->addSpriteFramesWithFile("GridSpriteSheet.plist");
-    if (frames->spriteFrameByName("Grid.png")) return engine::Sprite::createWithSpriteFrameName("Grid.png");
+    if (!frames->hasSpriteFrame("Grid.png")) frames->addSpriteFramesWithFile("GridSpriteSheet.plist");
+    if (frames->hasSpriteFrame("Grid.png")) return engine::Sprite::createWithSpriteFrameName("Grid.png");
     return engine::Sprite::create("Grid.png");
 }
 

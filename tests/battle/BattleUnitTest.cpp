@@ -42,11 +42,11 @@ TEST_F(BattleUnitTest, CreationFromTheUnitFile) {
     ASSERT_NE(u, nullptr);
     EXPECT_EQ(u->getUnitString(), "Legionary");
     EXPECT_EQ(u->deathSound, "LegionaryDeath.wav");
-    EXPECT_EQ(u->getSpriteSheets(), std::vector<std::string>{"SampleUnits.plist"});
-    EXPECT_EQ(SpriteSheetManager::useCount("SampleUnits.plist"), 1);
+    EXPECT_EQ(u->getSpriteSheets(), std::vector<std::string>{"LegionaryUnits.plist"});
+    EXPECT_EQ(SpriteSheetManager::useCount("LegionaryUnits.plist"), 1);
     EXPECT_EQ(u->readyFrameCount(), 8u);
     EXPECT_EQ(u->getSprite()->getZOrder(), 10);
-    EXPECT_EQ(u->getSprite()->getImageName(), "SampleUnit-Idle-NE-1.png");
+    EXPECT_EQ(u->getSprite()->getImageName(), "Legionary-Idle-NE-1.png");
     EXPECT_EQ(u->getShadow()->getImageName(), "UnitShadow.png");
     EXPECT_EQ(u->getShadow()->getZOrder(), 5);
     EXPECT_EQ(u->getShadow()->getOpacity(), 170);
@@ -59,7 +59,9 @@ TEST_F(BattleUnitTest, CreationFromTheUnitFile) {
     // Another kind keeps the default death sound; the swarm stands a tile lower.
     BattleUnit* swarm = makeUnit(kSwarm, 2, 2, 5);
     EXPECT_EQ(swarm->deathSound, "Deathcry.wav");
-    EXPECT_EQ(SpriteSheetManager::useCount("SampleUnits.plist"), 2);
+    const std::string swarmSheet = swarm->getSpriteSheets().at(0);
+    EXPECT_NE(swarmSheet, "LegionaryUnits.plist");
+    EXPECT_EQ(SpriteSheetManager::useCount(swarmSheet), 1);
     EXPECT_EQ(swarm->getShadow()->getImageName(), "SwarmShadow.png");
     const float tile = static_cast<float>(scene().getGridHeight());
     EXPECT_EQ(swarm->getShadow()->getPosition(), engine::Point(0, -tile));
@@ -70,7 +72,8 @@ TEST_F(BattleUnitTest, CreationFromTheUnitFile) {
     swarm->removeFromMap();
     scene().removeUnit(swarm);
     harness().step();
-    EXPECT_EQ(SpriteSheetManager::useCount("SampleUnits.plist"), 1);
+    EXPECT_EQ(SpriteSheetManager::useCount(swarmSheet), 0);
+    EXPECT_EQ(SpriteSheetManager::useCount("LegionaryUnits.plist"), 1);
 }
 
 TEST_F(BattleUnitTest, KindsThatCannotBeMadeAnswerNull) {
@@ -158,7 +161,7 @@ TEST_F(BattleUnitTest, FacingMirrorsAndSwapsAnimations) {
     EXPECT_EQ(sprite->getActionByTag(BattleUnit::kAnimationTag), walking);
     EXPECT_EQ(sprite->getNumberOfRunningActions(), 1u);
     harness().step(7);
-    EXPECT_EQ(sprite->getImageName().rfind("SampleUnit-Walk-SE-", 0), 0u) << sprite->getImageName();
+    EXPECT_EQ(sprite->getImageName().rfind("Legionary-Walk-SE-", 0), 0u) << sprite->getImageName();
 
     // Facing only: no mirroring, no animation.
     u->setFacingOnly(UnitFacingNorthWest);

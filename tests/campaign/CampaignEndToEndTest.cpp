@@ -125,10 +125,10 @@ TEST_F(CampaignEndToEndTest, APlayerSettlesFightsResumesAndRunsShortOfSilver) {
     EXPECT_FLOAT_EQ(node->getScale(), cover);
     EXPECT_EQ(map->getBubble(), nullptr);
 
-    // 118's picture is missing: its bubble says so.
+    // 118's bubble shows its picture.
     ASSERT_TRUE(tapPin(map, 118));
     settle(10);
-    snapshot("campaign-bubble-missing-picture");
+    snapshot("campaign-bubble-in-progress");
     harness_.tap(centre(harness_.find({ContractsLayer::kCancelMenuTag, ContractsLayer::kCancelItemTag}, map)));
     ASSERT_TRUE(until([&] { return map->getBubble() == nullptr; }));
 
@@ -243,8 +243,8 @@ TEST_F(CampaignEndToEndTest, TheMapTutorialLeadsANewPlayerToTheFirstContract) {
     EXPECT_EQ(startsOf(109), 1);
     EXPECT_EQ(local_.service().players()->tutorialStateOf(userId_), 400);
     EXPECT_EQ(PlayerStatLayer::sharedLayer()->tutorialState, 400);
-    // The result's picture is missing from the pack.
-    EXPECT_TRUE(panelOf(map)->isPictureMissing());
+    // The result's picture is in the pack.
+    EXPECT_FALSE(panelOf(map)->isPictureMissing());
 }
 
 TEST_F(CampaignEndToEndTest, APlayerWhoCompletedTheCampaignResetsIt) {

@@ -93,6 +93,37 @@ TEST_F(EditBoxTest, MaximumLengthCountsCharactersAndPasswordsAreMasked) {
     EXPECT_EQ(b->getText(), "far t");
 }
 
+// What a person sees: nothing of a long text outside the frame, and its end
+// (where the caret is) inside it; a short text starts at the left.
+TEST_F(EditBoxTest, LongTextStaysInsideTheFrameWithItsEndInView) {
+    EditBox* b = box({300, 300});  // frame x 200 to 400, y 285 to 315
+    b->setFontColor({255, 255, 255});
+    ASSERT_TRUE(h.typeText(b, "ab"));
+    EXPECT_FLOAT_EQ(b->getTextLabel()->getPositionX(), EditBox::kPadding);
+    ASSERT_TRUE(h.typeText(b, std::string(298, 'W')));
+    ASSERT_EQ(b->getText().size(), 300u);
+    LabelTTF* label = b->getTextLabel();
+    EXPECT_FLOAT_EQ(label->getPositionX() + label->getContentSize().width, 200 - EditBox::kPadding);
+
+    const Image shot = h.snapshotImage();
+    const int top = static_cast<int>(shot.height) - 315;  // rows counted from the top
+    int outside = 0, lit = 0;
+    for (int y = top; y < top + 30; ++y) {
+        for (int x = 0; x < static_cast<int>(shot.width); ++x) {
+            const Color4B p = shot.pixel(x, y);
+            const bool bright = p.r > 200 && p.g > 200 && p.b > 200;
+            if (x < 200 || x >= 400) outside += bright;
+            else if (x >= 380) lit += bright;
+        }
+    }
+    EXPECT_EQ(outside, 0) << "text drawn past the frame";
+    EXPECT_GT(lit, 0) << "the end of the text is not in view";
+
+    // Deleting back to a short text brings it back to the left.
+    b->getNativeField()->deleteBackward(298);
+    EXPECT_FLOAT_EQ(label->getPositionX(), EditBox::kPadding);
+}
+
 TEST_F(EditBoxTest, TapsOpenOnlyAnEnabledUncoveredBox) {
     EditBox* b = box({300, 300});
     b->setEnabled(false);
