@@ -480,6 +480,18 @@ TEST_F(JvmTest, StoredSecretsNeedTheirKeyFile) {
     settings->setZKNPass("tern-and-gale");
     EXPECT_EQ(settings->ZKNPass(), "tern-and-gale");
     EXPECT_NE(store->getStringForKey(SettingsManager::kZKNPassword), sealed);
+
+    // A key left readable by others is kept, and made its owner's alone.
+    namespace fs = std::filesystem;
+    fs::permissions(keyFile(), fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
+    EXPECT_EQ(settings->ZKNPass(), "tern-and-gale");
+    EXPECT_EQ(fs::status(keyFile()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    // A key file that holds no key reads nothing and is replaced by the next store.
+    fs::resize_file(keyFile(), 5);
+    EXPECT_EQ(settings->ZKNPass(), "");
+    settings->setZKNPass("tern-and-gale");
+    EXPECT_EQ(fs::file_size(keyFile()), 32u);
+    EXPECT_EQ(settings->ZKNPass(), "tern-and-gale");
     EXPECT_EQ(log_.find("tern-and-gale"), std::string::npos);
     EXPECT_EQ(callLog().find(u"tern-and-gale"), std::u16string::npos);
 }

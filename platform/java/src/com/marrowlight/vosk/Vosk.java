@@ -121,7 +121,7 @@ public final class Vosk {
         nextFrame.clear();
         calls.clear();
         throwIn = null;
-        lastRefused = null;
+        lastSaid = null;
         EngineActivity.reset();
     }
 
@@ -238,38 +238,41 @@ public final class Vosk {
         EnumSet.of(PosixFilePermission.OWNER_READ, PosixFilePermission.OWNER_WRITE);
     private static final SecureRandom random = new SecureRandom();
     private static Path dataFolder;
-    private static String lastRefused;
-    private static boolean noFolderSaid;
+    private static String lastSaid;
 
     /** The folder the key lives in; the host names it before loading the library. */
     public static synchronized void setDataFolder(String path) {
         dataFolder = path == null || path.isEmpty() ? null : Paths.get(path);
-        noFolderSaid = false;
     }
 
+    // Once while it holds: the session key is read for every request.
     private static void say(String line) {
+        if (line.equals(lastSaid)) return;
+        lastSaid = line;
         System.err.println("Vosk stand-in: " + line);
     }
 
     /** The key, made when missing and make is set; null when there is none to use. */
     private static SecretKey credentialKey(boolean make) {
         if (dataFolder == null) {
-            if (!noFolderSaid) say("no data folder was named, so credentials are neither stored nor read");
-            noFolderSaid = true;
+            say("no data folder was named, so credentials are neither stored nor read");
             return null;
         }
         Path file = dataFolder.resolve(KEY_FILE);
         try {
-            byte[] bytes = Files.readAllBytes(file);
-            if (bytes.length == KEY_BYTES) {
+            long size = Files.size(file);
+            if (size == KEY_BYTES) {
+                byte[] bytes = Files.readAllBytes(file);
                 if (!OWNER_ONLY.containsAll(Files.getPosixFilePermissions(file))) {
                     say("the credential key " + file + " was readable by others; it is now its owner's alone");
                     Files.setPosixFilePermissions(file, OWNER_ONLY);
                 }
-                return new SecretKeySpec(bytes, "AES");
+                SecretKey key = new SecretKeySpec(bytes, "AES");
+                Arrays.fill(bytes, (byte) 0);
+                return key;
             }
             // We write the key whole and rename it in place, so this was never ours.
-            say("the credential key " + file + " holds " + bytes.length + " bytes, not a key"
+            say("the credential key " + file + " holds " + size + " bytes, not a key"
                 + (make ? "; a new key replaces it" : ""));
             if (!make) return null;
         } catch (NoSuchFileException e) {
@@ -283,7 +286,8 @@ public final class Vosk {
         Path temporary = null;
         try {
             Files.createDirectories(dataFolder);
-            temporary = Files.createTempFile(dataFolder, KEY_FILE, ".tmp", PosixFilePermissions.asFileAttribute(OWNER_ONLY));
+            temporary =
+                Files.createTempFile(dataFolder, KEY_FILE, ".tmp", PosixFilePermissions.asFileAttribute(OWNER_ONLY));
             Files.write(temporary, fresh);
             Files.move(temporary, file, StandardCopyOption.ATOMIC_MOVE, StandardCopyOption.REPLACE_EXISTING);
             temporary = null;
@@ -332,32 +336,30 @@ public final class Vosk {
     public static synchronized String decryptString(String stored) {
         enter("decryptString", hidden(stored));
         if (stored == null || stored.isEmpty()) return "";
-        if (!stored.startsWith(CIPHER_PREFIX)) return refused(stored, "is not of this cipher's form");
+        if (!stored.startsWith(CIPHER_PREFIX)) return refused("is not of this cipher's form");
         byte[] all;
         try {
             all = Base64.getDecoder().decode(stored.substring(CIPHER_PREFIX.length()));
         } catch (IllegalArgumentException e) {
-            return refused(stored, "is not base64");
+            return refused("is not base64");
         }
-        if (all.length < NONCE_BYTES + TAG_BITS / 8) return refused(stored, "is too short");
+        if (all.length < NONCE_BYTES + TAG_BITS / 8) return refused("is too short");
         SecretKey key = credentialKey(false);
-        if (key == null) return refused(stored, "has no key to read it with");
+        if (key == null) return refused("has no key to read it with");
         try {
             Cipher cipher = Cipher.getInstance("AES/GCM/NoPadding");
             cipher.init(Cipher.DECRYPT_MODE, key, new GCMParameterSpec(TAG_BITS, all, 0, NONCE_BYTES));
             cipher.updateAAD(AAD);
             return new String(cipher.doFinal(all, NONCE_BYTES, all.length - NONCE_BYTES), StandardCharsets.UTF_8);
         } catch (AEADBadTagException e) {
-            return refused(stored, "was sealed under another key or changed");
+            return refused("was sealed under another key or changed");
         } catch (GeneralSecurityException e) {
-            return refused(stored, "cannot be deciphered (" + e.getClass().getSimpleName() + ")");
+            return refused("cannot be deciphered (" + e.getClass().getSimpleName() + ")");
         }
     }
 
-    // Said once per stored value: the session key is read for every request.
-    private static String refused(String stored, String why) {
-        if (!stored.equals(lastRefused)) say("a stored credential " + why + "; it reads as empty");
-        lastRefused = stored;
+    private static String refused(String why) {
+        say("a stored credential " + why + "; it reads as empty");
         return "";
     }
 
