@@ -9,7 +9,7 @@
 #include "app/JavaNames.h"
 #include "app/startup/NativeEntry.h"
 
-bool HostJvm::start() {
+bool HostJvm::start(const std::string& dataFolder) {
     const char* home = std::getenv("JAVA_HOME");
     std::string path = home ? std::string(home) + "/lib/server/libjvm.so" : std::string(VOSK_JVM_LIBRARY);
     void* jvm = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
@@ -32,6 +32,10 @@ bool HostJvm::start() {
         std::fprintf(stderr, "vosk-host: the JVM did not start\n");
         return false;
     }
+    jstring folder = env_->NewStringUTF(dataFolder.c_str());
+    const bool named = callStatic(javanames::kGameActivity, "setDataFolder", "(Ljava/lang/String;)V", folder);
+    env_->DeleteLocalRef(folder);
+    if (!named) return false;
     // The stand-in loads this very libvosk.so, so its JNI_OnLoad hands the
     // VM to the bridge the host drives.
     Dl_info info{};

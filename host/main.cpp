@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     if (o.jvm) {
         // The stored password is enciphered by the Java side, so it goes in
         // once the JVM is up.
-        if (!java.start()) return 1;
+        if (!java.start(o.data)) return 1;
         storeLogin(o);
         if (!java.surfaceCreated(o.width, o.height)) return 1;
         step = [&java, &opener] {

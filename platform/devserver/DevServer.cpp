@@ -153,6 +153,20 @@ const ServerSession* DevServer::session(int peerId) const {
     return nullptr;
 }
 
+std::string DevServer::peerAddress(int peerId) const {
+    sockaddr_in address{};
+    if (const ServerSession* s = session(peerId)) {
+        address = s->address();
+    } else if (const TcpServerSession* t = tcpSession(peerId)) {
+        socklen_t length = sizeof address;
+        if (getpeername(t->socket(), reinterpret_cast<sockaddr*>(&address), &length) != 0) return "";
+    } else {
+        return "";
+    }
+    char text[INET_ADDRSTRLEN] = {};
+    return inet_ntop(AF_INET, &address.sin_addr, text, sizeof text) ? text : "";
+}
+
 ServerSession* DevServer::find(const sockaddr_in& from, int challenge) {
     for (auto& session : sessions_)
         if (session->challenge() == challenge && sameEndpoint(session->address(), from)) return session.get();

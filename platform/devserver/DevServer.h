@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "DropLog.h"
@@ -110,6 +111,8 @@ public:
     // Of every session, UDP ones first.
     std::vector<int> peerIds() const;
     const ServerSession* session(int peerId) const;
+    // The client's IP address of a session of either kind; "" for none.
+    std::string peerAddress(int peerId) const;
     // Ends a session with the reason (a TCP one by ending its stream); false
     // when there is none.
     bool disconnectSession(int peerId, nByte reason);

@@ -160,7 +160,7 @@ TEST_F(CampaignEndToEndTest, APlayerSettlesFightsResumesAndRunsShortOfSilver) {
     ASSERT_TRUE(until([&] { return harness_.runningScene()->getChildByTag(BattleScene::kLayerTag) != nullptr; }));
     auto* battle = dynamic_cast<BattleScene*>(harness_.runningScene()->getChildByTag(BattleScene::kLayerTag));
     ASSERT_NE(battle, nullptr);
-    EXPECT_EQ(battle->getMatchID(), 3001);
+    EXPECT_EQ(battle->getMatchID(), 1001);  // the first match the server makes
     settle();
     const int contractsAsked = static_cast<int>(local_.service().contracts()->starts().size());
     engine::Director::sharedDirector()->popScene();

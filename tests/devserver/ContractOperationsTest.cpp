@@ -125,7 +125,7 @@ TEST_F(ContractOperationsTest, ASettledContractPaysIntoTheStatsAndABattleGetsANe
     const devserver::OperationReply battle = start(117, 7);
     ASSERT_EQ(battle.returnCode, 1);
     const int match = byteInt(battle.parameters, 'o');
-    EXPECT_EQ(match, 3001);
+    EXPECT_EQ(match, 1001);  // the first id of the matches the server makes
     EXPECT_NE(service_.matches()->matchTable(kUser, match), nullptr);
     RT::Hashtable get;
     devserver::putInt(get, 102, match);

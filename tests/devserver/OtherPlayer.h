@@ -37,6 +37,8 @@ public:
     // Logs in; false when the server refused or did not answer.
     bool logIn(const std::string& email, const std::string& password);
     const std::string& userId() const { return userId_; }
+    // Sends the session's user id spelt so from now on.
+    void spellUserIdAs(const std::string& text) { userId_ = text; }
 
     // One operation with the session's credentials and a request id;
     // nothing when no answer came within the bound.

@@ -10,6 +10,7 @@ bool LocalGameServer::start(const std::string& world, std::string& error) {
     devserver::DevServerOptions transport;
     transport.port = 0;
     server_ = std::make_unique<devserver::DevServer>(service_.operations(), transport);
+    service_.operations().setAddressOf([this](int peerId) { return server_ ? server_->peerAddress(peerId) : ""; });
     if (!server_->start()) {
         error = "the development server did not start";
         server_.reset();

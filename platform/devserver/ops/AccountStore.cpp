@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <limits>
 #include <vector>
 
 #include "engine/Platform.h"
@@ -232,14 +233,21 @@ bool AccountStore::isValidCommanderName(const std::string& name) {
     return std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
 }
 
-long long AccountStore::parseUserId(const std::string& userId) const {
-    if (userId.empty() || userId.size() > 18) return 0;
+long long AccountStore::parseUserId(const std::string& userId) {
+    if (userId.empty() || userId.size() > 10 || userId[0] == '0') return 0;
     long long id = 0;
     for (char c : userId) {
         if (c < '0' || c > '9') return 0;
         id = id * 10 + (c - '0');
     }
-    return id;
+    return id <= std::numeric_limits<int>::max() ? id : 0;
+}
+
+long long AccountStore::userIdOfEmail(const std::string& email) {
+    if (!db_ || email.empty()) return 0;
+    Statement s(db_, "SELECT user_id FROM accounts WHERE email = ?");
+    s.bind(1, lower(email));
+    return s.step() == SQLITE_ROW ? s.integer(0) : 0;
 }
 
 int AccountStore::countWhere(const char* sql, const std::string& value) {

@@ -70,13 +70,19 @@ public:
     // aside, as names are unique); "" when none has it.
     std::string userIdOfCommander(const std::string& name);
 
+    // The user id as a number: the decimal digits of 1 to 2^31 - 1 as this
+    // server writes them (no sign, space or leading zero), so each account
+    // has one spelling; 0 for any other text.
+    static long long parseUserId(const std::string& userId);
+    // The user id of the account with that e-mail; 0 when none has it.
+    long long userIdOfEmail(const std::string& email);
+
     static bool isValidEmail(const std::string& email);
     static bool isValidPassword(const std::string& password);
     static bool isValidCommanderName(const std::string& name);
 
 private:
     bool exec(const char* sql, std::string* error);
-    long long parseUserId(const std::string& userId) const;
     int startSession(long long userId, Session& session);
     int countWhere(const char* sql, const std::string& value);
 

@@ -67,8 +67,9 @@ long now() { return static_cast<long>(engine::platform::wallSeconds()); }
 
 }  // namespace
 
-void ChatOperations::store(const std::string& writer, int matchId, int senderFaction, const std::string& text) {
-    const auto copies = matches_.copiesOf(matchId);
+void ChatOperations::store(const std::string& userId, const std::string& writer, int matchId, int senderFaction,
+                           const std::string& text) {
+    const auto copies = matches_.copiesOf(userId, matchId);
     int id = 0;
     for (const auto& copy : copies) {
         RT::Hashtable& messages = tableOrNew(*copy.second, kChat);
@@ -78,8 +79,8 @@ void ChatOperations::store(const std::string& writer, int matchId, int senderFac
         }
     }
     ++id;
-    written_[{matchId, id}] = now();
     for (const auto& [owner, table] : copies) {
+        written_[{owner, matchId, id}] = now();
         RT::Hashtable message;
         putInt(message, kSender, senderFaction);
         message.put(RT::KeyObject<int>(kMessageText), RT::ValueObject<RT::JString>(RT::JString(text)));
@@ -94,7 +95,7 @@ bool ChatOperations::opponentSays(const std::string& userId, int matchId, const 
     if (!table) return false;
     const int opponent = factionOf(*table, MatchOperations::playerIdOf(userId), false);
     // No account of the world writes it, so every copy counts it unread.
-    store("", matchId, opponent, text);
+    store(userId, "", matchId, opponent, text);
     return true;
 }
 
@@ -106,7 +107,7 @@ void ChatOperations::chat(const std::string& userId, const RT::Hashtable& parame
         return;
     }
     const int sender = factionOf(*table, MatchOperations::playerIdOf(userId), true);
-    store(userId, matchId, sender, stringParameter(parameters, kText));
+    store(userId, userId, matchId, sender, stringParameter(parameters, kText));
     returnCode = 1;
 }
 
@@ -126,7 +127,7 @@ void ChatOperations::chatGet(const std::string& userId, const RT::Hashtable& par
             RT::Hashtable* message = tableIn(&(*messages)[i]);
             if (!message || !intKey(messages->getKeyAt(i), id) || id <= held) continue;
             RT::Hashtable out = *message;
-            if (const auto it = written_.find({matchId, id}); it != written_.end())
+            if (const auto it = written_.find({userId, matchId, id}); it != written_.end())
                 putInt(out, kAge, static_cast<int>(now() - it->second));
             answer.put(RT::KeyObject<int>(id), RT::ValueObject<RT::Hashtable>(out));
         }

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "net/realtime/Hashtable.h"
@@ -12,8 +13,8 @@ class GameOperations;
 class MatchOperations;
 
 // A match's chat and its resignation, on the accounts' copies of the match:
-// chat (52) stores the text under the next message id in every copy's
-// message table (key 11) and counts it unread (key 20) for the other
+// chat (52) stores the text under the next message id in the message table
+// (key 11) of every copy of the account's own match and counts it unread (key 20) for the other
 // accounts; chat-get (53) answers the messages past the number held (103)
 // with their ages, and the unread count (105); chat-read (62) clears the
 // count; resign (51) sets the status to 7 and answers the unread count
@@ -33,15 +34,17 @@ public:
     bool opponentSays(const std::string& userId, int matchId, const std::string& text);
 
 private:
-    // Stores the message from the faction in every copy of the match; it
-    // counts unread in the copies of every account but the writer.
-    void store(const std::string& writer, int matchId, int senderFaction, const std::string& text);
+    // Stores the message from the faction in every copy of the account's
+    // match; it counts unread in the copies of every account but the writer.
+    void store(const std::string& userId, const std::string& writer, int matchId, int senderFaction,
+               const std::string& text);
     void chat(const std::string& userId, const RT::Hashtable& parameters, short& returnCode);
     void chatGet(const std::string& userId, const RT::Hashtable& parameters, short& returnCode, RT::Hashtable& reply);
 
     MatchOperations& matches_;
-    // When each message was written (wall seconds), by match and message id.
-    std::map<std::pair<int, int>, long> written_;
+    // When each message was written (wall seconds), by the copy's account,
+    // match and message id.
+    std::map<std::tuple<std::string, int, int>, long> written_;
 };
 
 }  // namespace devserver

@@ -218,7 +218,7 @@ void ContractOperations::start(const std::string& userId, const RT::Hashtable& p
         returnCode = kNotStartable;
         return;
     }
-    const int matchId = nextMatchId_++;
+    const int matchId = matchOperations_.newMatchId();
     RT::Hashtable table = WorldMatches::build(source->table, MatchOperations::playerIdOf(userId));
     setInt(table, kMatchId, matchId);
     setInt(table, kMatchType, intAt(row, kType) == 3 ? kSkirmishMatch : kCampaignMatch);

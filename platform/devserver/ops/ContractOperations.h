@@ -87,7 +87,6 @@ private:
     std::map<std::string, Account> accounts_;
     std::set<std::string> completed_;
     std::vector<Start> starts_;
-    int nextMatchId_ = 3001;
 };
 
 }  // namespace devserver

@@ -51,13 +51,16 @@ bool GameOperations::handle(int peerId, RT::nByte code, const RT::Hashtable& par
     }
     reply = OperationReply();
     reply.returnCode = 1;
-    Request request{peerId, code, parameters, {}};
+    Request request{peerId, code, parameters, {}, addressOf_ ? addressOf_(peerId) : std::string()};
+    // Parsed once: every handler keys its state by this one spelling.
+    const long long userId = AccountStore::parseUserId(stringParameter(parameters, kUserId));
     if (!OperationTable::sendsCredentials(code)) {
         if (const auto it = handlers_.find(code); it != handlers_.end()) it->second(request, reply);
-    } else if (!accounts_.checkSession(stringParameter(parameters, kUserId), stringParameter(parameters, kSessionKey))) {
+    } else if (userId == 0 ||
+               !accounts_.checkSession(std::to_string(userId), stringParameter(parameters, kSessionKey))) {
         reply.returnCode = kSessionRefused;
     } else {
-        request.userId = stringParameter(parameters, kUserId);
+        request.userId = std::to_string(userId);
         if (const auto it = handlers_.find(code); it != handlers_.end()) it->second(request, reply);
     }
     putInt(reply.parameters, kRequestId, intParameter(parameters, kRequestId));

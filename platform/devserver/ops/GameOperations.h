@@ -16,7 +16,8 @@ class AccountStore;
 // has the request's code (the server frames it so), the request id echoed
 // under key 90 (an int) and a return code. Every operation the client sends
 // with its credentials must carry the user id (101) and session key (100) of
-// a current session, or is answered -100. A code with no handler of its own
+// a current session, or is answered -100; a user id spelt otherwise than the
+// server writes it ("03" for 3) is refused so. A code with no handler of its own
 // is answered 1 with the echoed id only.
 class GameOperations : public OperationHandler {
 public:
@@ -26,8 +27,11 @@ public:
         int peerId;
         RT::nByte operationCode;
         const RT::Hashtable& parameters;
-        // The session's user id; empty for the operations sent without one.
+        // The session's user id in its one spelling (see
+        // AccountStore::parseUserId); empty for the operations sent without one.
         std::string userId;
+        // The client's address; empty when the transport does not tell.
+        std::string address{};
     };
     // Fills the reply; its return code starts at 1.
     using Handler = std::function<void(const Request& request, OperationReply& reply)>;
@@ -45,6 +49,9 @@ public:
     // Requests of that code get no answer at all, as if lost (for testing the
     // client's time-out).
     void drop(int code) { dropped_.insert(code); }
+    // Tells the client's address of a peer id.
+    using AddressOf = std::function<std::string(int peerId)>;
+    void setAddressOf(AddressOf addressOf) { addressOf_ = std::move(addressOf); }
     // One log line per operation, secrets masked.
     void setLogging(bool on) { logging_ = on; }
 
@@ -54,6 +61,7 @@ private:
     AccountStore& accounts_;
     std::map<int, Handler> handlers_;
     std::set<int> dropped_;
+    AddressOf addressOf_;
     bool logging_ = false;
 };
 

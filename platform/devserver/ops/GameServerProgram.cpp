@@ -64,6 +64,7 @@ int GameServerProgram::run(int argc, char** argv) {
     transport.port = static_cast<std::uint16_t>(options.port);
     transport.stopRequested = &stopRequested;
     DevServer server(options.echo ? static_cast<OperationHandler&>(echo) : service.operations(), transport);
+    if (!options.echo) service.operations().setAddressOf([&server](int peerId) { return server.peerAddress(peerId); });
     if (stopRequested) return 0;
     if (!server.start()) return 1;
     std::printf("vosk-devserver listening on 127.0.0.1:%u\n", server.port());

@@ -147,8 +147,8 @@ LobbyOperations::LobbyOperations(const WorldLobby& lobby, const WorldPlayer& pla
       accounts_(accounts),
       matchOperations_(matchOperations),
       retractDelay_(lobby.retractDelay()),
-      nextRequestId_(lobby.firstRequestId()),
-      nextMatchId_(lobby.firstMatchId()) {
+      nextRequestId_(lobby.firstRequestId()) {
+    matchOperations_.reserveMatchIdsFrom(lobby.firstMatchId());
     matchOperations_.setTurnMadeListener([this](const std::string& userId, int matchId, const RT::Hashtable& table) {
         matchPlayed(userId, matchId, table);
     });
@@ -269,7 +269,7 @@ bool LobbyOperations::makeMatch(const std::string& challenger, int challengerDiv
                                 int accepterDivision, int requestId) {
     const WorldMatches::Match* source = worldMatches_.match(lobby_.templateMatch());
     if (!source) return false;
-    const int matchId = nextMatchId_++;
+    const int matchId = matchOperations_.newMatchId();
     const int challengerId = MatchOperations::playerIdOf(challenger);
     const int accepterId = MatchOperations::playerIdOf(accepter);
     const std::string accepterName = accounts_.commanderName(accepter);
@@ -301,13 +301,16 @@ bool LobbyOperations::makeMatch(const std::string& challenger, int challengerDiv
     setInt(table, kMatchId, matchId);
     setInt(table, kMatchType, kMultiplayerMatch);
 
+    // Both accounts play this one match: what one writes in its chat the other reads.
+    std::vector<std::string> players{accepter};
+    if (!challenger.empty()) players.push_back(challenger);
     const int seconds = intAt(table, kMatchSeconds);
     const int round = intAt(table, kRound);
     const auto give = [&](const std::string& userId, int status, int division, const std::string& opponent) {
         RT::Hashtable copy = table;
         setInt(copy, kMatchStatus, status);
         setInt(copy, kDeployedDivision, division);
-        matchOperations_.hold(userId, matchId, std::move(copy), lobby_.templateMatch());
+        matchOperations_.hold(userId, matchId, std::move(copy), lobby_.templateMatch(), players);
         Entry* e = entry(userId, requestId);
         if (!e) {
             Entry fresh;

@@ -122,7 +122,6 @@ private:
     int level_ = 0;
     int retractDelay_ = 0;
     int nextRequestId_ = 0;
-    int nextMatchId_ = 0;
     std::map<std::string, Account> accountsById_;
     std::deque<std::string> randomWaiting_;
 };

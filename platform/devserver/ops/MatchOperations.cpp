@@ -92,6 +92,8 @@ int MatchOperations::playerIdOf(const std::string& userId) {
     return r.ec == std::errc() ? id : 0;
 }
 
+MatchOperations::MatchOperations(const WorldMatches& world) : world_(world), nextMatchId_(world.highestId() + 1) {}
+
 MatchOperations::Play* MatchOperations::play(const std::string& userId, int matchId) {
     const auto key = std::make_pair(userId, matchId);
     if (const auto it = plays_.find(key); it != plays_.end()) return &it->second;
@@ -100,14 +102,17 @@ MatchOperations::Play* MatchOperations::play(const std::string& userId, int matc
     Play& p = plays_[key];
     p.table = WorldMatches::build(m->table, playerIdOf(userId));
     p.scriptMatchId = matchId;
+    p.players = {userId};
     return &p;
 }
 
-void MatchOperations::hold(const std::string& userId, int matchId, RT::Hashtable table, int scriptMatchId) {
+void MatchOperations::hold(const std::string& userId, int matchId, RT::Hashtable table, int scriptMatchId,
+                           std::vector<std::string> players) {
     Play& p = plays_[std::make_pair(userId, matchId)];
     p.table = std::move(table);
     p.nextTurn = 0;
     p.scriptMatchId = scriptMatchId;
+    p.players = players.empty() ? std::vector<std::string>{userId} : std::move(players);
 }
 
 const RT::Hashtable* MatchOperations::matchTable(const std::string& userId, int matchId) const {
@@ -120,10 +125,18 @@ RT::Hashtable* MatchOperations::playTable(const std::string& userId, int matchId
     return p ? &p->table : nullptr;
 }
 
-std::vector<std::pair<std::string, RT::Hashtable*>> MatchOperations::copiesOf(int matchId) {
+std::vector<std::pair<std::string, RT::Hashtable*>> MatchOperations::copiesOf(const std::string& userId,
+                                                                              int matchId) {
     std::vector<std::pair<std::string, RT::Hashtable*>> copies;
-    for (auto& [key, p] : plays_)
-        if (key.second == matchId) copies.emplace_back(key.first, &p.table);
+    const auto own = plays_.find(std::make_pair(userId, matchId));
+    if (own == plays_.end()) return copies;
+    for (const std::string& player : own->second.players) {
+        const auto it = plays_.find(std::make_pair(player, matchId));
+        // Only a copy that names the account back is of the same match.
+        if (it != plays_.end() &&
+            std::find(it->second.players.begin(), it->second.players.end(), userId) != it->second.players.end())
+            copies.emplace_back(player, &it->second.table);
+    }
     return copies;
 }
 

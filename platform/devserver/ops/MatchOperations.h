@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -34,7 +35,7 @@ public:
     };
 
     // The world must outlive the operations.
-    explicit MatchOperations(const WorldMatches& world) : world_(world) {}
+    explicit MatchOperations(const WorldMatches& world);
     void install(GameOperations& operations);
 
     // What a deploy-brigade request carried.
@@ -72,12 +73,22 @@ public:
     // The account's copy, made from the world file when it has none yet;
     // null for a match the world does not hold.
     RT::Hashtable* playTable(const std::string& userId, int matchId);
-    // Every account's copy of the match, by user id.
-    std::vector<std::pair<std::string, RT::Hashtable*>> copiesOf(int matchId);
+    // The copies of the match the account plays, its own and those of the
+    // accounts it plays against, by user id; empty before it first asked.
+    // Another account's copy of a world match is another match.
+    std::vector<std::pair<std::string, RT::Hashtable*>> copiesOf(const std::string& userId, int matchId);
 
     // Gives the account a match the world has no file for (one the lobby
-    // made), played on with the turns of the world's match scriptMatchId.
-    void hold(const std::string& userId, int matchId, RT::Hashtable table, int scriptMatchId);
+    // or a contract made), played on with the turns of the world's match
+    // scriptMatchId. players are the accounts that each hold a copy of this
+    // one match (the account alone when empty).
+    void hold(const std::string& userId, int matchId, RT::Hashtable table, int scriptMatchId,
+              std::vector<std::string> players = {});
+    // The id of a new match, from the one counter of every match made here,
+    // past the world's own ids, so no two matches share one.
+    int newMatchId() { return nextMatchId_++; }
+    // New ids from first on, unless the counter is past it already.
+    void reserveMatchIdsFrom(int first) { nextMatchId_ = std::max(nextMatchId_, first); }
 
     // The player id an account plays with: its user id as a number.
     static int playerIdOf(const std::string& userId);
@@ -88,6 +99,7 @@ private:
         std::size_t nextTurn = 0;
         std::size_t nextDeploy = 0;
         int scriptMatchId = 0;
+        std::vector<std::string> players;
     };
     Play* play(const std::string& userId, int matchId);
     void makeTurn(const std::string& userId, const RT::Hashtable& parameters, short& returnCode, RT::Hashtable& reply);
@@ -104,6 +116,7 @@ private:
     RewardCollected rewardCollected_;
     MatchWon matchWon_;
     TurnMade turnMade_;
+    int nextMatchId_ = 1;
 };
 
 }  // namespace devserver

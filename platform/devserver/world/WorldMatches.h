@@ -56,6 +56,8 @@ public:
     // Null for a match the world does not hold.
     const Match* match(int id) const;
     std::size_t size() const { return matches_.size(); }
+    // The highest id of a match file; 0 for none.
+    int highestId() const { return matches_.empty() ? 0 : matches_.rbegin()->first; }
 
     // One match file's text.
     static bool parse(std::string_view text, Match& match, std::string* error);

@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -226,24 +227,6 @@ std::string textAt(engine::Ref* array, std::size_t i) {
     return s ? s->getString() : "<none>";
 }
 
-// What the Java cipher makes of a value (ASCII, so the JVM's own UTF-8 read is exact).
-std::string javaEncipher(const std::u16string& plain) {
-    std::string out;
-    withClass(kGameActivity, [&](jclass c) {
-        jstring in = javaString(plain);
-        jmethodID m = g_env->GetStaticMethodID(c, "encryptString", "(Ljava/lang/String;)Ljava/lang/String;");
-        check("encryptString");
-        auto s = static_cast<jstring>(g_env->CallStaticObjectMethod(c, m, in));
-        check("encryptString");
-        const char* chars = g_env->GetStringUTFChars(s, nullptr);
-        out = chars;
-        g_env->ReleaseStringUTFChars(s, chars);
-        g_env->DeleteLocalRef(s);
-        g_env->DeleteLocalRef(in);
-    });
-    return out;
-}
-
 class JvmEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
@@ -272,6 +255,11 @@ protected:
     void SetUp() override {
         ASSERT_NE(g_env, nullptr);
         callStaticVoid(kGameActivity, "reset", "()V");
+        // A data folder of the test's own, so each starts without a credential key.
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dataFolder_ = ::testing::TempDir() + "vosk-jvm-tests/data-" + info->test_suite_name() + "." + info->name();
+        std::filesystem::remove_all(dataFolder_);
+        setDataFolder(dataFolder_);
         engine::UserDefault::getInstance()->setInMemory();
         engine::FileUtils::getInstance()->setWritablePath(::testing::TempDir() + "vosk-jvm-tests/");
         JavaWrapperJNI::resetCachesFolderPath();
@@ -288,7 +276,15 @@ protected:
         EXPECT_EQ(g_jvmOutput.find("WARNING"), std::string::npos) << g_jvmOutput;
     }
 
+    static void setDataFolder(const std::string& folder) {
+        jstring path = g_env->NewStringUTF(folder.c_str());
+        callStaticVoid(kGameActivity, "setDataFolder", "(Ljava/lang/String;)V", path);
+        g_env->DeleteLocalRef(path);
+    }
+    std::string keyFile() const { return dataFolder_ + "/credential-key"; }
+
     std::string log_;
+    std::string dataFolder_;
 };
 
 TEST_F(JvmTest, OnLoadHandedTheVmToTheBridge) { EXPECT_EQ(JavaBridge::javaVM(), g_vm); }
@@ -411,19 +407,93 @@ TEST_F(JvmTest, SecretsAreStoredThroughTheJavaCipher) {
         {SettingsManager::kFBAccessToken, &SettingsManager::setFBAccessToken, &SettingsManager::FBAccessToken},
     };
     const char* plain = "p\xC3\xA4ss \xF0\x9F\x98\x80";
-    const std::u16string plainUnits = u"p\u00E4ss \U0001F600";
     SettingsManager* settings = SettingsManager::sharedInstance();
+    EXPECT_FALSE(std::filesystem::exists(keyFile()));
     for (const auto& k : keys) {
         SCOPED_TRACE(k.name);
         (settings->*k.set)(plain);
         const std::string stored = engine::UserDefault::getInstance()->getStringForKey(k.name);
-        EXPECT_EQ(stored, javaEncipher(plainUnits));
-        EXPECT_NE(stored, plain);
+        EXPECT_FALSE(stored.empty());
+        EXPECT_EQ(stored.find("p\xC3\xA4ss"), std::string::npos);
+        EXPECT_EQ((settings->*k.get)(), plain);
+        // A fresh nonce each time: the same value is sealed differently.
+        (settings->*k.set)(plain);
+        EXPECT_NE(engine::UserDefault::getInstance()->getStringForKey(k.name), stored);
         EXPECT_EQ((settings->*k.get)(), plain);
     }
-    // The key name is not passed on: one argument each time.
-    EXPECT_TRUE(logHas(u"encryptString(p\u00E4ss \U0001F600)"));
+    // The key was made on first use, in the data folder, for its owner alone.
+    ASSERT_TRUE(std::filesystem::exists(keyFile()));
+    EXPECT_EQ(std::filesystem::status(keyFile()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(std::filesystem::file_size(keyFile()), 32u);
+    // The call log and the log say that the calls happened, never what passed.
+    EXPECT_TRUE(logHas(u"encryptString(hidden)"));
+    EXPECT_TRUE(logHas(u"decryptString(hidden)"));
+    EXPECT_EQ(callLog().find(u"p\u00E4ss"), std::u16string::npos);
     EXPECT_EQ(log_.find(plain), std::string::npos);
+}
+
+// A stored secret reads back only with the key it was sealed under; anything
+// else reads as empty, so the login screen asks again.
+TEST_F(JvmTest, StoredSecretsNeedTheirKeyFile) {
+    SettingsManager* settings = SettingsManager::sharedInstance();
+    auto* store = engine::UserDefault::getInstance();
+    settings->setZKNEmail("pilot@example.com");
+    settings->setZKNPass("tern-and-gale");
+    ASSERT_TRUE(settings->canZKNAutoLogin());
+    const std::string sealed = store->getStringForKey(SettingsManager::kZKNPassword);
+
+    // Sealed under another device's key: the same value in another data folder.
+    setDataFolder(dataFolder_ + "-other");
+    std::filesystem::remove_all(dataFolder_ + "-other");
+    settings->setZKNPass("tern-and-gale");
+    const std::string sealedElsewhere = store->getStringForKey(SettingsManager::kZKNPassword);
+    setDataFolder(dataFolder_);
+
+    std::string tampered = sealed;
+    tampered[tampered.size() / 2] = tampered[tampered.size() / 2] == 'A' ? 'B' : 'A';
+    const struct {
+        const char* what;
+        std::string stored;
+    } refused[] = {
+        {"another key", sealedElsewhere},
+        {"the old stand-in's form", "t1:HBgFQxRMGh0="},
+        {"changed on disk", tampered},
+        {"cut short", sealed.substr(0, 3 + 16)},
+        {"not base64", "g1:not*base64"},
+        {"the plain text", "tern-and-gale"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        store->setStringForKey(SettingsManager::kZKNPassword, r.stored);
+        EXPECT_EQ(settings->ZKNPass(), "");
+        EXPECT_FALSE(settings->canZKNAutoLogin());
+    }
+    EXPECT_FALSE(g_env->ExceptionCheck());
+
+    store->setStringForKey(SettingsManager::kZKNPassword, sealed);
+    EXPECT_EQ(settings->ZKNPass(), "tern-and-gale");
+    // Without the key file the stored value is of no use; storing again makes a new key.
+    std::filesystem::remove(keyFile());
+    EXPECT_EQ(settings->ZKNPass(), "");
+    EXPECT_FALSE(settings->canZKNAutoLogin());
+    settings->setZKNPass("tern-and-gale");
+    EXPECT_EQ(settings->ZKNPass(), "tern-and-gale");
+    EXPECT_NE(store->getStringForKey(SettingsManager::kZKNPassword), sealed);
+
+    // A key left readable by others is kept, and made its owner's alone.
+    namespace fs = std::filesystem;
+    fs::permissions(keyFile(), fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
+    EXPECT_EQ(settings->ZKNPass(), "tern-and-gale");
+    EXPECT_EQ(fs::status(keyFile()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    // A key file that holds no key reads nothing and is replaced by the next store.
+    fs::resize_file(keyFile(), 5);
+    EXPECT_EQ(settings->ZKNPass(), "");
+    settings->setZKNPass("tern-and-gale");
+    EXPECT_EQ(fs::file_size(keyFile()), 32u);
+    EXPECT_EQ(settings->ZKNPass(), "tern-and-gale");
+    EXPECT_EQ(log_.find("tern-and-gale"), std::string::npos);
+    EXPECT_EQ(callLog().find(u"tern-and-gale"), std::u16string::npos);
 }
 
 TEST_F(JvmTest, CacheFolderIsAskedOnce) {
@@ -532,8 +602,8 @@ TEST_F(JvmCallbackTest, FacebookPushAdsRatingClosingAndPausing) {
     EXPECT_EQ(heard("fbinit").objects.size(), 1u);
     EXPECT_EQ(FacebookWrapper::FBSessionKey(), tokenUtf8);
     EXPECT_EQ(FacebookWrapper::FBID(), "100009");
-    EXPECT_EQ(engine::UserDefault::getInstance()->getStringForKey(SettingsManager::kFBAccessToken),
-              javaEncipher(token));
+    EXPECT_EQ(engine::UserDefault::getInstance()->getStringForKey(SettingsManager::kFBAccessToken).find(tokenUtf8),
+              std::string::npos);
     EXPECT_TRUE(FacebookWrapper::IsFBLoggedIn());
 
     FacebookWrapper::LogoutFacebook();

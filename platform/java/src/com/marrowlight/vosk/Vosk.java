@@ -1,11 +1,29 @@
 package com.marrowlight.vosk;
 
+import java.io.IOException;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.NoSuchFileException;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.nio.file.StandardCopyOption;
+import java.nio.file.attribute.PosixFilePermission;
+import java.nio.file.attribute.PosixFilePermissions;
+import java.security.GeneralSecurityException;
+import java.security.SecureRandom;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.Base64;
+import java.util.EnumSet;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.Set;
+import javax.crypto.AEADBadTagException;
+import javax.crypto.Cipher;
+import javax.crypto.SecretKey;
+import javax.crypto.spec.GCMParameterSpec;
+import javax.crypto.spec.SecretKeySpec;
 
 /**
  * Stand-in for the game's activity. Every static method the native library
@@ -71,7 +89,10 @@ public final class Vosk {
         reset();
     }
 
-    /** Back to the answers of a fresh device, an empty log and no throwing method. */
+    /**
+     * Back to the answers of a fresh device, an empty log and no throwing
+     * method. The data folder and the key in it stay, as on a device.
+     */
     public static synchronized void reset() {
         deviceBasedUIScale = 1.0f;
         designResolutionScale = 1.0f;
@@ -100,6 +121,7 @@ public final class Vosk {
         nextFrame.clear();
         calls.clear();
         throwIn = null;
+        lastSaid = null;
         EngineActivity.reset();
     }
 
@@ -201,33 +223,144 @@ public final class Vosk {
     }
     public static void sendFlurryEvent(String event) { enter("sendFlurryEvent", event); }
 
-    // Credential cipher. A test cipher: reversible and not the identity, so a
-    // value stored without it shows. The real Java side keeps its key out of
-    // the code.
-    private static final byte[] TEST_KEY = "stand-in test key".getBytes(StandardCharsets.UTF_8);
-    private static final String TEST_PREFIX = "t1:";
+    // Credential cipher: AES-GCM under a random key made on first use and
+    // kept in the data folder, in a file only its owner may read (a device
+    // keeps such a key in the platform's key store). Each value gets a fresh
+    // nonce. A value of any other form, or sealed under another key, reads
+    // as empty, so the login screen asks again.
+    private static final String CIPHER_PREFIX = "g1:";
+    private static final String KEY_FILE = "credential-key";
+    private static final int KEY_BYTES = 32;
+    private static final int NONCE_BYTES = 12;
+    private static final int TAG_BITS = 128;
+    private static final byte[] AAD = "vosk stored credential g1".getBytes(StandardCharsets.UTF_8);
+    private static final Set<PosixFilePermission> OWNER_ONLY =
+        EnumSet.of(PosixFilePermission.OWNER_READ, PosixFilePermission.OWNER_WRITE);
+    private static final SecureRandom random = new SecureRandom();
+    private static Path dataFolder;
+    private static String lastSaid;
 
-    private static byte[] xor(byte[] bytes) {
-        byte[] out = new byte[bytes.length];
-        for (int i = 0; i < bytes.length; i++) out[i] = (byte) (bytes[i] ^ TEST_KEY[i % TEST_KEY.length]);
-        return out;
+    /** The folder the key lives in; the host names it before loading the library. */
+    public static synchronized void setDataFolder(String path) {
+        dataFolder = path == null || path.isEmpty() ? null : Paths.get(path);
     }
 
-    public static String encryptString(String plain) {
-        enter("encryptString", plain);
-        if (plain == null) return "";
-        return TEST_PREFIX + Base64.getEncoder().encodeToString(xor(plain.getBytes(StandardCharsets.UTF_8)));
+    // Once while it holds: the session key is read for every request.
+    private static void say(String line) {
+        if (line.equals(lastSaid)) return;
+        lastSaid = line;
+        System.err.println("Vosk stand-in: " + line);
     }
 
-    public static String decryptString(String cipher) {
-        enter("decryptString", cipher);
-        if (cipher == null || !cipher.startsWith(TEST_PREFIX)) return "";
+    /** The key, made when missing and make is set; null when there is none to use. */
+    private static SecretKey credentialKey(boolean make) {
+        if (dataFolder == null) {
+            say("no data folder was named, so credentials are neither stored nor read");
+            return null;
+        }
+        Path file = dataFolder.resolve(KEY_FILE);
         try {
-            byte[] bytes = Base64.getDecoder().decode(cipher.substring(TEST_PREFIX.length()));
-            return new String(xor(bytes), StandardCharsets.UTF_8);
-        } catch (IllegalArgumentException e) {
+            long size = Files.size(file);
+            if (size == KEY_BYTES) {
+                byte[] bytes = Files.readAllBytes(file);
+                if (!OWNER_ONLY.containsAll(Files.getPosixFilePermissions(file))) {
+                    say("the credential key " + file + " was readable by others; it is now its owner's alone");
+                    Files.setPosixFilePermissions(file, OWNER_ONLY);
+                }
+                SecretKey key = new SecretKeySpec(bytes, "AES");
+                Arrays.fill(bytes, (byte) 0);
+                return key;
+            }
+            // We write the key whole and rename it in place, so this was never ours.
+            say("the credential key " + file + " holds " + size + " bytes, not a key"
+                + (make ? "; a new key replaces it" : ""));
+            if (!make) return null;
+        } catch (NoSuchFileException e) {
+            if (!make) return null;
+        } catch (IOException | UnsupportedOperationException e) {
+            say("the credential key " + file + " cannot be read: " + e.getClass().getSimpleName());
+            return null;
+        }
+        byte[] fresh = new byte[KEY_BYTES];
+        random.nextBytes(fresh);
+        Path temporary = null;
+        try {
+            Files.createDirectories(dataFolder);
+            temporary =
+                Files.createTempFile(dataFolder, KEY_FILE, ".tmp", PosixFilePermissions.asFileAttribute(OWNER_ONLY));
+            Files.write(temporary, fresh);
+            Files.move(temporary, file, StandardCopyOption.ATOMIC_MOVE, StandardCopyOption.REPLACE_EXISTING);
+            temporary = null;
+            return new SecretKeySpec(fresh, "AES");
+        } catch (IOException | UnsupportedOperationException e) {
+            say("the credential key " + file + " cannot be made: " + e.getClass().getSimpleName());
+            return null;
+        } finally {
+            Arrays.fill(fresh, (byte) 0);
+            if (temporary != null) {
+                try {
+                    Files.deleteIfExists(temporary);
+                } catch (IOException ignored) {
+                    // Only a half-made key file of no use is left.
+                }
+            }
+        }
+    }
+
+    // The call log says that a secret passed, never what it was.
+    private static String hidden(String value) {
+        return value == null ? "null" : "hidden";
+    }
+
+    public static synchronized String encryptString(String plain) {
+        enter("encryptString", hidden(plain));
+        if (plain == null || plain.isEmpty()) return "";
+        SecretKey key = credentialKey(true);
+        if (key == null) return "";
+        byte[] nonce = new byte[NONCE_BYTES];
+        random.nextBytes(nonce);
+        try {
+            Cipher cipher = Cipher.getInstance("AES/GCM/NoPadding");
+            cipher.init(Cipher.ENCRYPT_MODE, key, new GCMParameterSpec(TAG_BITS, nonce));
+            cipher.updateAAD(AAD);
+            byte[] sealed = cipher.doFinal(plain.getBytes(StandardCharsets.UTF_8));
+            byte[] out = Arrays.copyOf(nonce, NONCE_BYTES + sealed.length);
+            System.arraycopy(sealed, 0, out, NONCE_BYTES, sealed.length);
+            return CIPHER_PREFIX + Base64.getEncoder().encodeToString(out);
+        } catch (GeneralSecurityException e) {
+            say("a credential cannot be enciphered: " + e.getClass().getSimpleName());
             return "";
         }
+    }
+
+    public static synchronized String decryptString(String stored) {
+        enter("decryptString", hidden(stored));
+        if (stored == null || stored.isEmpty()) return "";
+        if (!stored.startsWith(CIPHER_PREFIX)) return refused("is not of this cipher's form");
+        byte[] all;
+        try {
+            all = Base64.getDecoder().decode(stored.substring(CIPHER_PREFIX.length()));
+        } catch (IllegalArgumentException e) {
+            return refused("is not base64");
+        }
+        if (all.length < NONCE_BYTES + TAG_BITS / 8) return refused("is too short");
+        SecretKey key = credentialKey(false);
+        if (key == null) return refused("has no key to read it with");
+        try {
+            Cipher cipher = Cipher.getInstance("AES/GCM/NoPadding");
+            cipher.init(Cipher.DECRYPT_MODE, key, new GCMParameterSpec(TAG_BITS, all, 0, NONCE_BYTES));
+            cipher.updateAAD(AAD);
+            return new String(cipher.doFinal(all, NONCE_BYTES, all.length - NONCE_BYTES), StandardCharsets.UTF_8);
+        } catch (AEADBadTagException e) {
+            return refused("was sealed under another key or changed");
+        } catch (GeneralSecurityException e) {
+            return refused("cannot be deciphered (" + e.getClass().getSimpleName() + ")");
+        }
+    }
+
+    private static String refused(String why) {
+        say("a stored credential " + why + "; it reads as empty");
+        return "";
     }
 
     // In-app billing. Every query ends with a callback, also when it finds
