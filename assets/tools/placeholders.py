@@ -26,10 +26,13 @@ Each line of the list names one picture:
   label   the text drawn on a control; "label=" draws none. Without it a
           control's label comes from its name ("LoginLayer-NewAccount-
           Unselected.png" gives "New Account").
-  look    "control" (a button, tab or icon with its label), "plain" (a
-          colour with a border), "letter" (the label alone, large, on a
-          clear ground) or "spinner" (a ring of dots, the bright one moved on
-          by the frame's number); by default a control when the name says so.
+  look    "control" (a button, tab or icon with its label), "tab" (a tab
+          that hangs from a top bar: a control whose label keeps to the part
+          below its top TAB_LIFT pixels, so that it still shows when the
+          screen lifts a tab that is not the current one), "plain" (a colour
+          with a border), "letter" (the label alone, large, on a clear
+          ground) or "spinner" (a ring of dots, the bright one moved on by
+          the frame's number); by default a control when the name says so.
 
 A control named as selected ("_selected", "-Selected") is drawn pressed with
 a yellow frame and yellow text; one named as disabled is greyed and hatched.
@@ -60,6 +63,9 @@ FONT_FOLDER = "/usr/share/fonts/truetype/dejavu"
 BOLD = "DejaVuSans-Bold.ttf"
 CONDENSED = "DejaVuSansCondensed-Bold.ttf"
 SELECTED_EDGE = (255, 224, 64, 255)
+# The tabbed screens lift every tab but the current one by one and a half
+# bubble borders (Bubble_reverse_corner.png, 12 pixels) above the window's top.
+TAB_LIFT = 18
 
 STATE_WORDS = {"selected", "unselected", "normal", "disabled", "btn", "button", "ico", "icon"}
 CONTROL_NAME = re.compile(
@@ -162,7 +168,7 @@ def plain(width, height, colour):
     return image
 
 
-def control(width, height, colour, label, state):
+def control(width, height, colour, label, state, label_top=0):
     if state == "disabled":
         grey = int(luminance(colour) * 0.6 + 60)
         colour = (grey, grey, grey, max(colour[3], 200))
@@ -195,7 +201,8 @@ def control(width, height, colour, label, state):
         else:
             text, outline = (255, 255, 255, 255), (0, 0, 0, 255)
         face = CONDENSED if width < 2.2 * height else BOLD
-        draw_text(draw, (margin, margin, width - margin, height - margin), label, text, face, outline)
+        top = max(margin, min(label_top, height - 2 * margin))
+        draw_text(draw, (margin, top, width - margin, height - margin), label, text, face, outline)
     return image
 
 
@@ -300,6 +307,8 @@ class Entry:
             return letter(self.width, self.height, self.colour, label)
         if look == "control":
             return control(self.width, self.height, self.colour, label, state_of(self.name))
+        if look == "tab":
+            return control(self.width, self.height, self.colour, label, state_of(self.name), TAB_LIFT)
         return plain(self.width, self.height, self.colour)
 
 
@@ -340,8 +349,8 @@ def read_list(path):
                     options[key] = value
                 if len(words) not in (4, 5):
                     raise ListError("expected name width height colour [sheet] [label=TEXT] [look=LOOK]")
-                if options.get("look") not in (None, "control", "plain", "letter", "spinner"):
-                    raise ListError("look must be control, plain, letter or spinner")
+                if options.get("look") not in (None, "control", "tab", "plain", "letter", "spinner"):
+                    raise ListError("look must be control, tab, plain, letter or spinner")
                 width, height = int(words[1]), int(words[2])
                 if not (0 < width <= 4096 and 0 < height <= 4096):
                     raise ListError("size out of range")
