@@ -130,14 +130,14 @@ def label_from_name(name):
     return text[:1].upper() + text[1:]
 
 
-def fitted_font(draw, text, width, height, face=BOLD):
-    """The largest font (up to 24 px) that fits the text on one or two lines."""
+def fitted_font(draw, text, width, height, face=BOLD, fill=0.55):
+    """The largest font (up to 24 px and `fill` of the height) that fits the text on one or two lines."""
     lines_options = [[text]]
     words = text.split()
     if len(words) > 1:
         best = min(range(1, len(words)), key=lambda i: abs(len(" ".join(words[:i])) - len(" ".join(words[i:]))))
         lines_options.append([" ".join(words[:best]), " ".join(words[best:])])
-    for size in range(min(24, int(height * 0.55)), 5, -1):
+    for size in range(min(24, int(height * fill)), 5, -1):
         for lines in lines_options:
             f = font(size, face)
             w = max(draw.textbbox((0, 0), line, font=f)[2] for line in lines)
@@ -147,9 +147,9 @@ def fitted_font(draw, text, width, height, face=BOLD):
     return font(6, face), [text]
 
 
-def draw_text(draw, box, text, colour, face=BOLD, outline=None):
+def draw_text(draw, box, text, colour, face=BOLD, outline=None, fill=0.55):
     x0, y0, x1, y1 = box
-    f, lines = fitted_font(draw, text, x1 - x0, y1 - y0, face)
+    f, lines = fitted_font(draw, text, x1 - x0, y1 - y0, face, fill)
     line_height = f.size + f.size // 5
     total = line_height * len(lines) - f.size // 5
     y = (y0 + y1) / 2 - total / 2
@@ -201,8 +201,12 @@ def control(width, height, colour, label, state, label_top=0):
         else:
             text, outline = (255, 255, 255, 255), (0, 0, 0, 255)
         face = CONDENSED if width < 2.2 * height else BOLD
-        top = max(margin, min(label_top, height - 2 * margin))
-        draw_text(draw, (margin, top, width - margin, height - margin), label, text, face, outline)
+        if label_top:
+            # The band a lifted tab shows is short: its label fills it.
+            top = min(label_top, height - 2 * margin)
+            draw_text(draw, (margin, top, width - margin, height - 2), label, text, face, outline, 0.8)
+        else:
+            draw_text(draw, (margin, margin, width - margin, height - margin), label, text, face, outline)
     return image
 
 
