@@ -26,10 +26,13 @@ Each line of the list names one picture:
   label   the text drawn on a control; "label=" draws none. Without it a
           control's label comes from its name ("LoginLayer-NewAccount-
           Unselected.png" gives "New Account").
-  look    "control" (a button, tab or icon with its label), "plain" (a
-          colour with a border), "letter" (the label alone, large, on a
-          clear ground) or "spinner" (a ring of dots, the bright one moved on
-          by the frame's number); by default a control when the name says so.
+  look    "control" (a button, tab or icon with its label), "tab" (a tab
+          that hangs from a top bar: a control whose label keeps to the part
+          below its top TAB_LIFT pixels, so that it still shows when the
+          screen lifts a tab that is not the current one), "plain" (a colour
+          with a border), "letter" (the label alone, large, on a clear
+          ground) or "spinner" (a ring of dots, the bright one moved on by
+          the frame's number); by default a control when the name says so.
 
 A control named as selected ("_selected", "-Selected") is drawn pressed with
 a yellow frame and yellow text; one named as disabled is greyed and hatched.
@@ -60,6 +63,9 @@ FONT_FOLDER = "/usr/share/fonts/truetype/dejavu"
 BOLD = "DejaVuSans-Bold.ttf"
 CONDENSED = "DejaVuSansCondensed-Bold.ttf"
 SELECTED_EDGE = (255, 224, 64, 255)
+# The tabbed screens lift every tab but the current one by one and a half
+# bubble borders (Bubble_reverse_corner.png, 12 pixels) above the window's top.
+TAB_LIFT = 18
 
 STATE_WORDS = {"selected", "unselected", "normal", "disabled", "btn", "button", "ico", "icon"}
 CONTROL_NAME = re.compile(
@@ -124,14 +130,14 @@ def label_from_name(name):
     return text[:1].upper() + text[1:]
 
 
-def fitted_font(draw, text, width, height, face=BOLD):
-    """The largest font (up to 24 px) that fits the text on one or two lines."""
+def fitted_font(draw, text, width, height, face=BOLD, fill=0.55):
+    """The largest font (up to 24 px and `fill` of the height) that fits the text on one or two lines."""
     lines_options = [[text]]
     words = text.split()
     if len(words) > 1:
         best = min(range(1, len(words)), key=lambda i: abs(len(" ".join(words[:i])) - len(" ".join(words[i:]))))
         lines_options.append([" ".join(words[:best]), " ".join(words[best:])])
-    for size in range(min(24, int(height * 0.55)), 5, -1):
+    for size in range(min(24, int(height * fill)), 5, -1):
         for lines in lines_options:
             f = font(size, face)
             w = max(draw.textbbox((0, 0), line, font=f)[2] for line in lines)
@@ -141,9 +147,9 @@ def fitted_font(draw, text, width, height, face=BOLD):
     return font(6, face), [text]
 
 
-def draw_text(draw, box, text, colour, face=BOLD, outline=None):
+def draw_text(draw, box, text, colour, face=BOLD, outline=None, fill=0.55):
     x0, y0, x1, y1 = box
-    f, lines = fitted_font(draw, text, x1 - x0, y1 - y0, face)
+    f, lines = fitted_font(draw, text, x1 - x0, y1 - y0, face, fill)
     line_height = f.size + f.size // 5
     total = line_height * len(lines) - f.size // 5
     y = (y0 + y1) / 2 - total / 2
@@ -162,7 +168,7 @@ def plain(width, height, colour):
     return image
 
 
-def control(width, height, colour, label, state):
+def control(width, height, colour, label, state, label_top=0):
     if state == "disabled":
         grey = int(luminance(colour) * 0.6 + 60)
         colour = (grey, grey, grey, max(colour[3], 200))
@@ -195,7 +201,12 @@ def control(width, height, colour, label, state):
         else:
             text, outline = (255, 255, 255, 255), (0, 0, 0, 255)
         face = CONDENSED if width < 2.2 * height else BOLD
-        draw_text(draw, (margin, margin, width - margin, height - margin), label, text, face, outline)
+        if label_top:
+            # The band a lifted tab shows is short: its label fills it.
+            top = min(label_top, height - 2 * margin)
+            draw_text(draw, (margin, top, width - margin, height - 2), label, text, face, outline, 0.8)
+        else:
+            draw_text(draw, (margin, margin, width - margin, height - margin), label, text, face, outline)
     return image
 
 
@@ -300,6 +311,8 @@ class Entry:
             return letter(self.width, self.height, self.colour, label)
         if look == "control":
             return control(self.width, self.height, self.colour, label, state_of(self.name))
+        if look == "tab":
+            return control(self.width, self.height, self.colour, label, state_of(self.name), TAB_LIFT)
         return plain(self.width, self.height, self.colour)
 
 
@@ -340,8 +353,8 @@ def read_list(path):
                     options[key] = value
                 if len(words) not in (4, 5):
                     raise ListError("expected name width height colour [sheet] [label=TEXT] [look=LOOK]")
-                if options.get("look") not in (None, "control", "plain", "letter", "spinner"):
-                    raise ListError("look must be control, plain, letter or spinner")
+                if options.get("look") not in (None, "control", "tab", "plain", "letter", "spinner"):
+                    raise ListError("look must be control, tab, plain, letter or spinner")
                 width, height = int(words[1]), int(words[2])
                 if not (0 < width <= 4096 and 0 < height <= 4096):
                     raise ListError("size out of range")

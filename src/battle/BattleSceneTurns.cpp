@@ -259,6 +259,8 @@ void BattleScene::checkEndGameStatus() {
     if (statusLabel_) statusLabel_->setString(cutUtf8(message, kMaxEndTextLength));
     setStatusLabelVisible(true);
     setSubmitEnabled(false);
+    // The frame marks a command phase; a decided match takes no more orders.
+    if (BattleSceneOutlineOverlay* outline = getOutlineOverlay()) outline->setVisible(false);
     removeDeploymentAreaButtons();
     setTimerTabVisible(false);
     if (countdownLabel_) countdownLabel_->stopCooldownUpdates();

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "ServerMatchTestSupport.h"
+#include "TextContrast.h"
 #include "app/NativeCallbacks.h"
 #include "battle/ChatLayer.h"
+#include "battle/BattleSceneOutlineOverlay.h"
 #include "battle/TacticalMenu.h"
 #include "battle/model/BattleTable.h"
 #include "devserver/ops/ChatOperations.h"
@@ -80,6 +82,20 @@ TEST_F(ChatEndToEnd, AMessageIsSentTheAnswerComesByPushAndTheMenuCloses) {
     ASSERT_TRUE(until([&] { return harness().runningScene() == scene->getParent(); }));
 }
 
+TEST_F(ChatEndToEnd, TheMessageBeingTypedCanBeReadOnTheEntryBar) {
+    signIn();
+    BattleScene* scene = openMatch(77);
+    ASSERT_NE(scene, nullptr);
+    TacticalMenu* menu = enterMenu(scene);
+    ASSERT_NE(menu, nullptr);
+    harness().advance(0.7);  // the bar has faded in
+    ASSERT_TRUE(harness().typeText(menu->getEntryBox(), "Hold the line"));
+    frame();
+    const testsupport::TextContrast text =
+        testsupport::textContrastInside(harness().snapshotImage(), menu->getEntryBox());
+    EXPECT_GE(text.readablePixels, 40) << "strongest contrast " << text.strongest;
+}
+
 TEST_F(ChatEndToEnd, ResignYesPopsTheMenuAndTheBattleShowsTheDefeatAndCollectsTheReward) {
     Observer* observer = new Observer();
     engine::NotificationCenter::getInstance()->addObserver(observer, engine::callfuncO_selector(&Observer::seen),
@@ -93,6 +109,8 @@ TEST_F(ChatEndToEnd, ResignYesPopsTheMenuAndTheBattleShowsTheDefeatAndCollectsTh
     matches().hold(user(), 9077, table, 77);
     BattleScene* scene = openMatch(9077);
     ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(until([&] { return commandPhaseReady(scene); }));
+    EXPECT_TRUE(scene->getOutlineOverlay()->isVisible());
     TacticalMenu* menu = enterMenu(scene);
     ASSERT_NE(menu, nullptr);
 
@@ -110,6 +128,9 @@ TEST_F(ChatEndToEnd, ResignYesPopsTheMenuAndTheBattleShowsTheDefeatAndCollectsTh
     EXPECT_EQ(scene->getMatchStatus(), 7);
     EXPECT_TRUE(scene->isMatchOver());
     EXPECT_EQ(serverValue(9077, 10), 7);
+    // No more orders: the command phase's frame goes with Submit.
+    EXPECT_FALSE(scene->isSubmitEnabled());
+    EXPECT_FALSE(scene->getOutlineOverlay()->isVisible());
 
     // The defeat plays; its accept, after 4.2 s, collects the reward and leaves the battle.
     engine::Scene* battleScene = harness().runningScene();

@@ -25,6 +25,7 @@
 #include "ui/KVGlobals.h"
 #include "ui/MessageBox.h"
 #include "ui/TransitionDissolve.h"
+#include "campaign/CodexMenuCategoryLayer.h"
 #include "campaign/CodexMenuLayer.h"
 #include "frontend/OptionsMenuLayer.h"
 
@@ -454,9 +455,17 @@ TEST_F(MatchChat, TheCodexAndOptionsComeWithTheDissolveAndTheBackKeyCloses) {
     engine::Director::sharedDirector()->popScene();
     ASSERT_TRUE(until([&] { return runningMenu() == menu; }));
 
+    // On a unit's page the codex's Back button returns to the list; the back
+    // key is its close button's, and leaves the codex for the menu.
+    for (UnitData& unit : GameDataCatalog<UnitData>::table())
+        if (unit.id == 1) unit.nation = 2;  // a Zirazor, so the codex lists it
     tapNode(menu->getCodexButton());
     ASSERT_TRUE(until([&] { return dynamic_cast<CodexMenuLayer*>(pushedLayer()) != nullptr; }));
-    engine::Director::sharedDirector()->popScene();
+    CodexMenuCategoryLayer* list = static_cast<CodexMenuLayer*>(pushedLayer())->getUnitList();
+    ASSERT_FALSE(list->getItems().empty());
+    tapNode(list->getItems().front());
+    ASSERT_TRUE(until([&] { return list->isArticleShown(); }));
+    ASSERT_TRUE(harness().backKey());
     ASSERT_TRUE(until([&] { return runningMenu() == menu; }));
 
     ASSERT_TRUE(harness().backKey());

@@ -14,6 +14,7 @@
 #include "devserver/ops/MatchOperations.h"
 #include "engine/Director.h"
 #include "engine/MenuItem.h"
+#include "engine/Sprite.h"
 #include "net/game/ServerLib.h"
 #include "ui/MenuWithPriority.h"
 
@@ -60,6 +61,15 @@ TEST_F(OrdersEndToEnd, AMoveIsOrderedWithTheMenuAndTwoTapsOnItsTile) {
     ASSERT_NE(unit, nullptr);
     ASSERT_NE(enemy, nullptr);
     Formation* formation = unit->getFormation();
+
+    // The figure itself picks nothing: only banners choose units.
+    engine::Sprite* figure = dynamic_cast<BattleUnit*>(unit)->getSprite();
+    ASSERT_NE(figure, nullptr);
+    harness().tap(figure->convertToWorldSpace(
+        {figure->getContentSize().width / 2, figure->getContentSize().height / 2}));
+    harness().step();
+    EXPECT_EQ(scene->getSelectedUnit(), nullptr);
+    EXPECT_FALSE(scene->getRadialMenu()->isVisible());
 
     // The banner opens the radial menu over its unit; the camera centres on it.
     harness().tap(screenOfBanner(scene, unit));

@@ -17,6 +17,7 @@
 #include "app/startup/StartupHooks.h"
 #include "app/testing/FakeJavaBackend.h"
 #include "LocalGameServer.h"
+#include "TextContrast.h"
 #include "engine/Director.h"
 #include "engine/LabelTTF.h"
 #include "engine/Menu.h"
@@ -95,6 +96,11 @@ protected:
         harness_.step();
         ServerLib::getInstance()->update();
         local_.poll();
+    }
+    // The typed text as a player reads it: enough of it stands out from the box.
+    void expectReadable(engine::Node* box, const char* what) {
+        const testsupport::TextContrast text = testsupport::textContrastInside(harness_.snapshotImage(), box);
+        EXPECT_GE(text.readablePixels, 40) << what << ": strongest contrast " << text.strongest;
     }
     bool until(const std::function<bool()>& done) {
         const auto start = std::chrono::steady_clock::now();
@@ -208,6 +214,8 @@ TEST_F(AccountScreensTest, LoggingInFromTheSplashRunsTheLoginSequenceToTheFirstS
     EXPECT_EQ(KVGlobals::isBusyLayerOfFirstSceneParentVisible(screen), false);
     ASSERT_TRUE(harness_.typeText(screen->getPasswordBox(), kPassword));
     EXPECT_TRUE(screen->isFormValid());
+    expectReadable(screen->getEmailBox(), "e-mail");
+    expectReadable(screen->getPasswordBox(), "password");
     snapshot("login");
     harness_.tap(centre(screen->getConfirmButton()));
 
@@ -298,6 +306,7 @@ TEST_F(AccountScreensTest, ANewPlayerIsAskedForACommanderNameOfLettersAndDigits)
     screen->getNameBox()->setText("");
     ASSERT_TRUE(harness_.typeText(screen->getNameBox(), "IronMarrow7"));
     EXPECT_TRUE(screen->isFormValid());
+    expectReadable(screen->getNameBox(), "commander name");
 }
 
 TEST_F(AccountScreensTest, ANewAccountRegistersLogsInAndNamesItsCommander) {
@@ -320,6 +329,9 @@ TEST_F(AccountScreensTest, ANewAccountRegistersLogsInAndNamesItsCommander) {
     ASSERT_TRUE(harness_.typeText(screen->getRepeatBox(), kNewPassword));
     EXPECT_EQ(screen->getRepeatTick()->getColor(), AccountScreenParts::kWhite);
     EXPECT_TRUE(screen->isFormValid());
+    expectReadable(screen->getEmailBox(), "e-mail");
+    expectReadable(screen->getPasswordBox(), "password");
+    expectReadable(screen->getRepeatBox(), "repeated password");
     snapshot("registration");
     harness_.tap(centre(screen->getConfirmButton()));
 

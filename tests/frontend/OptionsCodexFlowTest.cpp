@@ -21,6 +21,7 @@
 #include "campaign/CodexMenuCategoryLayer.h"
 #include "campaign/CodexMenuLayer.h"
 #include "LocalGameServer.h"
+#include "TextContrast.h"
 #include "engine/AudioEngine.h"
 #include "engine/Director.h"
 #include "engine/MenuItem.h"
@@ -193,6 +194,11 @@ TEST_F(OptionsCodexFlowTest, OptionsFromTheSidebarChangeSettingsAndThePassword) 
     ASSERT_TRUE(harness_.typeText(popup->getCurrentBox(), kPassword));
     ASSERT_TRUE(harness_.typeText(popup->getNewBox(), kNewPassword));
     ASSERT_TRUE(harness_.typeText(popup->getRepeatBox(), kNewPassword));
+    for (engine::Node* box : {static_cast<engine::Node*>(popup->getCurrentBox()), static_cast<engine::Node*>(popup->getNewBox()),
+                              static_cast<engine::Node*>(popup->getRepeatBox())}) {
+        const testsupport::TextContrast typed = testsupport::textContrastInside(harness_.snapshotImage(), box);
+        EXPECT_GE(typed.readablePixels, 40) << "strongest contrast " << typed.strongest;
+    }
     snapshot("password-popup");
     ASSERT_TRUE(harness_.typeText(popup->getRepeatBox(), "", true));
     ASSERT_TRUE(until([&] { return options->getChangePasswordLayer() == nullptr; }));

@@ -1,8 +1,10 @@
 // The match list against the scripted operation layer: tabs, rows and their
 // buttons, the prompts, the replies' routing and the silent refresh.
 #include "LobbyTestSupport.h"
+#include "TextContrast.h"
 
 #include <algorithm>
+#include <map>
 
 #include "engine/Containers.h"
 #include "engine/NotificationCenter.h"
@@ -125,6 +127,39 @@ TEST_F(MatchListTest, UnknownStatusesListAsCompletedWithoutButtons) {
         EXPECT_EQ(status->getString(), text("MS_UNKNOWN")) << id;
     }
     EXPECT_TRUE(button(lobby_->getViewButtons(), matchIndex(24))->isRunning());
+}
+
+TEST_F(MatchListTest, EachTabShowsItsWholeLabelInTheWindowAndTakesATapWhereItShows) {
+    showLobby({match(31, 3, 1, 0, 5)});
+    const float top = engine::Director::sharedDirector()->getWinSize().height;
+    // The middle of what shows of a tab's picture below the window's top.
+    auto shownMiddle = [&](GamesFilter filter) {
+        engine::Node* picture = lobby_->getTab(filter)->getCenterNode();
+        const engine::Point low = picture->convertToWorldSpace({0, 0});
+        const engine::Point high = picture->convertToWorldSpace(
+            {picture->getContentSize().width, picture->getContentSize().height});
+        return engine::Point{(low.x + high.x) / 2, (low.y + std::min(high.y, top)) / 2};
+    };
+    auto labelPixels = [&](GamesFilter filter) {
+        return testsupport::textContrastInside(harness_.snapshotImage(), lobby_->getTab(filter)->getCenterNode())
+            .readablePixels;
+    };
+    // Tapped where it shows, a tab comes down whole, its top at the window's.
+    const GamesFilter all[] = {GamesFilterWaiting, GamesFilterCompleted, GamesFilterInProgress};
+    std::map<GamesFilter, int> whole;
+    for (GamesFilter filter : all) {
+        harness_.tap(shownMiddle(filter));
+        harness_.advance(0.2);
+        ASSERT_EQ(lobby_->getCurrentTab(), filter);
+        engine::Node* picture = lobby_->getTab(filter)->getCenterNode();
+        EXPECT_NEAR(picture->convertToWorldSpace({0, picture->getContentSize().height}).y, top, 0.5f);
+        whole[filter] = labelPixels(filter);
+        EXPECT_GT(whole[filter], 40) << filter;
+    }
+    // Lifted, the others still show their labels.
+    for (GamesFilter filter : {GamesFilterWaiting, GamesFilterCompleted})
+        EXPECT_GE(labelPixels(filter), 0.9 * whole[filter]) << filter;
+    snapshot("tabs");
 }
 
 TEST_F(MatchListTest, TheSelectedTabRebuildsNothingAndAnUpdateRebuildsIt) {

@@ -6,6 +6,7 @@
 #include "engine/Sprite.h"
 #include "engine/TextureCache.h"
 #include "lobby/MultiplayerAddFriendLayer.h"
+#include "TextContrast.h"
 #include "lobby/MultiplayerChallengeTypeLayer.h"
 #include "lobby/MultiplayerSelectDivisionLayer.h"
 #include "ui/ExtendedEditBox.h"
@@ -152,6 +153,11 @@ protected:
         popup->setCancelCallback(parent_, engine::callfuncO_selector(&Parent::cancel));
         return popup;
     }
+    // The typed name as a player reads it: enough of it stands out from the box.
+    void expectReadable(engine::Node* box) {
+        const testsupport::TextContrast text = testsupport::textContrastInside(harness_.snapshotImage(), box);
+        EXPECT_GE(text.readablePixels, 30) << "strongest contrast " << text.strongest;
+    }
     Parent* parent_ = nullptr;
 };
 
@@ -161,6 +167,7 @@ TEST_F(PopupTest, ANamedChallengeNeedsTheReturnKeyAndGetsTheCleanedName) {
     ASSERT_TRUE(harness_.typeText(popup->getNameBox(), "Rival \n"));
     popup->getNameBox()->resignFocus();
     EXPECT_EQ(popup->getNameBox()->getText(), "Rival");
+    expectReadable(popup->getNameBox());
     EXPECT_EQ(parent_->namedCalls, 0);
     EXPECT_TRUE(popup->isEnabled());
     popup->getNameBox()->setText("");
@@ -223,6 +230,7 @@ TEST_F(PopupTest, AddStaysGreyForABlankNameAndOneFingerCounts) {
     popup->getNameBox()->setText("");
     ASSERT_TRUE(harness_.typeText(popup->getNameBox(), "Rival "));
     EXPECT_TRUE(popup->isAddEnabled());
+    expectReadable(popup->getNameBox());
     EXPECT_EQ(popup->getAddButton()->getColor(), (engine::Color3B{255, 255, 255}));
     // A second finger while one is down does nothing.
     const int first = harness_.touchDown({20, 20});
