@@ -180,6 +180,56 @@ TEST_F(ManageDivisionsEndToEndTest, APlayerRenamesEditsAndBuysDivisions) {
     EXPECT_FLOAT_EQ(overview->getDivisionPlates()[0]->getPositionX(), carouselX);
 }
 
+// A node's frame in world points.
+engine::Rect worldFrame(engine::Node* node) {
+    const engine::Point low = node->convertToWorldSpace({0, 0});
+    const engine::Point high = node->convertToWorldSpace({node->getContentSize().width, node->getContentSize().height});
+    return {low.x, low.y, high.x - low.x, high.y - low.y};
+}
+bool holds(const engine::Rect& outer, const engine::Rect& inner) {
+    return inner.origin.x >= outer.origin.x - 0.5f && inner.origin.y >= outer.origin.y - 0.5f &&
+           inner.origin.x + inner.size.width <= outer.origin.x + outer.size.width + 0.5f &&
+           inner.origin.y + inner.size.height <= outer.origin.y + outer.size.height + 0.5f;
+}
+bool overlap(const engine::Rect& a, const engine::Rect& b) {
+    return a.origin.x < b.origin.x + b.size.width && b.origin.x < a.origin.x + a.size.width &&
+           a.origin.y < b.origin.y + b.size.height && b.origin.y < a.origin.y + a.size.height;
+}
+
+// Each plate as the player reads it: every brigade's name inside its row,
+// every row inside the plate, and neither edit button over a row.
+TEST_F(ManageDivisionsEndToEndTest, BrigadeNamesStayInTheirRowsClearOfTheButtons) {
+    MainMenuScene* scene = logIn("Herald");
+    ASSERT_NE(scene, nullptr) << harness_.dump();
+    dismissBoxes();
+    ManageDivisionsLayer* overview = ManageDivisionsLayer::create();
+    ASSERT_NE(overview, nullptr);
+    scene->transitionToMainLayer(overview);
+    ASSERT_TRUE(until([&] { return scene->getMainLayer() == overview; }));
+    settle();
+    const auto& titles = overview->getTitleButtons();
+    const auto& edits = overview->getEditButtons();
+    ASSERT_EQ(titles.size(), 5u);
+    int names = 0;
+    for (std::size_t k = 0; k < titles.size(); ++k) {
+        engine::Node* plate = overview->getDivisionPlates()[k];
+        SCOPED_TRACE(plateName(plate));
+        for (int tag = 302; tag <= 305; ++tag) {
+            engine::Node* row = plate->getChildByTag(tag);
+            ASSERT_NE(row, nullptr);
+            const engine::Rect rowFrame = worldFrame(row);
+            EXPECT_TRUE(holds(worldFrame(plate), rowFrame)) << tag;
+            for (engine::Node* button : {titles[k], edits[k]})
+                EXPECT_FALSE(overlap(worldFrame(button), rowFrame)) << "a button covers row " << tag;
+            if (auto* name = dynamic_cast<engine::LabelTTF*>(row->getChildByTag(202))) {
+                ++names;
+                EXPECT_TRUE(holds(rowFrame, worldFrame(name))) << name->getString() << " runs past its row";
+            }
+        }
+    }
+    EXPECT_GE(names, 5);
+}
+
 // The pixels a node's drawing adds to the picture: shown against hidden.
 std::vector<engine::Point> pixelsOf(engine::testing::Harness& harness, engine::Node* node) {
     const engine::Image with = harness.snapshotImage();
