@@ -519,16 +519,21 @@ TEST_F(StoreLayerTest, UpdatingWaitsOnlyForAPriceQueryStillOut) {
 }
 
 // The player can always get out of the store. Listed, answered without
-// prices, or with the purchase prompt declined by the back key: the back key
+// prices, without billing on the Java side at all, or with the purchase
+// prompt declined by the back key: the back key
 // brings the sidebar's exit prompt (a second one closes it) and a sidebar tap
 // shows another screen. While the price query is out the busy layer holds
 // both, until the price check's box, whose OK the back key presses, leads to
 // the campaign map.
 TEST_F(StoreLayerTest, TheBackKeyAndTheSidebarLeadOutOfTheStoreInEveryState) {
-    enum class State { Listed, AnsweredEmpty, PromptDeclined, NeverAnswered };
-    for (const State state : {State::Listed, State::AnsweredEmpty, State::PromptDeclined, State::NeverAnswered}) {
+    enum class State { Listed, AnsweredEmpty, PromptDeclined, NeverAnswered, NoBilling };
+    // Without billing last: its method stays gone.
+    for (const State state :
+         {State::Listed, State::AnsweredEmpty, State::PromptDeclined, State::NeverAnswered, State::NoBilling}) {
         SCOPED_TRACE(static_cast<int>(state));
         withholdPrices = state == State::AnsweredEmpty || state == State::NeverAnswered;
+        if (state == State::NoBilling)
+            java_.remove(javanames::kGameActivity, "initProductInfoWithID", "([Ljava/lang/String;[Ljava/lang/String;)V");
         StoreLayer* store = StoreLayer::create();
         MainMenuScene* scene = showInMainMenu(store);
         if (state == State::AnsweredEmpty) StoreWrapper_JNI::initIAPPricesFromJava({});
