@@ -5,6 +5,7 @@
 #include <map>
 
 #include "LabelTTF.h"
+#include "Layer.h"
 #include "Platform.h"
 #include "Renderer.h"
 #include "Scale9Sprite.h"
@@ -151,8 +152,11 @@ bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, Scale9Sprite* no
     placeholderLabel_ = LabelTTF::create("", placeholderFontName_, placeholderFontSize_);
     for (LabelTTF* label : {label_, placeholderLabel_}) {
         label->setAnchorPoint({0, 0.5f});
-        addChild(label, 1);
+        addChild(label, kTextZOrder);
     }
+    caret_ = LayerColor::create({fontColor_.r, fontColor_.g, fontColor_.b, 255});
+    caret_->setVisible(false);
+    addChild(caret_, kTextZOrder);
     label_->setColor(fontColor_);
     placeholderLabel_->setColor(placeholderColor_);
     for (Scale9Sprite*& slot : backgrounds_) slot = nullptr;
@@ -219,6 +223,19 @@ void EditBox::placeLabels() {
         const float width = label->getContentSize().width * label->getScaleX();
         label->setPosition(width > room ? size.width - kPadding - width : kPadding, size.height / 2);
     }
+    placeCaret();
+}
+
+void EditBox::placeCaret() {
+    if (!caret_ || !label_) return;
+    const Size& size = getContentSize();
+    const float height = std::max(std::min(fontSize_, size.height - 4), 1.0f);
+    float x = kPadding;
+    if (!text_.empty()) x = label_->getPositionX() + label_->getContentSize().width * label_->getScaleX();
+    x = std::min(x, size.width - kPadding);
+    caret_->changeWidthAndHeight(kCaretWidth, height);
+    caret_->setPosition(x, (size.height - height) / 2);
+    caret_->setVisible(isKeyboardOpen());
 }
 
 void EditBox::visit(Renderer& renderer, const AffineTransform& parentToWorld) {
@@ -261,6 +278,7 @@ void EditBox::setFont(const std::string& name, float size) {
 void EditBox::setFontColor(const Color3B& color) {
     fontColor_ = color;
     label_->setColor(color);
+    caret_->setColor(color);
 }
 
 void EditBox::setPlaceholderFont(const std::string& name, float size) {
@@ -353,6 +371,7 @@ void EditBox::ccTouchCancelled(Touch*, Event*) {
 
 void EditBox::fieldDidBegin() {
     RefPtr<EditBox> keep(this);
+    placeCaret();
     if (delegate_) delegate_->editBoxEditingDidBegin(this);
 }
 
@@ -364,6 +383,7 @@ void EditBox::fieldTextChanged(const std::string& text) {
 
 void EditBox::fieldDidEnd() {
     RefPtr<EditBox> keep(this);
+    placeCaret();
     if (delegate_) delegate_->editBoxEditingDidEnd(this);
     if (delegate_) delegate_->editBoxReturn(this);
 }

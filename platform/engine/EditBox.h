@@ -10,6 +10,7 @@ namespace engine {
 
 class EditBox;
 class LabelTTF;
+class LayerColor;
 class Scale9Sprite;
 
 // The values of the engine's API.
@@ -127,6 +128,9 @@ class EditBox : public Control {
 public:
     static constexpr int kDefaultTouchPriority = -128;
     static constexpr float kPadding = 5;
+    // Above any background a screen adds to the box as a child.
+    static constexpr int kTextZOrder = 9999;
+    static constexpr float kCaretWidth = 2;
 
     // The pressed and disabled backgrounds default to the normal one. Null
     // without a normal background.
@@ -171,6 +175,8 @@ public:
     // The label showing the text (masked for a password) and the placeholder's.
     LabelTTF* getTextLabel() const { return label_; }
     LabelTTF* getPlaceholderLabel() const { return placeholderLabel_; }
+    // The bar after the text, in the font's colour, shown while the field is open.
+    LayerColor* getCaret() const { return caret_; }
 
     // --- control ---
     void setEnabled(bool enabled) override;
@@ -208,6 +214,7 @@ protected:
     // Text wider than the box is scrolled so its end, where the caret is,
     // stays in view.
     void placeLabels();
+    void placeCaret();
     // Shows the background of the state.
     void needsLayout() override;
 
@@ -216,6 +223,7 @@ private:
     Scale9Sprite* backgrounds_[3] = {};  // normal, highlighted, disabled: children
     LabelTTF* label_ = nullptr;          // children
     LabelTTF* placeholderLabel_ = nullptr;
+    LayerColor* caret_ = nullptr;  // child
     std::string text_, placeholder_;
     std::string fontName_ = "Helvetica", placeholderFontName_ = "Helvetica";
     float fontSize_ = 0, placeholderFontSize_ = 0;

@@ -329,6 +329,15 @@ TEST_F(BattleTutorialEndToEndTest, TutorialTwoIsPlayedWithTapsFromTheLoginToTheC
     auto* map = dynamic_cast<ContractsLayer*>(menu->getMainLayer());
     ASSERT_NE(map, nullptr) << harness_.dump();
     EXPECT_EQ(map->getPinId(), -1);
+
+    // The lessons' bar, arrows and markers and the victory's letters were all
+    // in the pack.
+    for (const engine::testing::LogLine& line : harness_.log()) {
+        auto has = [&](const char* piece) { return line.text.find(piece) != std::string::npos; };
+        EXPECT_FALSE((has("missing file") && has(".png")) || has("no sprite frame named") || has("has no texture") ||
+                     (has("cannot load") && has(".png")))
+            << line.tag << ": " << line.text;
+    }
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ protected:
     static constexpr auto kMaxRealTime = std::chrono::seconds(40);
     static constexpr const char* kPassword = "maps-and-pins";
 
-    CampaignServerTest() {
+    explicit CampaignServerTest(bool draw = false) : ContractsTest(draw) {
         java_.defineCipher();
         char pattern[] = "/tmp/vosk-campaign-XXXXXX";
         if (::mkdtemp(pattern)) folder_ = pattern;

@@ -2,6 +2,8 @@
 // pages, headless on the harness's manual clock over catalogs of our own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -293,6 +295,73 @@ TEST_F(CodexTest, ArticleValuesAbilitiesAndDescription) {
         }
         EXPECT_EQ(article->getImageArray()->count(), 1u);
     }
+}
+
+// Contrast of two colours as the web's accessibility rules count it (1 to 21).
+double contrast(engine::Color3B a, engine::Color3B b) {
+    auto luminance = [](engine::Color3B c) {
+        auto channel = [](int v) {
+            const double x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+class CodexPictureTest : public CodexTest {
+protected:
+    CodexPictureTest() : CodexTest(true) {}
+    // The mean colour of what a label covers in the picture.
+    engine::Color3B behind(engine::LabelTTF* label) {
+        const engine::Image with = harness_.snapshotImage();
+        label->setVisible(false);
+        const engine::Image without = harness_.snapshotImage();
+        label->setVisible(true);
+        double r = 0, g = 0, b = 0;
+        int n = 0;
+        for (int y = 0; y < with.height; ++y)
+            for (int x = 0; x < with.width; ++x) {
+                const engine::Color4B p = with.pixel(x, y), q = without.pixel(x, y);
+                if (p.r == q.r && p.g == q.g && p.b == q.b) continue;
+                r += q.r, g += q.g, b += q.b, ++n;
+            }
+        if (n == 0) return label->getColor();  // nothing drawn: no contrast at all
+        return {static_cast<std::uint8_t>(r / n), static_cast<std::uint8_t>(g / n), static_cast<std::uint8_t>(b / n)};
+    }
+};
+
+// A unit's page opened from the list as a player does: the ability names
+// (yellow), their kinds and the texts (brown) all stand out from the page.
+TEST_F(CodexPictureTest, TheUnitPagesTextsStandOutFromItsBacking) {
+    CodexMenuLayer* codex = inMainMenu();
+    CodexMenuCategoryLayer* list = codex->getUnitList();
+    harness_.tap(centre(factionButton(codex, CodexMenuLayer::kOstrelButtonTag)));
+    harness_.advance(0.5);
+    ASSERT_EQ(list->getItems()[1]->getTag(), 4);
+    harness_.tap(centre(list->getItems()[1]));
+    harness_.advance(kCurtain + 0.3);
+    ASSERT_TRUE(list->isArticleShown());
+    engine::Node* article = list->getItems().front();
+    std::vector<engine::LabelTTF*> texts;
+    for (engine::Node* child : article->getChildren()) {
+        if (auto* label = dynamic_cast<engine::LabelTTF*>(child)) texts.push_back(label);
+        if (!dynamic_cast<engine::Sprite*>(child)) continue;
+        for (engine::Node* inner : child->getChildren())
+            if (auto* name = dynamic_cast<engine::LabelTTF*>(inner); name && !name->getChildren().empty()) {
+                texts.push_back(name);
+                for (engine::Node* kind : name->getChildren())
+                    if (auto* k = dynamic_cast<engine::LabelTTF*>(kind)) texts.push_back(k);
+            }
+    }
+    int yellow = 0;
+    for (engine::LabelTTF* label : texts) {
+        if (label->getString().empty()) continue;
+        yellow += label->getColor() == engine::Color3B{255, 255, 0};
+        EXPECT_GE(contrast(label->getColor(), behind(label)), 3.0) << label->getString();
+    }
+    EXPECT_EQ(yellow, 2);
 }
 
 TEST_F(CodexTest, ALongDescriptionGrowsTheArticleToEndAboveItsBottom) {

@@ -2,7 +2,9 @@
 // development server on loopback and shown as the main menu's screen, as a
 // parent (and `vosk-host --open divisions`) shows it, on the harness's
 // manual clock. Snapshots of each step go to the build tree.
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -26,6 +28,7 @@ std::string text(const char* table, const char* key) { return Localization()(tab
 
 class ManageDivisionsEndToEndTest : public CampaignServerTest {
 protected:
+    explicit ManageDivisionsEndToEndTest(bool draw = false) : CampaignServerTest(draw) {}
     bool idle() const { return busyLayer() == nullptr; }
     // Taps a plate's button once the carousel has centred the plate.
     void tapOnPlate(ManageDivisionsLayer* overview, int plate, engine::Node* button) {
@@ -175,6 +178,132 @@ TEST_F(ManageDivisionsEndToEndTest, APlayerRenamesEditsAndBuysDivisions) {
     settle(10);
     ASSERT_EQ(overview->getTab(), ManageDivisionsLayer::kDivisionsTab);
     EXPECT_FLOAT_EQ(overview->getDivisionPlates()[0]->getPositionX(), carouselX);
+}
+
+// A node's frame in world points.
+engine::Rect worldFrame(engine::Node* node) {
+    const engine::Point low = node->convertToWorldSpace({0, 0});
+    const engine::Point high = node->convertToWorldSpace({node->getContentSize().width, node->getContentSize().height});
+    return {low.x, low.y, high.x - low.x, high.y - low.y};
+}
+bool holds(const engine::Rect& outer, const engine::Rect& inner) {
+    return inner.origin.x >= outer.origin.x - 0.5f && inner.origin.y >= outer.origin.y - 0.5f &&
+           inner.origin.x + inner.size.width <= outer.origin.x + outer.size.width + 0.5f &&
+           inner.origin.y + inner.size.height <= outer.origin.y + outer.size.height + 0.5f;
+}
+bool overlap(const engine::Rect& a, const engine::Rect& b) {
+    return a.origin.x < b.origin.x + b.size.width && b.origin.x < a.origin.x + a.size.width &&
+           a.origin.y < b.origin.y + b.size.height && b.origin.y < a.origin.y + a.size.height;
+}
+
+// Each plate as the player reads it: every brigade's name inside its row,
+// every row inside the plate, and neither edit button over a row.
+TEST_F(ManageDivisionsEndToEndTest, BrigadeNamesStayInTheirRowsClearOfTheButtons) {
+    MainMenuScene* scene = logIn("Herald");
+    ASSERT_NE(scene, nullptr) << harness_.dump();
+    dismissBoxes();
+    ManageDivisionsLayer* overview = ManageDivisionsLayer::create();
+    ASSERT_NE(overview, nullptr);
+    scene->transitionToMainLayer(overview);
+    ASSERT_TRUE(until([&] { return scene->getMainLayer() == overview; }));
+    settle();
+    const auto& titles = overview->getTitleButtons();
+    const auto& edits = overview->getEditButtons();
+    ASSERT_EQ(titles.size(), 5u);
+    int names = 0;
+    for (std::size_t k = 0; k < titles.size(); ++k) {
+        engine::Node* plate = overview->getDivisionPlates()[k];
+        SCOPED_TRACE(plateName(plate));
+        for (int tag = 302; tag <= 305; ++tag) {
+            engine::Node* row = plate->getChildByTag(tag);
+            ASSERT_NE(row, nullptr);
+            const engine::Rect rowFrame = worldFrame(row);
+            EXPECT_TRUE(holds(worldFrame(plate), rowFrame)) << tag;
+            for (engine::Node* button : {titles[k], edits[k]})
+                EXPECT_FALSE(overlap(worldFrame(button), rowFrame)) << "a button covers row " << tag;
+            if (auto* name = dynamic_cast<engine::LabelTTF*>(row->getChildByTag(202))) {
+                ++names;
+                EXPECT_TRUE(holds(rowFrame, worldFrame(name))) << name->getString() << " runs past its row";
+            }
+        }
+    }
+    EXPECT_GE(names, 5);
+}
+
+// The pixels a node's drawing adds to the picture: shown against hidden.
+std::vector<engine::Point> pixelsOf(engine::testing::Harness& harness, engine::Node* node) {
+    const engine::Image with = harness.snapshotImage();
+    node->setVisible(false);
+    const engine::Image without = harness.snapshotImage();
+    node->setVisible(true);
+    std::vector<engine::Point> changed;
+    for (int y = 0; y < with.height; ++y)
+        for (int x = 0; x < with.width; ++x) {
+            const engine::Color4B a = with.pixel(x, y), b = without.pixel(x, y);
+            if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60)
+                changed.push_back({static_cast<float>(x), static_cast<float>(with.height - 1 - y)});
+        }
+    return changed;
+}
+
+class ManageDivisionsRenameTest : public ManageDivisionsEndToEndTest {
+protected:
+    ManageDivisionsRenameTest() : ManageDivisionsEndToEndTest(true) {}
+};
+
+// The name's entry box as a person sees it: the division's name in the box,
+// readable over its background, the caret after it, nothing past the frame;
+// rubbed out with the back-space key, the typed name is what is asked and sent.
+TEST_F(ManageDivisionsRenameTest, TheBoxShowsTheOldNameAndCaretInsideItsFrame) {
+    MainMenuScene* scene = logIn("Scribe");
+    ASSERT_NE(scene, nullptr) << harness_.dump();
+    dismissBoxes();
+    ManageDivisionsLayer* overview = ManageDivisionsLayer::create();
+    ASSERT_NE(overview, nullptr);
+    scene->transitionToMainLayer(overview);
+    ASSERT_TRUE(until([&] { return scene->getMainLayer() == overview; }));
+    settle();
+
+    tapOnPlate(overview, 0, overview->getTitleButtons()[0]);
+    auto* box = dynamic_cast<ExtendedEditBox*>(overview->getChildByTag(ManageDivisionsLayer::kNameBoxTag));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isKeyboardOpen());
+    pass(0.3);  // the carousel has centred the plate
+    snapshot("divisions_rename_open");
+    EXPECT_EQ(box->getText(), "First Division");
+    const engine::Point low = box->convertToWorldSpace({0, 0});
+    const engine::Point high = box->convertToWorldSpace({box->getContentSize().width, box->getContentSize().height});
+    auto inside = [&](const engine::Point& p) {
+        return p.x >= low.x - 1 && p.x <= high.x + 1 && p.y >= low.y - 1 && p.y <= high.y + 1;
+    };
+    const std::vector<engine::Point> name = pixelsOf(harness_, box->getTextLabel());
+    EXPECT_GT(name.size(), 60u) << "the old name cannot be seen in the box";
+    for (const engine::Point& p : name) ASSERT_TRUE(inside(p)) << "text drawn at " << p.x << "," << p.y;
+    const std::vector<engine::Point> caret = pixelsOf(harness_, box->getCaret());
+    ASSERT_FALSE(caret.empty()) << "no caret";
+    float nameRight = 0;
+    for (const engine::Point& p : name) nameRight = std::max(nameRight, p.x);
+    for (const engine::Point& p : caret) {
+        ASSERT_TRUE(inside(p));
+        EXPECT_GE(p.x, nameRight - 1) << "the caret is not after the name";
+    }
+
+    // Back-space to empty, then the new name.
+    for (int i = 0; i < 14; ++i) box->getNativeField()->deleteBackward();
+    EXPECT_TRUE(box->getPlaceholderLabel()->isVisible());
+    box->getNativeField()->type("Iron Corps");
+    settle(2);
+    snapshot("divisions_rename_typed");
+    for (const engine::Point& p : pixelsOf(harness_, box->getTextLabel())) ASSERT_TRUE(inside(p));
+    ASSERT_TRUE(harness_.pressReturn());
+    settle(2);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(joined(boxes().back()).find(Localization::format(text("ManageDivisions", "RenamePrompt"),
+                                                               "First Division", "Iron Corps")),
+              0u);
+    tapButton(boxes().back(), 2);
+    ASSERT_TRUE(until([&] { return idle() && plateName(overview->getDivisionPlates()[0]) == "Iron Corps"; }))
+        << harness_.logText();
 }
 
 }  // namespace

@@ -124,6 +124,27 @@ TEST_F(EditBoxTest, LongTextStaysInsideTheFrameWithItsEndInView) {
     EXPECT_FLOAT_EQ(label->getPositionX(), EditBox::kPadding);
 }
 
+// The caret shows only while the field is open, after the text, in the
+// text's colour, and a background the screen adds stays under the text.
+TEST_F(EditBoxTest, TheCaretFollowsTheTextAndTheTextStaysOverAddedBackgrounds) {
+    EditBox* b = box({300, 300});
+    b->addChild(LayerColor::create({0, 0, 0, 255}, 200, 30), 1);
+    b->setFontColor({255, 255, 0});
+    LayerColor* caret = b->getCaret();
+    EXPECT_FALSE(caret->isVisible());
+    ASSERT_TRUE(h.typeText(b, ""));
+    EXPECT_TRUE(caret->isVisible());
+    EXPECT_FLOAT_EQ(caret->getPositionX(), EditBox::kPadding);
+    b->getNativeField()->type("abc");
+    LabelTTF* label = b->getTextLabel();
+    EXPECT_FLOAT_EQ(caret->getPositionX(), label->getPositionX() + label->getContentSize().width);
+    EXPECT_EQ(caret->getColor(), (Color3B{255, 255, 0}));
+    EXPECT_GT(label->getZOrder(), 1);
+    EXPECT_GT(caret->getZOrder(), 1);
+    ASSERT_TRUE(h.pressReturn());
+    EXPECT_FALSE(caret->isVisible());
+}
+
 TEST_F(EditBoxTest, TapsOpenOnlyAnEnabledUncoveredBox) {
     EditBox* b = box({300, 300});
     b->setEnabled(false);

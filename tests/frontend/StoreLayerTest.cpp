@@ -518,6 +518,68 @@ TEST_F(StoreLayerTest, UpdatingWaitsOnlyForAPriceQueryStillOut) {
     }
 }
 
+// The player can always get out of the store. Listed, answered without
+// prices, without billing on the Java side at all, or with the purchase
+// prompt declined by the back key: the back key
+// brings the sidebar's exit prompt (a second one closes it) and a sidebar tap
+// shows another screen. While the price query is out the busy layer holds
+// both, until the price check's box, whose OK the back key presses, leads to
+// the campaign map.
+TEST_F(StoreLayerTest, TheBackKeyAndTheSidebarLeadOutOfTheStoreInEveryState) {
+    enum class State { Listed, AnsweredEmpty, PromptDeclined, NeverAnswered, NoBilling };
+    // Without billing last: its method stays gone.
+    for (const State state :
+         {State::Listed, State::AnsweredEmpty, State::PromptDeclined, State::NeverAnswered, State::NoBilling}) {
+        SCOPED_TRACE(static_cast<int>(state));
+        withholdPrices = state == State::AnsweredEmpty || state == State::NeverAnswered;
+        if (state == State::NoBilling)
+            java_.remove(javanames::kGameActivity, "initProductInfoWithID", "([Ljava/lang/String;[Ljava/lang/String;)V");
+        StoreLayer* store = StoreLayer::create();
+        MainMenuScene* scene = showInMainMenu(store);
+        if (state == State::AnsweredEmpty) StoreWrapper_JNI::initIAPPricesFromJava({});
+        frames(30);
+        engine::Node* campaign = PlayerStatLayer::sharedLayer()->getChildByTag(PlayerStatLayer::PSLButtonCampaign);
+        ASSERT_NE(campaign, nullptr);
+
+        if (state == State::PromptDeclined) {
+            ASSERT_FALSE(store->getBuyButtons().empty());
+            harness_.tap(centre(store->getBuyButtons()[0]));
+            frames(2);
+            ASSERT_EQ(boxes().size(), 1u);
+            ASSERT_TRUE(harness_.backKey());
+            frames(2);
+            EXPECT_TRUE(boxes().empty());
+        }
+        if (state == State::NeverAnswered) {
+            EXPECT_EQ(busyText(), "Updating...");
+            EXPECT_TRUE(harness_.backKey());  // held by the busy layer
+            harness_.tap(centre(campaign));
+            harness_.advance(0.5);
+            EXPECT_TRUE(boxes().empty());
+            EXPECT_EQ(scene->getMainLayer(), store);
+            harness_.advance(25);
+            ASSERT_EQ(boxes().size(), 1u);
+            EXPECT_EQ(boxText(boxes()[0]), StoreLayer::kUnableToConnect);
+            ASSERT_TRUE(harness_.backKey());
+        } else {
+            EXPECT_EQ(busyLayer(), nullptr) << busyText();
+            harness_.backKey();
+            frames(2);
+            ASSERT_EQ(boxes().size(), 1u);
+            EXPECT_EQ(boxText(boxes()[0]), text("PlayerStat", "ExitPrompt"));
+            ASSERT_TRUE(harness_.backKey());
+            frames(2);
+            EXPECT_TRUE(boxes().empty());
+            harness_.tap(centre(campaign));
+        }
+        harness_.advance(1);
+        EXPECT_NE(dynamic_cast<ContractsLayer*>(scene->getMainLayer()), nullptr);
+        EXPECT_EQ(busyLayer(), nullptr) << busyText();
+        resetForNextCase();
+        StoreWrapper_JNI::reset();
+    }
+}
+
 TEST_F(StoreLayerTest, RestoreReportsEachPurchaseForVerification) {
     openStore();
     restorable = {kPack2, kSilverSmall};

@@ -35,7 +35,7 @@ constexpr engine::Color4B kWhite{255, 255, 255, 255};
 constexpr float kMatchRowW = 480, kMatchRowH = 96;
 constexpr float kFriendBackW = 200, kFriendBackH = 90;
 constexpr float kBrigadePlateH = 44;
-constexpr float kDivisionPlateH = 250;
+constexpr float kDivisionPlateH = 290;
 
 std::string textOf(Node* node) {
     auto* label = dynamic_cast<LabelTTF*>(node);

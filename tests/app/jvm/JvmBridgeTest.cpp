@@ -7,7 +7,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -731,6 +733,45 @@ TEST_F(JvmCallbackTest, WithheldPricesAndAPurchaseReportedUnprompted) {
     frame();
     ASSERT_EQ(heard("OnStoreVerifying").objects.size(), 1u);
     EXPECT_EQ(textAt(heard("OnStoreVerifying").objects[0].get(), 1), "GPA.1");
+}
+
+// The products of the sample world's store catalog, as {id, store type}.
+std::vector<std::pair<std::string, int>> sampleWorldProducts() {
+    std::vector<std::pair<std::string, int>> products;
+    std::ifstream in(VOSK_WORLD_DIR "/catalogs/IAPProduct.catalog");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string name, key, type, value;
+        if (!(words >> name >> key >> type >> value)) continue;
+        if (name == "productId") products.emplace_back(value, 0);
+        if (name == "storeType" && !products.empty()) products.back().second = std::stoi(value);
+    }
+    return products;
+}
+
+// A fresh stand-in answers as a device's store does for the sample world:
+// every product the game bills gets its price, so the store lists them.
+TEST_F(JvmCallbackTest, AFreshStandInPricesEverySampleProduct) {
+    heard("StoreInfoUpdated");
+    const auto sample = sampleWorldProducts();
+    ASSERT_GE(sample.size(), 5u);
+    auto& products = IAPProduct::getProductList();
+    products.clear();
+    for (const auto& [id, storeType] : sample) products.emplace_back(id, id, storeType, 3, 2, 1, 0, 0, 0);
+    StoreWrapper_JNI::reset();
+    StoreWrapper_Cpp* store = StoreWrapper_Cpp::sharedInstance();
+    store->syncPricesToIAPProductsList();
+    EXPECT_TRUE(StoreWrapper_JNI::isPriceQueryOut());
+    frame();
+    EXPECT_FALSE(StoreWrapper_JNI::isPriceQueryOut());
+    EXPECT_TRUE(store->arePricesFetched());
+    EXPECT_EQ(heard("StoreInfoUpdated").objects.size(), 1u);
+    for (const auto& [id, storeType] : sample) {
+        if (storeType == 3) continue;  // never billed through the platform
+        const std::string price = store->getPriceWithString(id);
+        EXPECT_TRUE(!price.empty() && price[0] == '$') << id << ": " << price;
+    }
 }
 
 TEST_F(JvmCallbackTest, PriceTablesAreReadRowByRow) {

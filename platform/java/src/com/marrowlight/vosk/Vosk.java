@@ -63,7 +63,11 @@ public final class Vosk {
     public static boolean adPlayedBack;
     /** The rating prompt's answer: "rated", "declined", or null for none. */
     public static String ratingAnswer;
-    /** The store's price texts by product id; products not named have no price. */
+    /**
+     * The store's price texts by product id; products not named have no
+     * price. A fresh device's store knows the sample world's billed products
+     * ({@link #SAMPLE_PRICES}).
+     */
     public static Map<String, String> storePrices;
     /** When not null, a purchase fails with this error text. */
     public static String purchaseError;
@@ -71,6 +75,19 @@ public final class Vosk {
     public static boolean withholdPrices;
     /** Product ids restoreTransactions reports besides the unconsumed purchases. */
     public static List<String> restorablePurchases;
+
+    /** The sample world's billed products with the price texts a store shows for them. */
+    public static final String[][] SAMPLE_PRICES = {
+        {"com.marrowlight.vosk.silver_small", "$0.99"},
+        {"com.marrowlight.vosk.silver_large", "$4.99"},
+        {"com.marrowlight.vosk.lodestone_small", "$1.99"},
+        {"com.marrowlight.vosk.lodestone_large", "$9.99"},
+        {"com.marrowlight.vosk.starter_bundle", "$2.99"},
+        {"com.marrowlight.vosk.premium_banners", "$3.99"},
+        {"com.marrowlight.vosk.bannerpack2", "$1.99"},
+        {"com.marrowlight.vosk.bannerpack3", "$1.99"},
+        {"com.marrowlight.vosk.premium_retired", "$3.99"},
+    };
 
     // Billing state.
     private static String[] productIds;
@@ -112,6 +129,7 @@ public final class Vosk {
         adPlayedBack = true;
         ratingAnswer = null;
         storePrices = new LinkedHashMap<>();
+        for (String[] product : SAMPLE_PRICES) storePrices.put(product[0], product[1]);
         purchaseError = null;
         withholdPrices = false;
         restorablePurchases = new ArrayList<>();
