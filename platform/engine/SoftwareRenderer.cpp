@@ -345,6 +345,23 @@ void SoftwareRenderer::blendByHand(const Target& t, const BlendFunc& blend, pixm
     }
 }
 
+void SoftwareRenderer::fillQuad(const Target& t, pixman_image* paint, const std::vector<Point>& corners,
+                                bool axisAligned) {
+    if (axisAligned) {
+        float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (const Point& p : corners) {
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+            x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+        composite(
+            t, BlendFunc::alpha(), paint, nullptr,
+            {firstCentreAtOrAfter(x0), firstCentreAtOrAfter(y0), firstCentreAtOrAfter(x1), firstCentreAtOrAfter(y1)});
+        return;
+    }
+    compositeTriangles(t, BlendFunc::alpha(), paint,
+                       {corners[0], corners[1], corners[2], corners[0], corners[2], corners[3]});
+}
+
 void SoftwareRenderer::drawSolidRect(const AffineTransform& nodeToWorld, const Rect& rect, const Color4B& color) {
     if (singular(nodeToWorld) || color.a == 0 || rect.size.width <= 0 || rect.size.height <= 0) return;
     Target t = current();
@@ -355,19 +372,7 @@ void SoftwareRenderer::drawSolidRect(const AffineTransform& nodeToWorld, const R
         rect.origin, {rect.maxX(), rect.minY()}, {rect.maxX(), rect.maxY()}, {rect.minX(), rect.maxY()}};
     std::vector<Point> pixels;
     for (const Point& p : corners) pixels.push_back({float(toPixels.x(p.x, p.y)), float(toPixels.y(p.x, p.y))});
-    if (toPixels.axisAligned()) {
-        float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-        for (const Point& p : pixels) {
-            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
-            x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-        }
-        composite(
-            t, BlendFunc::alpha(), paint.get(), nullptr,
-            {firstCentreAtOrAfter(x0), firstCentreAtOrAfter(y0), firstCentreAtOrAfter(x1), firstCentreAtOrAfter(y1)});
-        return;
-    }
-    compositeTriangles(t, BlendFunc::alpha(), paint.get(),
-                       {pixels[0], pixels[1], pixels[2], pixels[0], pixels[2], pixels[3]});
+    fillQuad(t, paint.get(), pixels, toPixels.axisAligned());
 }
 
 void SoftwareRenderer::drawTexturedQuad(const AffineTransform& nodeToWorld, const TexturedQuad& quad) {
@@ -520,19 +525,7 @@ void SoftwareRenderer::drawGradientRect(const AffineTransform& nodeToWorld, cons
     for (const Point& p : {rect.origin, Point{rect.maxX(), rect.minY()}, Point{rect.maxX(), rect.maxY()},
                            Point{rect.minX(), rect.maxY()}})
         pixels.push_back({float(toPixels.x(p.x, p.y)), float(toPixels.y(p.x, p.y))});
-    if (toPixels.axisAligned()) {
-        float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-        for (const Point& p : pixels) {
-            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
-            x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-        }
-        composite(
-            t, BlendFunc::alpha(), paint.get(), nullptr,
-            {firstCentreAtOrAfter(x0), firstCentreAtOrAfter(y0), firstCentreAtOrAfter(x1), firstCentreAtOrAfter(y1)});
-        return;
-    }
-    compositeTriangles(t, BlendFunc::alpha(), paint.get(),
-                       {pixels[0], pixels[1], pixels[2], pixels[0], pixels[2], pixels[3]});
+    fillQuad(t, paint.get(), pixels, toPixels.axisAligned());
 }
 
 void SoftwareRenderer::drawLine(const AffineTransform& nodeToWorld, const Point& from, const Point& to,

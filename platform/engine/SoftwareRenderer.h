@@ -81,6 +81,10 @@ private:
     // Source (sampled in the target's pixels) through triangles given in them.
     void compositeTriangles(const Target& t, const BlendFunc& blend, pixman_image* source,
                             const std::vector<Point>& triangles);
+    // Paint over a quad given by its four corners in the target's pixels: a
+    // box of the pixel centres inside it when it is axis-aligned, else two
+    // triangles.
+    void fillQuad(const Target& t, pixman_image* paint, const std::vector<Point>& corners, bool axisAligned);
     // The blends pixman has no operator for: source and shape through
     // temporary pictures, then the blend equation pixel by pixel.
     void blendByHand(const Target& t, const BlendFunc& blend, pixman_image* source, pixman_image* mask, Box box,
