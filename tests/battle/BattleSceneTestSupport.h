@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "GoldenPicture.h"
 #include "TableBuilder.h"
 #include "app/startup/ProcessReset.h"
 #include "battle/BattleScene.h"
@@ -123,9 +124,7 @@ protected:
     }
 
     void snapshot(const std::string& name) {
-        std::filesystem::create_directories(BATTLE_SNAPSHOT_DIR);
-        const std::string path = std::string(BATTLE_SNAPSHOT_DIR) + "/" + name + ".png";
-        EXPECT_TRUE(harness_.snapshot(path)) << path;
+        EXPECT_TRUE(testsupport::GoldenPicture(BATTLE_GOLDEN_DIR, BATTLE_SNAPSHOT_DIR).check(harness_, name));
     }
 
     engine::testing::Harness& harness() { return harness_; }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "GoldenPicture.h"
 #include "ContractsTestSupport.h"
 #include "LocalGameServer.h"
 #include "LoginThroughScreen.h"
@@ -74,9 +75,7 @@ protected:
         settle(4);
     }
     void snapshot(const std::string& name) {
-        std::filesystem::create_directories(CAMPAIGN_SNAPSHOT_DIR);
-        const std::string path = std::string(CAMPAIGN_SNAPSHOT_DIR) + "/" + name + ".png";
-        EXPECT_TRUE(harness_.snapshot(path)) << path;
+        EXPECT_TRUE(testsupport::GoldenPicture(CAMPAIGN_GOLDEN_DIR, CAMPAIGN_SNAPSHOT_DIR).check(harness_, name));
     }
     // A new account in that tutorial state, logged in; its first screen up.
     MainMenuScene* logIn(const std::string& commander, int tutorialState = 0, bool campaignCompleted = false) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "GoldenPicture.h"
 #include "app/JavaNames.h"
 #include "app/Localization.h"
 #include "app/startup/ProcessReset.h"
@@ -127,8 +128,7 @@ protected:
         return request.getParameters().getValue(RT::KeyObject<RT::nByte>(static_cast<RT::nByte>(key))) != nullptr;
     }
     void snapshot(const std::string& name) {
-        std::filesystem::create_directories(LOBBY_SNAPSHOT_DIR);
-        EXPECT_TRUE(harness_.snapshot(std::string(LOBBY_SNAPSHOT_DIR) + "/" + name + ".png"));
+        EXPECT_TRUE(testsupport::GoldenPicture(LOBBY_GOLDEN_DIR, LOBBY_SNAPSHOT_DIR).check(harness_, name));
     }
 
     engine::testing::Harness harness_;
