@@ -123,6 +123,7 @@ protected:
         return scene;
     }
 
+    // Checks the running scene against golden/<name>.png.
     void snapshot(const std::string& name) {
         EXPECT_TRUE(testsupport::GoldenPicture(BATTLE_GOLDEN_DIR, BATTLE_SNAPSHOT_DIR).check(harness_, name));
     }

@@ -215,6 +215,7 @@ protected:
         }
     }
 
+    // Checks the running scene against golden/<name>.png.
     void snapshot(const std::string& name) {
         EXPECT_TRUE(testsupport::GoldenPicture(BATTLE_GOLDEN_DIR, BATTLE_SNAPSHOT_DIR).check(harness_, name));
     }

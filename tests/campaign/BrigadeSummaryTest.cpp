@@ -588,6 +588,7 @@ TEST_F(BrigadeSummaryTest, RibbonDrawsOutlineAndBandAtItsOpacity) {
 class BrigadeSummarySnapshotTest : public BrigadeSummaryTest {
 protected:
     BrigadeSummarySnapshotTest() : BrigadeSummaryTest(false) {}
+    // Checks the running scene against golden/<name>.png.
     void snapshot(const std::string& name) {
         EXPECT_TRUE(testsupport::GoldenPicture(CAMPAIGN_GOLDEN_DIR, CAMPAIGN_SNAPSHOT_DIR).check(harness_, name));
     }

@@ -3,7 +3,7 @@
 // The campaign's screens against the development server on loopback with the
 // sample world, on the harness's manual clock: a new account logged in
 // through the real login screen. Every wait is bounded in frames and real
-// time; snapshots go to the build tree.
+// time; pictures are checked against golden/.
 #include <unistd.h>
 
 #include <chrono>
@@ -74,6 +74,7 @@ protected:
         harness_.advance(seconds);
         settle(4);
     }
+    // Checks the running scene against golden/<name>.png.
     void snapshot(const std::string& name) {
         EXPECT_TRUE(testsupport::GoldenPicture(CAMPAIGN_GOLDEN_DIR, CAMPAIGN_SNAPSHOT_DIR).check(harness_, name));
     }

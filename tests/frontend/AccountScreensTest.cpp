@@ -127,6 +127,7 @@ protected:
         auto* label = dynamic_cast<engine::LabelTTF*>(box->getContent());
         return label ? label->getString() : "";
     }
+    // Checks the running scene against golden/<name>.png.
     void snapshot(const std::string& name) {
         EXPECT_TRUE(testsupport::GoldenPicture(FRONTEND_GOLDEN_DIR, FRONTEND_SNAPSHOT_DIR).check(harness_, name));
     }

@@ -79,6 +79,7 @@ protected:
     void settle(int n = 40) {
         for (int i = 0; i < n; ++i) liveFrame();
     }
+    // Checks the running scene against golden/<name>.png.
     void snapshot(const std::string& name) {
         EXPECT_TRUE(testsupport::GoldenPicture(FRONTEND_GOLDEN_DIR, FRONTEND_SNAPSHOT_DIR).check(harness_, name));
     }

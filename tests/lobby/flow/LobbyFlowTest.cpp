@@ -134,6 +134,7 @@ protected:
         auto* label = dynamic_cast<engine::LabelTTF*>(box->getContent());
         return label ? label->getString() : "";
     }
+    // Checks the running scene against golden/<name>.png.
     void snapshot(const std::string& name) {
         EXPECT_TRUE(testsupport::GoldenPicture(LOBBY_GOLDEN_DIR, LOBBY_SNAPSHOT_DIR).check(harness_, name));
     }

@@ -127,6 +127,7 @@ protected:
     bool hasParam(const RT::OperationRequest& request, int key) const {
         return request.getParameters().getValue(RT::KeyObject<RT::nByte>(static_cast<RT::nByte>(key))) != nullptr;
     }
+    // Checks the running scene against golden/<name>.png.
     void snapshot(const std::string& name) {
         EXPECT_TRUE(testsupport::GoldenPicture(LOBBY_GOLDEN_DIR, LOBBY_SNAPSHOT_DIR).check(harness_, name));
     }

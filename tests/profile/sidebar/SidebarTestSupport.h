@@ -138,6 +138,7 @@ protected:
                node->getContentSize().height * node->getScaleY() * (1 - node->getAnchorPoint().y);
     }
 
+    // Checks the running scene against golden/<name>.png.
     void snapshot(const std::string& name) {
         EXPECT_TRUE(testsupport::GoldenPicture(SIDEBAR_GOLDEN_DIR, SIDEBAR_SNAPSHOT_DIR).check(harness_, name));
     }
