@@ -85,12 +85,14 @@ GoldenPicture::Difference GoldenPicture::compare(const engine::Image& expected, 
     if (!d.sameSize)
         return ::testing::AssertionFailure() << name << " is " << frame.width << "x" << frame.height
                                              << ", its golden picture " << golden.width << "x" << golden.height
-                                             << ": " << actualPath << " against " << goldenPath;
+                                             << ": " << actualPath << " against " << goldenPath
+                                             << " (after a deliberate change, scripts/update-golden)";
     marks.writePng(diffPath);
     return ::testing::AssertionFailure() << name << ": " << d.pixels << " pixels differ from " << goldenPath
                                          << " by more than " << tolerance.channel << " a channel (at most "
                                          << tolerance.pixels << " may; the largest difference is " << d.largest
-                                         << "); the frame is " << actualPath << ", the differences " << diffPath;
+                                         << "); the frame is " << actualPath << ", the differences " << diffPath
+                                         << " (after a deliberate change, scripts/update-golden)";
 }
 
 }  // namespace testsupport
