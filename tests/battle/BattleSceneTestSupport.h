@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "GoldenPicture.h"
 #include "TableBuilder.h"
 #include "app/startup/ProcessReset.h"
 #include "battle/BattleScene.h"
@@ -122,10 +123,9 @@ protected:
         return scene;
     }
 
+    // Checks the running scene against golden/<name>.png.
     void snapshot(const std::string& name) {
-        std::filesystem::create_directories(BATTLE_SNAPSHOT_DIR);
-        const std::string path = std::string(BATTLE_SNAPSHOT_DIR) + "/" + name + ".png";
-        EXPECT_TRUE(harness_.snapshot(path)) << path;
+        EXPECT_TRUE(testsupport::GoldenPicture(BATTLE_GOLDEN_DIR, BATTLE_SNAPSHOT_DIR).check(harness_, name));
     }
 
     engine::testing::Harness& harness() { return harness_; }

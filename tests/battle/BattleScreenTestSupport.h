@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "GoldenPicture.h"
 #include "BattleTestSupport.h"
 #include "app/JavaNames.h"
 #include "app/startup/ProcessReset.h"
@@ -214,9 +215,9 @@ protected:
         }
     }
 
-    bool snapshot(const std::string& name) {
-        std::filesystem::create_directories(BATTLE_SNAPSHOT_DIR);
-        return harness_.snapshot(std::string(BATTLE_SNAPSHOT_DIR) + "/" + name + ".png");
+    // Checks the running scene against golden/<name>.png.
+    void snapshot(const std::string& name) {
+        EXPECT_TRUE(testsupport::GoldenPicture(BATTLE_GOLDEN_DIR, BATTLE_SNAPSHOT_DIR).check(harness_, name));
     }
 
 private:

@@ -379,7 +379,7 @@ TEST_F(BattleTutorial, AMatchOverClosesWithTwoTextsThenTheEndScreen) {
     EXPECT_TRUE(until([&] { return scene->getEndScreen() != nullptr; }));
 }
 
-// With pictures, for the snapshots.
+// With pictures, for the golden-picture checks.
 class BattleTutorialOne : public BattleTutorial {
 protected:
     BattleTutorialOne() : BattleTutorial(true) {}

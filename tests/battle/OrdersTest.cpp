@@ -420,7 +420,7 @@ TEST_F(OrdersTest, ASelfAbilityIsAimedByTappingTheOwnBanner) {
     harness().advance(0.1);
     EXPECT_NEAR(scene().getAbilityPanel()->getPositionY(), -2, 0.01) << "slid in";
     scene().getTerrainNode()->setPosition(engine::Point(512, 384) - u->getPosition());
-    EXPECT_TRUE(snapshot("orders-ability-panel"));
+    snapshot("orders-ability-panel");
     tapBanner(u);
     EXPECT_EQ(f->action, FormationActionUseAbility);
     EXPECT_EQ(f->targetUnit, u);
@@ -441,7 +441,7 @@ TEST_F(OrdersTest, AnEnemyShowsItsReachAndItsAura) {
     terrain->setScale(1);
     terrain->setPosition(engine::Point(512, 384) - enemy->getPosition());
     harness().step();
-    EXPECT_TRUE(snapshot("orders-information-extended-radius-and-aura"));
+    snapshot("orders-information-extended-radius-and-aura");
 }
 
 TEST_F(OrdersTest, ARebuildOfTheRoundDropsTheSelectionFirst) {

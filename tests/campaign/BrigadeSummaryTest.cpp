@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "GoldenPicture.h"
 #include "BrigadeSupport.h"
 #include "app/Localization.h"
 #include "app/startup/ProcessReset.h"
@@ -587,9 +588,9 @@ TEST_F(BrigadeSummaryTest, RibbonDrawsOutlineAndBandAtItsOpacity) {
 class BrigadeSummarySnapshotTest : public BrigadeSummaryTest {
 protected:
     BrigadeSummarySnapshotTest() : BrigadeSummaryTest(false) {}
+    // Checks the running scene against golden/<name>.png.
     void snapshot(const std::string& name) {
-        std::filesystem::create_directories(CAMPAIGN_SNAPSHOT_DIR);
-        EXPECT_TRUE(harness_.snapshot(std::string(CAMPAIGN_SNAPSHOT_DIR) + "/" + name + ".png"));
+        EXPECT_TRUE(testsupport::GoldenPicture(CAMPAIGN_GOLDEN_DIR, CAMPAIGN_SNAPSHOT_DIR).check(harness_, name));
     }
 };
 

@@ -3,7 +3,7 @@
 // The campaign's screens against the development server on loopback with the
 // sample world, on the harness's manual clock: a new account logged in
 // through the real login screen. Every wait is bounded in frames and real
-// time; snapshots go to the build tree.
+// time; pictures are checked against golden/.
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "GoldenPicture.h"
 #include "ContractsTestSupport.h"
 #include "LocalGameServer.h"
 #include "LoginThroughScreen.h"
@@ -73,10 +74,9 @@ protected:
         harness_.advance(seconds);
         settle(4);
     }
+    // Checks the running scene against golden/<name>.png.
     void snapshot(const std::string& name) {
-        std::filesystem::create_directories(CAMPAIGN_SNAPSHOT_DIR);
-        const std::string path = std::string(CAMPAIGN_SNAPSHOT_DIR) + "/" + name + ".png";
-        EXPECT_TRUE(harness_.snapshot(path)) << path;
+        EXPECT_TRUE(testsupport::GoldenPicture(CAMPAIGN_GOLDEN_DIR, CAMPAIGN_SNAPSHOT_DIR).check(harness_, name));
     }
     // A new account in that tutorial state, logged in; its first screen up.
     MainMenuScene* logIn(const std::string& commander, int tutorialState = 0, bool campaignCompleted = false) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "GoldenPicture.h"
 #include "BrigadeSupport.h"
 #include "app/startup/ProcessReset.h"
 #include "app/startup/StartupHooks.h"
@@ -223,12 +224,12 @@ TEST_F(CodexArticleTest, SampleArticleSnapshots) {
     a->placeInCodex(codex_);
     harness_.step();
     EXPECT_EQ(a->getItems().size(), 8u);
-    std::filesystem::create_directories(CAMPAIGN_SNAPSHOT_DIR);
-    EXPECT_TRUE(harness_.snapshot(std::string(CAMPAIGN_SNAPSHOT_DIR) + "/codex_sample_article.png"));
+    const testsupport::GoldenPicture pictures(CAMPAIGN_GOLDEN_DIR, CAMPAIGN_SNAPSHOT_DIR);
+    EXPECT_TRUE(pictures.check(harness_, "codex_sample_article"));
     harness_.tap(centre(a->getPictures()[0]));
     harness_.step();
     ASSERT_NE(expanded(), nullptr);
-    EXPECT_TRUE(harness_.snapshot(std::string(CAMPAIGN_SNAPSHOT_DIR) + "/codex_article_full_size.png"));
+    EXPECT_TRUE(pictures.check(harness_, "codex_article_full_size"));
 }
 
 }  // namespace

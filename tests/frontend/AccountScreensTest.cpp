@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "GoldenPicture.h"
 #include "app/Localization.h"
 #include "app/SettingsManager.h"
 #include "app/startup/ProcessReset.h"
@@ -132,12 +133,9 @@ protected:
         auto* label = dynamic_cast<engine::LabelTTF*>(box->getContent());
         return label ? label->getString() : "";
     }
+    // Checks the running scene against golden/<name>.png.
     void snapshot(const std::string& name) {
-        // Kept in the build tree for a person to look at.
-        std::filesystem::create_directories(FRONTEND_SNAPSHOT_DIR);
-        const std::string path = std::string(FRONTEND_SNAPSHOT_DIR) + "/" + name + ".png";
-        EXPECT_TRUE(harness_.snapshot(path)) << path;
-        EXPECT_GT(std::filesystem::file_size(path), 0u);
+        EXPECT_TRUE(testsupport::GoldenPicture(FRONTEND_GOLDEN_DIR, FRONTEND_SNAPSHOT_DIR).check(harness_, name));
     }
     // From a fresh store: the splash, one of its two buttons (New Account
     // first, Login last), the screen it opens with its boxes given back.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "GoldenPicture.h"
 #include "app/JavaNames.h"
 #include "app/MusicManager.h"
 #include "app/startup/ProcessReset.h"
@@ -234,9 +235,7 @@ protected:
 TEST_F(MainMenuSnapshot, MainMenu) {
     showMainMenu(screen({40, 60, 90, 255}));
     harness_.step();
-    std::filesystem::create_directories(FRONTEND_SNAPSHOT_DIR);
-    const std::string path = std::string(FRONTEND_SNAPSHOT_DIR) + "/main-menu.png";
-    EXPECT_TRUE(harness_.snapshot(path)) << path;
+    EXPECT_TRUE(testsupport::GoldenPicture(FRONTEND_GOLDEN_DIR, FRONTEND_SNAPSHOT_DIR).check(harness_, "main-menu"));
 }
 
 }  // namespace

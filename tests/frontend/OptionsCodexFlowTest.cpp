@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "GoldenPicture.h"
 #include "app/SettingsManager.h"
 #include "app/startup/ProcessReset.h"
 #include "app/startup/StartupHooks.h"
@@ -111,10 +112,9 @@ protected:
         }
         return done();
     }
+    // Checks the running scene against golden/<name>.png.
     void snapshot(const std::string& name) {
-        std::filesystem::create_directories(FRONTEND_SNAPSHOT_DIR);
-        const std::string path = std::string(FRONTEND_SNAPSHOT_DIR) + "/" + name + ".png";
-        EXPECT_TRUE(harness_.snapshot(path)) << path;
+        EXPECT_TRUE(testsupport::GoldenPicture(FRONTEND_GOLDEN_DIR, FRONTEND_SNAPSHOT_DIR).check(harness_, name));
     }
     MainMenuScene* mainMenu() {
         engine::Scene* running = harness_.runningScene();

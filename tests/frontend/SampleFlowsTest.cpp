@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "GoldenPicture.h"
 #include "LocalGameServer.h"
 #include "LoginThroughScreen.h"
 #include "ScreenOpener.h"
@@ -156,12 +157,11 @@ protected:
             if (has(node, "not found") || (has(node, "image=") && has(node, "\" missing"))) found += node + "\n";
         return found;
     }
-    // Fails the step on a missing picture, keeps its snapshot and starts the
-    // next step's log.
+    // Fails the step on a missing picture or a frame unlike its golden one,
+    // and starts the next step's log.
     void step(const std::string& name) {
         EXPECT_EQ(missingPictures(), "") << "on the step " << name;
-        std::filesystem::create_directories(FRONTEND_SNAPSHOT_DIR);
-        EXPECT_TRUE(harness_.snapshot(std::string(FRONTEND_SNAPSHOT_DIR) + "/flow-" + name + ".png"));
+        EXPECT_TRUE(testsupport::GoldenPicture(FRONTEND_GOLDEN_DIR, FRONTEND_SNAPSHOT_DIR).check(harness_, "flow-" + name));
         harness_.clearLog();
     }
     MainMenuScene* logIn() {

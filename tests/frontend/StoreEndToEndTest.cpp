@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "GoldenPicture.h"
 #include "StoreTestSupport.h"
 #include "app/SettingsManager.h"
 #include "campaign/ContractsLayer.h"
@@ -78,10 +79,9 @@ protected:
     void settle(int n = 40) {
         for (int i = 0; i < n; ++i) liveFrame();
     }
+    // Checks the running scene against golden/<name>.png.
     void snapshot(const std::string& name) {
-        std::filesystem::create_directories(FRONTEND_SNAPSHOT_DIR);
-        const std::string path = std::string(FRONTEND_SNAPSHOT_DIR) + "/" + name + ".png";
-        EXPECT_TRUE(harness_.snapshot(path)) << path;
+        EXPECT_TRUE(testsupport::GoldenPicture(FRONTEND_GOLDEN_DIR, FRONTEND_SNAPSHOT_DIR).check(harness_, name));
     }
 
     MainMenuScene* logIn() {

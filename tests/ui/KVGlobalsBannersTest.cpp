@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "GoldenPicture.h"
 #include "KVGlobalsTestSupport.h"
 #include "engine/Layer.h"
 #include "engine/LabelTTF.h"
@@ -319,7 +320,7 @@ TEST_F(KVGlobalsStroke, ALabelWithoutTextGetsAnEmptySpriteOfItsPlace) {
 
 using KVGlobalsSnapshot = KVGlobalsPaintTest;
 
-// For a person to look at: the small banner and the standard-bearer's flag
+// Against its golden picture: the small banner and the standard-bearer's flag
 // of two banners, and an outlined label, on the window.
 TEST_F(KVGlobalsSnapshot, BannersAndAnOutlinedLabel) {
     loadBannerLists();
@@ -344,9 +345,8 @@ TEST_F(KVGlobalsSnapshot, BannersAndAnOutlinedLabel) {
     scene->addChild(label);
     harness().runScene(scene);
 
-    std::filesystem::create_directories(UI_SNAPSHOT_DIR);
-    ASSERT_TRUE(harness().snapshot(std::string(UI_SNAPSHOT_DIR) + "/kvglobals-banners.png"));
     const engine::Image shot = harness().snapshotImage();
+    EXPECT_TRUE(testsupport::GoldenPicture(UI_GOLDEN_DIR, UI_SNAPSHOT_DIR).check(shot, "kvglobals-banners"));
     // The first flag's background, away from its sigils.
     EXPECT_NE(shot.pixel(30, 768 - 130), (Color4B{110, 140, 110, 255}));
 }

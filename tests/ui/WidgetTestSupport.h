@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "GoldenPicture.h"
 #include "app/startup/ProcessReset.h"
 #include "engine/Director.h"
 #include "engine/Layer.h"
@@ -77,11 +78,9 @@ protected:
     TouchProbe* probe() { return probe_; }
     engine::TouchDispatcher& dispatcher() { return *harness_.director().getTouchDispatcher(); }
 
-    // Writes the running scene as "<name>.png" for a person to look at.
+    // Checks the running scene against golden/<name>.png.
     void snapshot(const std::string& name) {
-        std::filesystem::create_directories(UI_SNAPSHOT_DIR);
-        const std::string path = std::string(UI_SNAPSHOT_DIR) + "/" + name + ".png";
-        EXPECT_TRUE(harness_.snapshot(path)) << path;
+        EXPECT_TRUE(testsupport::GoldenPicture(UI_GOLDEN_DIR, UI_SNAPSHOT_DIR).check(harness_, name));
     }
 
 private:

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "GoldenPicture.h"
 #include "OtherPlayer.h"
 #include "app/JavaNames.h"
 #include "app/Localization.h"
@@ -133,10 +134,9 @@ protected:
         auto* label = dynamic_cast<engine::LabelTTF*>(box->getContent());
         return label ? label->getString() : "";
     }
+    // Checks the running scene against golden/<name>.png.
     void snapshot(const std::string& name) {
-        std::filesystem::create_directories(LOBBY_SNAPSHOT_DIR);
-        const std::string path = std::string(LOBBY_SNAPSHOT_DIR) + "/" + name + ".png";
-        EXPECT_TRUE(harness_.snapshot(path)) << path;
+        EXPECT_TRUE(testsupport::GoldenPicture(LOBBY_GOLDEN_DIR, LOBBY_SNAPSHOT_DIR).check(harness_, name));
     }
     // Requests of that operation the client logged since the log was last
     // cleared, each as its logged text.

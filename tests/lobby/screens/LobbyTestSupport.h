@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "GoldenPicture.h"
 #include "app/JavaNames.h"
 #include "app/Localization.h"
 #include "app/startup/ProcessReset.h"
@@ -126,9 +127,9 @@ protected:
     bool hasParam(const RT::OperationRequest& request, int key) const {
         return request.getParameters().getValue(RT::KeyObject<RT::nByte>(static_cast<RT::nByte>(key))) != nullptr;
     }
+    // Checks the running scene against golden/<name>.png.
     void snapshot(const std::string& name) {
-        std::filesystem::create_directories(LOBBY_SNAPSHOT_DIR);
-        EXPECT_TRUE(harness_.snapshot(std::string(LOBBY_SNAPSHOT_DIR) + "/" + name + ".png"));
+        EXPECT_TRUE(testsupport::GoldenPicture(LOBBY_GOLDEN_DIR, LOBBY_SNAPSHOT_DIR).check(harness_, name));
     }
 
     engine::testing::Harness harness_;

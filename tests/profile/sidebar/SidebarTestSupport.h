@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "GoldenPicture.h"
 #include "app/startup/ProcessReset.h"
 #include "app/testing/FakeJavaBackend.h"
 #include "app/JavaNames.h"
@@ -137,10 +138,9 @@ protected:
                node->getContentSize().height * node->getScaleY() * (1 - node->getAnchorPoint().y);
     }
 
+    // Checks the running scene against golden/<name>.png.
     void snapshot(const std::string& name) {
-        std::filesystem::create_directories(SIDEBAR_SNAPSHOT_DIR);
-        const std::string path = std::string(SIDEBAR_SNAPSHOT_DIR) + "/" + name + ".png";
-        EXPECT_TRUE(harness_.snapshot(path)) << path;
+        EXPECT_TRUE(testsupport::GoldenPicture(SIDEBAR_GOLDEN_DIR, SIDEBAR_SNAPSHOT_DIR).check(harness_, name));
     }
 
     engine::testing::Harness& harness() { return harness_; }
