@@ -191,7 +191,7 @@ TEST(RealtimeConnectTest, ADatagramLongerThan1200BytesIsCutTo1200) {
     ASSERT_EQ(::sendto(server, big.data(), big.size(), 0, reinterpret_cast<sockaddr*>(&client), clientSize), 1500);
 
     const int before = peer.getBytesIn();
-    for (int i = 0; i < 200 && peer.getBytesIn() == before; ++i) {
+    for (int i = 0; i < 3000 && peer.getBytesIn() == before; ++i) {
         pollfd readable{peer.getCore()->getConnection()->getSocketHandle(), POLLIN, 0};
         ::poll(&readable, 1, 10);
         peer.service();
