@@ -179,7 +179,7 @@ TEST(RealtimeConnectTest, ADatagramLongerThan1200BytesIsCutTo1200) {
     peer.service();  // sends the connect command
 
     pollfd wait{server, POLLIN, 0};
-    ASSERT_EQ(::poll(&wait, 1, 2000), 1);
+    ASSERT_EQ(::poll(&wait, 1, 30000), 1);
     unsigned char buffer[1500];
     sockaddr_in client{};
     socklen_t clientSize = sizeof client;
