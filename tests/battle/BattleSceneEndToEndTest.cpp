@@ -2,7 +2,7 @@
 // the match fetched through ServerLib, the battle scene pushed from the
 // reply, loaded behind its overlay and curtain, then panned and zoomed with
 // the fingers. Both in this process, on the harness's manual clock; every
-// loop is bounded in frames and in real time. Snapshots go to the build tree.
+// loop is bounded in frames. Snapshots go to the build tree.
 #include <gtest/gtest.h>
 
 #include "ServerMatchTestSupport.h"

@@ -247,13 +247,10 @@ protected:
     }
 
     // Frames of 1/60 s (the client's update and one server pass) until the
-    // next answer; bounded in frames and in real time.
+    // next answer; bounded in frames.
     const Answers::Answer& answer() {
         const std::size_t want = answers_->answers.size() + 1;
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < 3600 && answers_->answers.size() < want &&
-                        std::chrono::steady_clock::now() - start < std::chrono::seconds(20);
-             ++i) {
+        for (int i = 0; i < 3600 && answers_->answers.size() < want; ++i) {
             harness().clock().advance(1.0 / 60);
             lib_->update();
             server_->poll();

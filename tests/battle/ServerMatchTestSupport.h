@@ -3,7 +3,7 @@
 // Matches opened as a person would against the development server in this
 // process: signed in through ServerLib, the get-match reply pushed as the
 // lobby does, the turn cycle stepped on the harness's manual clock with every
-// loop bounded in frames and in real time.
+// loop bounded in frames.
 #include <gtest/gtest.h>
 #include <chrono>
 #include <functional>
@@ -82,8 +82,7 @@ protected:
         server_->poll();
     }
     bool until(const std::function<bool()>& done, int maxFrames = 60 * 60) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < maxFrames && std::chrono::steady_clock::now() - start < std::chrono::seconds(30); ++i) {
+        for (int i = 0; i < maxFrames; ++i) {
             if (done()) return true;
             frame();
         }

@@ -3,7 +3,7 @@
 // not) and opens the tutorial battle; the tutorial is played with taps (or
 // its rounds sent straight), and once the won match has moved the tutorial
 // state on and the battle has ended, the loader opens the campaign map in the
-// main menu. Every wait is bounded in frames and real time.
+// main menu. Every wait is bounded in frames.
 #include "CampaignServerTestSupport.h"
 #include "app/Localization.h"
 #include "battle/BattleScene.h"

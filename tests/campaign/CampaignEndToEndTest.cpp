@@ -1,7 +1,7 @@
 // The campaign map as a player uses it: logged in against the development
 // server on loopback, opened from the sidebar, panned, zoomed and its pins
 // tapped, on the harness's manual clock. Snapshots of each step go to the
-// build tree. Every wait is bounded in frames and real time.
+// build tree. Every wait is bounded in frames.
 #include <chrono>
 #include <filesystem>
 #include <functional>

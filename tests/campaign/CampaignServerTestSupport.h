@@ -28,7 +28,6 @@ namespace contractstest {
 class CampaignServerTest : public ContractsTest {
 protected:
     static constexpr int kMaxFrames = 60 * 120;
-    static constexpr auto kMaxRealTime = std::chrono::seconds(40);
     static constexpr const char* kPassword = "maps-and-pins";
 
     explicit CampaignServerTest(bool draw = false) : ContractsTest(draw) {
@@ -60,8 +59,7 @@ protected:
         local_.poll();
     }
     bool until(const std::function<bool()>& done) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kMaxFrames && std::chrono::steady_clock::now() - start < kMaxRealTime; ++i) {
+        for (int i = 0; i < kMaxFrames; ++i) {
             if (done()) return true;
             liveFrame();
         }

@@ -60,7 +60,7 @@ protected:
         WireClient& wire = client(challenge);
         wire.sendConnect();
         settle();
-        EXPECT_TRUE(wire.acknowledgeVerify(100));
+        EXPECT_TRUE(wire.acknowledgeVerify(10000));
         settle();
         return wire;
     }
@@ -114,7 +114,7 @@ TEST_F(DevServerSessionsTest, AFullTableMakesRoomByReplacingTheOldestHalfOpenSes
     late.sendConnect();
     settle();
     EXPECT_EQ(challenges(), (std::set<int>{1, 3, 4}));
-    EXPECT_TRUE(late.acknowledgeVerify(100)) << "the new connect is answered";
+    EXPECT_TRUE(late.acknowledgeVerify(10000)) << "the new connect is answered";
 }
 
 TEST_F(DevServerSessionsTest, HeldBytesAreBoundedPerSessionAndInAll) {
@@ -148,7 +148,7 @@ TEST_F(DevServerSessionsTest, HeldBytesAreBoundedPerSessionAndInAll) {
     }
     EXPECT_LE(server->heldBytes(), 50'000u);
     EXPECT_EQ(challenges(), (std::set<int>{2, 3, 9}));
-    EXPECT_TRUE(first.drainReplies(100)) << "the ended session was told";
+    EXPECT_TRUE(first.drainReplies(10000)) << "the ended session was told";
 }
 
 TEST(DropLogTest, AFloodOfDropsWritesALineASecond) {

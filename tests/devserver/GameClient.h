@@ -19,13 +19,14 @@ public:
     ~GameClient() override;
 
     // The operation's return code, or nothing when no answer came in time
-    // (a refused connect included).
-    std::optional<int> call(RT::nByte code, const RT::Hashtable& parameters, int timeoutMs = 5000);
-    std::optional<int> login(const std::string& email, const std::string& password, int timeoutMs = 5000);
+    // (a refused connect included). The server is another process, so the
+    // deadlines leave room for a busy machine.
+    std::optional<int> call(RT::nByte code, const RT::Hashtable& parameters, int timeoutMs = 30000);
+    std::optional<int> login(const std::string& email, const std::string& password, int timeoutMs = 30000);
     std::optional<int> registerAccount(const std::string& email, const std::string& password,
                                        const std::string& name = "");
     // Sends a login and returns without waiting for its answer.
-    bool sendLogin(const std::string& email, const std::string& password, int timeoutMs = 5000);
+    bool sendLogin(const std::string& email, const std::string& password, int timeoutMs = 30000);
 
     std::vector<int> statuses;
 

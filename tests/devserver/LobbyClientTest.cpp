@@ -20,7 +20,6 @@ namespace {
 using servertest::Recorder;
 
 constexpr int kMaxFrames = 60 * 60;
-constexpr auto kMaxRealTime = std::chrono::seconds(20);
 
 class LobbyClientTest : public ::testing::Test {
 protected:
@@ -63,10 +62,7 @@ protected:
     // The return code of the next answer to the player, or 0 when none came.
     int answer() {
         const std::size_t want = recorder_->deliveries.size() + 1;
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kMaxFrames && recorder_->deliveries.size() < want &&
-                        std::chrono::steady_clock::now() - start < kMaxRealTime;
-             ++i)
+        for (int i = 0; i < kMaxFrames && recorder_->deliveries.size() < want; ++i)
             frame();
         return recorder_->deliveries.size() < want ? 0 : recorder_->deliveries.back().returnCode;
     }

@@ -20,7 +20,7 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     // Waits for "listening on 127.0.0.1:PORT"; false when it does not come.
-    bool waitListening(int timeoutMs = 10000);
+    bool waitListening(int timeoutMs = 60000);
     int port() const { return port_; }
     pid_t pid() const { return pid_; }
 

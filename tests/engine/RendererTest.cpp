@@ -218,11 +218,11 @@ TEST(SoftwareRenderer, RenderTexturesAreFilledAndShownThroughTheirSprite) {
 }
 
 // An outline drawn into a render texture while the screen is built, before
-// its first frame: with the software renderer current from the start, the
-// snapshot shows it.
+// its first frame: with the software renderer filling render textures from
+// the start, the snapshot shows it.
 TEST(SoftwareRenderer, ARenderTextureFilledAtBuildTimeShowsInSnapshots) {
     Harness h(withAssets({.frameSize = {64, 64}, .designSize = {64, 64}, .softwareRenderer = true}));
-    ASSERT_EQ(h.director().getRenderer(), h.painter());
+    Renderer* const filling = h.director().getRenderer();
     Scene* scene = Scene::create();
     RenderTexture* rt = RenderTexture::create(32, 32);
     rt->beginWithClear(1, 0, 0, 1);
@@ -234,10 +234,19 @@ TEST(SoftwareRenderer, ARenderTextureFilledAtBuildTimeShowsInSnapshots) {
     EXPECT_EQ(shot.pixel(32, 32), (Color4B{255, 0, 0, 255}));
     EXPECT_EQ(shot.pixel(4, 4), (Color4B{0, 0, 0, 255}));
 
-    // Recording for a while hands back to the software renderer.
+    // Recording for a while hands back to the renderer that fills them, and
+    // a node drawn into one between frames shows too.
     h.startRecording();
     h.stopRecording();
-    EXPECT_EQ(h.director().getRenderer(), h.painter());
+    EXPECT_EQ(h.director().getRenderer(), filling);
+    RenderTexture* later = RenderTexture::create(16, 16);
+    later->beginWithClear(0, 0, 0, 0);
+    LayerColor::create({0, 255, 0, 255}, 16, 16)->visit();
+    later->end();
+    later->setPosition(8, 56);  // the top left corner
+    scene->addChild(later);
+    h.step();
+    EXPECT_EQ(h.snapshotImage().pixel(8, 8), (Color4B{0, 255, 0, 255}));
 }
 
 // A 2 x 2 texture, rows from the top: red, green / blue, white.

@@ -1,6 +1,6 @@
 // The splash and login screens driven by taps and typing, against the
 // development server in this process on 127.0.0.1 and on the harness's
-// manual clock. Every loop is bounded in frames and in real time.
+// manual clock. Every loop is bounded in frames.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -47,7 +47,6 @@ namespace frontendtest {
 namespace {
 
 constexpr int kMaxFrames = 60 * 90;
-constexpr auto kMaxRealTime = std::chrono::seconds(30);
 constexpr const char* kEmail = "commander@example.com";
 constexpr const char* kPassword = "marrow-and-iron";
 constexpr const char* kNewEmail = "recruit@example.com";
@@ -104,8 +103,7 @@ protected:
         EXPECT_GE(text.readablePixels, 40) << what << ": strongest contrast " << text.strongest;
     }
     bool until(const std::function<bool()>& done) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kMaxFrames && std::chrono::steady_clock::now() - start < kMaxRealTime; ++i) {
+        for (int i = 0; i < kMaxFrames; ++i) {
             if (done()) return true;
             frame();
         }

@@ -1,7 +1,7 @@
 // The recruiting screen and the brigade panel as a player uses them: logged
 // in against the development server on loopback, the screens opened over the
 // main menu as the host's --open does, on the harness's manual clock. Every
-// wait is bounded in frames and real time.
+// wait is bounded in frames.
 #include <unistd.h>
 
 #include <chrono>
@@ -37,7 +37,6 @@ namespace storetest {
 namespace {
 
 constexpr int kMaxFrames = 60 * 120;
-constexpr auto kMaxRealTime = std::chrono::seconds(40);
 constexpr const char* kEmail = "recruiter@example.com";
 constexpr const char* kPassword = "drums-and-banners";
 
@@ -93,8 +92,7 @@ protected:
         server_->poll();
     }
     bool until(const std::function<bool()>& done) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kMaxFrames && std::chrono::steady_clock::now() - start < kMaxRealTime; ++i) {
+        for (int i = 0; i < kMaxFrames; ++i) {
             if (done()) return true;
             liveFrame();
         }

@@ -53,7 +53,6 @@
 namespace {
 
 constexpr int kMaxFrames = 60 * 90;
-constexpr auto kMaxRealTime = std::chrono::seconds(30);
 constexpr const char* kEmail = "commander@example.com";
 constexpr const char* kPassword = "marrow-and-iron";
 constexpr const char* kNewPassword = "iron-and-marrow";
@@ -105,8 +104,7 @@ protected:
         local_.poll();
     }
     bool until(const std::function<bool()>& done) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kMaxFrames && std::chrono::steady_clock::now() - start < kMaxRealTime; ++i) {
+        for (int i = 0; i < kMaxFrames; ++i) {
             if (done()) return true;
             frame();
         }

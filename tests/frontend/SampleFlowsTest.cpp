@@ -51,7 +51,6 @@
 namespace {
 
 constexpr int kMaxFrames = 60 * 120;
-constexpr auto kMaxRealTime = std::chrono::seconds(40);
 constexpr const char* kEmail = "wanderer@example.com";
 constexpr const char* kPassword = "every-screen-once";
 
@@ -111,8 +110,7 @@ protected:
         for (int i = 0; i < n; ++i) frame();
     }
     bool until(const std::function<bool()>& done) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kMaxFrames && std::chrono::steady_clock::now() - start < kMaxRealTime; ++i) {
+        for (int i = 0; i < kMaxFrames; ++i) {
             if (done()) return true;
             frame();
         }

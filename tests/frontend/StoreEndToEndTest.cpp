@@ -1,7 +1,7 @@
 // The store screens as a player uses them: logged in against the development
 // server on loopback, the sidebar's buttons tapped, the billing stand-in
 // paying and reporting, on the harness's manual clock. Snapshots of each
-// screen go to the build tree. Every wait is bounded in frames and real time.
+// screen go to the build tree. Every wait is bounded in frames.
 #include <unistd.h>
 
 #include <chrono>
@@ -33,7 +33,6 @@ namespace storetest {
 namespace {
 
 constexpr int kMaxFrames = 60 * 120;
-constexpr auto kMaxRealTime = std::chrono::seconds(40);
 constexpr const char* kEmail = "quartermaster@example.com";
 constexpr const char* kPassword = "coin-and-colours";
 
@@ -69,8 +68,7 @@ protected:
         local_.poll();
     }
     bool until(const std::function<bool()>& done) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kMaxFrames && std::chrono::steady_clock::now() - start < kMaxRealTime; ++i) {
+        for (int i = 0; i < kMaxFrames; ++i) {
             if (done()) return true;
             liveFrame();
         }

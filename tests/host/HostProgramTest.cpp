@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -171,14 +174,28 @@ TEST(HostProgramTest, OptionsAreCheckedStrictlyBeforeTheFirstFrame) {
         {{"--open", "store"}, 2, "--open wants"},
         {{"--open"}, 2, "--open wants"},
     };
-    for (const Case& c : cases) {
-        std::vector<std::string> args = c.args;
+    // Each case is a program start of its own, so a few run side by side.
+    constexpr std::size_t kAtOnce = 6;
+    const std::size_t count = std::size(cases);
+    const auto argsOf = [&](std::size_t i) {
+        std::vector<std::string> args = cases[i].args;
         // First, so that an option's missing value is the last argument.
         args.insert(args.begin(), {"--frames", "0"});
+        return args;
+    };
+    std::vector<std::unique_ptr<HostRun>> runs(count);
+    for (std::size_t i = 0; i < count && i < kAtOnce; ++i)
+        runs[i] = std::make_unique<HostRun>(argsOf(i), tmp, VOSK_HOST_PATH, "case" + std::to_string(i) + "-");
+    for (std::size_t i = 0; i < count; ++i) {
+        const Case& c = cases[i];
+        const std::vector<std::string> args = argsOf(i);
         std::string line;
         for (const std::string& a : args) line += a + " ";
-        HostRun run(args, tmp);
+        HostRun& run = *runs[i];
         const int status = run.wait(60000);
+        if (i + kAtOnce < count)
+            runs[i + kAtOnce] = std::make_unique<HostRun>(argsOf(i + kAtOnce), tmp, VOSK_HOST_PATH,
+                                                          "case" + std::to_string(i + kAtOnce) + "-");
         ASSERT_TRUE(status != -1 && WIFEXITED(status)) << line << run.err();
         EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << line << run.err();
         EXPECT_EQ(run.out().find("hunter2-secret"), std::string::npos) << line;
@@ -206,7 +223,7 @@ TEST(HostProgramTest, AStoppedRunRemovesItsScratchFolder) {
         ASSERT_TRUE(scratchThere);
 
         run.signal(stop);
-        const int status = run.wait(10000);
+        const int status = run.wait(60000);
         ASSERT_NE(status, -1) << "stopped";
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == stop) << "dies of the signal " << stop;
         EXPECT_NE(run.out().find("stopped by a signal"), std::string::npos) << run.out();
@@ -251,11 +268,11 @@ TEST(HostProgramTest, ALoginWithSlowFramesGoesThroughAgainstTheDevelopmentServer
     std::ofstream(account) << "slow@example.com\nlate-but-there-5\n";
     const std::string db = tmp.file("accounts.db");
     HostRun add({"--db", db, "--add-account-file", account}, tmp, VOSK_DEVSERVER_PATH, "add-");
-    const int added = add.wait(30000);
+    const int added = add.wait(60000);
     ASSERT_TRUE(added != -1 && WIFEXITED(added) && WEXITSTATUS(added) == 0) << add.err();
     HostRun server({"--port", "0", "--world", VOSK_WORLD_DIR, "--db", db}, tmp, VOSK_DEVSERVER_PATH, "server-");
     const std::string listening = "vosk-devserver listening on 127.0.0.1:";
-    ASSERT_TRUE(server.waitForOutput(listening, 20000)) << server.err();
+    ASSERT_TRUE(server.waitForOutput(listening, 60000)) << server.err();
     const std::string said = server.out();
     const std::string address =
         "127.0.0.1:" + std::to_string(std::stoi(said.substr(said.find(listening) + listening.size())));
@@ -269,5 +286,53 @@ TEST(HostProgramTest, ALoginWithSlowFramesGoesThroughAgainstTheDevelopmentServer
     EXPECT_EQ(host.out().find("late-but-there-5"), std::string::npos);
     EXPECT_EQ(host.err().find("late-but-there-5"), std::string::npos);
 }
+
+// --open puts each army screen on once the main menu runs after a login
+// against the development server; one case a screen, so they run side by side.
+struct OpenedScreen {
+    const char* name;
+    const char* opened;
+};
+
+void PrintTo(const OpenedScreen& screen, std::ostream* out) { *out << screen.name; }
+
+class HostOpenTest : public ::testing::TestWithParam<OpenedScreen> {};
+
+TEST_P(HostOpenTest, PutsTheScreenOnOnceTheMainMenuRuns) {
+    TempFolder tmp;
+    const std::string email = "marshal@example.com";
+    const std::string password = "flags-at-dawn-3";
+    const std::string db = tmp.file("accounts.db");
+    HostRun add({"--db", db, "--add-account", email, password}, tmp, VOSK_DEVSERVER_PATH, "add-");
+    const int added = add.wait(60000);
+    ASSERT_TRUE(added != -1 && WIFEXITED(added) && WEXITSTATUS(added) == 0) << add.err();
+    HostRun server({"--port", "0", "--world", VOSK_WORLD_DIR, "--db", db}, tmp, VOSK_DEVSERVER_PATH, "server-");
+    const std::string listening = "vosk-devserver listening on 127.0.0.1:";
+    ASSERT_TRUE(server.waitForOutput(listening, 60000)) << server.err();
+    const std::string said = server.out();
+    const std::string address =
+        "127.0.0.1:" + std::to_string(std::stoi(said.substr(said.find(listening) + listening.size())));
+
+    // The stored password is enciphered by the Java side: the login needs --jvm.
+    HostRun host({"--jvm", "--headless", "--size", "800x480", "--seconds", "600", "--server", address, "--login", email,
+                  password, "--open", GetParam().name},
+                 tmp);
+    EXPECT_TRUE(host.waitForOutput(GetParam().opened, 100000)) << host.out() << host.err() << server.err();
+    host.signal(SIGTERM);
+    host.wait(60000);
+    EXPECT_EQ(host.err().find("runtime error"), std::string::npos) << host.err();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ArmyScreens, HostOpenTest,
+    ::testing::Values(OpenedScreen{"recruiting", "vosk-host: opened the recruiting screen"},
+                      OpenedScreen{"brigade:3:203", "vosk-host: opened the brigade panel of type 3, brigade 203"},
+                      OpenedScreen{"article", "vosk-host: opened the sample article in the codex"},
+                      OpenedScreen{"pickers:108", "vosk-host: opened the bubble of contract 108 and asked for its picker"},
+                      OpenedScreen{"divisions", "vosk-host: opened the divisions overview"}),
+    [](const ::testing::TestParamInfo<OpenedScreen>& info) {
+        std::string name = info.param.name;
+        return name.substr(0, name.find(':'));
+    });
 
 }  // namespace

@@ -109,7 +109,7 @@ protected:
         pollfd p{fds[0], POLLIN, 0};
         std::string number;
         char c;
-        while (::poll(&p, 1, 10000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        while (::poll(&p, 1, 60000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         ::close(fds[0]);
         if (number.empty()) GTEST_SKIP() << "Xvfb did not start";
         display_ = ":" + number;
@@ -158,19 +158,19 @@ TEST_F(HostWindowTest, MouseAndKeysReachTheGameAndScreenshotIsTheFrame) {
     // An earlier run's shot is kept: this run's goes to the next free number.
     std::ofstream(tmp_ + "/vosk-host-1.png") << "earlier";
     Child host({VOSK_HOST_PATH, "--size", "1024x768", "--seconds", "30", "--screenshots", tmp_}, env(), out);
-    ASSERT_TRUE(waitForText(out, "vosk-host: window 1024x768", 20000)) << readFile(out) << readFile(out + ".err");
-    ASSERT_TRUE(waitForText(out, "running scene changed", 20000)) << readFile(out);
+    ASSERT_TRUE(waitForText(out, "vosk-host: window 1024x768", 60000)) << readFile(out) << readFile(out + ".err");
+    ASSERT_TRUE(waitForText(out, "running scene changed", 60000)) << readFile(out);
     // Window pixels from the top left; the design points from the bottom left.
     ASSERT_EQ(xdotool("search --sync --name vosk-host mousemove --window %1 100 700 click 1"), 0);
-    EXPECT_TRUE(waitForText(out, "vosk-host: touch down at 100,68", 10000)) << readFile(out);
-    EXPECT_TRUE(waitForText(out, "vosk-host: touch up at 100,68", 10000)) << readFile(out);
+    EXPECT_TRUE(waitForText(out, "vosk-host: touch down at 100,68", 60000)) << readFile(out);
+    EXPECT_TRUE(waitForText(out, "vosk-host: touch up at 100,68", 60000)) << readFile(out);
     ASSERT_EQ(xdotool("search --name vosk-host key --window %1 Escape"), 0);
-    EXPECT_TRUE(waitForText(out, "vosk-host: back key", 10000)) << readFile(out);
+    EXPECT_TRUE(waitForText(out, "vosk-host: back key", 60000)) << readFile(out);
     ASSERT_EQ(xdotool("search --name vosk-host key --window %1 F12"), 0);
-    ASSERT_TRUE(waitForText(out, "vosk-host: screenshot", 10000)) << readFile(out);
+    ASSERT_TRUE(waitForText(out, "vosk-host: screenshot", 60000)) << readFile(out);
     // A stop asked for still ends the windowed run through the host's clean-up.
     host.signal(SIGTERM);
-    const int status = host.wait(20000);
+    const int status = host.wait(60000);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << readFile(out + ".err");
     EXPECT_NE(readFile(out).find("stopped by a signal"), std::string::npos) << readFile(out);
 
@@ -187,13 +187,13 @@ TEST_F(HostWindowTest, APlayerLogsInFromTheSplashAndTheFirstScreenIsShown) {
     const std::string password = "tern-and-gale-7";
     const std::string db = tmp_ + "/accounts.db";
     Child add({VOSK_DEVSERVER_PATH, "--db", db, "--add-account", email, password}, {}, tmp_ + "/add");
-    const int added = add.wait(30000);
+    const int added = add.wait(60000);
     ASSERT_TRUE(WIFEXITED(added) && WEXITSTATUS(added) == 0) << added << readFile(tmp_ + "/add.err");
 
     const std::string serverOut = tmp_ + "/server";
     Child server({VOSK_DEVSERVER_PATH, "--port", "0", "--world", VOSK_WORLD_DIR, "--db", db}, {}, serverOut);
     const std::string listening = "vosk-devserver listening on 127.0.0.1:";
-    ASSERT_TRUE(waitForText(serverOut, listening, 20000)) << readFile(serverOut) << readFile(serverOut + ".err");
+    ASSERT_TRUE(waitForText(serverOut, listening, 60000)) << readFile(serverOut) << readFile(serverOut + ".err");
     const std::string said = readFile(serverOut);
     const std::string port = said.substr(said.find(listening) + listening.size(), 5);
     const std::string address = "127.0.0.1:" + std::to_string(std::stoi(port));
@@ -205,15 +205,15 @@ TEST_F(HostWindowTest, APlayerLogsInFromTheSplashAndTheFirstScreenIsShown) {
     Child host({VOSK_HOST_PATH, "--jvm", "--size", "800x480", "--seconds", "600", "--dump", "--server", address,
                 "--screenshots", tmp_},
                env(), out);
-    ASSERT_TRUE(waitForText(out, "vosk-host: window 800x480", 30000)) << readFile(out) << readFile(out + ".err");
-    ASSERT_TRUE(waitForText(out, "LoginSplashScene", 30000)) << readFile(out);
+    ASSERT_TRUE(waitForText(out, "vosk-host: window 800x480", 60000)) << readFile(out) << readFile(out + ".err");
+    ASSERT_TRUE(waitForText(out, "LoginSplashScene", 60000)) << readFile(out);
 
     // Window pixels from the design layout at UI scale 1 (the design points
     // count from the bottom): W = 800, H = 480, cy = 240.
     // Login: 160 x 48, its top at 0.48 H - 48 and its left at W/2 + 5.
     ASSERT_EQ(click(485, 322), 0);
-    ASSERT_TRUE(waitForText(out, "vosk-host: touch up at 485,158", 10000)) << readFile(out);
-    ASSERT_TRUE(waitForText(out, "LoginExistingAccountScene", 30000)) << readFile(out);
+    ASSERT_TRUE(waitForText(out, "vosk-host: touch up at 485,158", 60000)) << readFile(out);
+    ASSERT_TRUE(waitForText(out, "LoginExistingAccountScene", 60000)) << readFile(out);
     // The e-mail box centred at (W/2, cy + 10), the password box at (W/2, cy - 20).
     ASSERT_TRUE(openTextField(out, 400, 230, "400,250")) << readFile(out);
     ASSERT_EQ(xdotool("search --name vosk-host type --window %1 " + email), 0);
@@ -226,7 +226,7 @@ TEST_F(HostWindowTest, APlayerLogsInFromTheSplashAndTheFirstScreenIsShown) {
     // top line, two spaces in; inside a transition it is deeper).
     EXPECT_TRUE(waitForText(out, "\n  MainMenuScene ", 90000)) << readFile(out) << readFile(out + ".err");
     ASSERT_EQ(xdotool("search --name vosk-host key --window %1 F12"), 0);
-    ASSERT_TRUE(waitForText(out, "vosk-host: screenshot", 10000)) << readFile(out);
+    ASSERT_TRUE(waitForText(out, "vosk-host: screenshot", 60000)) << readFile(out);
     const std::string shown = readFile(tmp_ + "/vosk-host-1.png");
     const std::string frame = readFile(tmp_ + "/vosk-host-1.frame.png");
     ASSERT_GT(shown.size(), 8u);
@@ -239,7 +239,7 @@ TEST_F(HostWindowTest, HeadlessKeepsTheWindowShut) {
     const std::string out = tmp_ + "/out";
     // Headless, a surface of any size; the window would refuse this one.
     Child host({VOSK_HOST_PATH, "--headless", "--frames", "5", "--size", "640x400"}, env(), out);
-    const int status = host.wait(30000);
+    const int status = host.wait(60000);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(readFile(out).find("vosk-host: window"), std::string::npos) << readFile(out);
     EXPECT_NE(readFile(out).find("ran 5 frames"), std::string::npos) << readFile(out);
@@ -251,7 +251,7 @@ TEST_F(HostWindowTest, AWindowTooSmallForTheLayoutIsRefused) {
     for (const char* size : {"640x400", "799x480", "800x479"}) {
         const std::string out = tmp_ + "/small";
         Child host({VOSK_HOST_PATH, "--frames", "5", "--size", size}, env(), out);
-        const int status = host.wait(30000);
+        const int status = host.wait(60000);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << size << " " << status;
         EXPECT_NE(readFile(out + ".err").find("smaller than the 800x480"), std::string::npos)
             << size << readFile(out + ".err");
@@ -260,42 +260,3 @@ TEST_F(HostWindowTest, AWindowTooSmallForTheLayoutIsRefused) {
 }
 
 }  // namespace
-
-TEST_F(HostWindowTest, OpenPutsEachArmyScreenOnOnceTheMainMenuRuns) {
-    const std::string email = "marshal@example.com";
-    const std::string password = "flags-at-dawn-3";
-    const std::string db = tmp_ + "/accounts.db";
-    Child add({VOSK_DEVSERVER_PATH, "--db", db, "--add-account", email, password}, {}, tmp_ + "/add");
-    const int added = add.wait(30000);
-    ASSERT_TRUE(WIFEXITED(added) && WEXITSTATUS(added) == 0) << added << readFile(tmp_ + "/add.err");
-    const std::string serverOut = tmp_ + "/server";
-    Child server({VOSK_DEVSERVER_PATH, "--port", "0", "--world", VOSK_WORLD_DIR, "--db", db}, {}, serverOut);
-    const std::string listening = "vosk-devserver listening on 127.0.0.1:";
-    ASSERT_TRUE(waitForText(serverOut, listening, 20000)) << readFile(serverOut) << readFile(serverOut + ".err");
-    const std::string said = readFile(serverOut);
-    const std::string address =
-        "127.0.0.1:" + std::to_string(std::stoi(said.substr(said.find(listening) + listening.size(), 5)));
-
-    const struct {
-        const char* name;
-        const char* opened;
-    } screens[] = {
-        {"recruiting", "vosk-host: opened the recruiting screen"},
-        {"brigade:3:203", "vosk-host: opened the brigade panel of type 3, brigade 203"},
-        {"article", "vosk-host: opened the sample article in the codex"},
-        {"pickers:108", "vosk-host: opened the bubble of contract 108 and asked for its picker"},
-        {"divisions", "vosk-host: opened the divisions overview"},
-    };
-    int n = 0;
-    for (const auto& screen : screens) {
-        const std::string out = tmp_ + "/open" + std::to_string(++n);
-        // The stored password is enciphered by the Java side: the login needs --jvm.
-        Child host({VOSK_HOST_PATH, "--jvm", "--headless", "--size", "800x480", "--seconds", "600", "--server", address,
-                    "--login", email, password, "--open", screen.name},
-                   env(), out);
-        EXPECT_TRUE(waitForText(out, screen.opened, 90000)) << readFile(out) << readFile(out + ".err");
-        host.signal(SIGTERM);
-        host.wait(20000);
-        EXPECT_EQ(readFile(out + ".err").find("runtime error"), std::string::npos) << readFile(out + ".err");
-    }
-}

@@ -1,7 +1,7 @@
 // The login sequence end to end: the existing-account screen logs in by
 // itself against the development server with the sample world, both in this
 // process on 127.0.0.1 and on the harness's manual clock. Every loop is
-// bounded in frames and in real time.
+// bounded in frames.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -36,7 +36,6 @@ namespace logintest {
 namespace {
 
 constexpr int kMaxFrames = 60 * 90;
-constexpr auto kMaxRealTime = std::chrono::seconds(30);
 constexpr const char* kEmail = "commander@example.com";
 constexpr const char* kPassword = "marrow-and-iron";
 
@@ -85,8 +84,7 @@ protected:
         local_.poll();
     }
     bool until(const std::function<bool()>& done) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kMaxFrames && std::chrono::steady_clock::now() - start < kMaxRealTime; ++i) {
+        for (int i = 0; i < kMaxFrames; ++i) {
             if (done()) return true;
             frame();
         }

@@ -107,13 +107,10 @@ protected:
         SettingsManager::purgeSharedInstance();
     }
 
-    // Frames until n answers in all have come; bounded in frames and in real
-    // time.
+    // Frames until n answers in all have come; bounded in frames: the server
+    // answers within the frame that polls it.
     bool waitFor(std::size_t n) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < 3600 && answers_->answers.size() < n &&
-                        std::chrono::steady_clock::now() - start < std::chrono::seconds(20);
-             ++i) {
+        for (int i = 0; i < 3600 && answers_->answers.size() < n; ++i) {
             harness_.clock().advance(1.0 / 60);
             lib_->update();
             local_.poll();

@@ -32,6 +32,52 @@ const char* levelName(platform::LogLevel level) {
 
 }  // namespace
 
+// Hands the painter what goes into render textures and drops the frames:
+// under the sanitizers, painting every frame stepped costs more than all
+// else a flow does, and only snapshots look at a frame.
+class Harness::RenderTexturesOnly final : public Renderer {
+public:
+    explicit RenderTexturesOnly(SoftwareRenderer& painter) : painter_(painter) {}
+
+    void drawSolidRect(const AffineTransform& t, const Rect& rect, const Color4B& color) override {
+        if (passes_ > 0) painter_.drawSolidRect(t, rect, color);
+    }
+    void drawTexturedQuad(const AffineTransform& t, const TexturedQuad& quad) override {
+        if (passes_ > 0) painter_.drawTexturedQuad(t, quad);
+    }
+    void drawTexturedFan(const AffineTransform& t, const TexturedFan& fan) override {
+        if (passes_ > 0) painter_.drawTexturedFan(t, fan);
+    }
+    void drawGradientRect(const AffineTransform& t, const Rect& rect, const Color4B& bottomLeft,
+                          const Color4B& bottomRight, const Color4B& topLeft, const Color4B& topRight) override {
+        if (passes_ > 0) painter_.drawGradientRect(t, rect, bottomLeft, bottomRight, topLeft, topRight);
+    }
+    void drawLine(const AffineTransform& t, const Point& from, const Point& to, const Color4F& color, float width,
+                  const BlendFunc& blend) override {
+        if (passes_ > 0) painter_.drawLine(t, from, to, color, width, blend);
+    }
+    void drawSolidPolygon(const AffineTransform& t, const std::vector<Point>& points, const Color4F& color,
+                          const BlendFunc& blend) override {
+        if (passes_ > 0) painter_.drawSolidPolygon(t, points, color, blend);
+    }
+    // No scissor: it clips the frame only.
+    void beginRenderTexture(Texture2D* target) override {
+        ++passes_;
+        painter_.beginRenderTexture(target);
+    }
+    void clearRenderTexture(Texture2D* target, const Color4F& color) override {
+        painter_.clearRenderTexture(target, color);
+    }
+    void endRenderTexture() override {
+        if (passes_ > 0) --passes_;
+        painter_.endRenderTexture();
+    }
+
+private:
+    SoftwareRenderer& painter_;
+    int passes_ = 0;
+};
+
 Harness::Harness(HarnessOptions options) : clock_(options.startWallSeconds), random_(options.seed) {
     if (gHarnessAlive) std::fprintf(stderr, "engine::testing::Harness: only one harness at a time\n");
     gHarnessAlive = true;
@@ -57,7 +103,8 @@ Harness::Harness(HarnessOptions options) : clock_(options.startWallSeconds), ran
     setUpServices(options);
     if (options.softwareRenderer) {
         painter_ = std::make_unique<SoftwareRenderer>();
-        director().setRenderer(painter_.get());
+        textures_ = std::make_unique<RenderTexturesOnly>(*painter_);
+        director().setRenderer(textures_.get());
     }
 }
 
@@ -184,7 +231,7 @@ RecordingRenderer& Harness::startRecording() {
 }
 
 void Harness::stopRecording() {
-    if (recorder_ && director().getRenderer() == recorder_.get()) director().setRenderer(painter_.get());
+    if (recorder_ && director().getRenderer() == recorder_.get()) director().setRenderer(textures_.get());
 }
 
 Image Harness::snapshotImage() {

@@ -35,9 +35,11 @@ struct HarnessOptions {
     // The writable folder; empty keeps FileUtils' default. The key-value store
     // is in memory either way.
     std::string writablePath{};
-    // Draws every frame with the harness's software renderer from the start,
-    // so render textures filled while a screen is built hold their pixels
-    // and snapshots show what a player would see. Off: the null renderer.
+    // Paints into render textures with the harness's software renderer from
+    // the start, so render textures filled while a screen is built hold their
+    // pixels and snapshots show what a player would see. The frames stepped
+    // are not painted: a snapshot paints the frame it is asked for. Off: the
+    // null renderer, render textures stay empty.
     bool softwareRenderer = false;
 };
 
@@ -113,8 +115,8 @@ public:
     RecordingRenderer& startRecording();
     void stopRecording();
     RecordingRenderer* recording() { return recorder_.get(); }
-    // The software renderer of the options, or null; its frame is the last
-    // one drawn.
+    // The software renderer of the options, or null; it paints render
+    // textures only, never a frame.
     SoftwareRenderer* painter() { return painter_.get(); }
     // Paints the running scene as it stands (no frame passes) with the
     // software renderer at the frame size; opaque, as the window shows it.
@@ -149,8 +151,11 @@ private:
     std::vector<LogLine> log_;
     int nextTouchId_ = 1;
     bool echoLog_ = false;
+    class RenderTexturesOnly;
+
     std::unique_ptr<RecordingRenderer> recorder_;
     std::unique_ptr<SoftwareRenderer> painter_;
+    std::unique_ptr<RenderTexturesOnly> textures_;
 };
 
 }  // namespace engine::testing

@@ -54,7 +54,6 @@ namespace lobbyflowtest {
 namespace {
 
 constexpr int kMaxFrames = 60 * 90;
-constexpr auto kMaxRealTime = std::chrono::seconds(40);
 constexpr const char* kEmail = "player@example.com";
 constexpr const char* kPassword = "iron-and-salt";
 
@@ -116,8 +115,7 @@ protected:
         for (int i = 0; i < count; ++i) frame();
     }
     bool until(const std::function<bool()>& done) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kMaxFrames && std::chrono::steady_clock::now() - start < kMaxRealTime; ++i) {
+        for (int i = 0; i < kMaxFrames; ++i) {
             if (done()) return true;
             frame();
         }

@@ -1,7 +1,7 @@
 // The game's connection enciphers what it sends: ServerLib over the realtime
 // peer against the development server, through a relay that sees every
 // datagram, all in this process on the harness's manual clock. Every loop is
-// bounded in frames and in real time.
+// bounded in frames.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +23,6 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-constexpr auto kMaxRealTime = std::chrono::seconds(30);
 constexpr const char* kEmail = "player@example.com";
 // Not ASCII, so the UTF-8 and UTF-16 forms differ from plain bytes.
 constexpr const char* kPassword = "Mark und Eisen \xc3\xa9\xe2\x82\xac";
@@ -111,8 +110,7 @@ protected:
         server_->poll();
     }
     bool delivered(std::size_t n, int maxFrames = 60 * 60, double step = 1.0 / 60) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < maxFrames && std::chrono::steady_clock::now() - start < kMaxRealTime; ++i) {
+        for (int i = 0; i < maxFrames; ++i) {
             if (recorder_->deliveries.size() >= n) return true;
             frame(step);
         }

@@ -1,7 +1,7 @@
 // ServerLib over the realtime peer against the development server, both in
 // this process on 127.0.0.1 and both on the harness's manual clock: every
 // frame moves the clock by 1/60 s, runs the client's update and one server
-// pass. Every loop is bounded in frames and in real time.
+// pass. Every loop is bounded in frames.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,7 +16,6 @@ namespace servertest {
 namespace {
 
 constexpr int kMaxFrames = 60 * 60;  // a minute of engine time
-constexpr auto kMaxRealTime = std::chrono::seconds(20);
 
 // Passes requests to the game's operations, and can rewrite the request id
 // of one code's answers (an answer for a request the client does not know).
@@ -70,8 +69,7 @@ protected:
 
     // Frames until done() holds; false when the bounds ran out first.
     bool until(const std::function<bool()>& done, int maxFrames = kMaxFrames, double step = 1.0 / 60) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < maxFrames && std::chrono::steady_clock::now() - start < kMaxRealTime; ++i) {
+        for (int i = 0; i < maxFrames; ++i) {
             if (done()) return true;
             frame(step);
         }

@@ -68,7 +68,7 @@ int waitExit(pid_t pid, int timeoutMs) {
 TEST(DevServerProcessTest, PicksAFreePortAnswersAndStopsOnTerm) {
     Child child = spawn({"--port", "0"});
     ASSERT_GT(child.pid, 0);
-    const std::string line = readLine(child.out, 10000);
+    const std::string line = readLine(child.out, 60000);
     const std::string prefix = "vosk-devserver listening on 127.0.0.1:";
     ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
     const int port = std::stoi(line.substr(prefix.size()));
@@ -81,7 +81,7 @@ TEST(DevServerProcessTest, PicksAFreePortAnswersAndStopsOnTerm) {
         const std::wstring address = L"127.0.0.1:" + std::to_wstring(port);
         ASSERT_TRUE(peer.connect(RT::JString(address.c_str()), "test"));
         bool asked = false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (listener.responses.empty() && std::chrono::steady_clock::now() < deadline) {
             peer.service();
             if (!asked && peer.getPeerState() == 3) asked = peer.opCustom(RT::OperationRequest(12, params({{1, 5}})), true);
@@ -92,8 +92,8 @@ TEST(DevServerProcessTest, PicksAFreePortAnswersAndStopsOnTerm) {
 
         // Stopping the server ends the session with reason 1.
         ::kill(child.pid, SIGTERM);
-        EXPECT_EQ(waitExit(child.pid, 10000), 0);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        EXPECT_EQ(waitExit(child.pid, 30000), 0);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (peer.getPeerState() != 0 && std::chrono::steady_clock::now() < until) {
             peer.service();
             ::usleep(1000);
@@ -107,7 +107,7 @@ TEST(DevServerProcessTest, RefusesABadPort) {
     for (const char* bad : {"65536", "-1", "x", ""}) {
         Child child = spawn({"--port", bad});
         ASSERT_GT(child.pid, 0);
-        EXPECT_EQ(waitExit(child.pid, 10000), 2) << bad;
+        EXPECT_EQ(waitExit(child.pid, 30000), 2) << bad;
         ::close(child.out);
     }
 }

@@ -345,7 +345,7 @@ public:
     // The next frame's message, the server polled meanwhile.
     Bytes receive() {
         Bytes buffer;
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 20000; ++i) {
             rig_.server.poll();
             unsigned char chunk[4096];
             const long got = ::recv(socket_, chunk, sizeof chunk, MSG_DONTWAIT);

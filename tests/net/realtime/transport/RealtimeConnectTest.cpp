@@ -179,7 +179,7 @@ TEST(RealtimeConnectTest, ADatagramLongerThan1200BytesIsCutTo1200) {
     peer.service();  // sends the connect command
 
     pollfd wait{server, POLLIN, 0};
-    ASSERT_EQ(::poll(&wait, 1, 2000), 1);
+    ASSERT_EQ(::poll(&wait, 1, 30000), 1);
     unsigned char buffer[1500];
     sockaddr_in client{};
     socklen_t clientSize = sizeof client;
@@ -191,7 +191,7 @@ TEST(RealtimeConnectTest, ADatagramLongerThan1200BytesIsCutTo1200) {
     ASSERT_EQ(::sendto(server, big.data(), big.size(), 0, reinterpret_cast<sockaddr*>(&client), clientSize), 1500);
 
     const int before = peer.getBytesIn();
-    for (int i = 0; i < 200 && peer.getBytesIn() == before; ++i) {
+    for (int i = 0; i < 3000 && peer.getBytesIn() == before; ++i) {
         pollfd readable{peer.getCore()->getConnection()->getSocketHandle(), POLLIN, 0};
         ::poll(&readable, 1, 10);
         peer.service();

@@ -481,7 +481,8 @@ TEST(TPeerDevServerTest, ARefusedConnectReports1023) {
     RT::RealtimePeer peer(&listener, true);
     const std::wstring target = L"127.0.0.1:" + std::to_wstring(ntohs(address.sin_port));
     ASSERT_TRUE(peer.connect(RT::JString(target.c_str()), "test"));
-    for (int i = 0; i < 200 && listener.statuses.empty(); ++i) {
+    // A refusal on loopback comes at once; the bound only catches a hang.
+    for (int i = 0; i < 20000 && listener.statuses.empty(); ++i) {
         ::usleep(1000);
         peer.service();
     }
