@@ -42,6 +42,10 @@ void ActionManager::removeSlot(Entry& entry, std::size_t index) {
     Action* action = entry.slots[index].action;
     if (!action) return;
     entry.slots[index].action = nullptr;
+    if (!entry.touched) {
+        entry.touched = true;
+        touched_.push_back(&entry);
+    }
     ++locked_;
     action->stop();
     action->release();
@@ -55,16 +59,23 @@ void ActionManager::removeEntry(Entry& entry) {
 }
 
 void ActionManager::compact() {
+    std::vector<Entry*> touched;
+    touched.swap(touched_);
     std::vector<Node*> released;
-    for (auto& entry : entries_) {
+    for (Entry* entry : touched) {
+        entry->touched = false;
         std::erase_if(entry->slots, [](const Slot& s) { return s.action == nullptr; });
         if (entry->slots.empty() && entry->target) {
             index_.erase(entry->target);
             released.push_back(entry->target);
             entry->target = nullptr;
+            ++deadEntries_;
         }
     }
-    std::erase_if(entries_, [](const std::unique_ptr<Entry>& e) { return e->target == nullptr; });
+    if (deadEntries_ > 16 && deadEntries_ * 2 > entries_.size()) {
+        std::erase_if(entries_, [](const std::unique_ptr<Entry>& e) { return e->target == nullptr; });
+        deadEntries_ = 0;
+    }
     // Releasing a target may destroy it, which comes back here; the lists are
     // consistent by now.
     for (Node* target : released) target->release();
