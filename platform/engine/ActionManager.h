@@ -69,6 +69,8 @@ private:
     // Emptied entries left in entries_ (skipped by the walk) until there are
     // enough to be worth a pass.
     std::size_t deadEntries_ = 0;
+    static constexpr std::size_t kMaxSpareEntries = 1024;
+    std::vector<std::unique_ptr<Entry>> spareEntries_;  // empty, for reuse
     std::uint64_t frame_ = 0;
     int locked_ = 0;
 };

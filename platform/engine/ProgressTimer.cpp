@@ -109,6 +109,8 @@ void ProgressTimer::draw(Renderer& renderer, const AffineTransform& nodeToWorld)
     TexturedFan& fan = fan_;
     fan.positions.clear();
     fan.texCoords.clear();
+    fan.positions.reserve(outline.size());
+    fan.texCoords.reserve(outline.size());
     fan.texture = q.texture;
     fan.color = {static_cast<std::uint8_t>(c.r * q.color.r / 255), static_cast<std::uint8_t>(c.g * q.color.g / 255),
                  static_cast<std::uint8_t>(c.b * q.color.b / 255),
