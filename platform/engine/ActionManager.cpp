@@ -24,7 +24,13 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     }
     Entry* entry = find(target);
     if (!entry) {
-        auto fresh = std::make_unique<Entry>();
+        std::unique_ptr<Entry> fresh;
+        if (!spareEntries_.empty()) {
+            fresh = std::move(spareEntries_.back());
+            spareEntries_.pop_back();
+        } else {
+            fresh = std::make_unique<Entry>();
+        }
         fresh->target = retained(target);
         fresh->paused = paused;
         entry = fresh.get();
@@ -42,6 +48,10 @@ void ActionManager::removeSlot(Entry& entry, std::size_t index) {
     Action* action = entry.slots[index].action;
     if (!action) return;
     entry.slots[index].action = nullptr;
+    if (!entry.touched) {
+        entry.touched = true;
+        touched_.push_back(&entry);
+    }
     ++locked_;
     action->stop();
     action->release();
@@ -55,16 +65,36 @@ void ActionManager::removeEntry(Entry& entry) {
 }
 
 void ActionManager::compact() {
+    // Nothing below calls out until the targets are released, so the list
+    // is walked in place and keeps its storage.
     std::vector<Node*> released;
-    for (auto& entry : entries_) {
+    for (Entry* entry : touched_) {
+        entry->touched = false;
         std::erase_if(entry->slots, [](const Slot& s) { return s.action == nullptr; });
         if (entry->slots.empty() && entry->target) {
             index_.erase(entry->target);
             released.push_back(entry->target);
             entry->target = nullptr;
+            ++deadEntries_;
         }
     }
-    std::erase_if(entries_, [](const std::unique_ptr<Entry>& e) { return e->target == nullptr; });
+    touched_.clear();
+    if (deadEntries_ > 16 && deadEntries_ * 2 > entries_.size()) {
+        // Emptied entries are kept, with their slot storage, for the next
+        // targets: nodes come and go by the hundred when a board is rebuilt.
+        std::size_t kept = 0;
+        for (std::unique_ptr<Entry>& entry : entries_) {
+            if (entry->target) {
+                if (&entries_[kept] != &entry) entries_[kept] = std::move(entry);
+                ++kept;
+            } else if (spareEntries_.size() < kMaxSpareEntries) {
+                entry->paused = false;
+                spareEntries_.push_back(std::move(entry));
+            }
+        }
+        entries_.resize(kept);
+        deadEntries_ = 0;
+    }
     // Releasing a target may destroy it, which comes back here; the lists are
     // consistent by now.
     for (Node* target : released) target->release();

@@ -53,15 +53,24 @@ private:
         Node* target;  // retained; null once removed
         std::vector<Slot> slots;
         bool paused = false;
+        bool touched = false;  // has removed slots not yet swept
     };
 
     Entry* find(const Node* target) const;
     void removeSlot(Entry& entry, std::size_t index);
     void removeEntry(Entry& entry);
+    // Sweeps the entries that lost actions, once nothing walks the lists.
     void compact();
 
     std::vector<std::unique_ptr<Entry>> entries_;
     std::unordered_map<const Node*, Entry*> index_;
+    // Only these are swept: a removal costs its own entry, not all of them.
+    std::vector<Entry*> touched_;
+    // Emptied entries left in entries_ (skipped by the walk) until there are
+    // enough to be worth a pass.
+    std::size_t deadEntries_ = 0;
+    static constexpr std::size_t kMaxSpareEntries = 1024;
+    std::vector<std::unique_ptr<Entry>> spareEntries_;  // empty, for reuse
     std::uint64_t frame_ = 0;
     int locked_ = 0;
 };

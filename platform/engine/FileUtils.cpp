@@ -45,20 +45,24 @@ FileUtils* FileUtils::getInstance() {
 
 void FileUtils::addSearchPath(const std::string& path) {
     std::string root = withTrailingSlash(path);
-    if (std::find(searchPaths_.begin(), searchPaths_.end(), root) == searchPaths_.end())
-        searchPaths_.push_back(std::move(root));
+    if (std::find(searchPaths_.begin(), searchPaths_.end(), root) != searchPaths_.end()) return;
+    searchPaths_.push_back(std::move(root));
+    // A new root may hold what was missing.
+    purgeCachedEntries();
 }
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
     searchPaths_.clear();
-    fullPathCache_.clear();
+    purgeCachedEntries();
     for (const auto& path : paths) addSearchPath(path);
 }
 
-void FileUtils::setForceLowResolution(bool force) {
-    if (force != forceLowResolution_) fullPathCache_.clear();
-    forceLowResolution_ = force;
+void FileUtils::purgeCachedEntries() {
+    for (auto& lookups : lookups_) lookups.clear();
+    ++lookupGeneration_;
 }
+
+void FileUtils::setForceLowResolution(bool force) { forceLowResolution_ = force; }
 
 std::string FileUtils::lowResolutionName(const std::string& filename) {
     std::size_t slash = filename.rfind('/');
@@ -86,20 +90,18 @@ std::string FileUtils::find(const std::string& filename) const {
         }
         return filename;
     }
-    if (auto it = fullPathCache_.find(filename); it != fullPathCache_.end()) {
-        if (isRegularFile(it->second)) return it->second;
-        fullPathCache_.erase(it);
-    }
+    auto& lookups = lookups_[forceLowResolution_ ? 1 : 0];
+    if (auto it = lookups.find(filename); it != lookups.end()) return it->second;
     std::string found;
     if (forceLowResolution_) found = findUnderRoots(lowResolutionName(filename));
     if (found.empty()) found = findUnderRoots(filename);
-    if (!found.empty()) fullPathCache_[filename] = found;
+    lookups.emplace(filename, found);
     return found;
 }
 
 void FileUtils::recordMiss(const std::string& filename, const char* reason) {
     if (popupNotify_) notifiedMisses_.push_back(filename);
-    if (std::find(misses_.begin(), misses_.end(), filename) != misses_.end()) return;
+    if (!missed_.insert(filename).second) return;
     misses_.push_back(filename);
     platform::logf(platform::LogLevel::Warn, kTag, "missing file \"%s\" (%s)", filename.c_str(), reason);
 }
@@ -110,7 +112,10 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) {
     return found;
 }
 
-bool FileUtils::isFileExist(const std::string& filename) const { return isRegularFile(find(filename)); }
+bool FileUtils::isFileExist(const std::string& filename) const {
+    if (filename.empty() || isAbsolute(filename)) return isRegularFile(find(filename));
+    return !find(filename).empty();
+}
 
 FileUtils::ReadStatus FileUtils::readFile(const std::string& path, std::vector<unsigned char>& out, int* error) {
     out.clear();
@@ -154,7 +159,14 @@ std::vector<unsigned char> FileUtils::getDataFromFile(const std::string& filenam
     if (path.empty()) return data;
 
     int error = 0;
-    switch (readFile(path, data, &error)) {
+    ReadStatus status = readFile(path, data, &error);
+    if (status == ReadStatus::Missing && !isAbsolute(filename)) {
+        // Gone since it was looked up: it may be found elsewhere now.
+        lookups_[forceLowResolution_ ? 1 : 0].erase(filename);
+        std::string again = find(filename);
+        if (!again.empty()) status = readFile(again, data, &error);
+    }
+    switch (status) {
         case ReadStatus::Ok: break;
         case ReadStatus::Missing: recordMiss(filename, std::strerror(error)); break;
         case ReadStatus::Unreadable:
@@ -207,8 +219,9 @@ void FileUtils::setWritablePath(const std::string& path) { writablePath_ = withT
 void FileUtils::reset() {
     searchPaths_.clear();
     misses_.clear();
+    missed_.clear();
     notifiedMisses_.clear();
-    fullPathCache_.clear();
+    purgeCachedEntries();
     writablePath_.clear();
     forceLowResolution_ = false;
     popupNotify_ = true;

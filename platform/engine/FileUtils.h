@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace engine {
@@ -15,10 +16,11 @@ namespace engine {
 // "name-lowres"). While low resolution is forced, a lookup tries the variant
 // in every root first and falls back to the name itself.
 //
-// Lookups that find a file are cached by name until the cache is purged or
-// the roots or the low-resolution switch change: a file that appears later
-// in an earlier root is seen only after that. A cached file that is gone is
-// looked up afresh.
+// Lookups over the roots are cached by name (and the low-resolution switch),
+// found or not, until the cache is purged or the roots change: a cached
+// answer asks the file system nothing, so a file that appears later is seen
+// only after that. A cached file whose read finds it gone is looked up
+// afresh.
 class FileUtils {
 public:
     static FileUtils* getInstance();
@@ -36,7 +38,7 @@ public:
     // once per name.
     std::string fullPathForFilename(const std::string& filename);
     // Whether the name (absolute, or found under the roots) is a regular file;
-    // asking records no miss.
+    // asking records no miss, but a relative name's answer is cached.
     bool isFileExist(const std::string& filename) const;
 
     // The whole file, or nothing when it is missing, unreadable or too large
@@ -53,6 +55,7 @@ public:
     // Also forgets the alerts.
     void clearMisses() {
         misses_.clear();
+        missed_.clear();
         notifiedMisses_.clear();
     }
 
@@ -64,7 +67,10 @@ public:
     const std::vector<std::string>& notifiedMisses() const { return notifiedMisses_; }
 
     // Forgets the cached lookups.
-    void purgeCachedEntries() { fullPathCache_.clear(); }
+    void purgeCachedEntries();
+    // Changes whenever the cached lookups are forgotten, for caches built on
+    // them.
+    unsigned lookupGeneration() const { return lookupGeneration_; }
 
     // The folder for files we write, ending with '/', created when asked for.
     // Default: $XDG_DATA_HOME/vosk/, else $HOME/.local/share/vosk/.
@@ -90,8 +96,12 @@ private:
 
     std::vector<std::string> searchPaths_;
     std::vector<std::string> misses_;
+    std::unordered_set<std::string> missed_;
     std::vector<std::string> notifiedMisses_;
-    mutable std::map<std::string, std::string> fullPathCache_;
+    // The path found for a relative name, "" for none; one map per state of
+    // the low-resolution switch, so that switching back and forth keeps both.
+    mutable std::unordered_map<std::string, std::string> lookups_[2];
+    unsigned lookupGeneration_ = 0;
     std::string writablePath_;
     bool forceLowResolution_ = false;
     bool popupNotify_ = true;

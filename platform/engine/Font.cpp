@@ -52,9 +52,23 @@ FT_Library library() {
 
 Face* faceFor(const std::string& fontName) {
     static std::map<std::string, Face> faces;
+    // Every label measures through here: the font name's face is kept for as
+    // long as the file lookups it may have used.
+    static std::unordered_map<std::string, Face*> byName;
+    static unsigned byNameGeneration = 0;
+    FileUtils* files = FileUtils::getInstance();
+    if (files->lookupGeneration() != byNameGeneration) {
+        byName.clear();
+        byNameGeneration = files->lookupGeneration();
+    }
+    if (auto known = byName.find(fontName); known != byName.end()) return known->second;
     std::string file = Font::fileForFontName(fontName);
     auto it = faces.find(file);
-    if (it != faces.end()) return it->second.face ? &it->second : nullptr;
+    if (it != faces.end()) {
+        Face* face = it->second.face ? &it->second : nullptr;
+        byName.emplace(fontName, face);
+        return face;
+    }
     Face& entry = faces[file];
     if (FT_Library lib = library()) {
         if (FT_New_Face(lib, file.c_str(), 0, &entry.face) != 0) {
@@ -62,7 +76,9 @@ Face* faceFor(const std::string& fontName) {
             entry.face = nullptr;
         }
     }
-    return entry.face ? &entry : nullptr;
+    Face* face = entry.face ? &entry : nullptr;
+    byName.emplace(fontName, face);
+    return face;
 }
 
 long toFixed(float size) { return std::max(1L, std::lround(size * 64)); }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <numbers>
 #include <typeinfo>
 
@@ -24,10 +25,34 @@ Scheduler& scheduler() { return *Director::sharedDirector()->getScheduler(); }
 ActionManager& actions() { return *Director::sharedDirector()->getActionManager(); }
 
 // Children walked by the stage hooks: a retained copy, so a hook may add or
-// remove siblings.
-std::vector<RefPtr<Node>> snapshot(const std::vector<Node*>& children) {
-    return {children.begin(), children.end()};
-}
+// remove siblings. Every node that enters, leaves or is cleaned up makes one;
+// the usual few children stay on the stack.
+class ChildSnapshot {
+public:
+    explicit ChildSnapshot(const std::vector<Node*>& children) : size_(children.size()) {
+        if (size_ > kInline) {
+            heap_ = std::make_unique<Node*[]>(size_);
+            items_ = heap_.get();
+        }
+        std::copy(children.begin(), children.end(), items_);
+        for (Node* child : *this) child->retain();
+    }
+    ~ChildSnapshot() {
+        for (Node* child : *this) child->release();
+    }
+    ChildSnapshot(const ChildSnapshot&) = delete;
+    ChildSnapshot& operator=(const ChildSnapshot&) = delete;
+
+    Node** begin() { return items_; }
+    Node** end() { return items_ + size_; }
+
+private:
+    static constexpr std::size_t kInline = 16;
+    Node* inline_[kInline];
+    std::unique_ptr<Node*[]> heap_;
+    Node** items_ = inline_;
+    std::size_t size_;
+};
 
 }  // namespace
 
@@ -79,9 +104,20 @@ void Node::addChild(Node* child, int zOrder, int tag) {
 
 void Node::insertChild(Node* child, int zOrder) {
     child->zOrder_ = zOrder;
+    // Most parents get several children; skip the first regrowths.
+    if (children_.capacity() == 0) children_.reserve(4);
     auto at = std::upper_bound(children_.begin(), children_.end(), zOrder,
                                [](int z, const Node* n) { return z < n->zOrder_; });
     children_.insert(at, child);
+}
+
+std::vector<Node*>::iterator Node::findChild(const Node* child) {
+    // Children are sorted by z: look among those of the child's z first.
+    auto it = std::lower_bound(children_.begin(), children_.end(), child->zOrder_,
+                               [](const Node* n, int z) { return n->zOrder_ < z; });
+    for (; it != children_.end() && (*it)->zOrder_ == child->zOrder_; ++it)
+        if (*it == child) return it;
+    return std::find(children_.begin(), children_.end(), child);
 }
 
 void Node::removeChild(Node* child, bool cleanup) {
@@ -97,8 +133,9 @@ void Node::detachChild(Node* child, bool cleanup) {
     }
     if (cleanup) child->cleanup();
     // The hooks may have moved the child already.
-    auto it = std::find(children_.begin(), children_.end(), child);
-    if (it == children_.end() || child->parent_ != this) return;
+    if (child->parent_ != this) return;
+    auto it = findChild(child);
+    if (it == children_.end()) return;
     children_.erase(it);
     child->parent_ = nullptr;
     child->release();
@@ -109,8 +146,8 @@ void Node::removeChildByTag(int tag, bool cleanup) {
 }
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
-    for (const RefPtr<Node>& child : snapshot(children_)) {
-        if (child->parent_ == this) detachChild(child.get(), cleanup);
+    for (Node* child : ChildSnapshot(children_)) {
+        if (child->parent_ == this) detachChild(child, cleanup);
     }
 }
 
@@ -125,7 +162,8 @@ void Node::removeFromParentAndCleanup(bool cleanup) {
 
 void Node::reorderChild(Node* child, int zOrder) {
     if (!child || child->parent_ != this) return;
-    auto it = std::find(children_.begin(), children_.end(), child);
+    auto it = findChild(child);
+    if (it == children_.end()) return;
     children_.erase(it);
     insertChild(child, zOrder);
 }
@@ -249,31 +287,31 @@ Point Node::convertTouchToNodeSpaceAR(const Touch* touch) const {
 void Node::onEnter() {
     running_ = true;
     resumeSchedulerAndActions();
-    for (const RefPtr<Node>& child : snapshot(children_))
+    for (Node* child : ChildSnapshot(children_))
         if (child->parent_ == this && !child->running_) child->onEnter();
 }
 
 void Node::onEnterTransitionDidFinish() {
-    for (const RefPtr<Node>& child : snapshot(children_))
+    for (Node* child : ChildSnapshot(children_))
         if (child->parent_ == this) child->onEnterTransitionDidFinish();
 }
 
 void Node::onExitTransitionDidStart() {
-    for (const RefPtr<Node>& child : snapshot(children_))
+    for (Node* child : ChildSnapshot(children_))
         if (child->parent_ == this) child->onExitTransitionDidStart();
 }
 
 void Node::onExit() {
     pauseSchedulerAndActions();
     running_ = false;
-    for (const RefPtr<Node>& child : snapshot(children_))
+    for (Node* child : ChildSnapshot(children_))
         if (child->parent_ == this && child->running_) child->onExit();
 }
 
 void Node::cleanup() {
     stopAllActions();
     unscheduleAllSelectors();
-    for (const RefPtr<Node>& child : snapshot(children_)) child->cleanup();
+    for (Node* child : ChildSnapshot(children_)) child->cleanup();
 }
 
 // --- actions ---

@@ -193,6 +193,7 @@ protected:
 
 private:
     void insertChild(Node* child, int zOrder);
+    std::vector<Node*>::iterator findChild(const Node* child);
     void detachChild(Node* child, bool cleanup);
 
     Node* parent_ = nullptr;

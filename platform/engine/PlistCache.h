@@ -19,8 +19,9 @@ public:
     static PlistCache* sharedPlistCache();
 
     // The file's dictionary, read on the first ask. Null for a file that is
-    // missing (no alert: callers say what it means) or unreadable; neither is
-    // remembered, so the next ask looks again.
+    // missing (no alert: callers say what it means) or unreadable; an
+    // unreadable file is read again at the next ask, a missing one is looked
+    // for again after the purge (FileUtils keeps the miss).
     Dictionary* dictionaryForFile(const std::string& filename);
 
     void removeAll() { entries_.clear(); }

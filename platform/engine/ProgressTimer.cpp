@@ -105,7 +105,12 @@ void ProgressTimer::draw(Renderer& renderer, const AffineTransform& nodeToWorld)
     if (outline.size() < 3) return;
     TexturedQuad q = sprite_->quad();
     Color3B c = getDisplayedColor();
-    TexturedFan fan;
+    // Kept between frames: drawing the gauge allocates nothing once warm.
+    TexturedFan& fan = fan_;
+    fan.positions.clear();
+    fan.texCoords.clear();
+    fan.positions.reserve(outline.size());
+    fan.texCoords.reserve(outline.size());
     fan.texture = q.texture;
     fan.color = {static_cast<std::uint8_t>(c.r * q.color.r / 255), static_cast<std::uint8_t>(c.g * q.color.g / 255),
                  static_cast<std::uint8_t>(c.b * q.color.b / 255),

@@ -61,6 +61,7 @@ private:
     Point midpoint_{0.5f, 0.5f};
     Point barChangeRate_{1, 1};
     bool reverse_ = false;
+    TexturedFan fan_;  // the last draw's; its texture is not held
 };
 
 // Moves a progress timer's percentage from where it is to `percentage`.

@@ -33,9 +33,14 @@ bool AutoreleasePool::contains(const Ref* object) const {
 
 void AutoreleasePool::drain() {
     // Releasing may autorelease more objects; those wait for the next drain.
-    std::vector<Ref*> batch;
+    // The two lists trade places and keep their storage: a busy frame's list
+    // is not grown anew and freed at every drain.
+    std::vector<Ref*> batch = std::move(spare_);
+    batch.clear();
     batch.swap(objects_);
     for (Ref* object : batch) object->release();
+    batch.clear();
+    if (batch.capacity() > spare_.capacity()) spare_ = std::move(batch);
 }
 
 }  // namespace engine

@@ -35,6 +35,7 @@ public:
 
 private:
     std::vector<Ref*> objects_;
+    std::vector<Ref*> spare_;  // empty; storage for the next drain
 };
 
 // Retains in a typed way: `retained(p)` returns p after retaining it.

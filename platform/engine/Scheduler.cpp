@@ -16,6 +16,8 @@ Scheduler::TimerTarget* Scheduler::findTimers(const Ref* target) const {
 }
 
 Scheduler::UpdateEntry* Scheduler::findUpdate(const Ref* target) {
+    // Asked for every node entering or leaving the stage; few have one.
+    if (!updateTargets_.contains(target)) return nullptr;
     for (auto* list : {&updates_, &pendingUpdates_})
         for (UpdateEntry& u : *list)
             if (u.target == target) return &u;
@@ -59,9 +61,13 @@ void Scheduler::scheduleSelector(SEL_Schedule selector, Ref* target, float inter
 void Scheduler::unscheduleSelector(SEL_Schedule selector, Ref* target) {
     TimerTarget* tt = findTimers(target);
     if (!tt) return;
-    for (Timer& t : tt->timers)
-        if (t.selector == selector) t.dead = true;
-    if (!locked_) compact();
+    bool found = false;
+    for (Timer& t : tt->timers) {
+        if (t.selector != selector || t.dead) continue;
+        t.dead = true;
+        found = true;
+    }
+    if (found && !locked_) compact();
 }
 
 const Scheduler::Timer* Scheduler::findTimer(SEL_Schedule selector, const Ref* target) const {
@@ -102,12 +108,16 @@ void Scheduler::scheduleUpdateForTarget(Node* target, int priority, bool paused)
     } else {
         UpdateEntry entry{target, priority, nextRank_++, paused, frame_};
         (locked_ ? pendingUpdates_ : updates_).push_back(entry);
+        updateTargets_.insert(target);
     }
     if (!locked_) compact();
 }
 
 void Scheduler::unscheduleUpdateForTarget(const Ref* target) {
-    if (UpdateEntry* u = findUpdate(target)) u->target = nullptr;
+    if (UpdateEntry* u = findUpdate(target)) {
+        u->target = nullptr;
+        updateTargets_.erase(target);
+    }
     if (!locked_) compact();
 }
 
@@ -116,9 +126,16 @@ bool Scheduler::hasUpdate(const Ref* target) const { return findUpdate(target) !
 // --- both ---
 
 void Scheduler::unscheduleAllForTarget(Ref* target) {
-    if (TimerTarget* tt = findTimers(target))
+    TimerTarget* tt = findTimers(target);
+    UpdateEntry* u = findUpdate(target);
+    // Every node asks when it is cleaned up or freed; most have nothing here.
+    if (!tt && !u) return;
+    if (tt)
         for (Timer& t : tt->timers) t.dead = true;
-    if (UpdateEntry* u = findUpdate(target)) u->target = nullptr;
+    if (u) {
+        u->target = nullptr;
+        updateTargets_.erase(target);
+    }
     if (!locked_) compact();
 }
 
@@ -127,6 +144,7 @@ void Scheduler::unscheduleAll() {
         for (Timer& t : tt->timers) t.dead = true;
     for (auto* list : {&updates_, &pendingUpdates_})
         for (UpdateEntry& u : *list) u.target = nullptr;
+    updateTargets_.clear();
     if (!locked_) compact();
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Callbacks.h"
@@ -106,6 +107,7 @@ private:
     std::unordered_map<const Ref*, TimerTarget*> timerIndex_;
     std::vector<UpdateEntry> updates_;  // sorted by (priority, rank)
     std::vector<UpdateEntry> pendingUpdates_;  // scheduled during update
+    std::unordered_set<const Ref*> updateTargets_;  // those with a live entry
     std::uint64_t frame_ = 0;
     std::uint64_t nextRank_ = 0;
     float timeScale_ = 1.0f;

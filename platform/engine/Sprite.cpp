@@ -67,8 +67,12 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
     return true;
 }
 
+// The name goes in first, so that initWithTexture does not copy the
+// texture's name only for it to be replaced; it is set again after, as an
+// override may have changed it.
 bool Sprite::initWithFile(const std::string& file) {
     Texture2D* texture = TextureCache::sharedTextureCache()->addImage(file);
+    imageName_ = file;
     initWithTexture(texture);
     imageName_ = file;
     return true;
@@ -76,6 +80,7 @@ bool Sprite::initWithFile(const std::string& file) {
 
 bool Sprite::initWithFile(const std::string& file, const Rect& rect) {
     Texture2D* texture = TextureCache::sharedTextureCache()->addImage(file);
+    imageName_ = file;
     initWithTexture(texture, texture ? rect : Rect());
     imageName_ = file;
     return true;

@@ -17,15 +17,33 @@ std::string TextureCache::keyFor(const std::string& name) const {
     return files->fullPathForFilename(name);
 }
 
+std::unordered_map<std::string, Texture2D*>& TextureCache::foundByName() {
+    FileUtils* files = FileUtils::getInstance();
+    if (files->lookupGeneration() != byNameGeneration_) {
+        forgetNames();
+        byNameGeneration_ = files->lookupGeneration();
+    }
+    return byName_[files->isForceLowResolution() ? 1 : 0];
+}
+
+void TextureCache::forgetNames() {
+    for (auto& names : byName_) names.clear();
+}
+
 Texture2D* TextureCache::addImage(const std::string& name) {
     if (name.empty()) return nullptr;
+    auto& found = foundByName();
+    if (auto it = found.find(name); it != found.end()) return it->second;
     if (auto it = textures_.find(name); it != textures_.end()) return it->second;
     std::string path = FileUtils::getInstance()->fullPathForFilename(name);
     if (path.empty()) {
         // FileUtils has logged the miss.
         return nullptr;
     }
-    if (auto it = textures_.find(path); it != textures_.end()) return it->second;
+    if (auto it = textures_.find(path); it != textures_.end()) {
+        found.emplace(name, it->second);
+        return it->second;
+    }
     std::string why;
     Texture2D* texture = Texture2D::createWithPngFile(path, name, &why);
     if (!texture) {
@@ -36,6 +54,7 @@ Texture2D* TextureCache::addImage(const std::string& name) {
         return nullptr;
     }
     textures_[path] = retained(texture);
+    found.emplace(name, texture);
     return texture;
 }
 
@@ -54,6 +73,7 @@ Texture2D* TextureCache::textureForKey(const std::string& name) const {
 
 void TextureCache::removeTexture(Texture2D* texture) {
     if (!texture) return;
+    forgetNames();
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (it->second == texture) {
             it->second->release();
@@ -67,6 +87,7 @@ void TextureCache::removeTexture(Texture2D* texture) {
 void TextureCache::removeTextureForKey(const std::string& name) {
     auto it = textures_.find(keyFor(name));
     if (it == textures_.end()) return;
+    forgetNames();
     it->second->release();
     textures_.erase(it);
 }
@@ -75,6 +96,7 @@ void TextureCache::removeUnusedTextures() {
     ++removeUnusedCalls_;
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (it->second->referenceCount() == 1) {
+            forgetNames();
             it->second->release();
             it = textures_.erase(it);
         } else {
@@ -84,6 +106,7 @@ void TextureCache::removeUnusedTextures() {
 }
 
 void TextureCache::removeAllTextures() {
+    forgetNames();
     for (auto& [key, texture] : textures_) texture->release();
     textures_.clear();
     reportedMisses_.clear();

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Image.h"
@@ -11,8 +12,9 @@ namespace engine {
 
 // The textures loaded from image files, one per file. Names go through
 // FileUtils, so the low-resolution switch and the search roots apply; the
-// cache is keyed by the full path found. The cache holds a reference to
-// every texture it keeps.
+// cache is keyed by the full path found, and a name asked for again finds
+// its texture without a lookup. The cache holds a reference to every texture
+// it keeps.
 class TextureCache {
 public:
     static TextureCache* sharedTextureCache();
@@ -44,8 +46,15 @@ public:
 private:
     TextureCache() = default;
     std::string keyFor(const std::string& name) const;
+    // The textures found so far by the names asked for, under the current
+    // file lookups and low-resolution switch.
+    std::unordered_map<std::string, Texture2D*>& foundByName();
+    void forgetNames();
 
     std::map<std::string, Texture2D*> textures_;  // retained
+    // Not retained: emptied whenever a texture leaves the cache.
+    std::unordered_map<std::string, Texture2D*> byName_[2];
+    unsigned byNameGeneration_ = 0;
     std::map<std::string, bool> reportedMisses_;
     unsigned removeUnusedCalls_ = 0;
 };

@@ -29,7 +29,6 @@ namespace {
 constexpr const char* kTag = "BattleUnit";
 constexpr int kMoveTag = 28477;
 constexpr float kFrameDelay = 0.1f;
-constexpr float kFastFrameDelay = 1.0f / 15;
 constexpr double kFloatingTextGap = 0.4;
 // Longer attacks are bad input; this bounds the strikes they would make.
 constexpr int kMaxStrikes = 64;
@@ -45,24 +44,6 @@ std::string nationUnitString(const std::string& unitString, const Faction* facti
     case 3: return "UntPlwBannermen";
     default: return unitString;
     }
-}
-
-std::vector<engine::SpriteFrame*> framesOf(const engine::Dictionary* animation, UnitFacing facing) {
-    std::vector<engine::SpriteFrame*> frames;
-    const engine::Array* names = animation ? animation->arrayForKey(facingAnimationKey(facing)) : nullptr;
-    if (!names) return frames;
-    auto* cache = engine::SpriteFrameCache::sharedSpriteFrameCache();
-    for (engine::Ref* item : *names) {
-        const auto* name = dynamic_cast<const engine::String*>(item);
-        if (!name) continue;
-        if (engine::SpriteFrame* frame = cache->spriteFrameByName(name->getString())) frames.push_back(frame);
-    }
-    return frames;
-}
-
-engine::Action* repeating(const std::vector<engine::SpriteFrame*>& frames, float delay) {
-    if (frames.empty()) return nullptr;
-    return engine::RepeatForever::create(engine::Animate::create(engine::Animation::createWithSpriteFrames(frames, delay)));
 }
 
 }  // namespace
@@ -126,14 +107,13 @@ bool BattleUnit::init(BattleScene* scene, int unitDataID, Faction* faction) {
     }
     files->setForceLowResolution(wasLowRes);
 
-    engine::Dictionary* animations = file->dictionaryForKey("Animation");
-    loadAnimations(animations);
-
+    const engine::Dictionary* animations = file->dictionaryForKey("Animation");
     const engine::Dictionary* idle = animations ? animations->dictionaryForKey("Idle") : nullptr;
     const engine::Array* firstNames = idle ? idle->arrayForKey(facingAnimationKey(UnitFacingNorthEast)) : nullptr;
     const auto* firstName = firstNames ? dynamic_cast<const engine::String*>(firstNames->objectAtIndex(0)) : nullptr;
     engine::SpriteFrame* firstFrame =
         firstName ? engine::SpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(firstName->getString()) : nullptr;
+    animations_ = UnitAnimations::forKind(unitString_, fastMover, animations, firstFrame);
     sprite_ = firstFrame ? engine::Sprite::createWithSpriteFrame(firstFrame) : engine::Sprite::create();
     sprite_->setAnchorPoint({0.5f, 0.0f});
     const float tileHeight = static_cast<float>(scene ? scene->getGridHeight() : 0);
@@ -154,26 +134,6 @@ bool BattleUnit::init(BattleScene* scene, int unitDataID, Faction* faction) {
     attackTargetX = -1;
     attackTargetY = -1;
     return true;
-}
-
-void BattleUnit::loadAnimations(engine::Dictionary* animations) {
-    const engine::Dictionary* idle = animations ? animations->dictionaryForKey("Idle") : nullptr;
-    const engine::Dictionary* walk = animations ? animations->dictionaryForKey("Walk") : nullptr;
-    for (int f = 0; f < 4; ++f) {
-        const auto facing = static_cast<UnitFacing>(f);
-        idle_[f] = repeating(framesOf(idle, facing), kFrameDelay);
-        walk_[f] = repeating(framesOf(walk, facing), fastMover ? kFastFrameDelay : kFrameDelay);
-    }
-    const auto readyFrames = framesOf(animations ? animations->dictionaryForKey("Ready") : nullptr, UnitFacingNorthEast);
-    readyFrames_ = readyFrames.size();
-    if (!readyFrames.empty()) {
-        readyAnimation_ = engine::Animation::createWithSpriteFrames(readyFrames, kFrameDelay);
-        ready_ = engine::Animate::create(readyAnimation_.get());
-    }
-    const engine::Dictionary* ability = animations ? animations->dictionaryForKey("Ability") : nullptr;
-    const auto abilityFrames = framesOf(ability, UnitFacingNorthEast);
-    if (!abilityFrames.empty())
-        ability_ = engine::Animate::create(engine::Animation::createWithSpriteFrames(abilityFrames, kFrameDelay));
 }
 
 void BattleUnit::initBanner() {
@@ -202,13 +162,24 @@ void BattleUnit::removeFromMap() {
 
 // --- facing and animation ---
 
-engine::Action* BattleUnit::actionFor(UnitAnim anim, UnitFacing facing) const {
+// Each action is made the first time it is asked for and kept, so asking for
+// the animation already running finds it running.
+engine::Action* BattleUnit::actionFor(UnitAnim anim, UnitFacing facing) {
+    if (!animations_) return nullptr;
     const int f = isUnitFacing(facing) ? facing : 0;
+    auto once = [](engine::RefPtr<engine::Action>& slot, engine::Animation* animation, bool loop) {
+        if (!slot && animation) {
+            engine::Animate* animate = engine::Animate::create(animation);
+            if (loop) slot = engine::RepeatForever::create(animate);
+            else slot = animate;
+        }
+        return slot.get();
+    };
     switch (anim) {
-    case UnitAnimIdle: return idle_[f].get();
-    case UnitAnimWalk: return walk_[f].get();
-    case UnitAnimReady: return ready_.get();
-    case UnitAnimAbility: return ability_.get();
+    case UnitAnimIdle: return once(idle_[f], animations_->idle(static_cast<UnitFacing>(f)), true);
+    case UnitAnimWalk: return once(walk_[f], animations_->walk(static_cast<UnitFacing>(f)), true);
+    case UnitAnimReady: return once(ready_, animations_->ready(), false);
+    case UnitAnimAbility: return once(ability_, animations_->ability(), false);
     default: return nullptr;
     }
 }
@@ -244,7 +215,7 @@ void BattleUnit::playAttackAnimation(float duration, int targetX, int targetY) {
     const UnitFacing facing = getFacing();
     sprite_->setFlipX(facing == UnitFacingNorthWest || facing == UnitFacingSouthWest);
     if (!(duration > 0)) duration = 0;
-    const float cycle = static_cast<float>(readyFrames_) * kFrameDelay;
+    const float cycle = static_cast<float>(readyFrameCount()) * kFrameDelay;
     const int strikes = cycle > 0 ? std::min(static_cast<int>(duration / cycle), kMaxStrikes) : 0;
     std::vector<engine::FiniteTimeAction*> steps;
     steps.push_back(engine::DelayTime::create(std::max(0.0f, duration - strikes * cycle)));
@@ -254,7 +225,7 @@ void BattleUnit::playAttackAnimation(float duration, int targetX, int targetY) {
     const float soundDelay = ranged && unitDataID == 3 ? 0.2f : 0.0f;
     for (int i = 0; i < strikes; ++i) {
         steps.push_back(engine::Spawn::create(
-            engine::Animate::create(readyAnimation_.get()),
+            engine::Animate::create(animations_->ready()),
             engine::Sequence::create(engine::DelayTime::create(effectDelay),
                                      engine::CallFunc::create([this] { playAttackEffect(); })),
             engine::Sequence::create(engine::DelayTime::create(soundDelay),

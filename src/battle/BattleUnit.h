@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "battle/BattleTypes.h"
+#include "battle/UnitAnimations.h"
 #include "battle/UnitBanner.h"
 #include "battle/model/Ability.h"
 #include "battle/model/Buff.h"
@@ -86,7 +87,7 @@ public:
     const std::string& getUnitString() const { return unitString_; }
     const std::vector<std::string>& getSpriteSheets() const { return spriteSheets_; }
     // Frames of the ready animation (north-east; other facings mirror it).
-    std::size_t readyFrameCount() const { return readyFrames_; }
+    std::size_t readyFrameCount() const { return animations_ ? animations_->readyFrameCount() : 0; }
 
     // A name that is safe to build a file name from: 1 to 255 characters,
     // no path separator, no "..", no control character.
@@ -102,8 +103,7 @@ private:
         FloatingTextAnim kind;
     };
 
-    void loadAnimations(engine::Dictionary* animations);
-    engine::Action* actionFor(UnitAnim anim, UnitFacing facing) const;
+    engine::Action* actionFor(UnitAnim anim, UnitFacing facing);
     void strike();
     void showAccumulatedHealthChange(float dt);
     void dispatchFloatingText(float dt);
@@ -111,13 +111,13 @@ private:
     BattleScene* scene_ = nullptr;
     std::string unitString_;
     std::vector<std::string> spriteSheets_;
-    // Per facing; null without frames.
+    // Shared by the units of the kind.
+    engine::RefPtr<UnitAnimations> animations_;
+    // This unit's actions on them, per facing, made when first run.
     engine::RefPtr<engine::Action> idle_[4];
     engine::RefPtr<engine::Action> walk_[4];
     engine::RefPtr<engine::Action> ready_;
     engine::RefPtr<engine::Action> ability_;
-    engine::RefPtr<engine::Animation> readyAnimation_;
-    std::size_t readyFrames_ = 0;
     engine::RefPtr<UnitBanner> banner_;
     engine::Sprite* sprite_ = nullptr;
     engine::Sprite* shadow_ = nullptr;

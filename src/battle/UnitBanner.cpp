@@ -22,6 +22,19 @@ namespace {
 constexpr int kStandardBearerUnitID = 70;
 constexpr float kCentreHeight = 140.0f;
 
+// The names made once: every banner of every rebuild asks for them.
+struct PartPictures {
+    std::string border{"BannerIcon-Border.png"};
+    std::string health{"BannerIcon-Health.png"};
+    std::string white{"BannerIcon-White.png"};
+    std::string innerBorder{"BannerIcon-InnerBorder.png"};
+};
+
+const PartPictures& parts() {
+    static const PartPictures names;
+    return names;
+}
+
 float uiScale() { return SettingsManager::sharedInstance()->getDeviceBasedUIScale(); }
 
 // A unit without a faction is neutral: white.
@@ -60,11 +73,11 @@ bool UnitBanner::init(Unit* unit) {
         addChild(part, z);
     };
 
-    border_ = engine::Sprite::create("BannerIcon-Border.png");
+    border_ = engine::Sprite::create(parts().border);
     border_->setColor(engine::colors::black);
     place(border_, 1);
 
-    gauge_ = engine::ProgressTimer::create(engine::Sprite::create("BannerIcon-Health.png"));
+    gauge_ = engine::ProgressTimer::create(engine::Sprite::create(parts().health));
     gauge_->setType(engine::kProgressTimerTypeBar);
     gauge_->setMidpoint({0.5f, 0.0f});
     gauge_->setBarChangeRate({0, 1});
@@ -72,14 +85,14 @@ bool UnitBanner::init(Unit* unit) {
     gauge_->setColor(colour);
     place(gauge_, 3);
 
-    background_ = engine::Sprite::create("BannerIcon-White.png");
+    background_ = engine::Sprite::create(parts().white);
     background_->setColor(colour);
     place(background_, 4);
 
     typeIcon_ = makeTypeIcon(false);
     place(typeIcon_, 5);
 
-    initiativeBackground_ = engine::Sprite::create("BannerIcon-White.png");
+    initiativeBackground_ = engine::Sprite::create(parts().white);
     initiativeBackground_->setColor(engine::colors::black);
     initiativeBackground_->setVisible(false);
     place(initiativeBackground_, 6);
@@ -90,16 +103,16 @@ bool UnitBanner::init(Unit* unit) {
     initiativeLabel_->setPosition({bg.width / 2, bg.height / 2});
     initiativeBackground_->addChild(initiativeLabel_);
 
-    innerBorder_ = engine::Sprite::create("BannerIcon-InnerBorder.png");
+    innerBorder_ = engine::Sprite::create(parts().innerBorder);
     innerBorder_->setColor(engine::colors::black);
     place(innerBorder_, 8);
 
-    mask_ = engine::Sprite::create("BannerIcon-Border.png");
+    mask_ = engine::Sprite::create(parts().border);
     mask_->setColor(engine::colors::black);
     mask_->setOpacity(0);
     place(mask_, 11);
 
-    overlay_ = engine::Sprite::create("BannerIcon-Border.png");
+    overlay_ = engine::Sprite::create(parts().border);
     overlay_->setOpacity(150);
     overlay_->setVisible(false);
     place(overlay_, 12);

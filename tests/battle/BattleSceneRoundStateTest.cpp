@@ -3,6 +3,7 @@
 
 #include "BattleSceneTestSupport.h"
 #include "BattleTestSupport.h"
+#include "battle/UnitAnimations.h"
 #include "battle/model/RoundState.h"
 #include "engine/Director.h"
 #include "engine/NodeDump.h"
@@ -116,6 +117,16 @@ TEST_F(RoundStateRebuild, ARebuildFromKeptUnitFilesDrawsWhatAFreshReadDraws) {
     scene->reloadRoundData(current);
     EXPECT_EQ(engine::dumpTree(scene), kept);
     EXPECT_GT(engine::PlistCache::sharedPlistCache()->size(), 0u);
+
+    // Units made while others of their kind live share those units' frames;
+    // after an empty board every kind's frames are looked up afresh. Both
+    // draw the same.
+    scene->reloadRoundData(RoundState{});
+    harness().step();
+    EXPECT_EQ(UnitAnimations::liveKinds(), 0u);
+    scene->reloadRoundData(current);
+    EXPECT_GT(UnitAnimations::liveKinds(), 0u);
+    EXPECT_EQ(engine::dumpTree(scene), kept);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/ProgressTimer.h"
 #include "engine/RecordingRenderer.h"
 #include "engine/Sprite.h"
+#include "engine/SpriteFrameCache.h"
 
 namespace battletest {
 namespace {
@@ -179,6 +180,47 @@ TEST_F(BattleUnitTest, FacingMirrorsAndSwapsAnimations) {
     // An idle facing without frames stops the animation that ran.
     bare->setFacingWithAnim(UnitFacingSouthWest, UnitAnimIdle);
     EXPECT_EQ(bare->getSprite()->getActionByTag(BattleUnit::kAnimationTag), nullptr);
+}
+
+// Units of a kind share the frames looked up for the first, each running
+// its own action on them; the shared set goes with the last unit, and a
+// sheet loaded anew in between is not shown from the old frames.
+TEST_F(BattleUnitTest, UnitsOfAKindShareTheirFrames) {
+    auto animationOf = [](BattleUnit* u) {
+        auto* animate = dynamic_cast<engine::Animate*>(
+            dynamic_cast<engine::RepeatForever*>(u->getSprite()->getActionByTag(BattleUnit::kAnimationTag))
+                ->getInnerAction());
+        return animate ? animate->getAnimation() : nullptr;
+    };
+    const std::size_t kindsBefore = UnitAnimations::liveKinds();
+    BattleUnit* first = makeUnit(kInfantry, 1, 2, 2);
+    BattleUnit* second = makeUnit(kInfantry, 2, 4, 4);
+    ASSERT_NE(animationOf(first), nullptr);
+    EXPECT_EQ(animationOf(second), animationOf(first));
+    EXPECT_NE(second->getSprite()->getActionByTag(BattleUnit::kAnimationTag),
+              first->getSprite()->getActionByTag(BattleUnit::kAnimationTag));
+    EXPECT_EQ(UnitAnimations::liveKinds(), kindsBefore + 1);
+    second->setFacingWithAnim(UnitFacingSouthEast, UnitAnimWalk);
+    harness().step(7);
+    EXPECT_EQ(second->getSprite()->getImageName().rfind("SampleUnit-Walk-SE-", 0), 0u);
+    EXPECT_EQ(first->getSprite()->getImageName().rfind("SampleUnit-Idle-NE-", 0), 0u);
+
+    auto* frames = engine::SpriteFrameCache::sharedSpriteFrameCache();
+    const engine::SpriteFrame* before = frames->spriteFrameByName("SampleUnit-Idle-NE-1.png");
+    frames->removeSpriteFramesFromFile("SampleUnits.plist");
+    frames->addSpriteFramesWithFile("SampleUnits.plist");
+    ASSERT_NE(frames->spriteFrameByName("SampleUnit-Idle-NE-1.png"), before);
+    BattleUnit* third = makeUnit(kInfantry, 1, 6, 6);
+    ASSERT_NE(animationOf(third), nullptr);
+    EXPECT_NE(animationOf(third), animationOf(first));
+    EXPECT_EQ(animationOf(third)->getFrames().front(), frames->spriteFrameByName("SampleUnit-Idle-NE-1.png"));
+
+    for (BattleUnit* u : {first, second, third}) {
+        u->removeFromMap();
+        scene().removeUnit(u);
+    }
+    harness().step();
+    EXPECT_EQ(UnitAnimations::liveKinds(), kindsBefore);
 }
 
 TEST_F(BattleUnitTest, AttackFitsItsStrikesIntoTheDuration) {

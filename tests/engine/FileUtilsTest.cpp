@@ -78,7 +78,9 @@ TEST_F(FileUtilsTest, TheMissingFileAlertRecordsTheMissesMadeWhileItIsOn) {
     EXPECT_TRUE(files->notifiedMisses().empty());
 }
 
-TEST_F(FileUtilsTest, FoundLookupsAreCachedUntilPurged) {
+// A lookup, found or not, asks the file system once until the purge or a
+// change of roots; only a read that finds the file gone looks again.
+TEST_F(FileUtilsTest, LookupsAreCachedFoundOrNotUntilPurged) {
     dir.write("b/unit.png", "b");
     files->setSearchPaths({dir.path() + "a", dir.path() + "b"});
     EXPECT_EQ(files->fullPathForFilename("unit.png"), dir.path() + "b/unit.png");
@@ -87,12 +89,28 @@ TEST_F(FileUtilsTest, FoundLookupsAreCachedUntilPurged) {
     files->purgeCachedEntries();
     EXPECT_EQ(files->getStringFromFile("unit.png"), "a");
 
-    // A cached file that has gone is looked up again; misses are not cached.
     std::filesystem::remove(dir.path() + "a/unit.png");
-    EXPECT_EQ(files->getStringFromFile("unit.png"), "b");
+    EXPECT_EQ(files->fullPathForFilename("unit.png"), dir.path() + "a/unit.png") << "the cached answer";
+    EXPECT_TRUE(files->isFileExist("unit.png"));
+    EXPECT_EQ(files->getStringFromFile("unit.png"), "b") << "the read finds it gone and looks again";
+    EXPECT_EQ(files->fullPathForFilename("unit.png"), dir.path() + "b/unit.png");
+
+    LogCapture log;
     EXPECT_EQ(files->fullPathForFilename("late.png"), "");
     dir.write("b/late.png", "late");
+    EXPECT_EQ(files->fullPathForFilename("late.png"), "") << "a miss is cached too";
+    EXPECT_FALSE(files->isFileExist("late.png"));
+    EXPECT_EQ(log.count("late.png"), 1u) << "and logged once";
+    files->purgeCachedEntries();
     EXPECT_EQ(files->fullPathForFilename("late.png"), dir.path() + "b/late.png");
+
+    EXPECT_FALSE(files->isFileExist("extra.png"));
+    dir.write("c/extra.png", "c");
+    files->addSearchPath(dir.path() + "c");
+    EXPECT_TRUE(files->isFileExist("extra.png")) << "a new root forgets the cached answers";
+    std::filesystem::remove(dir.path() + "c/extra.png");
+    files->setSearchPaths({dir.path() + "a", dir.path() + "c"});
+    EXPECT_FALSE(files->isFileExist("extra.png"));
 }
 
 TEST_F(FileUtilsTest, ForcedLowResolutionPrefersTheVariantAndFallsBack) {

@@ -202,7 +202,7 @@ TEST_F(PlistTest, RootKindsAndFiles) {
 }
 
 // A unit file is read once, by name and resolution, until the engine's purge;
-// a missing file is neither an alert nor remembered.
+// a missing file is no alert, and is seen once it appears after the purge.
 TEST(PlistCache, ReadsOnceUntilThePurge) {
     servicetest::TempFolder dir;
     dir.write("assets/Unit.plist", "<plist><dict><key>a</key><string>first</string></dict></plist>");
@@ -229,11 +229,12 @@ TEST(PlistCache, ReadsOnceUntilThePurge) {
     EXPECT_EQ(cache->dictionaryForFile("Later.plist"), nullptr);
     EXPECT_TRUE(files->misses().empty());
     dir.write("assets/Later.plist", "<plist><dict/></plist>");
-    EXPECT_NE(cache->dictionaryForFile("Later.plist"), nullptr);
+    EXPECT_EQ(cache->dictionaryForFile("Later.plist"), nullptr) << "the file lookup keeps its miss";
 
     h.director().purgeCachedData();
     EXPECT_EQ(cache->size(), 0u);
     EXPECT_EQ(dump(cache->dictionaryForFile("Unit.plist")), R"({a="second"})");
+    EXPECT_NE(cache->dictionaryForFile("Later.plist"), nullptr);
 }
 
 TEST_F(PlistTest, BrokenPlistsYieldNullWithALogLine) {

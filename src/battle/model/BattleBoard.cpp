@@ -150,7 +150,24 @@ void BattleBoard::removeEmptyFormations() {
 }
 
 void BattleBoard::updateUnitsMoveOrder() {
-    std::stable_sort(formations_.begin(), formations_.end(), Formation::compareByInitiative);
+    // Formation::compareByInitiative's order, each formation's keys read once
+    // rather than at every comparison.
+    struct Keys {
+        bool stunned;
+        int initiative;
+        int tieBreak;
+        Formation* formation;
+    };
+    std::vector<Keys> keyed;
+    keyed.reserve(formations_.size());
+    for (Formation* f : formations_)
+        keyed.push_back({f->isStunned(), f->getModifiedInitiative(), f->getInitiativeBreak(), f});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keys& a, const Keys& b) {
+        if (a.stunned != b.stunned) return b.stunned;
+        if (a.initiative != b.initiative) return a.initiative > b.initiative;
+        return a.tieBreak > b.tieBreak;
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i) formations_[i] = keyed[i].formation;
 }
 
 Unit* BattleBoard::createUnit(int unitDataID, Faction* faction) { return Unit::create(this, unitDataID, faction); }
