@@ -202,18 +202,18 @@ TEST_F(BattleUnitTest, UnitsOfAKindShareTheirFrames) {
     EXPECT_EQ(UnitAnimations::liveKinds(), kindsBefore + 1);
     second->setFacingWithAnim(UnitFacingSouthEast, UnitAnimWalk);
     harness().step(7);
-    EXPECT_EQ(second->getSprite()->getImageName().rfind("SampleUnit-Walk-SE-", 0), 0u);
-    EXPECT_EQ(first->getSprite()->getImageName().rfind("SampleUnit-Idle-NE-", 0), 0u);
+    EXPECT_EQ(second->getSprite()->getImageName().rfind("Legionary-Walk-SE-", 0), 0u);
+    EXPECT_EQ(first->getSprite()->getImageName().rfind("Legionary-Idle-NE-", 0), 0u);
 
     auto* frames = engine::SpriteFrameCache::sharedSpriteFrameCache();
-    const engine::SpriteFrame* before = frames->spriteFrameByName("SampleUnit-Idle-NE-1.png");
-    frames->removeSpriteFramesFromFile("SampleUnits.plist");
-    frames->addSpriteFramesWithFile("SampleUnits.plist");
-    ASSERT_NE(frames->spriteFrameByName("SampleUnit-Idle-NE-1.png"), before);
+    const engine::SpriteFrame* before = frames->spriteFrameByName("Legionary-Idle-NE-1.png");
+    frames->removeSpriteFramesFromFile("LegionaryUnits.plist");
+    frames->addSpriteFramesWithFile("LegionaryUnits.plist");
+    ASSERT_NE(frames->spriteFrameByName("Legionary-Idle-NE-1.png"), before);
     BattleUnit* third = makeUnit(kInfantry, 1, 6, 6);
     ASSERT_NE(animationOf(third), nullptr);
     EXPECT_NE(animationOf(third), animationOf(first));
-    EXPECT_EQ(animationOf(third)->getFrames().front(), frames->spriteFrameByName("SampleUnit-Idle-NE-1.png"));
+    EXPECT_EQ(animationOf(third)->getFrames().front(), frames->spriteFrameByName("Legionary-Idle-NE-1.png"));
 
     for (BattleUnit* u : {first, second, third}) {
         u->removeFromMap();
