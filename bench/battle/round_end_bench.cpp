@@ -28,6 +28,7 @@
 #include "profile/GameDataCatalog.h"
 #include "profile/UnitData.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "WorldUnitCatalog.h"
 
 namespace {
 
@@ -41,22 +42,6 @@ double threadMilliseconds() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
-void installWorldUnitCatalog() {
-    auto record = [](int id, const char* name, int unitClass, bool swarm) {
-        UnitData u;
-        u.id = id;
-        u.name = name;
-        u.unitClass = unitClass;
-        u.swarm = swarm;
-        return u;
-    };
-    GameDataCatalog<UnitData>::table() = {
-        record(1, "Legionary", UnitTypeInfantry, false),
-        record(2, "Pikeman", UnitTypePolearm, false),
-        record(11, "Nekkid", UnitTypeSupport, true),
-        record(12, "Slinger", UnitTypeArcher, false),
-    };
-}
 
 // One-unit formations copied from the state's first unit, standing on the
 // map's tiles in turn.
@@ -82,7 +67,7 @@ void roundEndFrame(benchmark::State& state) {
     options.assetRoots = {VOSK_ASSETS_DIR};
     engine::testing::Harness harness(options);
     PlayerStatLayer::sharedLayer()->setPlayerID(kMe);
-    installWorldUnitCatalog();
+    sampleworld::installWorldUnitCatalog();
     AbilityFamily::registerAll();
     BattleAbilityFamily::registerAll();
     TriggerFamily::registerAll();

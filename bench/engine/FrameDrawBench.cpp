@@ -18,6 +18,7 @@
 #include <string>
 
 #include "FloatRenderer.h"
+#include "WorldUnitCatalog.h"
 #include "app/JavaNames.h"
 #include "app/startup/ProcessReset.h"
 #include "app/testing/FakeJavaBackend.h"
@@ -120,17 +121,7 @@ void lobby(World& w) {
 }
 
 void battle(World& w) {
-    auto unit = [](int id, const char* name, int unitClass, bool swarm) {
-        UnitData u;
-        u.id = id;
-        u.name = name;
-        u.unitClass = unitClass;
-        u.swarm = swarm;
-        return u;
-    };
-    GameDataCatalog<UnitData>::table() = {
-        unit(1, "Legionary", UnitTypeInfantry, false), unit(2, "Pikeman", UnitTypePolearm, false),
-        unit(11, "Nekkid", UnitTypeSupport, true), unit(12, "Slinger", UnitTypeArcher, false)};
+    sampleworld::installWorldUnitCatalog();
     AbilityFamily::registerAll();
     BattleAbilityFamily::registerAll();
     TriggerFamily::registerAll();

@@ -12,6 +12,7 @@
 
 #include "GoldenPicture.h"
 #include "TableBuilder.h"
+#include "WorldUnitCatalog.h"
 #include "app/startup/ProcessReset.h"
 #include "battle/BattleScene.h"
 #include "battle/BattleAbilityFamily.h"
@@ -32,23 +33,7 @@ namespace battletest {
 
 inline constexpr int kMe = 42;
 
-// The unit kinds of the sample world's matches.
-inline void installWorldUnitCatalog() {
-    auto record = [](int id, const char* name, int unitClass, bool swarm) {
-        UnitData u;
-        u.id = id;
-        u.name = name;
-        u.unitClass = unitClass;
-        u.swarm = swarm;
-        return u;
-    };
-    GameDataCatalog<UnitData>::table() = {
-        record(1, "Legionary", UnitTypeInfantry, false),
-        record(2, "Pikeman", UnitTypePolearm, false),
-        record(11, "Nekkid", UnitTypeSupport, true),
-        record(12, "Slinger", UnitTypeArcher, false),
-    };
-}
+using sampleworld::installWorldUnitCatalog;
 
 // The match table of a sample match as the server builds it for player kMe.
 inline RT::Hashtable worldMatchTable(int matchId) {
