@@ -164,6 +164,9 @@ void Node::reorderChild(Node* child, int zOrder) {
     if (!child || child->parent_ != this) return;
     auto it = findChild(child);
     if (it == children_.end()) return;
+    // Already the last among its equals: taking it out and back is a no-op.
+    const auto next = std::next(it);
+    if (child->zOrder_ == zOrder && (next == children_.end() || (*next)->zOrder_ > zOrder)) return;
     children_.erase(it);
     insertChild(child, zOrder);
 }

@@ -42,8 +42,14 @@ TEST(NodeTree, ChildrenSortedByZInOrderOfArrival) {
     // A reordered child arrives anew among its equals.
     parent->reorderChild(parent->getChildByTag(1), 0);
     EXPECT_EQ(tagsOf(parent), (std::vector<int>{2, 5, 3, 1, 4}));
+    // The last among its equals, or of all, stays.
+    parent->reorderChild(parent->getChildByTag(1), 0);
+    parent->reorderChild(parent->getChildByTag(4), 5);
+    EXPECT_EQ(tagsOf(parent), (std::vector<int>{2, 5, 3, 1, 4}));
+    parent->reorderChild(parent->getChildByTag(2), -1);
+    EXPECT_EQ(tagsOf(parent), (std::vector<int>{5, 2, 3, 1, 4}));
     parent->getChildByTag(4)->setZOrder(-2);
-    EXPECT_EQ(tagsOf(parent), (std::vector<int>{4, 2, 5, 3, 1}));
+    EXPECT_EQ(tagsOf(parent), (std::vector<int>{4, 5, 2, 3, 1}));
     EXPECT_EQ(parent->getChildByTag(3)->getParent(), parent);
     EXPECT_EQ(parent->getChildByTag(99), nullptr);
 }

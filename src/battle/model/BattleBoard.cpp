@@ -151,23 +151,20 @@ void BattleBoard::removeEmptyFormations() {
 
 void BattleBoard::updateUnitsMoveOrder() {
     // Formation::compareByInitiative's order, each formation's keys read once
-    // rather than at every comparison.
-    struct Keys {
-        bool stunned;
-        int initiative;
-        int tieBreak;
-        Formation* formation;
-    };
-    std::vector<Keys> keyed;
+    // rather than at every comparison; the index keeps equal keys in order.
+    std::vector<MoveOrderKeys>& keyed = moveOrderKeys_;
+    keyed.clear();
     keyed.reserve(formations_.size());
     for (Formation* f : formations_)
-        keyed.push_back({f->isStunned(), f->getModifiedInitiative(), f->getInitiativeBreak(), f});
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keys& a, const Keys& b) {
+        keyed.push_back({f->isStunned(), f->getModifiedInitiative(), f->getInitiativeBreak(), keyed.size(), f});
+    std::sort(keyed.begin(), keyed.end(), [](const MoveOrderKeys& a, const MoveOrderKeys& b) {
         if (a.stunned != b.stunned) return b.stunned;
         if (a.initiative != b.initiative) return a.initiative > b.initiative;
-        return a.tieBreak > b.tieBreak;
+        if (a.tieBreak != b.tieBreak) return a.tieBreak > b.tieBreak;
+        return a.index < b.index;
     });
     for (std::size_t i = 0; i < keyed.size(); ++i) formations_[i] = keyed[i].formation;
+    keyed.clear();
 }
 
 Unit* BattleBoard::createUnit(int unitDataID, Faction* faction) { return Unit::create(this, unitDataID, faction); }
@@ -189,13 +186,17 @@ void BattleBoard::clearFormationsAndUnits() {
 
 void BattleBoard::reloadRoundData(const RoundState& state) {
     // The old units live until the new model is complete.
-    std::vector<engine::RefPtr<Unit>> old(units_.begin(), units_.end());
-    std::vector<engine::RefPtr<Formation>> oldFormations(formations_.begin(), formations_.end());
+    outgoingUnits_.assign(units_.begin(), units_.end());
+    outgoingFormations_.assign(formations_.begin(), formations_.end());
+    for (Unit* u : outgoingUnits_) u->retain();
+    for (Formation* f : outgoingFormations_) f->retain();
     clearFormationsAndUnits();
     occupancy_.clearMap(0);
     nextTempFormationID_ = -2;
 
-    std::vector<std::pair<Formation*, int>> targets;
+    std::vector<std::pair<Formation*, int>>& targets = reloadTargets_;
+    targets.clear();
+    targets.reserve(state.formations.size());
     for (const RoundStateFormation& fs : state.formations) {
         Formation* formation = createFormation(fs.formationID);
         if (!formation) continue;
@@ -273,6 +274,11 @@ void BattleBoard::reloadRoundData(const RoundState& state) {
     updateUnitsMoveOrder();
     for (Formation* f : formations_) f->updateUnitDestinations();
     for (Unit* u : units_) u->holdsAccumulatedDamage = false;
+    targets.clear();
+    for (Formation* f : outgoingFormations_) f->release();
+    outgoingFormations_.clear();
+    for (Unit* u : outgoingUnits_) u->release();
+    outgoingUnits_.clear();
 }
 
 bool BattleBoard::isUnitInPreDeployArray(const Unit* unit) const {

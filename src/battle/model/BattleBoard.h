@@ -157,4 +157,17 @@ private:
     std::vector<DeploymentArea> deploymentAreas_;
     std::vector<FormationPreCommand> preCommands_;
     std::vector<Formation*> orderedFormations_;
+    // Scratch of reloadRoundData and updateUnitsMoveOrder, kept between calls:
+    // a large allocation in mid-rebuild makes the allocator merge its free lists.
+    struct MoveOrderKeys {
+        bool stunned;
+        int initiative;
+        int tieBreak;
+        std::size_t index;
+        Formation* formation;
+    };
+    std::vector<Unit*> outgoingUnits_;            // retained during a rebuild
+    std::vector<Formation*> outgoingFormations_;  // retained during a rebuild
+    std::vector<std::pair<Formation*, int>> reloadTargets_;
+    std::vector<MoveOrderKeys> moveOrderKeys_;
 };
