@@ -299,6 +299,10 @@ void BattleUnit::setHealth(float health) {
     if (banner_) banner_->updateHealth(0);
 }
 
+void BattleUnit::attachmentChanged() {
+    if (banner_) banner_->updateAttachmentIcon();
+}
+
 bool BattleUnit::reduceHealth(int amount, FloatingTextAnim kinds) {
     if (amount < 0 && getHealth() <= 0) return false;
     MusicManager* music = MusicManager::sharedInstance();

@@ -74,6 +74,7 @@ public:
 
     // --- health ---
     void setHealth(float health) override;
+    void attachmentChanged() override;
     bool reduceHealth(int amount) override { return reduceHealth(amount, FloatingTextAnimNone); }
     bool reduceHealth(int amount, FloatingTextAnim kinds);
     void reduceDoTHealth(int amount, FloatingTextAnim kinds);

@@ -3,7 +3,9 @@
 
 #include "BattleSceneTestSupport.h"
 #include "BattleTestSupport.h"
+#include "battle/BattleUnit.h"
 #include "battle/UnitAnimations.h"
+#include "battle/UnitBanner.h"
 #include "battle/model/RoundState.h"
 #include "engine/Director.h"
 #include "engine/NodeDump.h"
@@ -49,6 +51,22 @@ TEST_F(RoundStateRebuild, UnitsStandOnTheirTilesAndAnEmptyStateClearsTheBoard) {
     EXPECT_EQ(scene->getOccupancyMap().countPositive(), 0);
     EXPECT_EQ(old->getParent(), nullptr) << "the old units leave the map";
     EXPECT_TRUE(scene->getGroundMarkers(GroundMarkerTypeMovement).empty());
+}
+
+// A unit's attachment from the round state shows on its rebuilt banner.
+TEST_F(RoundStateRebuild, TheBannerShowsTheAttachmentOfTheRoundState) {
+    Table carrier = unitTable(1, 1, 1, 1, 1);
+    carrier.i(19, 1);
+    Table state;
+    state.h(1, formationTable({carrier}));
+    BattleScene* scene = openBoard(state);
+    ASSERT_NE(scene, nullptr);
+    auto* unit = dynamic_cast<BattleUnit*>(scene->getUnitWithGameID(1));
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->attachmentID, 1);
+    auto* icon = dynamic_cast<engine::Sprite*>(unit->getBanner()->getTypeIcon());
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->getImageName(), "attachment_standard_icon.png");
 }
 
 TEST_F(RoundStateRebuild, HiddenEntrantsAndRefusedUnits) {

@@ -228,6 +228,7 @@ void BattleBoard::reloadRoundData(const RoundState& state) {
             unit->value8 = us.value8;
             unit->initiativeTieBreak = us.initiativeTieBreak;
             unit->attachmentID = us.attachmentID;
+            unit->attachmentChanged();
             unit->deploymentIndex = us.deploymentIndex;
             // A faction id that names no faction still marks the tiles.
             unit->factionID = us.factionID;

@@ -108,6 +108,10 @@ public:
     // a dead unit is not healed. False when nothing changed for that reason.
     virtual bool reduceHealth(int amount);
 
+    // Called once attachmentID is set from a round state; a drawn unit
+    // refreshes its banner's icon.
+    virtual void attachmentChanged() {}
+
     // (x + y) x 10, plus 19 for a swarm unit.
     int getIntendedZOrder() const;
 
