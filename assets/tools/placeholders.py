@@ -49,7 +49,6 @@ Blank lines and lines starting with "#" are skipped.
 """
 
 import argparse
-import importlib.util
 import os
 import re
 import shlex
@@ -453,13 +452,12 @@ def make_pack(list_path, out_dir):
 
 def run_map_pictures(out_dir):
     """The battle maps' pictures come from their own module, when it is there."""
-    module_path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "mappictures.py")
-    if not os.path.exists(module_path):
+    here = os.path.dirname(os.path.abspath(__file__))
+    if not os.path.exists(os.path.join(here, "mappictures.py")):
         return 0
-    spec = importlib.util.spec_from_file_location("mappictures", module_path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module.main(["--out", out_dir]) or 0
+    sys.path.insert(0, here)
+    import mappictures
+    return mappictures.main(["--out", out_dir]) or 0
 
 
 def main():

@@ -37,6 +37,25 @@ protected:
         harness_.tap(centre(button));
         settle(2);
     }
+    // Logs in as a new commander and puts the divisions overview on as the
+    // main menu's screen; null (with the failure said) when it does not come.
+    ManageDivisionsLayer* openOverview(const char* commander) {
+        MainMenuScene* scene = logIn(commander);
+        if (!scene) {
+            ADD_FAILURE() << "no main menu after the login";
+            return nullptr;
+        }
+        dismissBoxes();
+        ManageDivisionsLayer* overview = ManageDivisionsLayer::create();
+        if (!overview) return nullptr;
+        scene->transitionToMainLayer(overview);
+        if (!until([&] { return scene->getMainLayer() == overview; })) {
+            ADD_FAILURE() << "the overview never became the main layer";
+            return nullptr;
+        }
+        settle();
+        return overview;
+    }
     static std::string plateName(engine::Node* plate) {
         auto* name = dynamic_cast<engine::LabelTTF*>(plate->getChildByTag(ManageDivisionsLayer::kNameLabelTag));
         return name ? name->getString() : "";
@@ -44,14 +63,8 @@ protected:
 };
 
 TEST_F(ManageDivisionsEndToEndTest, APlayerRenamesEditsAndBuysDivisions) {
-    MainMenuScene* scene = logIn("Marshal");
-    ASSERT_NE(scene, nullptr) << harness_.dump();
-    dismissBoxes();
-    ManageDivisionsLayer* overview = ManageDivisionsLayer::create();
-    ASSERT_NE(overview, nullptr);
-    scene->transitionToMainLayer(overview);
-    ASSERT_TRUE(until([&] { return scene->getMainLayer() == overview; }));
-    settle();
+    ManageDivisionsLayer* overview = openOverview("Marshal");
+    ASSERT_NE(overview, nullptr) << harness_.dump();
     const float W = overview->getWorkingWidth();
 
     // Plates 1 to 5 with their brigade rows; 9 and 12 (plates 3 and 4) busy;
@@ -199,14 +212,8 @@ bool overlap(const engine::Rect& a, const engine::Rect& b) {
 // Each plate as the player reads it: every brigade's name inside its row,
 // every row inside the plate, and neither edit button over a row.
 TEST_F(ManageDivisionsEndToEndTest, BrigadeNamesStayInTheirRowsClearOfTheButtons) {
-    MainMenuScene* scene = logIn("Herald");
-    ASSERT_NE(scene, nullptr) << harness_.dump();
-    dismissBoxes();
-    ManageDivisionsLayer* overview = ManageDivisionsLayer::create();
-    ASSERT_NE(overview, nullptr);
-    scene->transitionToMainLayer(overview);
-    ASSERT_TRUE(until([&] { return scene->getMainLayer() == overview; }));
-    settle();
+    ManageDivisionsLayer* overview = openOverview("Herald");
+    ASSERT_NE(overview, nullptr) << harness_.dump();
     const auto& titles = overview->getTitleButtons();
     const auto& edits = overview->getEditButtons();
     ASSERT_EQ(titles.size(), 5u);
@@ -255,14 +262,8 @@ protected:
 // readable over its background, the caret after it, nothing past the frame;
 // rubbed out with the back-space key, the typed name is what is asked and sent.
 TEST_F(ManageDivisionsRenameTest, TheBoxShowsTheOldNameAndCaretInsideItsFrame) {
-    MainMenuScene* scene = logIn("Scribe");
-    ASSERT_NE(scene, nullptr) << harness_.dump();
-    dismissBoxes();
-    ManageDivisionsLayer* overview = ManageDivisionsLayer::create();
-    ASSERT_NE(overview, nullptr);
-    scene->transitionToMainLayer(overview);
-    ASSERT_TRUE(until([&] { return scene->getMainLayer() == overview; }));
-    settle();
+    ManageDivisionsLayer* overview = openOverview("Scribe");
+    ASSERT_NE(overview, nullptr) << harness_.dump();
 
     tapOnPlate(overview, 0, overview->getTitleButtons()[0]);
     auto* box = dynamic_cast<ExtendedEditBox*>(overview->getChildByTag(ManageDivisionsLayer::kNameBoxTag));

@@ -14,20 +14,32 @@
 namespace transporttest {
 namespace {
 
+// A rig through a relay that drops, duplicates and delays, with limits
+// no side gives up under.
+struct FaultyRig {
+    explicit FaultyRig(std::uint64_t seed) : rig(patientOptions()) {
+        testsupport::RelayFaults faults;
+        faults.dropRate = 0.3;
+        faults.duplicateRate = 0.1;
+        faults.delayRate = 0.3;
+        faults.maxDelayMs = 40;
+        faults.seed = seed;
+        rig.useRelay(faults);
+        rig.peer->setSentCountAllowance(60);
+    }
+    static devserver::DevServerOptions patientOptions() {
+        devserver::DevServerOptions options;
+        // Under this much loss a command may need many sends; neither side may give up.
+        options.limits.resendGiveUpMs = 600000;
+        options.idleTimeoutMs = 600000;
+        return options;
+    }
+    LoopbackRig rig;
+};
+
 TEST(RelayTest, DeliversInOrderAndOnceThroughLossDuplicatesAndReordering) {
-    devserver::DevServerOptions options;
-    // Under this much loss a command may need many sends; neither side may give up.
-    options.limits.resendGiveUpMs = 600000;
-    options.idleTimeoutMs = 600000;
-    LoopbackRig rig(options);
-    testsupport::RelayFaults faults;
-    faults.dropRate = 0.3;
-    faults.duplicateRate = 0.1;
-    faults.delayRate = 0.3;
-    faults.maxDelayMs = 40;
-    faults.seed = 424242;
-    rig.useRelay(faults);
-    rig.peer->setSentCountAllowance(60);
+    FaultyRig faulty(424242);
+    LoopbackRig& rig = faulty.rig;
     rig.peer->setSentTimeAllowance(600000);
     ASSERT_TRUE(rig.connect());
 
@@ -62,18 +74,8 @@ TEST(RelayTest, DeliversInOrderAndOnceThroughLossDuplicatesAndReordering) {
 }
 
 TEST(RelayTest, KeysAreExchangedAndEncipheredMessagesGoBothWaysThroughLossAndReordering) {
-    devserver::DevServerOptions options;
-    options.limits.resendGiveUpMs = 600000;
-    options.idleTimeoutMs = 600000;
-    LoopbackRig rig(options);
-    testsupport::RelayFaults faults;
-    faults.dropRate = 0.3;
-    faults.duplicateRate = 0.1;
-    faults.delayRate = 0.3;
-    faults.maxDelayMs = 40;
-    faults.seed = 1049;
-    rig.useRelay(faults);
-    rig.peer->setSentCountAllowance(60);
+    FaultyRig faulty(1049);
+    LoopbackRig& rig = faulty.rig;
     rig.peer->setSentTimeAllowance(600000);
     rig.peer->getCore()->setKeyExchangeTimeout(600000);
     ASSERT_TRUE(rig.connect());
