@@ -136,8 +136,16 @@ bool BattleUnit::init(BattleScene* scene, int unitDataID, Faction* faction) {
     return true;
 }
 
-void BattleUnit::initBanner() {
-    if (!banner_) banner_ = UnitBanner::create(this);
+void BattleUnit::initBanner(UnitBanner* spare) {
+    if (banner_) return;
+    if (spare && spare->reuse(this)) banner_ = spare;
+    else banner_ = UnitBanner::create(this);
+}
+
+engine::RefPtr<UnitBanner> BattleUnit::takeBanner() {
+    if (!banner_ || banner_->getParent()) return nullptr;
+    banner_->detachUnit();
+    return std::move(banner_);
 }
 
 void BattleUnit::placeOnTile() {

@@ -33,6 +33,10 @@ public:
 
     static UnitBanner* create(Unit* unit);
     virtual bool init(Unit* unit);
+    // Makes a banner that has left the map the banner a new one for the unit
+    // would be. False (and the banner untouched) when something else has put
+    // a node on it.
+    bool reuse(Unit* unit);
 
     Unit* getUnit() const { return unit_; }
     // The unit is going away.
@@ -79,6 +83,11 @@ public:
     void ccTouchCancelled(engine::Touch*, engine::Event*) override {}
 
 private:
+    // Border, gauge, background, type icon, move-order background, inner
+    // border, mask and order overlay.
+    static constexpr std::size_t kPartCount = 8;
+
+    void setUp(Unit* unit);
     BattleScene* scene() const;
     bool isInside(const engine::Touch* touch) const;
     engine::Node* makeTypeIcon(bool standardBearer) const;
