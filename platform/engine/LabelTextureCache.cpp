@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 #include "engine/Director.h"
@@ -23,13 +22,16 @@ const LabelTextureCache::Entry& LabelTextureCache::entryFor(const std::string& t
         return uncached_;
     }
     // The content scale sizes the pixels too.
-    char shape[96];
-    std::snprintf(shape, sizeof shape, "%a|%a|%a|%d|%d|%a|", static_cast<double>(fontSize),
-                  static_cast<double>(dimensions.width), static_cast<double>(dimensions.height), horizontal, vertical,
-                  static_cast<double>(Director::sharedDirector()->getContentScaleFactor()));
+    const float shape[] = {fontSize, dimensions.width, dimensions.height,
+                           Director::sharedDirector()->getContentScaleFactor()};
+    const char aligned[] = {static_cast<char>(horizontal), static_cast<char>(vertical)};
     std::string key;
-    key.reserve(fontName.size() + text.size() + 64);
-    key.append(fontName).append(1, '\0').append(shape).append(text);
+    key.reserve(sizeof shape + sizeof aligned + fontName.size() + 1 + text.size());
+    key.append(reinterpret_cast<const char*>(shape), sizeof shape)
+        .append(aligned, sizeof aligned)
+        .append(fontName)
+        .append(1, '\0')
+        .append(text);
     if (const auto it = entries_.find(key); it != entries_.end()) return it->second;
     if (entries_.size() >= kMaxEntries) entries_.clear();
     return entries_.emplace(std::move(key), make(text, fontName, fontSize, dimensions, horizontal, vertical))
