@@ -367,16 +367,16 @@ void BattleScene::reloadRoundData(const RoundState& state) {
     deselectForReload();
     // The old units leave the map; the board keeps them alive until the new
     // model is complete.
-    // Their banners go to the new units, taken last first: mostly of the
+    // Their banners stay for the new units, taken last first: mostly of the
     // same kind, in the same order.
     for (auto it = getUnitArray().rbegin(); it != getUnitArray().rend(); ++it) {
         Unit* u = *it;
         if (auto* unit = dynamic_cast<BattleUnit*>(u)) {
-            unit->removeFromMap();
             if (engine::RefPtr<UnitBanner> spare = unit->takeBanner()) {
                 spare->retain();
                 spareBanners_.push_back(spare.get());
             }
+            unit->removeFromMap();
         } else if (u->getParent()) {
             u->getParent()->removeChild(u, true);
         }
@@ -384,7 +384,10 @@ void BattleScene::reloadRoundData(const RoundState& state) {
     for (Formation* f : getFormationArray())
         if (f->getParent()) f->getParent()->removeChild(f, true);
     BattleBoard::reloadRoundData(state);
-    for (UnitBanner* spare : spareBanners_) spare->release();
+    for (UnitBanner* spare : spareBanners_) {
+        spare->removeFromParent();
+        spare->release();
+    }
     spareBanners_.clear();
     placeUnitsOnMap();
 

@@ -143,7 +143,7 @@ void BattleUnit::initBanner(UnitBanner* spare) {
 }
 
 engine::RefPtr<UnitBanner> BattleUnit::takeBanner() {
-    if (!banner_ || banner_->getParent()) return nullptr;
+    if (!banner_ || !banner_->isReusable()) return nullptr;
     banner_->detachUnit();
     return std::move(banner_);
 }
@@ -158,6 +158,9 @@ void BattleUnit::placeOnTile() {
     if (!banner_) return;
     banner_->setPosition(p);
     if (!banner_->getParent() && terrain) terrain->addChild(banner_.get(), UnitBanner::kZOrder);
+    // A banner taken over from a unit of the last round is still there: it
+    // goes after the banners placed before it, as a new one would.
+    else if (banner_->getParent() == terrain) terrain->reorderChild(banner_.get(), UnitBanner::kZOrder);
     banner_->setVisible(isVisible());
 }
 

@@ -48,8 +48,8 @@ public:
     // Creates the banner, or takes over a spare one that left the map with
     // its unit; the creator adds it to the terrain node.
     void initBanner(UnitBanner* spare = nullptr);
-    // The banner of a unit off the map, for a new unit to take over; the
-    // unit goes on without one.
+    // The banner, for a new unit to take over where it stands; the unit goes
+    // on without one. Null when the banner cannot be reused.
     engine::RefPtr<UnitBanner> takeBanner();
     UnitBanner* getBanner() const { return banner_.get(); }
     // Puts the unit and its banner at the unit's tile, in its drawing order,

@@ -88,9 +88,13 @@ bool UnitBanner::init(Unit* unit) {
     return true;
 }
 
+bool UnitBanner::isReusable() const {
+    return getChildrenCount() == kPartCount && typeIcon_ && typeIcon_->getParent() == this &&
+           initiativeBackground_->getChildrenCount() == 1;
+}
+
 bool UnitBanner::reuse(Unit* unit) {
-    if (!unit || getParent() || getChildrenCount() != kPartCount || !typeIcon_ || typeIcon_->getParent() != this)
-        return false;
+    if (!unit || !isReusable()) return false;
     setUp(unit);
     return true;
 }

@@ -33,9 +33,11 @@ public:
 
     static UnitBanner* create(Unit* unit);
     virtual bool init(Unit* unit);
-    // Makes a banner that has left the map the banner a new one for the unit
-    // would be. False (and the banner untouched) when something else has put
-    // a node on it.
+    // Whether the banner can become another unit's: nothing else has put a
+    // node on it.
+    bool isReusable() const;
+    // Makes the banner the one a new banner for the unit would be, wherever
+    // it stands. False (and the banner untouched) when it is not reusable.
     bool reuse(Unit* unit);
 
     Unit* getUnit() const { return unit_; }

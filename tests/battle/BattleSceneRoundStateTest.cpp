@@ -1,6 +1,7 @@
 // The board rebuilt from a round state and drawn on the terrain node.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <set>
 #include <string>
 
@@ -96,14 +97,18 @@ TEST_F(RoundStateRebuild, TakenOverBannersDrawWhatNewBannersDraw) {
     Table carrier = unitTable(1, 1, 1, 1, 1);
     carrier.i(19, 1);
     Table before;
-    before.h(1, formationTable({carrier, unitTable(2, 1, 1, 2, 1)})).h(2, formationTable({unitTable(3, 2, 2, 5, 5)}));
+    // One banner more than the next round needs.
+    before.h(1, formationTable({carrier, unitTable(2, 1, 1, 2, 1)}))
+        .h(2, formationTable({unitTable(3, 2, 2, 5, 5)}))
+        .h(3, formationTable({unitTable(7, 1, 2, 7, 7)}))
+        .h(4, formationTable({unitTable(8, 2, 2, 7, 5)}));
     Table after;
     after.h(1, formationTable({unitTable(4, 2, 2, 3, 3)}))
         .h(2, formationTable({unitTable(5, 1, 1, 6, 2)}))
         .h(3, formationTable({unitTable(6, 11, 1, 1, 6)}));
     BattleScene* scene = openBoard(before);
     ASSERT_NE(scene, nullptr);
-    ASSERT_EQ(scene->getUnitArray().size(), 3u);
+    ASSERT_EQ(scene->getUnitArray().size(), 5u);
 
     scene->reloadRoundData(RoundState{});
     scene->reloadRoundData(read(after));
@@ -124,6 +129,7 @@ TEST_F(RoundStateRebuild, TakenOverBannersDrawWhatNewBannersDraw) {
         b->startBannerBounce();
         u->setHealth(1);
         b->updateHealth(5);
+        if (n == 0) scene->getTerrainNode()->reorderChild(b, INT_MAX - 3);
         if (n++ == 1) {
             b->setVisible(false);
             b->addChild(engine::Sprite::create("BannerIcon-White.png"), 200);
@@ -136,7 +142,7 @@ TEST_F(RoundStateRebuild, TakenOverBannersDrawWhatNewBannersDraw) {
     EXPECT_EQ(bannerStates(scene), freshStates);
     int takenOver = 0;
     for (Unit* u : scene->getUnitArray()) takenOver += old.count(dynamic_cast<BattleUnit*>(u)->getBanner()) ? 1 : 0;
-    EXPECT_EQ(takenOver, 2) << "all but the banner with a node on it";
+    EXPECT_EQ(takenOver, 3) << "any but the banner with a node on it";
 }
 
 TEST_F(RoundStateRebuild, HiddenEntrantsAndRefusedUnits) {
