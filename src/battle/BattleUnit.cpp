@@ -157,10 +157,14 @@ void BattleUnit::placeOnTile() {
     reorderIntendedZOrder();
     if (!banner_) return;
     banner_->setPosition(p);
-    if (!banner_->getParent() && terrain) terrain->addChild(banner_.get(), UnitBanner::kZOrder);
     // A banner taken over from a unit of the last round is still there: it
     // goes after the banners placed before it, as a new one would.
-    else if (banner_->getParent() == terrain) terrain->reorderChild(banner_.get(), UnitBanner::kZOrder);
+    if (terrain && banner_->getParent() == terrain) {
+        terrain->reorderChild(banner_.get(), UnitBanner::kZOrder);
+    } else if (terrain) {
+        if (banner_->getParent()) banner_->removeFromParent();
+        terrain->addChild(banner_.get(), UnitBanner::kZOrder);
+    }
     banner_->setVisible(isVisible());
 }
 
