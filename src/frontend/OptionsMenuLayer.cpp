@@ -574,8 +574,7 @@ void OptionsMenuLayer::OnVorkLinkZKNToFacebook(engine::Ref* sender) {
         return;
     }
     const auto remove = engine::callfuncO_selector(&OptionsMenuLayer::removeBusyLayer);
-    if (answer->returnCode != ServerLib::kTimeoutReturnCode && answer->returnCode != ServerLib::kSessionRefusedReturnCode &&
-        answer->returnCode != -3 && answer->returnCode != -2)
+    if (!ReplyOutcomes::isStandard(answer->returnCode) && answer->returnCode != -3 && answer->returnCode != -2)
         engine::platform::log(engine::platform::LogLevel::Warn, kLog,
                               "the Facebook link answered " + std::to_string(answer->returnCode));
     replies_.show(answer->returnCode, {{-3, {"OptionsMenu", "ErrorLinkFBAccountAlreadyLinked"}, remove},

@@ -11,10 +11,14 @@ std::string ReplyText::resolve() const {
 }
 
 ReplyOutcomes::ReplyOutcomes(engine::Node* screen, engine::SEL_CallFuncO afterTimeOut,
-                             engine::SEL_CallFuncO afterRefusedSession)
+                             engine::SEL_CallFuncO afterRefusedSession, ReplyText refusedSessionText)
     : screen_(screen),
       timeOut_{ServerLib::kTimeoutReturnCode, kTimeOutText, afterTimeOut},
-      refusedSession_{ServerLib::kSessionRefusedReturnCode, kTokenInvalidText, afterRefusedSession} {}
+      refusedSession_{ServerLib::kSessionRefusedReturnCode, refusedSessionText, afterRefusedSession} {}
+
+bool ReplyOutcomes::isStandard(int code) {
+    return code == ServerLib::kTimeoutReturnCode || code == ServerLib::kSessionRefusedReturnCode;
+}
 
 const ReplyCase* ReplyOutcomes::find(int code, std::initializer_list<ReplyCase> cases) const {
     for (const ReplyCase& row : cases)

@@ -53,7 +53,12 @@ public:
     static constexpr ReplyText kTimeOutText{};
     static constexpr ReplyText kTokenInvalidText{"Menus", "TokenInvalid"};
 
-    ReplyOutcomes(engine::Node* screen, engine::SEL_CallFuncO afterTimeOut, engine::SEL_CallFuncO afterRefusedSession);
+    // The login sequence's refused session has a text of its own.
+    ReplyOutcomes(engine::Node* screen, engine::SEL_CallFuncO afterTimeOut, engine::SEL_CallFuncO afterRefusedSession,
+                  ReplyText refusedSessionText = kTokenInvalidText);
+
+    // A time-out or a refused session: the codes every screen shares.
+    static bool isStandard(int code);
 
     // The box of the row naming the code, else the standard box of a
     // time-out or a refused session, else the row for other codes. False
