@@ -40,7 +40,7 @@ bool ReplyOutcomes::show(int code, std::initializer_list<ReplyCase> cases) const
 MessageBox* ReplyOutcomes::showBox(const ReplyCase& box) const {
     if (box.emptiesBusyLayer) KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(screen_, "", false);
     const std::string text = box.text.resolve();
-    engine::Ref* target = box.ok ? screen_ : nullptr;
+    engine::Ref* target = !box.ok ? nullptr : box.target ? box.target : static_cast<engine::Ref*>(screen_);
     if (box.button.key)
         return KVGlobals::messageBox(screen_, text, box.button.resolve(), target, box.ok);
     return KVGlobals::messageBox(screen_, text, "OkBtn.png", "OkBtn_selected.png", target, box.ok);

@@ -37,6 +37,9 @@ struct ReplyCase {
     bool emptiesBusyLayer = true;
     // A text button; with no key, the image button "OkBtn.png".
     ReplyText button{};
+    // Whose handler ok is, when not the screen's (a panel's OK that ends the
+    // scene under it).
+    engine::Ref* target = nullptr;
 };
 
 // What a screen shows when a server reply fails, the same on every screen:

@@ -111,6 +111,18 @@ TEST_F(ReplyOutcomesTest, ARowReplacesAStandardBoxAndMayKeepTheBusyLayer) {
     EXPECT_EQ(busyText(), "Working");
 }
 
+TEST_F(ReplyOutcomesTest, ARowsOkMayBelongToAnotherObject) {
+    auto* scene = widgettest::Receiver::create();
+    screen_->addChild(scene);
+    ASSERT_TRUE(screen_->replies.show(-3, {{.code = -3,
+                                            .text = {"Multiplayer", "ErrorMatchNotOwned"},
+                                            .ok = engine::callfuncO_selector(&widgettest::Receiver::onObject),
+                                            .target = scene}}));
+    tapOk();
+    EXPECT_EQ(scene->calls, 1);
+    EXPECT_EQ(screen_->led, "nowhere");
+}
+
 TEST_F(ReplyOutcomesTest, ACodeNoRowNamesShowsNothing) {
     EXPECT_FALSE(screen_->replies.show(-9, {{-2, {"Multiplayer", "ErrorMatchNotFound"}}}));
     EXPECT_FALSE(screen_->replies.show(1));
