@@ -118,7 +118,8 @@ void LoginSequence::OnPatchList(engine::Ref* sender) {
         if (answer->returnCode != -1 && !ReplyOutcomes::isStandard(answer->returnCode))
             log(engine::platform::LogLevel::Warn,
                 "patch list answered " + std::to_string(answer->returnCode) + ": taken as a failure");
-        replies_.show(answer->returnCode, {{ReplyCase::kOtherCodes, {"Login", "PatchRetrieveFailed"}, engine::callfuncO_selector(&LoginSequence::removeBusyLayerFromRunningScene)}});
+        replies_.show(answer->returnCode, {{ReplyCase::kOtherCodes, {"Login", "PatchRetrieveFailed"},
+                                            engine::callfuncO_selector(&LoginSequence::removeBusyLayerFromRunningScene)}});
         return;
     }
 
@@ -236,7 +237,8 @@ void LoginSequence::onPatch(engine::Ref* sender, const char* errorKey) {
         log(engine::platform::LogLevel::Warn,
             "patch answered " + std::to_string(answer->returnCode) + ": taken as a failure");
     if (!claimError()) return;
-    replies_.show(answer->returnCode, {{ReplyCase::kOtherCodes, {"Login", errorKey}, engine::callfuncO_selector(&LoginSequence::removeBusyLayerFromRunningScene)}});
+    replies_.show(answer->returnCode,
+                  {{ReplyCase::kOtherCodes, {"Login", errorKey}, engine::callfuncO_selector(&LoginSequence::removeBusyLayerFromRunningScene)}});
 }
 
 void LoginSequence::OnPatchBrigadeRank(engine::Ref* sender) { onPatch<BrigadeRank>(sender, "PatchBrigadeRankFailed"); }
@@ -271,7 +273,8 @@ void LoginSequence::onAccountReply(engine::Ref* sender, bool success, const std:
         log(engine::platform::LogLevel::Error, "account request " + std::to_string(answer->operationCode) +
                                                    " answered with a reply that cannot be used: taken as a failure");
     if (!claimError()) return;
-    const ReplyCase failed{ReplyCase::kOtherCodes, {errorTable, errorKey}, engine::callfuncO_selector(&LoginSequence::removeBusyLayerFromRunningScene)};
+    const ReplyCase failed{ReplyCase::kOtherCodes, {errorTable, errorKey},
+                           engine::callfuncO_selector(&LoginSequence::removeBusyLayerFromRunningScene)};
     if (success) {
         replies_.showBox(failed);
         return;
