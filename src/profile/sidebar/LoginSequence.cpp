@@ -38,6 +38,9 @@ void log(engine::platform::LogLevel level, const std::string& line) {
 
 SentOperation* answerOf(engine::Ref* sender) { return static_cast<SentOperation*>(sender); }
 
+// Where OK leads from every box of the sequence: the login screen back.
+engine::SEL_CallFuncO giveBack() { return engine::callfuncO_selector(&LoginSequence::removeBusyLayerFromRunningScene); }
+
 // The patch list's entries {1: kind, 2: data version}, in the table's order.
 struct PatchEntry {
     int kind = 0;
@@ -118,8 +121,7 @@ void LoginSequence::OnPatchList(engine::Ref* sender) {
         if (answer->returnCode != -1 && !ReplyOutcomes::isStandard(answer->returnCode))
             log(engine::platform::LogLevel::Warn,
                 "patch list answered " + std::to_string(answer->returnCode) + ": taken as a failure");
-        replies_.show(answer->returnCode, {{ReplyCase::kOtherCodes, {"Login", "PatchRetrieveFailed"},
-                                            engine::callfuncO_selector(&LoginSequence::removeBusyLayerFromRunningScene)}});
+        replies_.show(answer->returnCode, {{ReplyCase::kOtherCodes, {"Login", "PatchRetrieveFailed"}, giveBack()}});
         return;
     }
 
@@ -237,8 +239,7 @@ void LoginSequence::onPatch(engine::Ref* sender, const char* errorKey) {
         log(engine::platform::LogLevel::Warn,
             "patch answered " + std::to_string(answer->returnCode) + ": taken as a failure");
     if (!claimError()) return;
-    replies_.show(answer->returnCode,
-                  {{ReplyCase::kOtherCodes, {"Login", errorKey}, engine::callfuncO_selector(&LoginSequence::removeBusyLayerFromRunningScene)}});
+    replies_.show(answer->returnCode, {{ReplyCase::kOtherCodes, {"Login", errorKey}, giveBack()}});
 }
 
 void LoginSequence::OnPatchBrigadeRank(engine::Ref* sender) { onPatch<BrigadeRank>(sender, "PatchBrigadeRankFailed"); }
@@ -273,8 +274,7 @@ void LoginSequence::onAccountReply(engine::Ref* sender, bool success, const std:
         log(engine::platform::LogLevel::Error, "account request " + std::to_string(answer->operationCode) +
                                                    " answered with a reply that cannot be used: taken as a failure");
     if (!claimError()) return;
-    const ReplyCase failed{ReplyCase::kOtherCodes, {errorTable, errorKey},
-                           engine::callfuncO_selector(&LoginSequence::removeBusyLayerFromRunningScene)};
+    const ReplyCase failed{ReplyCase::kOtherCodes, {errorTable, errorKey}, giveBack()};
     if (success) {
         replies_.showBox(failed);
         return;
@@ -439,12 +439,10 @@ void LoginSequence::onTutorialMatch(engine::Ref* sender, const char* wrongStateK
             replaceRunningScene(first.battleTutorialScene ? first.battleTutorialScene(matchId, !skipMap) : nullptr);
             return;
         }
-        default: {
-            const auto removeBusy = engine::callfuncO_selector(&LoginSequence::removeBusyLayerFromRunningScene);
-            replies_.show(answer->returnCode, {{-2, {"BattleTutorial", wrongStateKey}, removeBusy},
-                                               {ReplyCase::kOtherCodes, {"BattleTutorial", errorKey}, removeBusy}});
+        default:
+            replies_.show(answer->returnCode, {{-2, {"BattleTutorial", wrongStateKey}, giveBack()},
+                                               {ReplyCase::kOtherCodes, {"BattleTutorial", errorKey}, giveBack()}});
             return;
-        }
     }
 }
 
