@@ -49,8 +49,8 @@ struct ReplyCase {
 // back to the login scene. A screen adds its own codes as a table of
 // ReplyCase rows, which come before these two.
 //
-// The screen is both where the box goes (its scene) and the target of the
-// handlers; it must outlive this object's calls.
+// The screen is where the box goes (its scene) and, unless a row names
+// another, the target of the handlers.
 class ReplyOutcomes {
 public:
     static constexpr ReplyText kTimeOutText{};
@@ -70,11 +70,9 @@ public:
     // That row's box, whatever its code.
     MessageBox* showBox(const ReplyCase& box) const;
 
-    // The row show would use for the code, or null; valid while the table
-    // and this object are.
+private:
     const ReplyCase* find(int code, std::initializer_list<ReplyCase> cases) const;
 
-private:
     engine::Node* screen_;
     ReplyCase timeOut_;
     ReplyCase refusedSession_;
