@@ -7,6 +7,7 @@
 
 #include "engine/Layer.h"
 #include "profile/PlayerProfile.h"
+#include "ui/ScreenFactory.h"
 
 namespace engine {
 class Sprite;
@@ -239,7 +240,7 @@ private:
     void restartScrollUpdate();
     void stopScrollUpdate();
     void runButtonAction(int buttonId);
-    void openScreen(int buttonId);
+    void openScreen(int buttonId, ScreenFactory::SidebarScreen screen);
     void prompt(const char* key, engine::SEL_CallFuncO onYes, bool feedback = false);
 
     void onRetrieveStatStart(engine::Ref* sender);
