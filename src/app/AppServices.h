@@ -6,7 +6,8 @@
 #include <vector>
 
 // What one run of the game owns: the operation layer, the profile and its
-// sidebar, settings, music, the store wrapper and start-up's screen factory.
+// sidebar, settings, music, the store wrapper, and start-up's screen factory
+// and shell answers.
 // Each is made on first use by its own class's accessor
 // (ServerLib::getInstance, SettingsManager::sharedInstance, ...), so every
 // layer reaches its services as before; the run only holds them, which it
@@ -18,6 +19,7 @@
 // held before it, so it outlives it.
 class AppServices {
 public:
+    // A new run is the current one until it ends.
     AppServices();
     ~AppServices();
     AppServices(const AppServices&) = delete;

@@ -565,7 +565,7 @@ void KVGlobals::showBrigadeSummaryPage(int brigadeTypeId, int progressId) {
     ScreenFactory* screens = ScreenFactory::current();
     if (!screens || !scene) {
         engine::platform::logf(LogLevel::Warn, kTag, "no brigade panel for brigade type %d: %s", brigadeTypeId,
-                               scene ? "no panel is registered" : "no scene is running");
+                               scene ? "no screen factory is installed" : "no scene is running");
         return;
     }
     if (Node* panel = screens->brigadeSummary(brigadeTypeId, progressId)) scene->addChild(panel, kBrigadeSummaryZ);
