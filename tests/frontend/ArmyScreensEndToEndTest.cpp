@@ -8,8 +8,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "GoldenPicture.h"
-#include "LoginThroughScreen.h"
 #include "StoreTestSupport.h"
 #include "app/Localization.h"
 #include "app/SettingsManager.h"
@@ -17,9 +15,6 @@
 #include "campaign/CodexMenuCategoryLayer.h"
 #include "campaign/CodexMenuLayer.h"
 #include "campaign/RecruitBrigadeLayer.h"
-#include "devserver/DevServer.h"
-#include "devserver/ops/GameServerOptions.h"
-#include "devserver/ops/GameService.h"
 #include "engine/NotificationCenter.h"
 #include "engine/TransitionScene.h"
 #include "frontend/LoginExistingAccountScene.h"
@@ -56,59 +51,23 @@ std::string allText(engine::Node* root) {
 
 class ArmyScreensEndToEndTest : public StoreTest {
 protected:
-    ArmyScreensEndToEndTest() {
+    ArmyScreensEndToEndTest() : StoreTest(false, kMaxFrames) {
         java_.defineCipher();
-        char pattern[] = "/tmp/vosk-army-XXXXXX";
-        if (::mkdtemp(pattern)) folder_ = pattern;
-        const std::string folder = folder_;
-        CatalogFiles::setCacheFolderProvider([folder] { return folder; });
+        makeScratchFolder("vosk-army");
+        cacheCatalogsInScratchFolder();
         IAPProduct::getProductList().clear();
-    }
-    ~ArmyScreensEndToEndTest() override {
-        ServerLib::purgeInstance();
-        if (server_) server_->stop();
-        CatalogFiles::setCacheFolderProvider(nullptr);
-        if (!folder_.empty()) std::filesystem::remove_all(folder_);
+        comparePicturesWith(FRONTEND_GOLDEN_DIR, FRONTEND_SNAPSHOT_DIR);
     }
     void SetUp() override {
         ServerLib::purgeInstance();
-        devserver::GameServerOptions options;
-        options.db = ":memory:";
-        options.world = FRONTEND_WORLD_DIR;
-        std::string error;
-        ASSERT_TRUE(service_.open(options, error)) << error;
-        devserver::DevServerOptions transport;
-        transport.port = 0;
-        server_ = std::make_unique<devserver::DevServer>(service_.operations(), transport);
-        ASSERT_TRUE(server_->start());
-        ASSERT_TRUE(ServerLib::getInstance()->replaceServerAddress(LoginExistingAccountScene::kLiveServerType,
-                                                                   "127.0.0.1:" + std::to_string(server_->port())));
-        ASSERT_EQ(service_.accounts().registerWithEmail(kEmail, kPassword, "Recruiter"), 1);
-        service_.players()->setTutorialState(0);
-        service_.operations().setLogging(true);
+        ASSERT_TRUE(startServer(FRONTEND_WORLD_DIR));
+        ASSERT_EQ(local_.service().accounts().registerWithEmail(kEmail, kPassword, "Recruiter"), 1);
+        local_.service().players()->setTutorialState(0);
+        local_.service().operations().setLogging(true);
     }
-    void liveFrame() {
-        frame();
-        server_->poll();
-    }
-    bool until(const std::function<bool()>& done) {
-        for (int i = 0; i < kMaxFrames; ++i) {
-            if (done()) return true;
-            liveFrame();
-        }
-        return done();
-    }
-    void settle(int n = 40) {
-        for (int i = 0; i < n; ++i) liveFrame();
-    }
-    // Checks the running scene against golden/<name>.png.
-    void snapshot(const std::string& name) {
-        EXPECT_TRUE(testsupport::GoldenPicture(FRONTEND_GOLDEN_DIR, FRONTEND_SNAPSHOT_DIR).check(harness_, name));
-    }
+    void TearDown() override { stopServer(); }
     MainMenuScene* logIn() {
-        MainMenuScene* scene = testsupport::logInThroughScreen(
-            harness_, kEmail, kPassword, [this](const std::function<bool()>& done) { return until(done); },
-            [this] { liveFrame(); });
+        MainMenuScene* scene = ScreenDriver::logIn(kEmail, kPassword);
         EXPECT_NE(scene, nullptr) << harness_.dump();
         settle();
         // No screen of the game opens the army screens; a plain screen stands
@@ -125,7 +84,7 @@ protected:
         return nullptr;
     }
     void tapNode(engine::Node* node) {
-        harness_.tap(centre(node));
+        tap(node);
         settle(3);
     }
     // The world's offers, as the recruit-shop data would hold them.
@@ -142,9 +101,6 @@ protected:
         }
     }
 
-    std::string folder_;
-    devserver::GameService service_;
-    std::unique_ptr<devserver::DevServer> server_;
 };
 
 TEST_F(ArmyScreensEndToEndTest, HireAnAdvisorThenBrowseABrigadeIntoTheCodex) {
@@ -168,7 +124,7 @@ TEST_F(ArmyScreensEndToEndTest, HireAnAdvisorThenBrowseABrigadeIntoTheCodex) {
     tapButton(boxes()[0], 2);
     ASSERT_TRUE(until([&] { return recruit->getSilverLabel()->getString() == "900" && busyLayer() == nullptr; }))
         << busyText() << harness_.logText();
-    EXPECT_EQ(service_.army()->hiredAdvisors(SettingsManager::sharedInstance()->ZKNUserId()).count(2), 1u);
+    EXPECT_EQ(local_.service().army()->hiredAdvisors(SettingsManager::sharedInstance()->ZKNUserId()).count(2), 1u);
 
     // All: a brigade plate opens its panel.
     fillRecruitData();

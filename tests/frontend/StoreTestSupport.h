@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ScreenDriver.h"
 #include "app/JavaNames.h"
 #include "app/StoreWrapper_JNI.h"
 #include "app/startup/ProcessReset.h"
@@ -47,12 +48,12 @@ inline RT::Hashtable verifiedReply(const std::string& id) {
     return p;
 }
 
-class StoreTest : public ::testing::Test {
+class StoreTest : public ::testing::Test, protected testsupport::ScreenDriver {
 protected:
     static constexpr float kWidth = 800;
     static constexpr float kHeight = 480;
 
-    explicit StoreTest(bool draw = false) : harness_(options(draw)) {
+    explicit StoreTest(bool draw = false, int frameCap = kFrameCap) : ScreenDriver(options(draw), frameCap) {
         using javanames::kGameActivity;
         java_.define(kGameActivity, "initProductInfoWithID", "([Ljava/lang/String;[Ljava/lang/String;)V",
                      [this](const std::vector<JavaValue>& args) {
@@ -135,15 +136,12 @@ protected:
         later([id, transaction] { StoreWrapper_JNI::verifyPurchaseFromJava(id, transaction); });
     }
 
-    void frame() {
+    // The platform's answers due, then the frame.
+    void frame() override {
         std::vector<std::function<void()>> due;
         due.swap(nextFrame_);
         for (auto& answer : due) answer();
-        harness_.step();
-        ServerLib::getInstance()->update();
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) frame();
+        ScreenDriver::frame();
     }
 
     MainMenuScene* showInMainMenu(engine::Node* layer) {
@@ -153,31 +151,8 @@ protected:
         return scene;
     }
 
-    engine::Node* busyLayer() const { return harness_.runningScene()->getChildByTag(KVGlobals::kBusyLayerTag); }
-    std::string busyText() const {
-        engine::Node* busy = busyLayer();
-        auto* label = busy ? dynamic_cast<engine::LabelTTF*>(busy->getChildByTag(KVGlobals::kBusyLabelTag)) : nullptr;
-        return label ? label->getString() : "(none)";
-    }
-    std::vector<MessageBox*> boxes() const {
-        std::vector<MessageBox*> out;
-        for (engine::Node* child : harness_.runningScene()->getChildren())
-            if (auto* box = dynamic_cast<MessageBox*>(child)) out.push_back(box);
-        return out;
-    }
-    static std::string boxText(MessageBox* box) {
-        auto* label = dynamic_cast<engine::LabelTTF*>(box->getContent());
-        return label ? label->getString() : "";
-    }
-    static engine::Point centre(engine::Node* node) {
-        return node->convertToWorldSpace({node->getContentSize().width / 2, node->getContentSize().height / 2});
-    }
-    void tapButton(MessageBox* box, int button) {
-        harness_.tap(centre(button == 1 ? box->getButton1() : box->getButton2()));
-    }
     int javaCalls(const std::string& name) const { return java_.callCount(name); }
 
-    engine::testing::Harness harness_;
     FakeJavaBackend java_;
     ScriptedConnection* server_ = nullptr;
     bool withholdPrices = false;
