@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ScreenDriver.h"
 #include "GoldenPicture.h"
 #include "BrigadeSupport.h"
 #include "app/Localization.h"
@@ -47,9 +48,7 @@ constexpr float d = BrigadeSummary::kAnimationTime;
 
 std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
 
-engine::Point centre(engine::Node* node) {
-    return node->convertToWorldSpace({node->getContentSize().width / 2, node->getContentSize().height / 2});
-}
+using testsupport::centre;
 
 class Counter : public engine::Ref {
 public:

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ScreenDriver.h"
 #include "GoldenPicture.h"
 #include "BrigadeSupport.h"
 #include "app/startup/ProcessReset.h"
@@ -31,9 +32,7 @@ using namespace brigadetest;
 constexpr float kWidth = 800;
 constexpr float kHeight = 480;
 
-engine::Point centre(engine::Node* node) {
-    return node->convertToWorldSpace({node->getContentSize().width / 2, node->getContentSize().height / 2});
-}
+using testsupport::centre;
 
 engine::Dictionary* entry(std::initializer_list<std::pair<const char*, const char*>> fields) {
     engine::Dictionary* d = engine::Dictionary::create();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ScreenDriver.h"
 #include "app/Localization.h"
 #include "app/startup/ProcessReset.h"
 #include "app/startup/StartupHooks.h"
@@ -39,9 +40,7 @@ constexpr float kCurtain = 0.16f + 0.1f + 0.16f;
 
 std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
 
-engine::Point centre(engine::Node* node) {
-    return node->convertToWorldSpace({node->getContentSize().width / 2, node->getContentSize().height / 2});
-}
+using testsupport::centre;
 
 std::vector<int> tags(const std::vector<engine::Node*>& nodes) {
     std::vector<int> out;

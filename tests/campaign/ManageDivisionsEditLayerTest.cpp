@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "ScreenDriver.h"
 #include "BrigadeSupport.h"
 #include "app/Localization.h"
 #include "app/startup/ProcessReset.h"
@@ -36,9 +37,7 @@ constexpr auto kStat = static_cast<unsigned char>(OpCode::RetrieveStat);
 
 std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
 
-engine::Point centre(engine::Node* node) {
-    return node->convertToWorldSpace({node->getContentSize().width / 2, node->getContentSize().height / 2});
-}
+using testsupport::centre;
 
 // Records which callback the editor used.
 class Parent : public engine::Node {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ScreenDriver.h"
 #include "BrigadeSupport.h"
 #include "app/Localization.h"
 #include "app/startup/ProcessReset.h"
@@ -38,9 +39,7 @@ constexpr float kHeight = 480;
 
 std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
 
-engine::Point centre(engine::Node* node) {
-    return node->convertToWorldSpace({node->getContentSize().width / 2, node->getContentSize().height / 2});
-}
+using testsupport::centre;
 
 class RecruitBrigadeLayerTest : public ::testing::Test {
 protected:
