@@ -38,6 +38,7 @@ protected:
         java_.defineCipher();
         StartupHooks::install();
         harness().runScene(engine::Scene::create());  // the lobby below the battle
+        setFrameCap(60 * 30);
     }
 
     // One unit a side on a 6 x 6 map; the player has seen the round, so the
@@ -63,14 +64,8 @@ protected:
         }
         return battle;
     }
-    template <class Done>
-    bool until(Done done, int maxFrames = 60 * 30) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            harness().step();
-        }
-        return done();
-    }
+    // Frames without the operation layer: nothing answers here.
+    void frame() override { harness().step(); }
     static bool ready(BattleScene* scene) {
         return scene->hasLoadedOnce() && scene->getCurtainSquares().empty() &&
                scene->getBattleScenePhase() == BattleScenePhaseCommand && !scene->inputLocked &&
@@ -88,22 +83,7 @@ protected:
             {box.origin.x + box.size.width / 2, box.origin.y + box.size.height * height}));
         harness().step();
     }
-    MessageBox* messageBox() {
-        engine::Scene* running = harness().runningScene();
-        if (!running) return nullptr;
-        for (engine::Node* child : running->getChildren())
-            if (auto* box = dynamic_cast<MessageBox*>(child)) return box;
-        return nullptr;
-    }
-    static std::string boxText(MessageBox* box) {
-        auto* label = box ? dynamic_cast<engine::LabelTTF*>(box->getContent()) : nullptr;
-        return label ? label->getString() : "";
-    }
     static std::string text(const char* key) { return Localization()("BattleScene", key, nullptr); }
-    static std::string labelText(engine::Node* parent, int tag) {
-        auto* label = parent ? dynamic_cast<engine::LabelTTF*>(parent->getChildByTag(tag)) : nullptr;
-        return label ? label->getString() : "";
-    }
 
     FakeJavaBackend java_;
 };

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "GoldenPicture.h"
+#include "ScreenDriver.h"
 #include "TableBuilder.h"
 #include "WorldUnitCatalog.h"
 #include "app/startup/ProcessReset.h"
@@ -45,14 +45,15 @@ inline RT::Hashtable worldMatchTable(int matchId) {
     return m ? WorldMatches::build(m->table, kMe) : RT::Hashtable();
 }
 
-class SceneTest : public ::testing::Test {
+class SceneTest : public ::testing::Test, protected testsupport::ScreenDriver {
 protected:
-    explicit SceneTest(bool paint = false, engine::Size design = {1024, 768}) : harness_(options(paint, design)) {
+    explicit SceneTest(bool paint = false, engine::Size design = {1024, 768}) : ScreenDriver(options(paint, design)) {
         PlayerStatLayer::sharedLayer()->setPlayerID(kMe);
         installWorldUnitCatalog();
         AbilityFamily::registerAll();
         BattleAbilityFamily::registerAll();
         TriggerFamily::registerAll();
+        comparePicturesWith(BATTLE_GOLDEN_DIR, BATTLE_SNAPSHOT_DIR);
     }
     ~SceneTest() override {
         resetProcessStateForTests();
@@ -107,16 +108,6 @@ protected:
         if (scene) load(scene);
         return scene;
     }
-
-    // Checks the running scene against golden/<name>.png.
-    void snapshot(const std::string& name) {
-        EXPECT_TRUE(testsupport::GoldenPicture(BATTLE_GOLDEN_DIR, BATTLE_SNAPSHOT_DIR).check(harness_, name));
-    }
-
-    engine::testing::Harness& harness() { return harness_; }
-
-private:
-    engine::testing::Harness harness_;
 };
 
 // A match table written in the test: its map, factions and round states.

@@ -46,21 +46,13 @@ protected:
         SettingsManager::sharedInstance()->setZKNSessionKey("sk-2231");
         SettingsManager::sharedInstance()->setZKNUserId("42");
         harness().runScene(engine::Scene::create());  // the lobby below the battle
+        setFrameCap(60 * 30);
     }
 
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            ServerLib::getInstance()->update();
-            harness().step();
-        }
-    }
-    template <class Done>
-    bool until(Done done, int maxFrames = 60 * 30) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            frames(1);
-        }
-        return done();
+    // The scripted answers first, then the frame.
+    void frame() override {
+        ServerLib::getInstance()->update();
+        harness().step();
     }
     static bool ready(BattleScene* scene) {
         return scene->getBattleScenePhase() == BattleScenePhaseCommand && !scene->inputLocked && scene->areHUDButtonsShown();
@@ -108,17 +100,6 @@ protected:
         return parameters;
     }
 
-    MessageBox* messageBox() {
-        engine::Scene* running = harness().runningScene();
-        if (!running) return nullptr;
-        for (engine::Node* child : running->getChildren())
-            if (auto* box = dynamic_cast<MessageBox*>(child)) return box;
-        return nullptr;
-    }
-    static std::string boxText(MessageBox* box) {
-        auto* label = box ? dynamic_cast<engine::LabelTTF*>(box->getContent()) : nullptr;
-        return label ? label->getString() : "";
-    }
     // The splash's nodes: what the battle layer holds at the splash's z besides the waiting label.
     static std::size_t splashNodes(BattleScene* scene) {
         return static_cast<std::size_t>(std::count_if(scene->getChildren().begin(), scene->getChildren().end(), [&](engine::Node* n) {

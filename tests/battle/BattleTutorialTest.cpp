@@ -31,6 +31,7 @@ protected:
         SettingsManager::sharedInstance()->setZKNSessionKey("sk-2231");
         SettingsManager::sharedInstance()->setZKNUserId("42");
         harness().runScene(engine::Scene::create());  // the lobby below the battle
+        setFrameCap(60 * 30);
     }
 
     static MatchBuilder match(int round = 1, const std::string& map = BattleScene::kWelcomeMap, int status = 3,
@@ -62,19 +63,10 @@ protected:
         seconds(0.5f);
         return scene;
     }
-    template <class Done>
-    bool until(Done done, int maxFrames = 60 * 30) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            frames(1);
-        }
-        return done();
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            ServerLib::getInstance()->update();
-            harness().step();
-        }
+    // The scripted answers first, then the frame.
+    void frame() override {
+        ServerLib::getInstance()->update();
+        harness().step();
     }
     void seconds(float s) { frames(static_cast<int>(s * 60 + 0.5f)); }
 
@@ -99,10 +91,6 @@ protected:
         return scene->getTerrainNode()->convertToWorldSpace(u->getBanner()->getCentre());
     }
     static engine::Point item(engine::Node* node) { return node->getParent()->convertToWorldSpace(node->getPosition()); }
-    static engine::Point centre(engine::Node* node) {
-        const engine::Size size = node->getContentSize();
-        return node->convertToWorldSpace({size.width / 2, size.height / 2});
-    }
     // Selects the unit, taps Move and the tile twice.
     void orderMove(BattleScene* scene, int gameID, int x, int y) {
         tapAt(banner(scene, gameID));
@@ -116,11 +104,6 @@ protected:
 
     static std::string line(const char* key) { return Localization()("Tutorial1Dialog", key, nullptr); }
     static std::string shown(BattleScene* scene) { return scene->getTutorialTextLabel()->getString(); }
-    MessageBox* messageBox() {
-        for (engine::Node* child : harness().runningScene()->getChildren())
-            if (auto* box = dynamic_cast<MessageBox*>(child)) return box;
-        return nullptr;
-    }
 
     // Through the dialogue to the move lesson.
     void toMoveLesson(BattleScene* scene) {

@@ -28,6 +28,7 @@ protected:
         SettingsManager::sharedInstance()->setZKNSessionKey("sk-2231");
         SettingsManager::sharedInstance()->setZKNUserId("42");
         harness().runScene(engine::Scene::create());  // the lobby below the battle
+        setFrameCap(60 * 30);
     }
 
     // Round 2 of the welcome map is an ordinary command phase.
@@ -47,19 +48,10 @@ protected:
         seconds(0.5f);
         return battle;
     }
-    template <class Done>
-    bool until(Done done, int maxFrames = 60 * 30) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            frames(1);
-        }
-        return done();
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            ServerLib::getInstance()->update();
-            harness().step();
-        }
+    // The scripted answers first, then the frame.
+    void frame() override {
+        ServerLib::getInstance()->update();
+        harness().step();
     }
     void seconds(float s) { frames(static_cast<int>(s * 60 + 0.5f)); }
     void tapAt(const engine::Point& p) {

@@ -63,21 +63,13 @@ protected:
         SettingsManager::sharedInstance()->setZKNSessionKey("sk-2231");
         SettingsManager::sharedInstance()->setZKNUserId("42");
         harness().runScene(engine::Scene::create());  // the lobby below the battle
+        setFrameCap(60 * 30);
     }
 
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            ServerLib::getInstance()->update();
-            harness().step();
-        }
-    }
-    template <class Done>
-    bool until(Done done, int maxFrames = 60 * 30) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            frames(1);
-        }
-        return done();
+    // The scripted answers first, then the frame.
+    void frame() override {
+        ServerLib::getInstance()->update();
+        harness().step();
     }
 
     // Match 77 with the chat, status, and opponent's player id given.

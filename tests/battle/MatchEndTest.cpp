@@ -41,11 +41,10 @@ protected:
         harness().runScene(engine::Scene::create());  // the lobby below the battle
     }
 
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            ServerLib::getInstance()->update();
-            harness().step();
-        }
+    // The scripted answers first, then the frame.
+    void frame() override {
+        ServerLib::getInstance()->update();
+        harness().step();
     }
 
     // A sample match (its table changed by `change`) pushed over the lobby
@@ -85,15 +84,8 @@ protected:
     void tapAccept(BattleScene* battle) {
         engine::MenuItemSprite* button = battle->getWinLossButton();
         ASSERT_NE(button, nullptr);
-        const engine::Rect box = button->getBoundingBox();
-        harness().tap(button->getParent()->convertToWorldSpace(
-            {box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2}));
+        tap(button);
         frames(1);
-    }
-    MessageBox* messageBox() {
-        for (engine::Node* child : harness().runningScene()->getChildren())
-            if (auto* box = dynamic_cast<MessageBox*>(child)) return box;
-        return nullptr;
     }
 
     FakeJavaBackend java_;

@@ -32,6 +32,7 @@ protected:
         java_.defineCipher();
         StartupHooks::install();
         harness().runScene(engine::Scene::create());  // the lobby below the battle
+        setFrameCap(60 * 30);
     }
 
     // The player's units 1 to 3 against units 4 and 5 on an 8 x 8 table.
@@ -54,21 +55,12 @@ protected:
         BattleScene* battle = pushBattle(table);
         return battle;
     }
-    template <class Done>
-    bool until(Done done, int maxFrames = 60 * 30) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            ServerLib::getInstance()->update();
-            harness().step();
-        }
-        return done();
+    // The scripted answers first, then the frame.
+    void frame() override {
+        ServerLib::getInstance()->update();
+        harness().step();
     }
-    void seconds(float s) {
-        for (int i = 0; i < static_cast<int>(s * 60 + 0.5f); ++i) {
-            ServerLib::getInstance()->update();
-            harness().step();
-        }
-    }
+    void seconds(float s) { frames(static_cast<int>(s * 60 + 0.5f)); }
     // The box shows that text, its fade over.
     bool showing(BattleScene* scene, const char* key) {
         const bool shown = until([&] {
@@ -96,9 +88,7 @@ protected:
     }
     void tapNode(engine::Node* node) {
         ASSERT_NE(node, nullptr);
-        const engine::Rect box = node->getBoundingBox();
-        harness().tap(node->getParent()->convertToWorldSpace(
-            {box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2}));
+        tap(node);
         harness().step();
     }
     // Banner, Target, the banner of unit 4: the pursue order of the radial menu.

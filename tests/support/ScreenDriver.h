@@ -73,6 +73,7 @@ public:
     // Frames until done() holds; false when the cap ran out first.
     bool until(const std::function<bool()>& done) { return until(done, frameCap_); }
     bool until(const std::function<bool()>& done, int maxFrames);
+    void setFrameCap(int frames) { frameCap_ = frames; }
 
     // --- the screen ---
     // Where snapshot() finds the golden pictures and leaves what it drew.
