@@ -21,10 +21,6 @@
 
 namespace testsupport {
 
-engine::Point centre(engine::Node* node) {
-    return node->convertToWorldSpace({node->getContentSize().width / 2, node->getContentSize().height / 2});
-}
-
 ScreenDriver::ScreenDriver(const engine::testing::HarnessOptions& options, int frameCap)
     : harness_(options), frameCap_(frameCap) {}
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "LocalGameServer.h"
-#include "engine/Geometry.h"
+#include "NodeCentre.h"
 #include "engine/Node.h"
 #include "engine/Scene.h"
 #include "engine/TransitionScene.h"
@@ -17,9 +17,6 @@ class MainMenuScene;
 class MessageBox;
 
 namespace testsupport {
-
-// The centre of the node's box in world space: where a person aims a tap.
-engine::Point centre(engine::Node* node);
 
 // The game's screens on a headless harness, driven as a player would: frames
 // stepped with the operation layer's update and, when it runs, a pass of the
