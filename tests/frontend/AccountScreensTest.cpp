@@ -56,20 +56,14 @@ std::string text(const char* table, const char* key) { return Localization()(tab
 
 class AccountScreensTest : public ::testing::Test, protected testsupport::ScreenDriver {
 protected:
-    AccountScreensTest() : ScreenDriver(options(), kMaxFrames) {
+    AccountScreensTest() : ScreenDriver(onAssets(FRONTEND_ASSETS_DIR), kMaxFrames) {
         java_.defineCipher();
         makeScratchFolder("vosk-frontend");
-        PlayerStatLayer::sharedLayer();
-        cacheCatalogsInScratchFolder();
-        StartupHooks::install();
+        startUpTheGame();
         comparePicturesWith(FRONTEND_GOLDEN_DIR, FRONTEND_SNAPSHOT_DIR);
     }
     ~AccountScreensTest() override { resetProcessStateForTests(); }
-    static engine::testing::HarnessOptions options() {
-        engine::testing::HarnessOptions o;
-        o.assetRoots = {FRONTEND_ASSETS_DIR};
-        return o;
-    }
+
     void SetUp() override {
         ASSERT_TRUE(startServer(FRONTEND_WORLD_DIR));
         ASSERT_EQ(local_.service().accounts().registerWithEmail(kEmail, kPassword, ""), 1);

@@ -24,14 +24,9 @@
 #include "ui/ExtendedEditBox.h"
 #include "ui/Tab.h"
 
-#ifndef FRONTEND_WORLD_DIR
-#error "FRONTEND_WORLD_DIR names the sample world"
-#endif
-
 namespace storetest {
 namespace {
 
-constexpr int kMaxFrames = 60 * 120;
 constexpr const char* kEmail = "recruiter@example.com";
 constexpr const char* kPassword = "drums-and-banners";
 
@@ -49,27 +44,15 @@ std::string allText(engine::Node* root) {
     return out;
 }
 
-class ArmyScreensEndToEndTest : public StoreTest {
+class ArmyScreensEndToEndTest : public StoreServerTest {
 protected:
-    ArmyScreensEndToEndTest() : StoreTest(false, kMaxFrames) {
-        java_.defineCipher();
-        makeScratchFolder("vosk-army");
-        cacheCatalogsInScratchFolder();
-        IAPProduct::getProductList().clear();
-        comparePicturesWith(FRONTEND_GOLDEN_DIR, FRONTEND_SNAPSHOT_DIR);
-    }
+    ArmyScreensEndToEndTest() : StoreServerTest("vosk-army", kEmail, kPassword, "Recruiter") {}
     void SetUp() override {
-        ServerLib::purgeInstance();
-        ASSERT_TRUE(startServer(FRONTEND_WORLD_DIR));
-        ASSERT_EQ(local_.service().accounts().registerWithEmail(kEmail, kPassword, "Recruiter"), 1);
-        local_.service().players()->setTutorialState(0);
+        StoreServerTest::SetUp();
         local_.service().operations().setLogging(true);
     }
-    void TearDown() override { stopServer(); }
     MainMenuScene* logIn() {
-        MainMenuScene* scene = ScreenDriver::logIn(kEmail, kPassword);
-        EXPECT_NE(scene, nullptr) << harness_.dump();
-        settle();
+        MainMenuScene* scene = StoreServerTest::logIn();
         // No screen of the game opens the army screens; a plain screen stands
         // in for their parent, since the lobby's tabs, registered first at
         // the same priority, would take the taps meant for theirs.

@@ -58,20 +58,14 @@ constexpr const char* kNewPassword = "iron-and-marrow";
 
 class OptionsCodexFlowTest : public ::testing::Test, protected testsupport::ScreenDriver {
 protected:
-    OptionsCodexFlowTest() : ScreenDriver(options(), kMaxFrames) {
+    OptionsCodexFlowTest() : ScreenDriver(onAssets(FRONTEND_ASSETS_DIR), kMaxFrames) {
         java_.defineCipher();
         engine::UserDefault::getInstance()->setFolder(makeScratchFolder("vosk-options-flow"));
-        PlayerStatLayer::sharedLayer();
-        cacheCatalogsInScratchFolder();
-        StartupHooks::install();
+        startUpTheGame();
         comparePicturesWith(FRONTEND_GOLDEN_DIR, FRONTEND_SNAPSHOT_DIR);
     }
     ~OptionsCodexFlowTest() override { resetProcessStateForTests(); }
-    static engine::testing::HarnessOptions options() {
-        engine::testing::HarnessOptions o;
-        o.assetRoots = {FRONTEND_ASSETS_DIR};
-        return o;
-    }
+
     void SetUp() override {
         ASSERT_TRUE(startServer(FRONTEND_WORLD_DIR));
         ASSERT_EQ(local_.service().accounts().registerWithEmail(kEmail, kPassword, "Aldric"), 1);

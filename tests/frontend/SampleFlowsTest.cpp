@@ -56,7 +56,7 @@ bool has(const std::string& text, const char* piece) { return text.find(piece) !
 
 class SampleFlowsTest : public ::testing::Test, protected testsupport::ScreenDriver {
 protected:
-    SampleFlowsTest() : ScreenDriver(options(), kMaxFrames) {
+    SampleFlowsTest() : ScreenDriver(onAssets(FRONTEND_ASSETS_DIR), kMaxFrames) {
         java_.defineCipher();
         java_.define(javanames::kGameActivity, "showRatingAlert", "()V");
         java_.define(javanames::kGameActivity, "reportGooglePlayAchievement", "(Ljava/lang/String;)V");
@@ -64,17 +64,11 @@ protected:
         java_.define(javanames::kGameActivity, "initProductInfoWithID", "([Ljava/lang/String;[Ljava/lang/String;)V");
         java_.define(javanames::kGameActivity, "startInitialQueryOfIAP", "()V");
         engine::UserDefault::getInstance()->setFolder(makeScratchFolder("vosk-flows"));
-        PlayerStatLayer::sharedLayer();
-        cacheCatalogsInScratchFolder();
-        StartupHooks::install();
+        startUpTheGame();
         comparePicturesWith(FRONTEND_GOLDEN_DIR, FRONTEND_SNAPSHOT_DIR);
     }
     ~SampleFlowsTest() override { resetProcessStateForTests(); }
-    static engine::testing::HarnessOptions options() {
-        engine::testing::HarnessOptions o;
-        o.assetRoots = {FRONTEND_ASSETS_DIR};
-        return o;
-    }
+
     void SetUp() override {
         ASSERT_TRUE(startServer(FRONTEND_WORLD_DIR));
         ASSERT_EQ(local_.service().accounts().registerWithEmail(kEmail, kPassword, "Wanderer"), 1);

@@ -22,41 +22,16 @@
 #include "ui/ClippingLayer.h"
 #include "ui/ExtendedEditBox.h"
 
-#ifndef FRONTEND_WORLD_DIR
-#error "FRONTEND_WORLD_DIR names the sample world"
-#endif
-
 namespace storetest {
 namespace {
 
-constexpr int kMaxFrames = 60 * 120;
 constexpr const char* kEmail = "quartermaster@example.com";
 constexpr const char* kPassword = "coin-and-colours";
 
-class StoreEndToEndTest : public StoreTest {
+class StoreEndToEndTest : public StoreServerTest {
 protected:
-    StoreEndToEndTest() : StoreTest(false, kMaxFrames) {
-        java_.defineCipher();
-        makeScratchFolder("vosk-store");
-        cacheCatalogsInScratchFolder();
-        // The world's catalog comes with the login.
-        IAPProduct::getProductList().clear();
-        comparePicturesWith(FRONTEND_GOLDEN_DIR, FRONTEND_SNAPSHOT_DIR);
-    }
-    void SetUp() override {
-        ServerLib::purgeInstance();
-        ASSERT_TRUE(startServer(FRONTEND_WORLD_DIR));
-        ASSERT_EQ(local_.service().accounts().registerWithEmail(kEmail, kPassword, "Quartermaster"), 1);
-        local_.service().players()->setTutorialState(0);
-    }
-    void TearDown() override { stopServer(); }
+    StoreEndToEndTest() : StoreServerTest("vosk-store", kEmail, kPassword, "Quartermaster") {}
 
-    MainMenuScene* logIn() {
-        MainMenuScene* scene = ScreenDriver::logIn(kEmail, kPassword);
-        EXPECT_NE(scene, nullptr) << harness_.dump();
-        settle();
-        return scene;
-    }
     template <class Screen>
     Screen* openFromSidebar(MainMenuScene* scene, int button) {
         engine::Node* sprite = engine::testing::Harness::findByTag(PlayerStatLayer::sharedLayer(), button);
@@ -67,7 +42,6 @@ protected:
         return screen;
     }
     std::string userId() const { return SettingsManager::sharedInstance()->ZKNUserId(); }
-
 };
 
 TEST_F(StoreEndToEndTest, BuyPreviewVerifyOnceAndSaveABanner) {

@@ -35,6 +35,9 @@
 #ifndef FRONTEND_ASSETS_DIR
 #error "FRONTEND_ASSETS_DIR names the sample asset pack"
 #endif
+#ifndef FRONTEND_WORLD_DIR
+#error "FRONTEND_WORLD_DIR names the sample world"
+#endif
 
 namespace storetest {
 
@@ -164,6 +167,43 @@ private:
     std::vector<std::string> billed_;
     std::vector<std::function<void()>> nextFrame_;
     int transactions_ = 0;
+};
+
+// The same against the development server in this process with the sample
+// world, which sells the world's catalog: an account of its own, past the
+// tutorials' start, logged in through the login screen.
+class StoreServerTest : public StoreTest {
+protected:
+    static constexpr int kMaxFrames = 60 * 120;
+
+    StoreServerTest(const char* scratchPrefix, const char* email, const char* password, const char* commander)
+        : StoreTest(false, kMaxFrames), email_(email), password_(password), commander_(commander) {
+        java_.defineCipher();
+        makeScratchFolder(scratchPrefix);
+        cacheCatalogsInScratchFolder();
+        // The world's catalog comes with the login.
+        IAPProduct::getProductList().clear();
+        comparePicturesWith(FRONTEND_GOLDEN_DIR, FRONTEND_SNAPSHOT_DIR);
+    }
+    void SetUp() override {
+        ServerLib::purgeInstance();
+        ASSERT_TRUE(startServer(FRONTEND_WORLD_DIR));
+        ASSERT_EQ(local_.service().accounts().registerWithEmail(email_, password_, commander_), 1);
+        local_.service().players()->setTutorialState(0);
+    }
+    void TearDown() override { stopServer(); }
+
+    MainMenuScene* logIn() {
+        MainMenuScene* scene = ScreenDriver::logIn(email_, password_);
+        EXPECT_NE(scene, nullptr) << harness_.dump();
+        settle();
+        return scene;
+    }
+
+private:
+    std::string email_;
+    std::string password_;
+    std::string commander_;
 };
 
 }  // namespace storetest

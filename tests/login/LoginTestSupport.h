@@ -127,23 +127,13 @@ inline RT::Hashtable loginAnswer() {
 // dropped afterwards.
 class LoginTest : public ::testing::Test, protected testsupport::ScreenDriver {
 protected:
-    explicit LoginTest(int frameCap = kFrameCap) : ScreenDriver(options(), frameCap) {
+    explicit LoginTest(int frameCap = kFrameCap) : ScreenDriver(onAssets(LOGIN_ASSETS_DIR), frameCap) {
         java_.defineCipher();
         makeScratchFolder("vosk-login");
-        // The sidebar points the catalogs at the Java side's folder when it is
-        // made; the test's folder replaces it.
-        PlayerStatLayer::sharedLayer();
-        cacheCatalogsInScratchFolder();
-        StartupHooks::install();
+        startUpTheGame();
         freshLoginScene();
     }
     ~LoginTest() override { resetProcessStateForTests(); }
-
-    static engine::testing::HarnessOptions options() {
-        engine::testing::HarnessOptions o;
-        o.assetRoots = {LOGIN_ASSETS_DIR};
-        return o;
-    }
 
     // A new login scene on stage, as after a failed or a finished login.
     void freshLoginScene() {

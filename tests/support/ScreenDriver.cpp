@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "GoldenPicture.h"
+#include "app/startup/StartupHooks.h"
 #include "engine/Director.h"
 #include "engine/LabelTTF.h"
 #include "engine/Menu.h"
@@ -15,6 +16,7 @@
 #include "frontend/MainMenuScene.h"
 #include "net/game/ServerLib.h"
 #include "profile/CatalogFiles.h"
+#include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/ExtendedEditBox.h"
 #include "ui/KVGlobals.h"
 #include "ui/MessageBox.h"
@@ -63,6 +65,18 @@ void ScreenDriver::cacheCatalogsInScratchFolder() {
     const std::string folder = folder_;
     CatalogFiles::setCacheFolderProvider([folder] { return folder; });
     caching_ = true;
+}
+
+void ScreenDriver::startUpTheGame() {
+    PlayerStatLayer::sharedLayer();
+    cacheCatalogsInScratchFolder();
+    StartupHooks::install();
+}
+
+engine::testing::HarnessOptions ScreenDriver::onAssets(const std::string& root) {
+    engine::testing::HarnessOptions options;
+    options.assetRoots = {root};
+    return options;
 }
 
 LoginExistingAccountScene* ScreenDriver::openLoginScreen() {

@@ -49,6 +49,12 @@ public:
     const std::string& makeScratchFolder(const std::string& prefix);
     void cacheCatalogsInScratchFolder();
     const std::string& scratchFolder() const { return folder_; }
+    // The game started as a suite runs it: the sidebar made (it points the
+    // catalogs' cache at the Java side's folder), then the cache moved to the
+    // scratch folder, the start-up's hooks in.
+    void startUpTheGame();
+    // A harness on that asset pack, otherwise as it comes.
+    static engine::testing::HarnessOptions onAssets(const std::string& root);
 
     // --- logging in ---
     // A new login screen run, found and past its fade-in.

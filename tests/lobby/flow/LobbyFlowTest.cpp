@@ -58,23 +58,17 @@ std::string text(const char* key) { return Localization()("Multiplayer", key, nu
 
 class LobbyFlowTest : public ::testing::Test, protected testsupport::ScreenDriver {
 protected:
-    LobbyFlowTest() : ScreenDriver(options(), kMaxFrames) {
+    LobbyFlowTest() : ScreenDriver(onAssets(LOBBY_ASSETS_DIR), kMaxFrames) {
         java_.defineCipher();
         java_.define(javanames::kGameActivity, "showRatingAlert", "()V");
         java_.define(javanames::kGameActivity, "reportGooglePlayAchievement", "(Ljava/lang/String;)V");
         java_.define(javanames::kGameActivity, "reportGooglePlayIncrementalAchievement", "(Ljava/lang/String;I)V");
         makeScratchFolder("vosk-lobby");
-        PlayerStatLayer::sharedLayer();
-        cacheCatalogsInScratchFolder();
-        StartupHooks::install();
+        startUpTheGame();
         comparePicturesWith(LOBBY_GOLDEN_DIR, LOBBY_SNAPSHOT_DIR);
     }
     ~LobbyFlowTest() override { resetProcessStateForTests(); }
-    static engine::testing::HarnessOptions options() {
-        engine::testing::HarnessOptions o;
-        o.assetRoots = {LOBBY_ASSETS_DIR};
-        return o;
-    }
+
     void SetUp() override {
         ASSERT_TRUE(startServer(LOBBY_WORLD_DIR));
         ASSERT_EQ(local_.service().accounts().registerWithEmail(kEmail, kPassword, "Marshal"), 1);
