@@ -31,15 +31,10 @@
 namespace battletest {
 namespace {
 
-class BattleHUD : public SceneTest {
+class BattleHUD : public ScriptedBattleTest {
 protected:
-    explicit BattleHUD(bool paint = false, engine::Size window = {1024, 768}) : SceneTest(paint, window) {
-        ScriptedConnection::install();
-        java_.defineCipher();
-        StartupHooks::install();
-        harness().runScene(engine::Scene::create());  // the lobby below the battle
-        setFrameCap(60 * 30);
-    }
+    explicit BattleHUD(bool paint = false, engine::Size window = {1024, 768})
+        : ScriptedBattleTest(paint, window, false) {}
 
     // One unit a side on a 6 x 6 map; the player has seen the round, so the
     // command phase shows at once, waiting for the opponent.
@@ -72,7 +67,6 @@ protected:
                scene->areHUDButtonsShown() && scene->getTopRow()->getNumberOfRunningActions() == 0 &&
                scene->getNumberOfRunningActions() == 0;
     }
-    void seconds(float s) { harness().step(static_cast<int>(s * 60 + 0.5f)); }
 
     // At the height given as a share of the node's box (the bottom row's
     // buttons reach below the window's edge).
@@ -84,8 +78,6 @@ protected:
         harness().step();
     }
     static std::string text(const char* key) { return Localization()("BattleScene", key, nullptr); }
-
-    FakeJavaBackend java_;
 };
 
 TEST_F(BattleHUD, TheDropdownIgnoresItsToggleWhileItMovesAndItsItemsWorkAfter) {

@@ -38,22 +38,8 @@ public:
     void hit() { ++calls; }
 };
 
-class BattleTurns : public SceneTest {
+class BattleTurns : public ScriptedBattleTest {
 protected:
-    BattleTurns() : server_(ScriptedConnection::install()) {
-        java_.defineCipher();
-        StartupHooks::install();
-        SettingsManager::sharedInstance()->setZKNSessionKey("sk-2231");
-        SettingsManager::sharedInstance()->setZKNUserId("42");
-        harness().runScene(engine::Scene::create());  // the lobby below the battle
-        setFrameCap(60 * 30);
-    }
-
-    // The scripted answers first, then the frame.
-    void frame() override {
-        ServerLib::getInstance()->update();
-        harness().step();
-    }
     static bool ready(BattleScene* scene) {
         return scene->getBattleScenePhase() == BattleScenePhaseCommand && !scene->inputLocked && scene->areHUDButtonsShown();
     }
@@ -107,9 +93,6 @@ protected:
         }));
     }
     static std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
-
-    FakeJavaBackend java_;
-    ScriptedConnection& server_;
 };
 
 TEST_F(BattleTurns, TheBattleSpeedSetsTheTimeScaleAndAValueOutOfRangeLeavesIt) {

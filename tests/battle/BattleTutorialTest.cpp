@@ -23,16 +23,9 @@
 namespace battletest {
 namespace {
 
-class BattleTutorial : public SceneTest {
+class BattleTutorial : public ScriptedBattleTest {
 protected:
-    explicit BattleTutorial(bool paint = false) : SceneTest(paint), server_(ScriptedConnection::install()) {
-        java_.defineCipher();
-        StartupHooks::install();
-        SettingsManager::sharedInstance()->setZKNSessionKey("sk-2231");
-        SettingsManager::sharedInstance()->setZKNUserId("42");
-        harness().runScene(engine::Scene::create());  // the lobby below the battle
-        setFrameCap(60 * 30);
-    }
+    explicit BattleTutorial(bool paint = false) : ScriptedBattleTest(paint) {}
 
     static MatchBuilder match(int round = 1, const std::string& map = BattleScene::kWelcomeMap, int status = 3,
                               bool withUnitTwo = true) {
@@ -63,12 +56,6 @@ protected:
         seconds(0.5f);
         return scene;
     }
-    // The scripted answers first, then the frame.
-    void frame() override {
-        ServerLib::getInstance()->update();
-        harness().step();
-    }
-    void seconds(float s) { frames(static_cast<int>(s * 60 + 0.5f)); }
 
     void tapAnywhere() {
         harness().tap({300, 300});
@@ -78,28 +65,6 @@ protected:
     void next() {
         tapAnywhere();
         seconds(0.4f);
-    }
-    void tapAt(const engine::Point& p) {
-        harness().tap(p);
-        frames(1);
-    }
-    engine::Point tile(BattleScene* scene, int x, int y) {
-        return scene->getTerrainNode()->convertToWorldSpace(scene->positionCenterAt(x, y));
-    }
-    engine::Point banner(BattleScene* scene, int gameID) {
-        auto* u = dynamic_cast<BattleUnit*>(scene->getUnitWithGameID(gameID));
-        return scene->getTerrainNode()->convertToWorldSpace(u->getBanner()->getCentre());
-    }
-    static engine::Point item(engine::Node* node) { return node->getParent()->convertToWorldSpace(node->getPosition()); }
-    // Selects the unit, taps Move and the tile twice.
-    void orderMove(BattleScene* scene, int gameID, int x, int y) {
-        tapAt(banner(scene, gameID));
-        seconds(0.5f);
-        tapAt(item(scene->getRadialButton(1)));
-        seconds(0.5f);
-        tapAt(tile(scene, x, y));
-        tapAt(tile(scene, x, y));
-        seconds(1.5f);
     }
 
     static std::string line(const char* key) { return Localization()("Tutorial1Dialog", key, nullptr); }
@@ -143,9 +108,6 @@ protected:
         auto* label = box ? dynamic_cast<engine::LabelTTF*>(box->getContent()) : nullptr;
         return label ? label->getString() : "";
     }
-
-    FakeJavaBackend java_;
-    ScriptedConnection& server_;
 };
 
 TEST_F(BattleTutorial, AnyOtherMapBuildsNothingAndItsHooksDoNothing) {

@@ -55,23 +55,8 @@ int intParam(const RT::OperationRequest& r, RT::nByte key) {
     return RT::readValue<int>(r.getParameters(), RT::KeyObject<RT::nByte>(key), -999);
 }
 
-class MatchChat : public SceneTest {
+class MatchChat : public ScriptedBattleTest {
 protected:
-    MatchChat() : server_(ScriptedConnection::install()) {
-        java_.defineCipher();
-        StartupHooks::install();
-        SettingsManager::sharedInstance()->setZKNSessionKey("sk-2231");
-        SettingsManager::sharedInstance()->setZKNUserId("42");
-        harness().runScene(engine::Scene::create());  // the lobby below the battle
-        setFrameCap(60 * 30);
-    }
-
-    // The scripted answers first, then the frame.
-    void frame() override {
-        ServerLib::getInstance()->update();
-        harness().step();
-    }
-
     // Match 77 with the chat, status, and opponent's player id given.
     static RT::Hashtable match(const Table& chat, int status = 3, int opponentPlayer = 9001, int unread = 0) {
         RT::Hashtable table = worldMatchTable(77);
@@ -152,9 +137,6 @@ protected:
             if (it->getOperationCode() == code) return &*it;
         return nullptr;
     }
-
-    FakeJavaBackend java_;
-    ScriptedConnection& server_;
 };
 
 std::vector<int> rowTags(const ChatLayer* view) {

@@ -31,22 +31,8 @@ public:
     void seen(engine::Ref*) { ++posts; }
 };
 
-class MatchEnd : public SceneTest {
+class MatchEnd : public ScriptedBattleTest {
 protected:
-    MatchEnd() : server_(ScriptedConnection::install()) {
-        java_.defineCipher();
-        StartupHooks::install();
-        SettingsManager::sharedInstance()->setZKNSessionKey("sk-2231");
-        SettingsManager::sharedInstance()->setZKNUserId("42");
-        harness().runScene(engine::Scene::create());  // the lobby below the battle
-    }
-
-    // The scripted answers first, then the frame.
-    void frame() override {
-        ServerLib::getInstance()->update();
-        harness().step();
-    }
-
     // A sample match (its table changed by `change`) pushed over the lobby
     // and loaded, the curtain gone.
     BattleScene* openMatch(int matchId, const std::function<void(RT::Hashtable&)>& change = {}) {
@@ -88,8 +74,6 @@ protected:
         frames(1);
     }
 
-    FakeJavaBackend java_;
-    ScriptedConnection& server_;
     engine::Scene* scene_ = nullptr;
 };
 

@@ -26,14 +26,9 @@
 namespace battletest {
 namespace {
 
-class TutorialTwo : public SceneTest {
+class TutorialTwo : public ScriptedBattleTest {
 protected:
-    explicit TutorialTwo(bool paint = false) : SceneTest(paint), server_(ScriptedConnection::install()) {
-        java_.defineCipher();
-        StartupHooks::install();
-        harness().runScene(engine::Scene::create());  // the lobby below the battle
-        setFrameCap(60 * 30);
-    }
+    explicit TutorialTwo(bool paint = false) : ScriptedBattleTest(paint, {1024, 768}, false) {}
 
     // The player's units 1 to 3 against units 4 and 5 on an 8 x 8 table.
     static MatchBuilder match(int round, int status = 3, const std::function<void(Table&)>& change = {}) {
@@ -55,12 +50,6 @@ protected:
         BattleScene* battle = pushBattle(table);
         return battle;
     }
-    // The scripted answers first, then the frame.
-    void frame() override {
-        ServerLib::getInstance()->update();
-        harness().step();
-    }
-    void seconds(float s) { frames(static_cast<int>(s * 60 + 0.5f)); }
     // The box shows that text, its fade over.
     bool showing(BattleScene* scene, const char* key) {
         const bool shown = until([&] {
@@ -119,9 +108,6 @@ protected:
             if (auto* box = dynamic_cast<MessageBox*>(child)) return box;
         return nullptr;
     }
-
-    FakeJavaBackend java_;
-    ScriptedConnection& server_;
 };
 
 TEST_F(TutorialTwo, ThreePursueOrdersOnUnit4ThenSubmit) {

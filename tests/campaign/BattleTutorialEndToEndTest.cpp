@@ -82,14 +82,6 @@ protected:
         tapAt({300, 300});
         pass(0.4);
     }
-    static engine::Point item(engine::Node* node) { return node->getParent()->convertToWorldSpace(node->getPosition()); }
-    static engine::Point tile(BattleScene* scene, int x, int y) {
-        return scene->getTerrainNode()->convertToWorldSpace(scene->positionCenterAt(x, y));
-    }
-    static engine::Point banner(BattleScene* scene, int gameID) {
-        auto* u = dynamic_cast<BattleUnit*>(scene->getUnitWithGameID(gameID));
-        return scene->getTerrainNode()->convertToWorldSpace(u->getBanner()->getCentre());
-    }
     void orderMove(BattleScene* scene, int gameID, int x, int y) {
         tapAt(banner(scene, gameID));
         pass(0.5);

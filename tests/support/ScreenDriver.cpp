@@ -8,6 +8,9 @@
 
 #include "GoldenPicture.h"
 #include "app/startup/StartupHooks.h"
+#include "battle/BattleScene.h"
+#include "battle/BattleUnit.h"
+#include "battle/UnitBanner.h"
 #include "engine/Director.h"
 #include "engine/LabelTTF.h"
 #include "engine/Menu.h"
@@ -213,5 +216,18 @@ std::string ScreenDriver::busyText() const {
 }
 
 bool ScreenDriver::busy() const { return KVGlobals::isBusyLayerOfFirstSceneParentVisible(harness_.runningScene()); }
+
+engine::Point ScreenDriver::tile(BattleScene* scene, int x, int y) {
+    return scene->getTerrainNode()->convertToWorldSpace(scene->positionCenterAt(x, y));
+}
+
+engine::Point ScreenDriver::banner(BattleScene* scene, int gameID) {
+    auto* unit = dynamic_cast<BattleUnit*>(scene->getUnitWithGameID(gameID));
+    return scene->getTerrainNode()->convertToWorldSpace(unit->getBanner()->getCentre());
+}
+
+engine::Point ScreenDriver::item(engine::Node* node) {
+    return node->getParent()->convertToWorldSpace(node->getPosition());
+}
 
 }  // namespace testsupport

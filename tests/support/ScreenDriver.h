@@ -11,6 +11,7 @@
 #include "engine/TransitionScene.h"
 #include "engine/testing/Harness.h"
 
+class BattleScene;
 class LoginExistingAccountScene;
 class LoginSplashScene;
 class MainMenuScene;
@@ -119,6 +120,13 @@ public:
     engine::Node* busyLayer() const;
     std::string busyText() const;
     bool busy() const;
+
+    // --- the battle board ---
+    // Where a person taps: a tile's centre, a unit's banner, and a menu item
+    // placed by its position.
+    static engine::Point tile(BattleScene* scene, int x, int y);
+    static engine::Point banner(BattleScene* scene, int gameID);
+    static engine::Point item(engine::Node* node);
 
 protected:
     engine::testing::Harness harness_;
