@@ -58,7 +58,8 @@ public:
 
 class BrigadeSummaryTest : public ::testing::Test {
 protected:
-    explicit BrigadeSummaryTest(bool draw = false) : harness_(options(draw)) {
+    explicit BrigadeSummaryTest(bool draw = false)
+        : harness_(testsupport::ScreenDriver::onAssets(CAMPAIGN_ASSETS_DIR, {kWidth, kHeight}, draw)) {
         installCatalogs();
         server_ = &ScriptedConnection::install();
         StartupHooks::install();
@@ -67,14 +68,6 @@ protected:
         harness_.runScene(engine::Scene::create());
     }
     ~BrigadeSummaryTest() override { resetProcessStateForTests(); }
-    static engine::testing::HarnessOptions options(bool draw) {
-        engine::testing::HarnessOptions o;
-        o.frameSize = {kWidth, kHeight};
-        o.designSize = {kWidth, kHeight};
-        o.assetRoots = {CAMPAIGN_ASSETS_DIR};
-        o.softwareRenderer = draw;
-        return o;
-    }
     int now() { return static_cast<int>(harness_.clock().wallSeconds()); }
 
     BrigadeSummary* open(int type, int progress) {

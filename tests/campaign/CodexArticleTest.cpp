@@ -42,7 +42,7 @@ engine::Dictionary* entry(std::initializer_list<std::pair<const char*, const cha
 
 class CodexArticleTest : public ::testing::Test {
 protected:
-    CodexArticleTest() : harness_(options()) {
+    CodexArticleTest() : harness_(testsupport::ScreenDriver::onAssets(CAMPAIGN_ASSETS_DIR, {kWidth, kHeight})) {
         installCatalogs();
         StartupHooks::install();
         PlayerStatLayer::sharedLayer();
@@ -52,13 +52,6 @@ protected:
         harness_.step();
     }
     ~CodexArticleTest() override { resetProcessStateForTests(); }
-    static engine::testing::HarnessOptions options() {
-        engine::testing::HarnessOptions o;
-        o.frameSize = {kWidth, kHeight};
-        o.designSize = {kWidth, kHeight};
-        o.assetRoots = {CAMPAIGN_ASSETS_DIR};
-        return o;
-    }
     CodexMenuArticleLayer* article(engine::Array* entries) {
         CodexMenuArticleLayer* a = CodexMenuArticleLayer::create({kWidth, kHeight - 60}, entries, 3);
         a->placeInCodex(codex_);

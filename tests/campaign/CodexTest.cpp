@@ -81,20 +81,13 @@ void installCatalogs() {
 
 class CodexTest : public ::testing::Test {
 protected:
-    explicit CodexTest(bool draw = false) : harness_(options(draw)) {
+    explicit CodexTest(bool draw = false)
+        : harness_(testsupport::ScreenDriver::onAssets(CAMPAIGN_ASSETS_DIR, {kWidth, kHeight}, draw)) {
         installCatalogs();
         StartupHooks::install();
         PlayerStatLayer::sharedLayer();
     }
     ~CodexTest() override { resetProcessStateForTests(); }
-    static engine::testing::HarnessOptions options(bool draw) {
-        engine::testing::HarnessOptions o;
-        o.frameSize = {kWidth, kHeight};
-        o.designSize = {kWidth, kHeight};
-        o.assetRoots = {CAMPAIGN_ASSETS_DIR};
-        o.softwareRenderer = draw;
-        return o;
-    }
     // Pushed over a plain scene with the battle's dissolve.
     CodexMenuLayer* push(int unitId = -1) {
         harness_.runScene(engine::Scene::create());

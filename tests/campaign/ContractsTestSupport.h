@@ -110,7 +110,8 @@ protected:
     static constexpr float kWidth = 800;
     static constexpr float kHeight = 480;
 
-    explicit ContractsTest(bool draw = false, int frameCap = kFrameCap) : ScreenDriver(options(draw), frameCap) {
+    explicit ContractsTest(bool draw = false, int frameCap = kFrameCap)
+        : ScreenDriver(onAssets(CAMPAIGN_ASSETS_DIR, {kWidth, kHeight}, draw), frameCap) {
         java_.define(javanames::kGameActivity, "reportGooglePlayAchievement", "(Ljava/lang/String;)V");
         java_.define(javanames::kGameActivity, "showRatingAlert", "()V");
         server_ = &ScriptedConnection::install();
@@ -119,14 +120,6 @@ protected:
     }
     ~ContractsTest() override { resetProcessStateForTests(); }
 
-    static engine::testing::HarnessOptions options(bool draw) {
-        engine::testing::HarnessOptions o;
-        o.frameSize = {kWidth, kHeight};
-        o.designSize = {kWidth, kHeight};
-        o.assetRoots = {CAMPAIGN_ASSETS_DIR};
-        o.softwareRenderer = draw;
-        return o;
-    }
 
     // The profile holds these contracts, as after a contracts reply.
     static void holdContracts(const std::vector<Row>& rows, int skirmishes = 2, int skirmishReset = 3600,

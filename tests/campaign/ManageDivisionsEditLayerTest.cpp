@@ -58,7 +58,8 @@ Division division(int id, std::map<int, int> slots) {
 
 class ManageDivisionsEditLayerTest : public ::testing::Test {
 protected:
-    ManageDivisionsEditLayerTest() : harness_(options()) {
+    ManageDivisionsEditLayerTest()
+        : harness_(testsupport::ScreenDriver::onAssets(CAMPAIGN_ASSETS_DIR, {kWidth, kHeight})) {
         installCatalogs();
         server_ = &ScriptedConnection::install();
         StartupHooks::install();
@@ -77,13 +78,6 @@ protected:
         harness_.runningScene()->addChild(parent_);
     }
     ~ManageDivisionsEditLayerTest() override { resetProcessStateForTests(); }
-    static engine::testing::HarnessOptions options() {
-        engine::testing::HarnessOptions o;
-        o.frameSize = {kWidth, kHeight};
-        o.designSize = {kWidth, kHeight};
-        o.assetRoots = {CAMPAIGN_ASSETS_DIR};
-        return o;
-    }
     ManageDivisionsEditLayer* open(int id = kDivision) {
         editor_ = ManageDivisionsEditLayer::create(id);
         if (!editor_) return nullptr;

@@ -43,7 +43,7 @@ using testsupport::centre;
 
 class RecruitBrigadeLayerTest : public ::testing::Test {
 protected:
-    RecruitBrigadeLayerTest() : harness_(options()) {
+    RecruitBrigadeLayerTest() : harness_(testsupport::ScreenDriver::onAssets(CAMPAIGN_ASSETS_DIR, {kWidth, kHeight})) {
         installCatalogs();
         AdvisorsData a1;
         a1.id = 1;
@@ -88,13 +88,6 @@ protected:
         harness_.step();
     }
     ~RecruitBrigadeLayerTest() override { resetProcessStateForTests(); }
-    static engine::testing::HarnessOptions options() {
-        engine::testing::HarnessOptions o;
-        o.frameSize = {kWidth, kHeight};
-        o.designSize = {kWidth, kHeight};
-        o.assetRoots = {CAMPAIGN_ASSETS_DIR};
-        return o;
-    }
     void run(int frames) {
         for (int i = 0; i < frames; ++i) {
             harness_.step();

@@ -56,7 +56,8 @@ protected:
     static constexpr float kWidth = 800;
     static constexpr float kHeight = 480;
 
-    explicit StoreTest(bool draw = false, int frameCap = kFrameCap) : ScreenDriver(options(draw), frameCap) {
+    explicit StoreTest(bool draw = false, int frameCap = kFrameCap)
+        : ScreenDriver(onAssets(FRONTEND_ASSETS_DIR, {kWidth, kHeight}, draw), frameCap) {
         using javanames::kGameActivity;
         java_.define(kGameActivity, "initProductInfoWithID", "([Ljava/lang/String;[Ljava/lang/String;)V",
                      [this](const std::vector<JavaValue>& args) {
@@ -100,14 +101,6 @@ protected:
     }
     ~StoreTest() override { resetProcessStateForTests(); }
 
-    static engine::testing::HarnessOptions options(bool draw) {
-        engine::testing::HarnessOptions o;
-        o.frameSize = {kWidth, kHeight};
-        o.designSize = {kWidth, kHeight};
-        o.assetRoots = {FRONTEND_ASSETS_DIR};
-        o.softwareRenderer = draw;
-        return o;
-    }
 
     // The world's store products.
     static void sampleCatalog() {

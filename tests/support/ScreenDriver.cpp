@@ -76,9 +76,12 @@ void ScreenDriver::startUpTheGame() {
     StartupHooks::install();
 }
 
-engine::testing::HarnessOptions ScreenDriver::onAssets(const std::string& root) {
+engine::testing::HarnessOptions ScreenDriver::onAssets(const std::string& root, engine::Size window, bool paint) {
     engine::testing::HarnessOptions options;
+    options.frameSize = window;
+    options.designSize = window;
     options.assetRoots = {root};
+    options.softwareRenderer = paint;
     return options;
 }
 

@@ -54,8 +54,10 @@ public:
     // catalogs' cache at the Java side's folder), then the cache moved to the
     // scratch folder, the start-up's hooks in.
     void startUpTheGame();
-    // A harness on that asset pack, otherwise as it comes.
-    static engine::testing::HarnessOptions onAssets(const std::string& root);
+    // A harness on that asset pack with a window (frame and design) of that
+    // size; painting the render textures when asked.
+    static engine::testing::HarnessOptions onAssets(const std::string& root, engine::Size window = {1024, 768},
+                                                    bool paint = false);
 
     // --- logging in ---
     // A new login screen run, found and past its fade-in.
