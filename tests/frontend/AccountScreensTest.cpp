@@ -3,10 +3,7 @@
 // manual clock. Every loop is bounded in frames.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,7 +33,6 @@
 #include "frontend/LoginSplashScene.h"
 #include "frontend/MainMenuScene.h"
 #include "net/game/ServerLib.h"
-#include "profile/CatalogFiles.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/ExtendedEditBox.h"
 #include "ui/KVGlobals.h"

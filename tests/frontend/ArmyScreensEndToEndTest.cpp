@@ -2,10 +2,8 @@
 // in against the development server on loopback, the screens opened over the
 // main menu as the host's --open does, on the harness's manual clock. Every
 // wait is bounded in frames.
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 
 #include "StoreTestSupport.h"
@@ -19,7 +17,6 @@
 #include "engine/TransitionScene.h"
 #include "frontend/LoginExistingAccountScene.h"
 #include "frontend/PopupStoreLayer.h"
-#include "profile/CatalogFiles.h"
 #include "ui/MenuWithPriority.h"
 #include "ui/ExtendedEditBox.h"
 #include "ui/Tab.h"

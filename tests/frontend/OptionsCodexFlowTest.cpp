@@ -3,10 +3,7 @@
 // pushed over a scene as the battle does. Snapshots go to the build tree.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -39,7 +36,6 @@
 #include "net/game/SentOperation.h"
 #include "net/game/ServerLib.h"
 #include "profile/PlayerProfile.h"
-#include "profile/CatalogFiles.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "engine/Sprite.h"
 #include "ui/ExtendedEditBox.h"

@@ -8,10 +8,7 @@
 // on the contract result's "not found" text. Snapshots go to the build tree.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -39,7 +36,6 @@
 #include "frontend/StoreLayer.h"
 #include "lobby/MultiplayerLayer.h"
 #include "net/game/ServerLib.h"
-#include "profile/CatalogFiles.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/KVGlobals.h"
 #include "ui/Bubble.h"

@@ -2,10 +2,8 @@
 // server on loopback, the sidebar's buttons tapped, the billing stand-in
 // paying and reporting, on the harness's manual clock. Snapshots of each
 // screen go to the build tree. Every wait is bounded in frames.
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 
 #include "StoreTestSupport.h"
@@ -18,7 +16,6 @@
 #include "frontend/PreviewInnerLayer.h"
 #include "frontend/PreviewLayer.h"
 #include "frontend/StoreLayer.h"
-#include "profile/CatalogFiles.h"
 #include "ui/ClippingLayer.h"
 #include "ui/ExtendedEditBox.h"
 

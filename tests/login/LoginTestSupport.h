@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -33,7 +30,6 @@
 #include "profile/AttachmentData.h"
 #include "profile/BrigadeData.h"
 #include "profile/BrigadeRank.h"
-#include "profile/CatalogFiles.h"
 #include "profile/DivisionUnlockData.h"
 #include "profile/IAPProduct.h"
 #include "profile/MedalData.h"

@@ -5,10 +5,7 @@
 // retracted. Harness with its manual clock; every loop is bounded.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -40,7 +37,6 @@
 #include "lobby/MultiplayerSelectDivisionLayer.h"
 #include "lobby/MultiplayerSelectFriendLayer.h"
 #include "net/game/ServerLib.h"
-#include "profile/CatalogFiles.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/ExtendedEditBox.h"
 #include "ui/KVGlobals.h"
