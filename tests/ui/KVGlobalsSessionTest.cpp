@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "NodeCentre.h"
 #include "WidgetTestSupport.h"
 #include "app/Localization.h"
 #include "app/SettingsManager.h"
@@ -98,7 +99,7 @@ protected:
     }
     void tapButton1(MessageBox* box) {
         engine::Node* ok = box->getButton1();
-        harness().tap(ok->convertToWorldSpace({ok->getContentSize().width / 2, ok->getContentSize().height / 2}));
+        harness().tap(testsupport::centre(ok));
     }
     static std::string boxText(MessageBox* box) {
         auto* label = dynamic_cast<engine::LabelTTF*>(box->getContent());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "NodeCentre.h"
 #include "GoldenPicture.h"
 #include "app/startup/GameScreenFactory.h"
 #include "app/startup/ProcessReset.h"
@@ -28,6 +29,8 @@
 #endif
 
 namespace sidebartest {
+
+using testsupport::centre;
 
 // A screen a button opens; it remembers which button made it and how big.
 class FakeScreen : public engine::Layer {
@@ -151,12 +154,9 @@ protected:
     static engine::Sprite* button(int id) {
         return dynamic_cast<engine::Sprite*>(sidebarLayer()->getChildByTag(id));
     }
-    static engine::Point centreOf(engine::Node* node) {
-        return node->convertToWorldSpace({node->getContentSize().width / 2, node->getContentSize().height / 2});
-    }
     void tapButton(int id) {
         ASSERT_NE(button(id), nullptr) << id;
-        harness_.tap(centreOf(button(id)));
+        harness_.tap(centre(button(id)));
         harness_.step();
     }
     static float topOf(engine::Node* node) {
