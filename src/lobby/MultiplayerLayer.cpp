@@ -31,6 +31,7 @@
 #include "net/game/ServerLib.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/ClippingLayer.h"
+#include "ui/DissolveCurtain.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
 #include "ui/Tab.h"
@@ -47,7 +48,6 @@ constexpr const char* kListTimeout = "MatchmakingGameListTimeout";
 constexpr const char* kMatchConcluded = "MatchConcluded";
 constexpr int kDissolvePriority = -150;
 constexpr int kPopupDissolvePriority = -148;
-constexpr float kTileSide = 25;
 
 std::string text(const char* key) { return Localization()("Multiplayer", key, nullptr); }
 std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
@@ -209,19 +209,8 @@ bool MultiplayerLayer::initWithMatch(int matchIDToOpen) {
     dissolveLayer_ = LobbyScreenParts::addDimLayer(this, kDissolvePriority, kDissolveZ);
 
     setTouchEnabled(true);
-    const float side = kTileSide * s;
-    const int rows = static_cast<int>(std::ceil(H / side));
-    const int columns = static_cast<int>(std::ceil(W / side));
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c) {
-            engine::LayerColor* tile = engine::LayerColor::create({0, 0, 0, 255}, side, side);
-            tile->setVisible(false);
-            tile->ignoreAnchorPointForPosition(false);
-            tile->setAnchorPoint({0, 1});
-            tile->setPosition(static_cast<float>(c) * side, H - static_cast<float>(r) * side);
-            addChild(tile, 2147483647);
-            dissolveTiles_.push_back(tile);
-        }
+    curtain_ = DissolveCurtain::create({{0, 0}, {W, H}}, DissolveCurtain::kTileSide * s);
+    addChild(curtain_, DissolveCurtain::kZOrder);
 
     scroller_.setBounds(H - topBarScaledHeight_ - 10 * s, 10 * s);
 
@@ -234,6 +223,8 @@ bool MultiplayerLayer::initWithMatch(int matchIDToOpen) {
     currentTab_ = GamesFilterInProgress;
     return true;
 }
+
+const std::vector<engine::LayerColor*>& MultiplayerLayer::getDissolveTiles() const { return curtain_->getTiles(); }
 
 std::string MultiplayerLayer::describe() const {
     return Layer::describe() + " match=" + std::to_string(matchToOpen_) + " tab=" + std::to_string(currentTab_);
@@ -651,20 +642,9 @@ void MultiplayerLayer::runDissolveStep(engine::SEL_CallFunc tiles, engine::SEL_C
     sequence->setTag(kDissolveActionTag);
 }
 
-void MultiplayerLayer::showDissolve() { flipDissolveTiles(true); }
+void MultiplayerLayer::showDissolve() { curtain_->show(); }
 
-void MultiplayerLayer::hideDissolve() { flipDissolveTiles(false); }
-
-void MultiplayerLayer::flipDissolveTiles(bool show) {
-    // Each tile at its own moment, so that the screen dissolves.
-    for (engine::LayerColor* tile : dissolveTiles_) {
-        tile->stopAllActions();
-        engine::FiniteTimeAction* flip = show ? static_cast<engine::FiniteTimeAction*>(engine::Show::create())
-                                              : static_cast<engine::FiniteTimeAction*>(engine::Hide::create());
-        tile->runAction(engine::Sequence::create(
-            engine::DelayTime::create(static_cast<float>(std::rand() % 15) * 0.01f), flip));
-    }
-}
+void MultiplayerLayer::hideDissolve() { curtain_->hide(); }
 
 void MultiplayerLayer::onSelectFriendLayerOK(engine::Ref* /*screen*/) {
     if (!selectFriendLayer_) return;

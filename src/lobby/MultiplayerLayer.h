@@ -19,6 +19,7 @@ class Sprite;
 class ClippingLayer;
 class MultiplayerChallengeTypeLayer;
 class Tab;
+class DissolveCurtain;
 class TouchCaptureLayerColor;
 
 // The tabs of the match list; a tab's tag is its value.
@@ -81,7 +82,7 @@ public:
     engine::Sprite* getTopBar() const { return topBar_; }
     ClippingLayer* getListArea() const { return listArea_; }
     TouchCaptureLayerColor* getDissolveLayer() const { return dissolveLayer_; }
-    const std::vector<engine::LayerColor*>& getDissolveTiles() const { return dissolveTiles_; }
+    const std::vector<engine::LayerColor*>& getDissolveTiles() const;
     MultiplayerSelectFriendLayer* getSelectFriendLayer() const { return selectFriendLayer_; }
     MultiplayerChallengeTypeLayer* getChallengeTypeLayer() const { return challengePopup_; }
     int getPendingReplies() const { return pendingReplies_; }
@@ -182,7 +183,6 @@ private:
     // The tiles' step, then the next step a fade later; tagged so that a new
     // transition stops it.
     void runDissolveStep(engine::SEL_CallFunc tiles, engine::SEL_CallFunc next);
-    void flipDissolveTiles(bool show);
 
     float uiScale_ = 1;
     float width_ = 0;
@@ -211,7 +211,7 @@ private:
     engine::Scene* keptBattle_ = nullptr;  // retained
     bool ratingDue_ = false;
     bool entryTransitionDone_ = false;
-    std::vector<engine::LayerColor*> dissolveTiles_;
+    DissolveCurtain* curtain_ = nullptr;  // child
     engine::MenuItemSprite* randomButton_ = nullptr;
     engine::MenuItemSprite* challengeButton_ = nullptr;
     engine::MenuItemSprite* refreshButton_ = nullptr;
