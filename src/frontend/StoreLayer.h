@@ -10,6 +10,7 @@
 #include "frontend/StorePurchaseVerifier.h"
 #include "frontend/StoreVerifications.h"
 #include "ui/ListScroller.h"
+#include "ui/PressTracker.h"
 
 namespace engine {
 class Sprite;
@@ -102,7 +103,6 @@ private:
     std::vector<engine::Node*> rows_;
     std::vector<engine::Sprite*> magnifiers_;
     std::vector<engine::Sprite*> buyButtons_;
-    std::vector<engine::Sprite*> pressed_;
     int selectedTag_ = -1;
     std::string boughtProduct_;
     int pendingReplies_ = 0;
@@ -111,4 +111,5 @@ private:
     bool priceBoxUp_ = false;
     StoreVerifications verifications_;
     ListScroller scroller_;
+    PressTracker presses_;
 };

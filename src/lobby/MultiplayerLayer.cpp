@@ -104,7 +104,13 @@ std::vector<MatchSummary> MultiplayerLayer::matchesOfTab(const std::vector<Match
 }
 
 MultiplayerLayer::MultiplayerLayer()
-    : scroller_(this, engine::schedule_selector(&MultiplayerLayer::updateScrollingButtons)) {}
+    : scroller_(this, engine::schedule_selector(&MultiplayerLayer::updateScrollingButtons)),
+      presses_(scroller_, [](engine::Node* button, bool pressed) {
+          const auto found = buttonImages().find(button->getTag());
+          if (found == buttonImages().end()) return;
+          LobbyScreenParts::setSpriteImage(static_cast<engine::Sprite*>(button),
+                                           pressed ? found->second.second : found->second.first);
+      }) {}
 
 MultiplayerLayer* MultiplayerLayer::create(int matchIDToOpen) {
     auto* layer = new MultiplayerLayer();
@@ -255,7 +261,7 @@ void MultiplayerLayer::selectTab(GamesFilter tab, float moveDuration, bool force
 
     for (engine::Node* row : rows_) listArea_->removeChild(row, true);
     scroller_.clearItems();
-    pressed_.clear();
+    presses_.forget();
     rows_.clear();
     for (engine::Array* list : {acceptButtons_, declineButtons_, retractButtons_, viewButtons_}) list->removeAllObjects();
     scroller_.stopGlide();
@@ -764,38 +770,29 @@ void MultiplayerLayer::highlightButton(engine::Sprite* button) {
     if (!button) return;
     const auto found = buttonImages().find(button->getTag());
     if (found == buttonImages().end()) return;
-    LobbyScreenParts::setSpriteImage(button, found->second.second);
-    pressed_.push_back(button);
+    presses_.press(button);
 }
 
-void MultiplayerLayer::unhighlightAllButtons() {
-    for (engine::Sprite* button : pressed_) {
-        const auto found = buttonImages().find(button->getTag());
-        if (found != buttonImages().end()) LobbyScreenParts::setSpriteImage(button, found->second.first);
-    }
-    pressed_.clear();
-}
+void MultiplayerLayer::unhighlightAllButtons() { presses_.releaseAll(); }
 
 bool MultiplayerLayer::ccTouchBegan(engine::Touch* touch, engine::Event* /*event*/) {
-    if (inTouchArea(touch) && scroller_.touchBegan()) highlightButton(getTappedButton(touch));
+    if (inTouchArea(touch) && presses_.touchBegan()) highlightButton(getTappedButton(touch));
     return true;
 }
 
 void MultiplayerLayer::ccTouchMoved(engine::Touch* touch, engine::Event* /*event*/) {
     if (!inTouchArea(touch)) return;
-    scroller_.touchMoved(touch);
-    unhighlightAllButtons();
+    presses_.touchMoved(touch);
 }
 
 void MultiplayerLayer::ccTouchEnded(engine::Touch* touch, engine::Event* event) {
     engine::RefPtr<MultiplayerLayer> keep(this);
-    if (inTouchArea(touch) && scroller_.touchEnded()) tapAt(touch);
+    if (inTouchArea(touch) && presses_.touchEnded()) tapAt(touch);
     ccTouchCancelled(touch, event);
 }
 
 void MultiplayerLayer::ccTouchCancelled(engine::Touch* /*touch*/, engine::Event* /*event*/) {
-    unhighlightAllButtons();
-    scroller_.touchCancelled();
+    presses_.touchCancelled();
 }
 
 void MultiplayerLayer::updateScrollingButtons(float /*elapsed*/) { scroller_.tick(); }

@@ -6,6 +6,7 @@
 #include "engine/Callbacks.h"
 #include "engine/Layer.h"
 #include "ui/ListScroller.h"
+#include "ui/PressTracker.h"
 #include "lobby/MultiplayerSelectFriendLayer.h"
 #include "profile/MatchSummary.h"
 
@@ -196,7 +197,7 @@ private:
     bool statisticsStale_ = false;
     int matchToOpen_ = -1;
     ListScroller scroller_;
-    std::vector<engine::Sprite*> pressed_;
+    PressTracker presses_;
     std::vector<Tab*> tabs_;
     std::vector<engine::Node*> rows_;
     engine::Array* acceptButtons_ = nullptr;  // retained
