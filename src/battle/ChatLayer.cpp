@@ -19,6 +19,7 @@
 #include "net/game/ServerLib.h"
 #include "ui/Bubble.h"
 #include "ui/ChatTimeLabel.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 
 namespace {
@@ -44,13 +45,7 @@ float headerStackHeight(const engine::Node* row) {
 ChatLayer::ChatLayer() : scroller_(this, static_cast<engine::SEL_Schedule>(&ChatLayer::UpdateScrollingButtons)) {}
 
 ChatLayer* ChatLayer::create(const engine::Size& size, BattleScene* battle) {
-    auto* layer = new ChatLayer();
-    if (!layer->initWithClippingSize(size, battle)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createWith(new ChatLayer(), [&](ChatLayer* layer) { return layer->initWithClippingSize(size, battle); });
 }
 
 ChatLayer::~ChatLayer() {

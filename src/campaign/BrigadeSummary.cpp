@@ -35,6 +35,7 @@
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/BuffBubble.h"
 #include "ui/ClippingLayer.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
 #include "ui/TouchCaptureLayerColor.h"
@@ -101,13 +102,7 @@ std::string descriptionOf(int typeId) {
 BrigadeSummary::BrigadeSummary() : scroller_(this, engine::schedule_selector(&BrigadeSummary::UpdateScrollingButtons)) {}
 
 BrigadeSummary* BrigadeSummary::createWithBrigadeID(int brigadeTypeId, int brigadeProgressId) {
-    auto* panel = new BrigadeSummary();
-    if (!panel->initWithBrigadeID(brigadeTypeId, brigadeProgressId)) {
-        delete panel;
-        return nullptr;
-    }
-    panel->autorelease();
-    return panel;
+    return createWith(new BrigadeSummary(), &BrigadeSummary::initWithBrigadeID, brigadeTypeId, brigadeProgressId);
 }
 
 engine::Scene* BrigadeSummary::sceneWithBrigadeID(int brigadeTypeId, int brigadeProgressId) {

@@ -7,6 +7,7 @@
 #include "engine/TextureCache.h"
 #include "engine/Touch.h"
 #include "engine/TouchDispatcher.h"
+#include "ui/Create.h"
 #include "ui/MenuWithPriority.h"
 #include "ui/TouchCaptureLayerColor.h"
 
@@ -14,13 +15,7 @@ CodexInfoLayer::CodexInfoLayer()
     : scroller_(this, static_cast<engine::SEL_Schedule>(&CodexInfoLayer::UpdateScrollingButtons)) {}
 
 CodexInfoLayer* CodexInfoLayer::create(const engine::Size& size) {
-    auto* layer = new CodexInfoLayer();
-    if (!layer->initWithSize(size)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createWith(new CodexInfoLayer(), &CodexInfoLayer::initWithSize, size);
 }
 
 CodexInfoLayer::~CodexInfoLayer() {

@@ -22,6 +22,7 @@
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
 #include "engine/TouchDispatcher.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 
 using engine::platform::LogLevel;
@@ -54,13 +55,7 @@ CodexMenuArticleLayer::CodexMenuArticleLayer()
     : scroller_(this, engine::schedule_selector(&CodexMenuArticleLayer::glideTick)) {}
 
 CodexMenuArticleLayer* CodexMenuArticleLayer::create(const engine::Size& size, engine::Array* entries, int category) {
-    auto* layer = new CodexMenuArticleLayer();
-    if (!layer->init(size, entries, category)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createWith(new CodexMenuArticleLayer(), &CodexMenuArticleLayer::init, size, entries, category);
 }
 
 CodexMenuArticleLayer* CodexMenuArticleLayer::createSample(const engine::Size& size, int category) {

@@ -16,6 +16,7 @@
 #include "engine/Touch.h"
 #include "engine/TouchDispatcher.h"
 #include "profile/UnitData.h"
+#include "ui/Create.h"
 #include "ui/DissolveCurtain.h"
 #include "ui/MenuWithPriority.h"
 
@@ -55,13 +56,7 @@ CodexMenuCategoryLayer::CodexMenuCategoryLayer()
                ListScroller::Axis::Vertical) {}
 
 CodexMenuCategoryLayer* CodexMenuCategoryLayer::create(const engine::Size& size, int unitId) {
-    auto* layer = new CodexMenuCategoryLayer();
-    if (!layer->initWithUnit(size, unitId)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createWith(new CodexMenuCategoryLayer(), &CodexMenuCategoryLayer::initWithUnit, size, unitId);
 }
 
 CodexMenuCategoryLayer::~CodexMenuCategoryLayer() {

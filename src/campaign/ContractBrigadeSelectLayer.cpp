@@ -14,6 +14,7 @@
 #include "profile/BrigadeData.h"
 #include "profile/Contract.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 #include "ui/PressTracker.h"
 
@@ -31,13 +32,8 @@ ContractBrigadeSelectLayer::ContractBrigadeSelectLayer()
     : scroller_(this, engine::schedule_selector(&ContractBrigadeSelectLayer::updateScrollingButtons)) {}
 
 ContractBrigadeSelectLayer* ContractBrigadeSelectLayer::create(const engine::Size& size, const Contract& contract) {
-    auto* layer = new ContractBrigadeSelectLayer();
-    if (layer->initWithClippingSize(size, contract)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createWith(new ContractBrigadeSelectLayer(),
+                      [&](ContractBrigadeSelectLayer* layer) { return layer->initWithClippingSize(size, contract); });
 }
 
 ContractBrigadeSelectLayer::~ContractBrigadeSelectLayer() {

@@ -14,6 +14,7 @@
 #include "engine/TouchDispatcher.h"
 #include "profile/Contract.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 
 namespace {
@@ -43,13 +44,8 @@ ContractDivisionSelectLayer::ContractDivisionSelectLayer()
       }) {}
 
 ContractDivisionSelectLayer* ContractDivisionSelectLayer::create(const engine::Size& size, const Contract& contract) {
-    auto* layer = new ContractDivisionSelectLayer();
-    if (layer->initWithClippingSize(size, contract)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createWith(new ContractDivisionSelectLayer(),
+                      [&](ContractDivisionSelectLayer* layer) { return layer->initWithClippingSize(size, contract); });
 }
 
 ContractDivisionSelectLayer::~ContractDivisionSelectLayer() {

@@ -22,6 +22,7 @@
 #include "profile/Contract.h"
 #include "profile/GameDataCatalog.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 
 namespace {
@@ -98,13 +99,8 @@ ContractResultLayer::ContractResultLayer()
     : scroller_(this, engine::schedule_selector(&ContractResultLayer::glideTick)) {}
 
 ContractResultLayer* ContractResultLayer::create(const Contract& contract, SentOperation* operation) {
-    auto* layer = new ContractResultLayer();
-    if (layer->init(contract, readAnswer(operation ? operation->parameters : nullptr))) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createWith(new ContractResultLayer(), &ContractResultLayer::init,
+                      contract, readAnswer(operation ? operation->parameters : nullptr));
 }
 
 ContractResultLayer::~ContractResultLayer() {

@@ -20,6 +20,7 @@
 #include "net/game/SentOperation.h"
 #include "net/game/ServerLib.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
 
@@ -63,13 +64,7 @@ ManageDivisionsEditLayer::ManageDivisionsEditLayer()
       presses_(scroller_, &showPressed) {}
 
 ManageDivisionsEditLayer* ManageDivisionsEditLayer::create(int divisionId) {
-    auto* layer = new ManageDivisionsEditLayer();
-    if (!layer->init(divisionId)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createWith(new ManageDivisionsEditLayer(), &ManageDivisionsEditLayer::init, divisionId);
 }
 
 ManageDivisionsEditLayer::~ManageDivisionsEditLayer() {

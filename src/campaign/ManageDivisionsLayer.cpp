@@ -31,6 +31,7 @@
 #include "profile/GameDataCatalog.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/ClippingLayer.h"
+#include "ui/Create.h"
 #include "ui/ExtendedEditBox.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
@@ -124,13 +125,7 @@ ManageDivisionsLayer::ManageDivisionsLayer()
 ManageDivisionsLayer* ManageDivisionsLayer::create() { return createWithStartIndex(0); }
 
 ManageDivisionsLayer* ManageDivisionsLayer::createWithStartIndex(unsigned index) {
-    auto* layer = new ManageDivisionsLayer();
-    if (!layer->init(index)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createWith(new ManageDivisionsLayer(), &ManageDivisionsLayer::init, index);
 }
 
 ManageDivisionsLayer::~ManageDivisionsLayer() {

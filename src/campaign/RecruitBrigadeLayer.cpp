@@ -23,6 +23,7 @@
 #include "profile/BrigadeData.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/ClippingLayer.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
 #include "ui/Tab.h"
@@ -81,13 +82,7 @@ RecruitBrigadeLayer::RecruitBrigadeLayer()
       presses_(scroller_, &showPressed) {}
 
 RecruitBrigadeLayer* RecruitBrigadeLayer::create() {
-    auto* layer = new RecruitBrigadeLayer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createWith(new RecruitBrigadeLayer(), &RecruitBrigadeLayer::init);
 }
 
 RecruitBrigadeLayer::~RecruitBrigadeLayer() {

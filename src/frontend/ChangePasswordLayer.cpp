@@ -12,6 +12,7 @@
 #include "engine/UserDefault.h"
 #include "net/game/SentOperation.h"
 #include "net/game/ServerLib.h"
+#include "ui/Create.h"
 #include "ui/ExtendedEditBox.h"
 #include "ui/KVGlobals.h"
 
@@ -28,13 +29,7 @@ std::string text(const char* table, const char* key) { return Localization()(tab
 }  // namespace
 
 ChangePasswordLayer* ChangePasswordLayer::create(int touchPriority) {
-    auto* layer = new ChangePasswordLayer();
-    if (!layer->initWithPriority(touchPriority)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createWith(new ChangePasswordLayer(), &ChangePasswordLayer::initWithPriority, touchPriority);
 }
 
 ChangePasswordLayer::~ChangePasswordLayer() {

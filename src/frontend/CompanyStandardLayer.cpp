@@ -20,6 +20,7 @@
 #include "net/game/ServerLib.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/ClippingLayer.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
 
@@ -70,13 +71,7 @@ CompanyStandardLayer::CompanyStandardLayer()
 CompanyStandardLayer* CompanyStandardLayer::create() { return createWithFile(kFile); }
 
 CompanyStandardLayer* CompanyStandardLayer::createWithFile(const std::string& file) {
-    auto* layer = new CompanyStandardLayer();
-    if (layer->initWithFile(file)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createWith(new CompanyStandardLayer(), &CompanyStandardLayer::initWithFile, file);
 }
 
 CompanyStandardLayer::~CompanyStandardLayer() {

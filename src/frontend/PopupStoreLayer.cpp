@@ -13,6 +13,7 @@
 #include "profile/IAPProduct.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/ClippingLayer.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
 
@@ -34,13 +35,7 @@ bool keeps(int shopType, bool silver, const std::string& key) {
 PopupStoreLayer::PopupStoreLayer() : scroller_(this, engine::schedule_selector(&PopupStoreLayer::glideTick)) {}
 
 PopupStoreLayer* PopupStoreLayer::create(bool leaveVerification, int shopType, bool silver) {
-    auto* layer = new PopupStoreLayer();
-    if (layer->init(leaveVerification, shopType, silver)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createWith(new PopupStoreLayer(), &PopupStoreLayer::init, leaveVerification, shopType, silver);
 }
 
 bool PopupStoreLayer::init(bool leaveVerification, int shopType, bool silver) {

@@ -20,6 +20,7 @@
 #include "profile/sidebar/LoginSequence.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/ClippingLayer.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
 
@@ -58,13 +59,7 @@ StoreLayer::StoreLayer()
       }) {}
 
 StoreLayer* StoreLayer::create() {
-    auto* layer = new StoreLayer();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createWith(new StoreLayer(), &StoreLayer::init);
 }
 
 StoreLayer::~StoreLayer() {

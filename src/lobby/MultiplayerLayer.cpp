@@ -31,6 +31,7 @@
 #include "net/game/ServerLib.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/ClippingLayer.h"
+#include "ui/Create.h"
 #include "ui/DissolveCurtain.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
@@ -113,13 +114,7 @@ MultiplayerLayer::MultiplayerLayer()
       }) {}
 
 MultiplayerLayer* MultiplayerLayer::create(int matchIDToOpen) {
-    auto* layer = new MultiplayerLayer();
-    if (layer->initWithMatch(matchIDToOpen)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createWith(new MultiplayerLayer(), &MultiplayerLayer::initWithMatch, matchIDToOpen);
 }
 
 MultiplayerLayer::~MultiplayerLayer() {

@@ -9,6 +9,7 @@
 #include "engine/Touch.h"
 #include "engine/TouchDispatcher.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/Create.h"
 
 namespace {
 
@@ -32,13 +33,7 @@ MultiplayerSelectDivisionLayer::~MultiplayerSelectDivisionLayer() {
 }
 
 MultiplayerSelectDivisionLayer* MultiplayerSelectDivisionLayer::create(const engine::Size& size) {
-    auto* layer = new MultiplayerSelectDivisionLayer();
-    if (layer->initWithSize(size)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createWith(new MultiplayerSelectDivisionLayer(), &MultiplayerSelectDivisionLayer::initWithSize, size);
 }
 
 bool MultiplayerSelectDivisionLayer::initWithSize(const engine::Size& size) {

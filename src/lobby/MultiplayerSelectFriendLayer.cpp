@@ -26,6 +26,7 @@
 #include "net/game/ServerLib.h"
 #include "profile/GameDataCatalog.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
 #include "ui/TouchCaptureLayerColor.h"
@@ -79,13 +80,8 @@ MultiplayerSelectFriendLayer::~MultiplayerSelectFriendLayer() {
 
 MultiplayerSelectFriendLayer* MultiplayerSelectFriendLayer::create(OpponentType mode, const std::string& name,
                                                                    int requestId) {
-    auto* layer = new MultiplayerSelectFriendLayer();
-    if (layer->initWithType(mode, name, requestId)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createWith(new MultiplayerSelectFriendLayer(), &MultiplayerSelectFriendLayer::initWithType,
+                      mode, name, requestId);
 }
 
 bool MultiplayerSelectFriendLayer::initWithType(OpponentType mode, const std::string& name, int requestId) {

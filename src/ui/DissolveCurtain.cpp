@@ -6,12 +6,10 @@
 #include "engine/IntervalActions.h"
 #include "engine/Layer.h"
 #include "engine/Platform.h"
+#include "ui/Create.h"
 
 DissolveCurtain* DissolveCurtain::create(const engine::Rect& area, float tileSide) {
-    auto* curtain = new DissolveCurtain();
-    if (curtain->initWithArea(area, tileSide)) return engine::autoreleased(curtain);
-    delete curtain;
-    return nullptr;
+    return createWith(new DissolveCurtain(), &DissolveCurtain::initWithArea, area, tileSide);
 }
 
 bool DissolveCurtain::initWithArea(const engine::Rect& area, float tileSide) {

@@ -8,13 +8,12 @@
 #include "engine/IntervalActions.h"
 #include "engine/Layer.h"
 #include "engine/Platform.h"
+#include "ui/Create.h"
 #include "ui/DissolveCurtain.h"
 
 TransitionDissolve* TransitionDissolve::create(float duration, engine::Scene* scene, const engine::Color3B& color) {
-    auto* transition = new TransitionDissolve();
-    if (transition->initWithDuration(duration, scene, color)) return engine::autoreleased(transition);
-    delete transition;
-    return nullptr;
+    return createWith(new TransitionDissolve(),
+                      [&](TransitionDissolve* t) { return t->initWithDuration(duration, scene, color); });
 }
 
 bool TransitionDissolve::initWithDuration(float duration, engine::Scene* scene) {
