@@ -183,9 +183,7 @@ void ContractDivisionSelectLayer::highlightButton(engine::Node* button) {
     presses_.press(button);
 }
 
-void ContractDivisionSelectLayer::unhighlightAllButtons() {
-    presses_.releaseAll();
-}
+void ContractDivisionSelectLayer::unhighlightAllButtons() { presses_.releaseAll(); }
 
 void ContractDivisionSelectLayer::tap(engine::Touch* touch) {
     for (const EditButton& edit : editButtons_) {

@@ -338,13 +338,9 @@ engine::Node* ManageDivisionsEditLayer::getTappedButton(engine::Touch* touch) co
     return nullptr;
 }
 
-void ManageDivisionsEditLayer::highlightButton(engine::Node* button) {
-    presses_.press(button);
-}
+void ManageDivisionsEditLayer::highlightButton(engine::Node* button) { presses_.press(button); }
 
-void ManageDivisionsEditLayer::unhighlightAllButtons() {
-    presses_.releaseAll();
-}
+void ManageDivisionsEditLayer::unhighlightAllButtons() { presses_.releaseAll(); }
 
 void ManageDivisionsEditLayer::updateScrollingButtons(float) { scroller_.tick(); }
 

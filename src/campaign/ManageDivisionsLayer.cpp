@@ -527,9 +527,7 @@ void ManageDivisionsLayer::highlightButton(engine::Node* button) {
     presses_.press(button);
 }
 
-void ManageDivisionsLayer::unhighlightAllButtons() {
-    presses_.releaseAll();
-}
+void ManageDivisionsLayer::unhighlightAllButtons() { presses_.releaseAll(); }
 
 int ManageDivisionsLayer::plateIndexOf(engine::Node* node) const {
     for (engine::Node* n = node; n; n = n->getParent()) {

@@ -542,13 +542,9 @@ engine::Node* RecruitBrigadeLayer::getTappedButton(engine::Touch* touch) const {
     return nullptr;
 }
 
-void RecruitBrigadeLayer::highlightButton(engine::Node* button) {
-    presses_.press(button);
-}
+void RecruitBrigadeLayer::highlightButton(engine::Node* button) { presses_.press(button); }
 
-void RecruitBrigadeLayer::unhighlightAllButtons() {
-    presses_.releaseAll();
-}
+void RecruitBrigadeLayer::unhighlightAllButtons() { presses_.releaseAll(); }
 
 void RecruitBrigadeLayer::updateScrollingButtons(float) { scroller_.tick(); }
 

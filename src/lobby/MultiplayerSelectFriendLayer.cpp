@@ -650,9 +650,7 @@ void MultiplayerSelectFriendLayer::highlightButton(engine::Sprite* button) {
     presses_.press(button);
 }
 
-void MultiplayerSelectFriendLayer::unhighlightAllButtons() {
-    presses_.releaseAll();
-}
+void MultiplayerSelectFriendLayer::unhighlightAllButtons() { presses_.releaseAll(); }
 
 bool MultiplayerSelectFriendLayer::ccTouchBegan(engine::Touch* touch, engine::Event* /*event*/) {
     if (presses_.touchBegan()) highlightButton(getTappedButton(touch));
