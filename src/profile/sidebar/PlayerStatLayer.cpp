@@ -451,6 +451,12 @@ void PlayerStatLayer::checkTutorialDisableInput() {
 
 // --- scrolling ---
 
+void PlayerStatLayer::schedule(engine::SEL_Schedule selector, float interval) {
+    engine::Layer::schedule(selector, interval);
+}
+
+void PlayerStatLayer::unschedule(engine::SEL_Schedule selector) { engine::Layer::unschedule(selector); }
+
 void PlayerStatLayer::updateScrollingButtons(float) {
     const float s = uiScale_;
     // The list's top settles lower while a statistics request is out, under

@@ -197,6 +197,11 @@ public:
     void addNodeColumnForScroll(int leftButtonId, int rightButtonId, float& y);
     void addNodeLeftForScroll(engine::Node* node, float x, float indent, float& y, float topGap, float bottomGap);
 
+    // The scroll update's scheduled flag is the scroller's glide flag, kept
+    // as the scroller schedules and unschedules the update through these.
+    using Layer::schedule;
+    void schedule(engine::SEL_Schedule selector, float interval) override;
+    void unschedule(engine::SEL_Schedule selector) override;
     bool isScrolling() const { return scroller_.isGliding(); }
     float getVelocity() const { return scroller_.velocity(); }
     void updateScrollingButtons(float dt);
