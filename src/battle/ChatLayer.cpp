@@ -21,6 +21,7 @@
 #include "ui/ChatTimeLabel.h"
 #include "ui/Create.h"
 #include "ui/KVGlobals.h"
+#include "ui/PressTracker.h"
 
 namespace {
 
@@ -231,8 +232,7 @@ void ChatLayer::registerWithTouchDispatcher() {
 }
 
 bool ChatLayer::ccTouchBegan(engine::Touch* touch, engine::Event* /*event*/) {
-    engine::Node* parent = getParent();
-    if (!parent || !boundingBox().containsPoint(parent->convertTouchToNodeSpace(touch))) return false;
+    if (!PressTracker::holds(this, touch)) return false;
     scroller_.touchBegan();
     return true;
 }

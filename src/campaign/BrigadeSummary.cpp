@@ -38,6 +38,7 @@
 #include "ui/Create.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
+#include "ui/PressTracker.h"
 #include "ui/TouchCaptureLayerColor.h"
 
 using engine::platform::LogLevel;
@@ -1392,8 +1393,7 @@ bool BrigadeSummary::inTouchArea(engine::Touch* touch) const {
         clip = descriptionClip_;
     else if (!animating_ && !expanded_)
         clip = sideClip_;
-    if (!clip || !clip->getParent()) return false;
-    return clip->boundingBox().containsPoint(clip->getParent()->convertTouchToNodeSpace(touch));
+    return PressTracker::holds(clip, touch);
 }
 
 bool BrigadeSummary::ccTouchBegan(engine::Touch* touch, engine::Event*) {

@@ -9,6 +9,7 @@
 #include "engine/TouchDispatcher.h"
 #include "ui/Create.h"
 #include "ui/MenuWithPriority.h"
+#include "ui/PressTracker.h"
 #include "ui/TouchCaptureLayerColor.h"
 
 CodexInfoLayer::CodexInfoLayer()
@@ -101,8 +102,7 @@ void CodexInfoLayer::closeTapped(engine::Ref*) {
 }
 
 bool CodexInfoLayer::ccTouchBegan(engine::Touch* touch, engine::Event*) {
-    engine::Node* parent = getParent();
-    if (!parent || !boundingBox().containsPoint(parent->convertTouchToNodeSpace(touch))) return false;
+    if (!PressTracker::holds(this, touch)) return false;
     scroller_.touchBegan();
     return true;
 }

@@ -19,6 +19,7 @@
 #include "ui/Create.h"
 #include "ui/DissolveCurtain.h"
 #include "ui/MenuWithPriority.h"
+#include "ui/PressTracker.h"
 
 namespace {
 
@@ -340,8 +341,7 @@ void CodexMenuCategoryLayer::stopGlides() {
 }
 
 bool CodexMenuCategoryLayer::ccTouchBegan(engine::Touch* touch, engine::Event*) {
-    engine::Node* parent = getParent();
-    if (!parent || !boundingBox().containsPoint(parent->convertTouchToNodeSpace(touch))) return false;
+    if (!PressTracker::holds(this, touch)) return false;
     // The row's glide is what a tap interrupts; the article has no buttons.
     row_.touchBegan();
     article_.touchBegan();

@@ -471,7 +471,7 @@ void ManageDivisionsLayer::registerWithTouchDispatcher() {
 }
 
 bool ManageDivisionsLayer::inTouchArea(engine::Touch* touch) const {
-    return clip_->boundingBox().containsPoint(clip_->getParent()->convertTouchToNodeSpace(touch));
+    return PressTracker::holds(clip_, touch);
 }
 
 bool ManageDivisionsLayer::ccTouchBegan(engine::Touch* touch, engine::Event*) {

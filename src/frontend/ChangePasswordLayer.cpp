@@ -15,6 +15,7 @@
 #include "ui/Create.h"
 #include "ui/ExtendedEditBox.h"
 #include "ui/KVGlobals.h"
+#include "ui/PressTracker.h"
 
 namespace {
 
@@ -181,10 +182,7 @@ void ChangePasswordLayer::setBoxes(bool enabled, bool hidden) {
 
 // --- touches ---
 
-bool ChangePasswordLayer::inside(engine::Touch* touch, engine::Node* node) {
-    if (!node || !node->getParent()) return false;
-    return node->boundingBox().containsPoint(node->getParent()->convertToNodeSpace(touch->getLocation()));
-}
+bool ChangePasswordLayer::inside(engine::Touch* touch, engine::Node* node) { return PressTracker::holds(node, touch); }
 
 void ChangePasswordLayer::setImage(engine::Sprite* sprite, const char* file) {
     if (!sprite) return;

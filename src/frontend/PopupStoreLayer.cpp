@@ -16,6 +16,7 @@
 #include "ui/Create.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
+#include "ui/PressTracker.h"
 
 namespace {
 
@@ -238,8 +239,7 @@ void PopupStoreLayer::ccTouchEnded(engine::Touch* touch, engine::Event*) {
     const bool buying = purchasing_ || pendingReplies_ > 0;
     if (scroller_.touchEnded() && !buying) {
         for (engine::Sprite* button : buyButtons_) {
-            engine::Node* parent = button->getParent();
-            if (!parent || !button->boundingBox().containsPoint(parent->convertTouchToNodeSpace(touch))) continue;
+            if (!PressTracker::holds(button, touch)) continue;
             selectedTag_ = button->getTag();
             purchasing_ = true;
             KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "", false);

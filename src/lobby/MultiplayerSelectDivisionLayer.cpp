@@ -10,6 +10,7 @@
 #include "engine/TouchDispatcher.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/Create.h"
+#include "ui/PressTracker.h"
 
 namespace {
 
@@ -116,8 +117,7 @@ void MultiplayerSelectDivisionLayer::registerWithTouchDispatcher() {
 }
 
 bool MultiplayerSelectDivisionLayer::ccTouchBegan(engine::Touch* touch, engine::Event* /*event*/) {
-    if (!getParent()) return false;
-    if (!boundingBox().containsPoint(getParent()->convertToNodeSpace(touch->getLocation()))) return false;
+    if (!PressTracker::holds(this, touch)) return false;
     scroller_.touchBegan();
     return true;
 }

@@ -22,6 +22,7 @@
 #include "profile/CatalogFiles.h"
 #include "profile/sidebar/SidebarScreens.h"
 #include "ui/KVGlobals.h"
+#include "ui/PressTracker.h"
 #include "ui/TouchCaptureLayerColor.h"
 
 namespace {
@@ -474,8 +475,7 @@ void PlayerStatLayer::registerWithTouchDispatcher() {
 
 engine::Sprite* PlayerStatLayer::buttonUnderTouch(engine::Touch* touch) const {
     for (engine::Sprite* button : buttons_) {
-        if (button->getTag() == 0 || !button->getParent()) continue;
-        if (button->boundingBox().containsPoint(button->getParent()->convertTouchToNodeSpace(touch))) return button;
+        if (button->getTag() != 0 && PressTracker::holds(button, touch)) return button;
     }
     return nullptr;
 }
