@@ -6,6 +6,7 @@
 #include "engine/Layer.h"
 #include "ui/ListScroller.h"
 #include "ui/PressTracker.h"
+#include "ui/ReplyOutcomes.h"
 #include "profile/Brigade.h"
 
 namespace engine {
@@ -93,7 +94,6 @@ private:
     bool isHired(int advisorId) const;
     engine::Node* pricePlate(engine::Node* row, float y, int price, bool silver, engine::Node** button);
     engine::Node* confirmation(const std::string& name, int price, bool silver) const;
-    void replyBox(int code, const char* table, const char* key);
     void silverPrompt(const RT::Hashtable* parameters);
     bool inListArea(engine::Touch* touch) const;
     void showAmounts();
@@ -120,4 +120,6 @@ private:
     ListScroller scroller_;
     PressTracker presses_;
     bool inHeader_ = false;
+    ReplyOutcomes replies_{this, engine::callfuncO_selector(&RecruitBrigadeLayer::removeBusyLayerFromRunningScene),
+                           engine::callfuncO_selector(&RecruitBrigadeLayer::returnToLoginScene)};
 };

@@ -11,6 +11,7 @@
 #include "frontend/StoreVerifications.h"
 #include "ui/ListScroller.h"
 #include "ui/PressTracker.h"
+#include "ui/ReplyOutcomes.h"
 
 namespace engine {
 class Sprite;
@@ -87,8 +88,6 @@ private:
     bool inViewport(engine::Touch* touch) const;
     void highlight(engine::Touch* touch);
     void unhighlight();
-    void tokenBox();
-    void timeOutBox();
     // A timed-out or refused session shows its box: the reply is done with.
     bool sessionLost(int returnCode);
     void refreshEnded();
@@ -112,4 +111,6 @@ private:
     StoreVerifications verifications_;
     ListScroller scroller_;
     PressTracker presses_;
+    ReplyOutcomes replies_{this, engine::callfuncO_selector(&StoreLayer::removeBusyLayerFromRunningScene),
+                           engine::callfuncO_selector(&StoreLayer::returnToLoginScene)};
 };

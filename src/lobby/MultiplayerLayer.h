@@ -7,6 +7,7 @@
 #include "engine/Layer.h"
 #include "ui/ListScroller.h"
 #include "ui/PressTracker.h"
+#include "ui/ReplyOutcomes.h"
 #include "lobby/MultiplayerSelectFriendLayer.h"
 #include "profile/MatchSummary.h"
 
@@ -167,9 +168,8 @@ private:
     // code; -4 (retracted too soon) has its own text only for a retract.
     void onRowAnswer(engine::Ref* operation, const char* failedKey, const char* tooSoonKey);
     void promptForRow(const std::string& key, engine::SEL_CallFuncO yes);
-    void showBox(const std::string& text, engine::SEL_CallFuncO handler);
-    void showTimeOut();
-    void showTokenInvalid();
+    // The box of a list refresh that failed, over the busy layer as it is.
+    static ReplyCase listFailed();
     void busy(const std::string& text, bool animation = true);
     void refreshDone();
     void pushBattle(engine::Scene* battle);
@@ -219,4 +219,6 @@ private:
     // The opponent choice the challenge popup asked for, opened once it has faded.
     OpponentType chosenMode_ = OpponentTypeNamed;
     std::string chosenName_;
+    ReplyOutcomes replies_{this, engine::callfuncO_selector(&MultiplayerLayer::removeBusyLayerFromRunningScene),
+                           engine::callfuncO_selector(&MultiplayerLayer::returnToLoginScene)};
 };

@@ -8,6 +8,7 @@
 #include "lobby/LobbyScreenParts.h"
 #include "ui/ListScroller.h"
 #include "ui/PressTracker.h"
+#include "ui/ReplyOutcomes.h"
 #include "profile/MultiplayerFriend.h"
 
 namespace engine {
@@ -132,9 +133,6 @@ private:
     // An add or a remove answered: the list again, or the error of its code.
     void onFriendListChange(engine::Ref* operation, const char* selfError, const char* listError,
                             const char* otherError);
-    void showBox(const std::string& text, engine::SEL_CallFuncO handler);
-    void showTimeOut();
-    void showTokenInvalid();
     void showBusy(const std::string& text);
     void tapAt(engine::Touch* touch);
     void selectRow(int index);
@@ -167,4 +165,7 @@ private:
     engine::MenuItemSprite* cancelItem_ = nullptr;
     engine::MenuItemSprite* addFriendItem_ = nullptr;
     MultiplayerSelectDivisionLayer* picker_ = nullptr;
+    ReplyOutcomes replies_{
+        this, engine::callfuncO_selector(&MultiplayerSelectFriendLayer::removeBusyLayerFromRunningScene),
+        engine::callfuncO_selector(&MultiplayerSelectFriendLayer::returnToLoginScene)};
 };

@@ -9,7 +9,6 @@
 #include "app/SettingsManager.h"
 #include "app/startup/StartupHooks.h"
 #include "app/testing/FakeJavaBackend.h"
-#include "battle/BattleScreens.h"
 #include "battle/BattleUnit.h"
 #include "battle/TacticalMenu.h"
 #include "battle/model/Buff.h"

@@ -91,11 +91,11 @@ TEST_F(SidebarButtons, AScreenNotBuiltYetOnlyLogs) {
     tapButton(Ids::PSLButtonStore);
     EXPECT_TRUE(harness().logContains("button 27: no main-menu scene is registered"));
 
-    // The scene is, the codex is not.
+    // The scene is, the codex cannot be made.
     registerScreens({Ids::PSLButtonStore});
     settle();
     tapButton(Ids::PSLButtonCodex);
-    EXPECT_TRUE(harness().logContains("button 25: its screen is not built yet"));
+    EXPECT_TRUE(harness().logContains("button 25: its screen could not be made"));
     EXPECT_TRUE(made.empty());
     EXPECT_EQ(sidebarLayer()->getSelectedButton(), Ids::PSLButtonNone);
 }
