@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "campaign/ContractPickerFlow.h"
 #include "engine/Geometry.h"
 #include "ui/ClippingLayer.h"
 
@@ -123,8 +124,8 @@ public:
     void OnMatchGet(engine::Ref* sentOperation);
     void OnMatchConcluded(engine::Ref* object);
 
-    // --- the contract pickers; nothing in the game calls
-    // proceedContractConfirmed ---
+    // --- the contract pickers (ContractPickerFlow); nothing in the game
+    // calls proceedContractConfirmed ---
     void proceedContractConfirmed(engine::Ref* sender);
     void midFadeToBrigadeSelectLayer();
     void endFadeToBrigadeSelectLayer();
@@ -165,7 +166,7 @@ public:
     MenuWithPriority* getPickerCancelMenu() const { return pickerCancelMenu_; }
     float getMinimumScale() const;
     TouchCaptureLayerColor* getFadeLayer() const { return fadeLayer_; }
-    ManageDivisionsEditLayer* getDivisionEditor() const { return divisionEditor_; }
+    ManageDivisionsEditLayer* getDivisionEditor() const { return pickers_.editor(); }
     // The accept button of the open bubble, or null.
     engine::MenuItem* getAcceptButton() const;
 
@@ -178,6 +179,8 @@ public:
     void ccTouchCancelled(engine::Touch* touch, engine::Event* event) override;
 
 private:
+    friend class ContractPickerFlow;
+
     ContractsLayer() = default;
     bool isTracked(engine::Touch* touch) const;
     void keepMapInView();
@@ -190,9 +193,6 @@ private:
     void buildDivisionPicker();
     Contract* bubbleContract() const;
     void dropBusyLayer(engine::Ref* sender);
-    void setBubbleMenusEnabled(bool enabled);
-    void swapBubbleContent(engine::Node* content, int state, void (ContractsLayer::*then)());
-    int bubblePick() const;
 
     float ui_ = 1;
     engine::Size viewSize_;
@@ -215,7 +215,6 @@ private:
     bool ratingDue_ = false;
     bool refreshOnReturn_ = false;
     MultiplayerSelectDivisionLayer* picker_ = nullptr;
-    ManageDivisionsEditLayer* divisionEditor_ = nullptr;  // a child while shown
     MenuWithPriority* pickerDoneMenu_ = nullptr;
     MenuWithPriority* pickerCancelMenu_ = nullptr;
     engine::MenuItem* pickerDone_ = nullptr;
@@ -226,4 +225,5 @@ private:
     engine::Point secondPoint_;
     bool moved_ = false;
     bool pinched_ = false;
+    ContractPickerFlow pickers_{*this};
 };
