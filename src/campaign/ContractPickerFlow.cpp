@@ -41,9 +41,8 @@ void ContractPickerFlow::swapBubbleContent(engine::Node* content, int state, voi
     map_.bubble_->setCenterNode(content);
     KVGlobals::fadeInRecurse(content, kFadeSeconds);
     map_.bubbleState_ = state;
-    map_.bubble_->runAction(engine::Sequence::create(engine::DelayTime::create(kFadeSeconds),
-                                                     engine::CallFunc::create([this, then] { (this->*then)(); }),
-                                                     nullptr));
+    map_.bubble_->runAction(engine::Sequence::create(
+        engine::DelayTime::create(kFadeSeconds), engine::CallFunc::create([this, then] { (this->*then)(); }), nullptr));
 }
 
 int ContractPickerFlow::pick() const {
@@ -78,10 +77,8 @@ void ContractPickerFlow::proceedContractConfirmed() {
     const bool brigades = type == 2 || type == 4 || type == 5;
     bubble->runAction(engine::Sequence::create(engine::DelayTime::create(kFadeSeconds),
                                                engine::CallFunc::create([this, brigades] {
-                                                   if (brigades)
-                                                       midFadeToBrigadeSelectLayer();
-                                                   else
-                                                       midFadeToDivisionSelectLayer();
+                                                   if (brigades) midFadeToBrigadeSelectLayer();
+                                                   else midFadeToDivisionSelectLayer();
                                                }),
                                                nullptr));
 }
@@ -182,18 +179,18 @@ void ContractPickerFlow::OnDivisionEditTapped(engine::Ref* object) {
     fadeLayer->setVisible(true);
     fadeLayer->setOpacity(0);
     fadeLayer->setTouchEnabled(true);
-    engine::Action* fade = engine::Sequence::create(
-        engine::FadeTo::create(kEditorFadeSeconds, 255),
-        engine::CallFunc::create([this] { midTransitionToDivisionEditLayer(); }), nullptr);
+    engine::Action* fade =
+        engine::Sequence::create(engine::FadeTo::create(kEditorFadeSeconds, 255),
+                                 engine::CallFunc::create([this] { midTransitionToDivisionEditLayer(); }), nullptr);
     fade->setTag(ContractsLayer::kShowDivisionActionTag);
     fadeLayer->runAction(fade);
 }
 
 void ContractPickerFlow::midTransitionToDivisionEditLayer() {
     if (editor_) editor_->setVisible(true);
-    map_.fadeLayer_->runAction(engine::Sequence::create(
-        engine::FadeTo::create(kEditorFadeSeconds, 0), engine::Hide::create(),
-        engine::CallFunc::create([this] { endTransitionToDivisionEditLayer(); }), nullptr));
+    map_.fadeLayer_->runAction(
+        engine::Sequence::create(engine::FadeTo::create(kEditorFadeSeconds, 0), engine::Hide::create(),
+                                 engine::CallFunc::create([this] { endTransitionToDivisionEditLayer(); }), nullptr));
 }
 
 void ContractPickerFlow::endTransitionToDivisionEditLayer() { map_.fadeLayer_->setTouchEnabled(false); }
@@ -212,9 +209,9 @@ void ContractPickerFlow::onEditDivisionCancel() {
 
 void ContractPickerFlow::midTransitionFromDivisionEditLayer() {
     removeEditor(editor_);
-    map_.fadeLayer_->runAction(engine::Sequence::create(
-        engine::FadeTo::create(kEditorFadeSeconds, 0), engine::Hide::create(),
-        engine::CallFunc::create([this] { endTransitionFromDivisionEditLayer(); }), nullptr));
+    map_.fadeLayer_->runAction(
+        engine::Sequence::create(engine::FadeTo::create(kEditorFadeSeconds, 0), engine::Hide::create(),
+                                 engine::CallFunc::create([this] { endTransitionFromDivisionEditLayer(); }), nullptr));
 }
 
 void ContractPickerFlow::endTransitionFromDivisionEditLayer() { map_.fadeLayer_->setTouchEnabled(false); }
