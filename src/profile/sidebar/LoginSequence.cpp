@@ -26,6 +26,7 @@
 #include "profile/UnitData.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/KVGlobals.h"
+#include "ui/ScreenFactory.h"
 
 namespace {
 
@@ -37,6 +38,9 @@ void log(engine::platform::LogLevel level, const std::string& line) {
 }
 
 SentOperation* answerOf(engine::Ref* sender) { return static_cast<SentOperation*>(sender); }
+
+// Where OK leads from every box of the sequence: the login screen back.
+engine::SEL_CallFuncO giveBack() { return engine::callfuncO_selector(&LoginSequence::removeBusyLayerFromRunningScene); }
 
 // The patch list's entries {1: kind, 2: data version}, in the table's order.
 struct PatchEntry {
@@ -73,11 +77,6 @@ bool patchWhenOutdated(int serverVersion, const char* name,
 
 }  // namespace
 
-LoginSequence::Screens& LoginSequence::screens() {
-    static Screens table;
-    return table;
-}
-
 void LoginSequence::enableEditBoxes(engine::Ref* /*sender*/) {}
 
 std::string LoginSequence::text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
@@ -112,18 +111,14 @@ void LoginSequence::OnPatchList(engine::Ref* sender) {
     repliesDone_ = 0;
     errorShown_ = false;
     SentOperation* answer = answerOf(sender);
-    switch (answer->returnCode) {
-        case 1: break;
-        case ServerLib::kTimeoutReturnCode: showError(KVGlobals::getTimeOutMessage()); return;
-        case ServerLib::kSessionRefusedReturnCode: showError(text("Login", "TokenInvalid")); return;
-        default:
-            // A code the patch list has no case for would leave the login
-            // screen blocked for ever: it fails like -1.
-            if (answer->returnCode != -1)
-                log(engine::platform::LogLevel::Warn,
-                    "patch list answered " + std::to_string(answer->returnCode) + ": taken as a failure");
-            showError(text("Login", "PatchRetrieveFailed"));
-            return;
+    if (answer->returnCode != 1) {
+        // A code the patch list has no case for would leave the login
+        // screen blocked for ever: it fails like -1.
+        if (answer->returnCode != -1 && !ReplyOutcomes::isStandard(answer->returnCode))
+            log(engine::platform::LogLevel::Warn,
+                "patch list answered " + std::to_string(answer->returnCode) + ": taken as a failure");
+        replies_.show(answer->returnCode, {{ReplyCase::kOtherCodes, {"Login", "PatchRetrieveFailed"}, giveBack()}});
+        return;
     }
 
     const std::vector<PatchEntry> entries = patchEntries(answer);
@@ -236,16 +231,11 @@ void LoginSequence::onPatch(engine::Ref* sender, const char* errorKey) {
     }
     if (answer->returnCode == 1)
         log(engine::platform::LogLevel::Error, std::string("patch for ") + errorKey + " came without its table");
-    else if (answer->returnCode != -1 && answer->returnCode != ServerLib::kTimeoutReturnCode &&
-             answer->returnCode != ServerLib::kSessionRefusedReturnCode)
+    else if (answer->returnCode != -1 && !ReplyOutcomes::isStandard(answer->returnCode))
         log(engine::platform::LogLevel::Warn,
             "patch answered " + std::to_string(answer->returnCode) + ": taken as a failure");
     if (!claimError()) return;
-    switch (answer->returnCode) {
-        case ServerLib::kTimeoutReturnCode: showError(KVGlobals::getTimeOutMessage()); break;
-        case ServerLib::kSessionRefusedReturnCode: showError(text("Login", "TokenInvalid")); break;
-        default: showError(text("Login", errorKey)); break;
-    }
+    replies_.show(answer->returnCode, {{ReplyCase::kOtherCodes, {"Login", errorKey}, giveBack()}});
 }
 
 void LoginSequence::OnPatchBrigadeRank(engine::Ref* sender) { onPatch<BrigadeRank>(sender, "PatchBrigadeRankFailed"); }
@@ -280,20 +270,15 @@ void LoginSequence::onAccountReply(engine::Ref* sender, bool success, const std:
         log(engine::platform::LogLevel::Error, "account request " + std::to_string(answer->operationCode) +
                                                    " answered with a reply that cannot be used: taken as a failure");
     if (!claimError()) return;
+    const ReplyCase failed{ReplyCase::kOtherCodes, {errorTable, errorKey}, giveBack()};
     if (success) {
-        showError(text(errorTable, errorKey));
+        replies_.showBox(failed);
         return;
     }
-    switch (answer->returnCode) {
-        case ServerLib::kTimeoutReturnCode: showError(KVGlobals::getTimeOutMessage()); break;
-        case ServerLib::kSessionRefusedReturnCode: showError(text("Login", "TokenInvalid")); break;
-        default:
-            log(engine::platform::LogLevel::Warn,
-                "account request " + std::to_string(answer->operationCode) + " answered " +
-                    std::to_string(answer->returnCode));
-            showError(text(errorTable, errorKey));
-            break;
-    }
+    if (!ReplyOutcomes::isStandard(answer->returnCode))
+        log(engine::platform::LogLevel::Warn, "account request " + std::to_string(answer->operationCode) +
+                                                  " answered " + std::to_string(answer->returnCode));
+    replies_.show(answer->returnCode, {failed});
 }
 
 void LoginSequence::OnRetrieveStat(engine::Ref* sender) {
@@ -392,21 +377,21 @@ void LoginSequence::replaceRunningScene(engine::Scene* scene) {
 void LoginSequence::endLoginSequence() {
     PlayerStatLayer* sidebar = PlayerStatLayer::sharedLayer();
     const int state = sidebar->getRenown() ? 0 : sidebar->tutorialState;
-    const Screens& first = screens();
+    ScreenFactory* first = ScreenFactory::current();
     log(engine::platform::LogLevel::Info, "tutorial state " + std::to_string(state) + " chooses the first screen");
 
     auto mainMenuWith = [&](engine::Node* layer, int button) -> engine::Scene* {
-        if (!layer || !first.mainMenuScene) return nullptr;
-        engine::Scene* scene = first.mainMenuScene(layer);
+        if (!layer || !first) return nullptr;
+        engine::Scene* scene = first->mainMenuScene(layer);
         // The sidebar is the new scene's child by now.
         if (scene) sidebar->setSelectedButton(button);
         return scene;
     };
-    auto campaignMap = [&](int pin) { return first.campaignMap ? first.campaignMap(pin) : nullptr; };
-    auto lobby = [&] { return first.multiplayerLobby ? first.multiplayerLobby(-1) : nullptr; };
+    auto campaignMap = [&](int pin) { return first ? first->campaignMap(pin) : nullptr; };
+    auto lobby = [&] { return first ? first->multiplayerLobby(-1) : nullptr; };
     switch (state) {
         case kStateCommanderName:
-            replaceRunningScene(first.commanderNameScene ? first.commanderNameScene() : nullptr);
+            replaceRunningScene(first ? first->commanderNameScene() : nullptr);
             return;
         case kStateBattleTutorialOne:
             sidebar->setSceneTarget(SceneTargetNone, 0);
@@ -446,14 +431,14 @@ void LoginSequence::onTutorialMatch(engine::Ref* sender, const char* wrongStateK
                     skipMap = value && *value;
                 }
             }
-            const Screens& first = screens();
-            replaceRunningScene(first.battleTutorialScene ? first.battleTutorialScene(matchId, !skipMap) : nullptr);
+            ScreenFactory* first = ScreenFactory::current();
+            replaceRunningScene(first ? first->battleTutorialScene(matchId, !skipMap) : nullptr);
             return;
         }
-        case -2: showError(text("BattleTutorial", wrongStateKey)); return;
-        case ServerLib::kSessionRefusedReturnCode: showError(text("Login", "TokenInvalid")); return;
-        case ServerLib::kTimeoutReturnCode: showError(KVGlobals::getTimeOutMessage()); return;
-        default: showError(text("BattleTutorial", errorKey)); return;
+        default:
+            replies_.show(answer->returnCode, {{-2, {"BattleTutorial", wrongStateKey}, giveBack()},
+                                               {ReplyCase::kOtherCodes, {"BattleTutorial", errorKey}, giveBack()}});
+            return;
     }
 }
 
