@@ -133,15 +133,38 @@ bool BrigadeSummary::initWithBrigadeID(int brigadeTypeId, int brigadeProgressId)
     typeId_ = brigadeTypeId;
     progressId_ = brigadeProgressId;
     s_ = SettingsManager::sharedInstance()->getDeviceBasedUIScale();
-    const float s = s_;
     win_ = engine::Director::sharedDirector()->getWinSize();
-    const float W = win_.width;
-    const float H = win_.height;
     page_ = 0;
     expanded_ = animating_ = false;
     d_ = kAnimationTime;
-    expandedCentre_ = {W / 2, H / 2 - 50 * s};
+    expandedCentre_ = {win_.width / 2, win_.height / 2 - 50 * s_};
 
+    addPlate(addBackdropAndTopBar());
+    const float sideWidth = addSideFrames();
+    addCommander();
+    engine::MenuItemImage* expandTarget = addFormationFrame();
+    addGrid();
+    placeFormation(expandTarget);
+    addUnits();
+    // 16. Lift offset.
+    lift_ = (expandedPos_[6] - expandedPos_[0]) * 1.8f;
+    addRibbons();
+    // 18. The progress area.
+    refreshMedalsCooldownArea();
+    addDescriptionPage(sideWidth);
+    addBaseAndBottomPlate();
+    addInfoButtons();
+
+    applyScrollBounds();
+    // 23.
+    setTouchEnabled(true);
+    return true;
+}
+
+float BrigadeSummary::addBackdropAndTopBar() {
+    const float s = s_;
+    const float W = win_.width;
+    const float H = win_.height;
     // 3. Backdrop and dim layer.
     TouchCaptureLayerColor* backdrop = TouchCaptureLayerColor::create({0, 0, 0, 150}, W, H);
     backdrop->setHandlerPriority(kBackdropPriority);
@@ -171,7 +194,12 @@ bool BrigadeSummary::initWithBrigadeID(int brigadeTypeId, int brigadeProgressId)
     engine::LabelTTF* title = label(data_->name, 15 * s);
     title->setPosition(W / 2, H - barHeight / 2 - 0.2f * title->getContentSize().height);
     addChild(title, 112);
+    return barHeight;
+}
 
+void BrigadeSummary::addPlate(float barHeight) {
+    const float W = win_.width;
+    const float H = win_.height;
     // 5. The plate.
     plate_ = engine::LayerGradient::create({0, 0, 0, 255}, {30, 30, 30, 255});
     plate_->setContentSize({W, H - barHeight});
@@ -179,9 +207,14 @@ bool BrigadeSummary::initWithBrigadeID(int brigadeTypeId, int brigadeProgressId)
     plate_->setAnchorPoint({0.5f, 0});
     plate_->setPosition(W / 2, 0);
     addChild(plate_, 90);
+}
+
+float BrigadeSummary::addSideFrames() {
+    const float s = s_;
+    const float W = win_.width;
+    const float H = win_.height;
     const float pw = plateWidth();
     const float ph = plateHeight();
-
     // 6. Side frames and page arrows.
     float sideWidth = 0;
     if (progressId_ < 1) {
@@ -234,7 +267,13 @@ bool BrigadeSummary::initWithBrigadeID(int brigadeTypeId, int brigadeProgressId)
         }
     }
     addChild(arrowsMenu_, 94);
+    return sideWidth;
+}
 
+void BrigadeSummary::addCommander() {
+    const float s = s_;
+    const float pw = plateWidth();
+    const float ph = plateHeight();
     // 7. Character frame and commander button.
     engine::Sprite* character = engine::Sprite::create("brigadePlate_character_frame.png");
     character->setPosition(0.27f * pw, 0.75f * ph);
@@ -242,47 +281,50 @@ bool BrigadeSummary::initWithBrigadeID(int brigadeTypeId, int brigadeProgressId)
     plate_->addChild(character, 1);
     firstPage_.push_back(character);
     const engine::Size cf = character->getContentSize();
-    {
-        engine::MenuItemImage* button = itemWithArea("brigadePlate_codex_btn.png", "brigadePlate_codex_btn_selected.png",
-                                                     "brigadePlate_codex_btn.png", {32 * s, 40 * s}, {1, 1});
-        if (auto* disabled = dynamic_cast<engine::Sprite*>(button->getDisabledImage()))
-            disabled->setColor({166, 166, 166});
-        const engine::Size b = button->getNormalImage()->getContentSize();
-        button->setCallback([this](engine::MenuItem* item) { jumpToCommanderCodex(item); });
-        button->setAnchorPoint({1, 1});
-        button->setPosition(cf.width - 0.14f * b.width, cf.height - 0.084f * b.height);
-        button->setTag(data_->attachmentId);
-        commanderMenu_ = MenuWithPriority::create(kMenuPriority, button);
-        commanderMenu_->setPosition(0, 0);
-        commanderMenu_->setTapDownSound(kClickSound);
-        character->addChild(commanderMenu_, 91);
-        firstPage_.push_back(commanderMenu_);
+    engine::MenuItemImage* button = itemWithArea("brigadePlate_codex_btn.png", "brigadePlate_codex_btn_selected.png",
+                                                 "brigadePlate_codex_btn.png", {32 * s, 40 * s}, {1, 1});
+    if (auto* disabled = dynamic_cast<engine::Sprite*>(button->getDisabledImage()))
+        disabled->setColor({166, 166, 166});
+    const engine::Size b = button->getNormalImage()->getContentSize();
+    button->setCallback([this](engine::MenuItem* item) { jumpToCommanderCodex(item); });
+    button->setAnchorPoint({1, 1});
+    button->setPosition(cf.width - 0.14f * b.width, cf.height - 0.084f * b.height);
+    button->setTag(data_->attachmentId);
+    commanderMenu_ = MenuWithPriority::create(kMenuPriority, button);
+    commanderMenu_->setPosition(0, 0);
+    commanderMenu_->setTapDownSound(kClickSound);
+    character->addChild(commanderMenu_, 91);
+    firstPage_.push_back(commanderMenu_);
 
-        // 8. The commander.
-        if (data_->attachmentId < 1) {
-            engine::Sprite* none = engine::Sprite::create("multiplayer_challenge_commanderName_ico.png");
-            none->setPosition(cf.width / 2, cf.height / 2);
-            character->addChild(none);
-            firstPage_.push_back(none);
-            button->setEnabled(false);
-        } else {
-            const AttachmentData* attachment = AttachmentData::getAttachmentData(data_->attachmentId);
-            engine::LabelTTF* name = engine::LabelTTF::create(attachment ? attachment->name : "", kFont, 8 * s,
-                                                              {cf.width, 0}, engine::kTextAlignmentCenter);
-            name->setAnchorPoint({0.5f, 1});
-            name->setPosition(cf.width / 2, -2 * s);
-            character->addChild(name);
-            firstPage_.push_back(name);
-            const char* portrait = attachment ? AttachmentData::getAttachmentPortrait(data_->attachmentId) : nullptr;
-            if (!isNonePicture(portrait)) {
-                engine::Sprite* picture = engine::Sprite::create(portrait);
-                picture->setPosition(cf.width / 2, cf.height / 2);
-                character->addChild(picture, -1);
-                firstPage_.push_back(picture);
-            }
+    // 8. The commander.
+    if (data_->attachmentId < 1) {
+        engine::Sprite* none = engine::Sprite::create("multiplayer_challenge_commanderName_ico.png");
+        none->setPosition(cf.width / 2, cf.height / 2);
+        character->addChild(none);
+        firstPage_.push_back(none);
+        button->setEnabled(false);
+    } else {
+        const AttachmentData* attachment = AttachmentData::getAttachmentData(data_->attachmentId);
+        engine::LabelTTF* name = engine::LabelTTF::create(attachment ? attachment->name : "", kFont, 8 * s,
+                                                          {cf.width, 0}, engine::kTextAlignmentCenter);
+        name->setAnchorPoint({0.5f, 1});
+        name->setPosition(cf.width / 2, -2 * s);
+        character->addChild(name);
+        firstPage_.push_back(name);
+        const char* portrait = attachment ? AttachmentData::getAttachmentPortrait(data_->attachmentId) : nullptr;
+        if (!isNonePicture(portrait)) {
+            engine::Sprite* picture = engine::Sprite::create(portrait);
+            picture->setPosition(cf.width / 2, cf.height / 2);
+            character->addChild(picture, -1);
+            firstPage_.push_back(picture);
         }
     }
+}
 
+engine::MenuItemImage* BrigadeSummary::addFormationFrame() {
+    const float s = s_;
+    const float pw = plateWidth();
+    const float ph = plateHeight();
     // 9. Formation frame and its buttons.
     engine::Sprite* formation = engine::Sprite::create("brigadePlate_formation_frame.png");
     formation->setPosition(0.27f * pw, 0.25f * ph);
@@ -331,7 +373,10 @@ bool BrigadeSummary::initWithBrigadeID(int brigadeTypeId, int brigadeProgressId)
     favour->setPosition(0.07f * ff.width + brigadeIcon->getContentSize().width * 0.6f / 2, 0.395f * ff.height);
     formation->addChild(favour, 91);
     if (engine::Node* picture = favour->getChildByTag(KVGlobals::kIconTag)) firstPage_.push_back(picture);
+    return target;
+}
 
+void BrigadeSummary::addGrid() {
     // 10. The grid.
     const engine::Size tile = createGridTile()->getContentSize();
     tw_ = tile.width;
@@ -354,15 +399,17 @@ bool BrigadeSummary::initWithBrigadeID(int brigadeTypeId, int brigadeProgressId)
         tile2->addChild(arrow);
         firstPage_.push_back(arrow);
     }
+}
 
+void BrigadeSummary::placeFormation(engine::MenuItemImage* expandTarget) {
     // 11, 12. Unit node and the expand target's size.
     unitNode_ = engine::Node::create();
     addChild(unitNode_, kUnitZOrder);
-    target->setContentSize({4 * 0.3f * tw_, 4 * 0.6f * th_});
-    for (engine::Node* image : {target->getNormalImage(), target->getSelectedImage()}) {
+    expandTarget->setContentSize({4 * 0.3f * tw_, 4 * 0.6f * th_});
+    for (engine::Node* image : {expandTarget->getNormalImage(), expandTarget->getSelectedImage()}) {
         if (!image) continue;
         image->setAnchorPoint({0.5f, 0.5f});
-        image->setPosition(target->getContentSize().width / 2, target->getContentSize().height / 2);
+        image->setPosition(expandTarget->getContentSize().width / 2, expandTarget->getContentSize().height / 2);
     }
 
     // 13. Expanded positions.
@@ -380,6 +427,8 @@ bool BrigadeSummary::initWithBrigadeID(int brigadeTypeId, int brigadeProgressId)
     }
 
     // 14. Collapsed centre and positions; both nodes stay collapsed.
+    engine::Node* formation = plate_->getChildByTag(kFormationFrameTag);
+    const engine::Size ff = formation->getContentSize();
     collapsedCentre_ = plate_->convertToWorldSpace(formation->getPosition()) +
                        engine::Point{0.05f * ff.width, -0.05f * ff.height};
     collapsedCentre_ = convertToNodeSpace(collapsedCentre_);
@@ -396,7 +445,9 @@ bool BrigadeSummary::initWithBrigadeID(int brigadeTypeId, int brigadeProgressId)
             gridNode_->convertToWorldSpace(t->getPosition()) + engine::Point{-0.105f * tw_, 0.21f * th_};
         collapsed_[slot] = unitNode_->convertToNodeSpace(world);
     }
+}
 
+void BrigadeSummary::addUnits() {
     // 15. Units.
     const bool hasAttachment = data_->attachmentId > 0;
     for (int slot = 0; slot < kSlots; ++slot) {
@@ -453,10 +504,9 @@ bool BrigadeSummary::initWithBrigadeID(int brigadeTypeId, int brigadeProgressId)
             gridNode_->addChild(thumb, z, slot + kThumbnailTagBase);
         }
     }
+}
 
-    // 16. Lift offset.
-    lift_ = (expandedPos_[6] - expandedPos_[0]) * 1.8f;
-
+void BrigadeSummary::addRibbons() {
     // 17. Ribbons.
     for (const std::string& line : KVGlobals::split(data_->text8, ',')) {
         const std::vector<std::string> numbers = KVGlobals::split(line, '-');
@@ -473,27 +523,30 @@ bool BrigadeSummary::initWithBrigadeID(int brigadeTypeId, int brigadeProgressId)
             ribbons_.push_back(ribbon);
         }
     }
+}
 
-    // 18. The progress area.
-    refreshMedalsCooldownArea();
-
+void BrigadeSummary::addDescriptionPage(float sideWidth) {
     // 19. Description page.
-    if (progressId_ > 0) {
-        descriptionClip_ = ClippingLayer::create({pw - 2 * 1.25f * sideWidth, ph});
-        descriptionClip_->ignoreAnchorPointForPosition(false);
-        descriptionClip_->setAnchorPoint({0.5f, 0.5f});
-        descriptionClip_->setPosition(pw / 2, ph / 2);
-        plate_->addChild(descriptionClip_, 1);
-        engine::LabelTTF* description =
-            engine::LabelTTF::create(descriptionOf(typeId_), kFont, 13 * s,
-                                     {descriptionClip_->getContentSize().width, 0}, engine::kTextAlignmentLeft);
-        description->setOpacity(0);
-        descriptionClip_->addChild(description, 1);
-        engine::Point at{0, descriptionClip_->getContentSize().height - 10 * s};
-        AddNodeToScroll(description, at, 0, 0);
-        descriptionNodes_.push_back(description);
-    }
+    if (progressId_ <= 0) return;
+    const float pw = plateWidth();
+    const float ph = plateHeight();
+    descriptionClip_ = ClippingLayer::create({pw - 2 * 1.25f * sideWidth, ph});
+    descriptionClip_->ignoreAnchorPointForPosition(false);
+    descriptionClip_->setAnchorPoint({0.5f, 0.5f});
+    descriptionClip_->setPosition(pw / 2, ph / 2);
+    plate_->addChild(descriptionClip_, 1);
+    engine::LabelTTF* description =
+        engine::LabelTTF::create(descriptionOf(typeId_), kFont, 13 * s_,
+                                 {descriptionClip_->getContentSize().width, 0}, engine::kTextAlignmentLeft);
+    description->setOpacity(0);
+    descriptionClip_->addChild(description, 1);
+    engine::Point at{0, descriptionClip_->getContentSize().height - 10 * s_};
+    AddNodeToScroll(description, at, 0, 0);
+    descriptionNodes_.push_back(description);
+}
 
+void BrigadeSummary::addBaseAndBottomPlate() {
+    const float W = win_.width;
     // 20. Base sprite.
     base_ = engine::Sprite::create("BrigadeBase.png");
     base_->setAnchorPoint({0.5f, 0.615f});
@@ -509,13 +562,18 @@ bool BrigadeSummary::initWithBrigadeID(int brigadeTypeId, int brigadeProgressId)
     bottomPlate_->setVisible(false);
     bottomPlate_->setOpacity(0);
     addChild(bottomPlate_, 101);
-    tapHint_ = label(text("Brigade", "TapBanner"), 10 * s);
+    tapHint_ = label(text("Brigade", "TapBanner"), 10 * s_);
     tapHint_->setAnchorPoint({0.5f, 0});
-    tapHint_->setPosition(bottomPlate_->getContentSize().width / 2, 2 * s);
+    tapHint_->setPosition(bottomPlate_->getContentSize().width / 2, 2 * s_);
     tapHint_->setVisible(false);
     tapHint_->setOpacity(0);
     bottomPlate_->addChild(tapHint_);
+}
 
+void BrigadeSummary::addInfoButtons() {
+    const float s = s_;
+    const float pw = plateWidth();
+    const float ph = plateHeight();
     // 22. Info buttons and name labels.
     infoMenu_ = MenuWithPriority::create(kMenuPriority);
     infoMenu_->setPosition(0, 0);
@@ -551,11 +609,6 @@ bool BrigadeSummary::initWithBrigadeID(int brigadeTypeId, int brigadeProgressId)
     }
     infoMenu_->setEnabled(false);
     firstPage_.push_back(infoMenu_);
-
-    applyScrollBounds();
-    // 23.
-    setTouchEnabled(true);
-    return true;
 }
 
 engine::Sprite* BrigadeSummary::createGridTile() {
@@ -857,9 +910,41 @@ int BrigadeSummary::convertCooldownToSilverCost(int seconds) {
 void BrigadeSummary::stopCooldownTick() { unschedule(engine::schedule_selector(&BrigadeSummary::updateCooldownText)); }
 
 void BrigadeSummary::refreshMedalsCooldownArea() {
-    const float s = s_;
-    const float pw = plateWidth();
-    const float ph = plateHeight();
+    clearProgressArea();
+    // 2. The character frame's edges.
+    engine::Node* character = plate_->getChildByTag(kCharacterFrameTag);
+    const float characterTop = top(character);
+    const float characterRight = right(character);
+
+    PlayerStatLayer* player = PlayerStatLayer::sharedLayer();
+    const Brigade* brigade = player->getBrigadeWithID(progressId_);
+    if (brigade) {
+        const BrigadeType* type = player->getBrigadeTypeWithID(typeId_);
+        engine::Sprite* frame = addRewardsFrame(characterTop, type);
+        // 6. Rank.
+        const BrigadeRank* rank = BrigadeRank::getBrigadeRankForBrigadeType(type);
+        if (type && !type->medalIds.empty()) addRespecButton(frame, *rank);
+        addExperienceBar(frame, type, *rank);
+        addReplenishOffer(*brigade);
+    } else {
+        addSideDescription(characterTop, characterRight);
+    }
+    if (page_ == 1) {
+        // Built while the description page shows: hidden until the page turns back.
+        for (engine::Node* node : progressNodes_) {
+            auto* rgba = dynamic_cast<engine::RGBAProtocol*>(node);
+            if (!rgba || dynamic_cast<engine::Menu*>(node)) continue;
+            pageOpacity_[node] = rgba->getOpacity();
+            rgba->setOpacity(0);
+        }
+        setProgressMenusEnabled(false);
+    } else if (animating_ || expanded_) {
+        setProgressMenusEnabled(false);
+    }
+    applyScrollBounds();
+}
+
+void BrigadeSummary::clearProgressArea() {
     // 1. Away with the old area.
     plate_->removeChildByTag(kRewardsFrameTag, true);
     plate_->removeChildByTag(kReplenishMenuTag, true);
@@ -878,205 +963,205 @@ void BrigadeSummary::refreshMedalsCooldownArea() {
     promoteLabel_ = nullptr;
     stopCooldownTick();
     lastRemaining_ = 0;
+}
 
-    // 2. The character frame's edges.
-    engine::Node* character = plate_->getChildByTag(kCharacterFrameTag);
-    const float characterTop = top(character);
-    const float characterRight = right(character);
+engine::Sprite* BrigadeSummary::addRewardsFrame(float characterTop, const BrigadeType* type) {
+    const float s = s_;
+    const float pw = plateWidth();
+    // 4. Rewards frame and slots.
+    engine::Sprite* frame = engine::Sprite::create("brigadePlate_rewards_frame_square.png");
+    frame->setAnchorPoint({0.5f, 1});
+    frame->setPosition(0.7f * pw, characterTop + 1 * s);
+    plate_->addChild(frame, 1, kRewardsFrameTag);
+    progressNodes_.push_back(frame);
+    const engine::Size rf = frame->getContentSize();
+    static const engine::Point kSlotAt[] = {{0.22f, 0.78f}, {0.5f, 0.78f}, {0.78f, 0.78f}, {0.22f, 0.41f},
+                                            {0.5f, 0.41f}};
+    std::array<engine::Sprite*, 5> slots{};
+    for (int i = 0; i < 5; ++i) {
+        slots[i] = engine::Sprite::create("brigadePlate_rewards_frame_slot.png");
+        slots[i]->setPosition(kSlotAt[i].x * rf.width, kSlotAt[i].y * rf.height);
+        frame->addChild(slots[i], 5, i + 1);
+        progressNodes_.push_back(slots[i]);
+    }
+    // 5. Medals: upper row 1-3, lower row 4-5.
+    if (!type) return frame;
+    int upper = 0;
+    int lower = 3;
+    for (int medalId : type->medalIds) {
+        const MedalData* medal = MedalData::getMedalData(medalId);
+        if (!medal) continue;
+        int& next = medal->flag5 ? lower : upper;
+        if (next >= (medal->flag5 ? 5 : 3)) continue;
+        engine::Sprite* slot = slots[next++];
+        const engine::Size sl = slot->getContentSize();
+        engine::Sprite* picture = engine::Sprite::create(medal->getPictureFileName());
+        picture->setPosition(sl.width / 2, sl.height / 2);
+        picture->setScale(0.53f);
+        slot->addChild(picture, 0, medalId);
+        medals_.push_back(picture);
+        progressNodes_.push_back(picture);
+        engine::LabelTTF* name =
+            engine::LabelTTF::create(medal->name, kFont, 9 * s, {sl.width, 0}, engine::kTextAlignmentCenter);
+        name->setAnchorPoint({0.5f, 1});
+        name->setPosition(sl.width / 2, 0);
+        slot->addChild(name, 0, kMedalNameTag);
+        progressNodes_.push_back(name);
+    }
+    return frame;
+}
 
+void BrigadeSummary::addRespecButton(engine::Sprite* frame, const BrigadeRank& rank) {
+    const float s = s_;
+    const engine::Size rf = frame->getContentSize();
+    // 7. Respec.
+    engine::MenuItemImage* respec = engine::MenuItemImage::create(
+        "brigadePlate_respec_btn.png", "brigadePlate_respec_btn_selected.png", "brigadePlate_respec_btn.png");
+    respec->setCallback([this](engine::MenuItem* item) { respecTapped(item); });
+    respec->setPosition(0.78f * rf.width, 0.41f * rf.height);
+    respecMenu_ = MenuWithPriority::create(kMenuPriority, respec);
+    respecMenu_->setPosition(0, 0);
+    respecMenu_->setTapDownSound(kClickSound);
+    frame->addChild(respecMenu_);
+    progressNodes_.push_back(respecMenu_);
+    engine::LabelTTF* cost = label(Localization::format("%d", rank.respecCost), 9 * s);
+    cost->setAnchorPoint({0, 1});
+    engine::Node* icon = KVGlobals::lodestoneIcon(9 * s);
+    icon->ignoreAnchorPointForPosition(false);
+    icon->setAnchorPoint({1, 1});
+    const float half = (icon->getContentSize().width + 2 * s + cost->getContentSize().width) / 2;
+    const float b = respec->getContentSize().width;
+    cost->setPosition(b / 2 - half, -4 * s);
+    icon->setPosition(b / 2 + half, -5 * s);
+    respec->addChild(cost, 0, kCostLabelTag);
+    respec->addChild(icon, 0, kCurrencyIconTag);
+    progressNodes_.push_back(cost);
+    if (engine::Node* picture = icon->getChildByTag(KVGlobals::kIconTag)) progressNodes_.push_back(picture);
+}
+
+void BrigadeSummary::addExperienceBar(engine::Sprite* frame, const BrigadeType* type, const BrigadeRank& rank) {
+    const float s = s_;
+    const engine::Size rf = frame->getContentSize();
+    // 8. Experience bar.
+    engine::Sprite* bar = engine::Sprite::create("brigadePlate_rewards_frame_xpBar.png");
+    bar->setPosition(rf.width / 2, 10 * s);
+    frame->addChild(bar, 10);
+    progressNodes_.push_back(bar);
+    const engine::Size xb = bar->getContentSize();
+    // 9. Experience text.
+    std::string experience;
+    if (type) {
+        const int second = rank.experienceToNextRank < 1 ? rank.minimumExperience
+                                                          : rank.minimumExperience + rank.experienceToNextRank;
+        experience = Localization::format("%s (%d/%d)", rank.name, type->experience, second);
+    }
+    engine::LabelTTF* xp = label(experience, 8 * s);
+    xp->setAnchorPoint({1, 0});
+    xp->setPosition(xb.width - 8 * s, xb.height);
+    bar->addChild(xp, 30);
+    progressNodes_.push_back(xp);
+    // 10. Promote.
+    if (type && rank.experienceToNextRank >= 1 &&
+        static_cast<float>(type->experience - rank.minimumExperience) /
+                static_cast<float>(rank.experienceToNextRank) * 100.0f >=
+            100.0f)
+        addPromoteButton(bar);
+    // 11. Rank emblem.
+    engine::Sprite* circle = engine::Sprite::create("brigadePlate_rewards_frame_circle.png");
+    circle->setPosition(29 * s, xb.height / 2 + 0.5f * s);
+    bar->addChild(circle, 30);
+    progressNodes_.push_back(circle);
+    const engine::Size cc = circle->getContentSize();
+    for (int k = 0; k < 6; ++k) {
+        engine::Sprite* pip = engine::Sprite::create(k < rank.ordinal ? "brigadePlate_rank_filled.png"
+                                                                      : "brigadePlate_rank_empty.png");
+        pip->setAnchorPoint({0.5f, 0});
+        pip->setPosition(cc.width / 2 + 0.5f * s, cc.height / 2);
+        pip->setRotation(-60.0f + 60.0f * k);
+        circle->addChild(pip);
+        progressNodes_.push_back(pip);
+    }
+}
+
+void BrigadeSummary::addPromoteButton(engine::Sprite* bar) {
+    const float s = s_;
+    const engine::Size xb = bar->getContentSize();
+    engine::MenuItemImage* promote = engine::MenuItemImage::create("brigadePlate_xpBar_promote_btn.png",
+                                                                   "brigadePlate_xpBar_promote_btn_selected.png");
+    promote->setCallback([this](engine::MenuItem* item) { promoteTapped(item); });
+    promote->setAnchorPoint({0, 0.5f});
+    promote->setPosition(43 * s, xb.height / 2 + 0.5f * s);
+    promoteMenu_ = MenuWithPriority::create(kMenuPriority, promote);
+    promoteMenu_->setPosition(0, 0);
+    promoteMenu_->setTapDownSound(kClickSound);
+    bar->addChild(promoteMenu_, 20);
+    progressNodes_.push_back(promoteMenu_);
+    promoteLabel_ = label(text("PromoteBrigade", "Promote"), 14 * s);
+    promoteLabel_->setPosition(promote->getContentSize().width / 2 - 5 * s,
+                               promote->getContentSize().height / 2 + 1 * s);
+    promote->addChild(promoteLabel_);
+    progressNodes_.push_back(promoteLabel_);
+    pulsePromoteLabel();
+}
+
+void BrigadeSummary::addReplenishOffer(const Brigade& brigade) {
+    const float s = s_;
     PlayerStatLayer* player = PlayerStatLayer::sharedLayer();
-    const Brigade* brigade = player->getBrigadeWithID(progressId_);
-    if (brigade) {
-        // 4. Rewards frame and slots.
-        engine::Sprite* frame = engine::Sprite::create("brigadePlate_rewards_frame_square.png");
-        frame->setAnchorPoint({0.5f, 1});
-        frame->setPosition(0.7f * pw, characterTop + 1 * s);
-        plate_->addChild(frame, 1, kRewardsFrameTag);
-        progressNodes_.push_back(frame);
-        const engine::Size rf = frame->getContentSize();
-        static const engine::Point kSlotAt[] = {{0.22f, 0.78f}, {0.5f, 0.78f}, {0.78f, 0.78f}, {0.22f, 0.41f},
-                                                {0.5f, 0.41f}};
-        std::array<engine::Sprite*, 5> slots{};
-        for (int i = 0; i < 5; ++i) {
-            slots[i] = engine::Sprite::create("brigadePlate_rewards_frame_slot.png");
-            slots[i]->setPosition(kSlotAt[i].x * rf.width, kSlotAt[i].y * rf.height);
-            frame->addChild(slots[i], 5, i + 1);
-            progressNodes_.push_back(slots[i]);
-        }
-        // 5. Medals: upper row 1-3, lower row 4-5.
-        const BrigadeType* type = player->getBrigadeTypeWithID(typeId_);
-        if (type) {
-            int upper = 0;
-            int lower = 3;
-            for (int medalId : type->medalIds) {
-                const MedalData* medal = MedalData::getMedalData(medalId);
-                if (!medal) continue;
-                int& next = medal->flag5 ? lower : upper;
-                if (next >= (medal->flag5 ? 5 : 3)) continue;
-                engine::Sprite* slot = slots[next++];
-                const engine::Size sl = slot->getContentSize();
-                engine::Sprite* picture = engine::Sprite::create(medal->getPictureFileName());
-                picture->setPosition(sl.width / 2, sl.height / 2);
-                picture->setScale(0.53f);
-                slot->addChild(picture, 0, medalId);
-                medals_.push_back(picture);
-                progressNodes_.push_back(picture);
-                engine::LabelTTF* name =
-                    engine::LabelTTF::create(medal->name, kFont, 9 * s, {sl.width, 0}, engine::kTextAlignmentCenter);
-                name->setAnchorPoint({0.5f, 1});
-                name->setPosition(sl.width / 2, 0);
-                slot->addChild(name, 0, kMedalNameTag);
-                progressNodes_.push_back(name);
-            }
-        }
-        // 6. Rank.
-        const BrigadeRank* rank = BrigadeRank::getBrigadeRankForBrigadeType(type);
-        // 7. Respec.
-        if (type && !type->medalIds.empty()) {
-            engine::MenuItemImage* respec = engine::MenuItemImage::create(
-                "brigadePlate_respec_btn.png", "brigadePlate_respec_btn_selected.png", "brigadePlate_respec_btn.png");
-            respec->setCallback([this](engine::MenuItem* item) { respecTapped(item); });
-            respec->setPosition(0.78f * rf.width, 0.41f * rf.height);
-            respecMenu_ = MenuWithPriority::create(kMenuPriority, respec);
-            respecMenu_->setPosition(0, 0);
-            respecMenu_->setTapDownSound(kClickSound);
-            frame->addChild(respecMenu_);
-            progressNodes_.push_back(respecMenu_);
-            engine::LabelTTF* cost = label(Localization::format("%d", rank->respecCost), 9 * s);
-            cost->setAnchorPoint({0, 1});
-            engine::Node* icon = KVGlobals::lodestoneIcon(9 * s);
-            icon->ignoreAnchorPointForPosition(false);
-            icon->setAnchorPoint({1, 1});
-            const float half = (icon->getContentSize().width + 2 * s + cost->getContentSize().width) / 2;
-            const float b = respec->getContentSize().width;
-            cost->setPosition(b / 2 - half, -4 * s);
-            icon->setPosition(b / 2 + half, -5 * s);
-            respec->addChild(cost, 0, kCostLabelTag);
-            respec->addChild(icon, 0, kCurrencyIconTag);
-            progressNodes_.push_back(cost);
-            if (engine::Node* picture = icon->getChildByTag(KVGlobals::kIconTag)) progressNodes_.push_back(picture);
-        }
-        // 8. Experience bar.
-        engine::Sprite* bar = engine::Sprite::create("brigadePlate_rewards_frame_xpBar.png");
-        bar->setPosition(rf.width / 2, 10 * s);
-        frame->addChild(bar, 10);
-        progressNodes_.push_back(bar);
-        const engine::Size xb = bar->getContentSize();
-        // 9. Experience text.
-        std::string experience;
-        if (type) {
-            const int second = rank->experienceToNextRank < 1 ? rank->minimumExperience
-                                                                : rank->minimumExperience + rank->experienceToNextRank;
-            experience = Localization::format("%s (%d/%d)", rank->name, type->experience, second);
-        }
-        engine::LabelTTF* xp = label(experience, 8 * s);
-        xp->setAnchorPoint({1, 0});
-        xp->setPosition(xb.width - 8 * s, xb.height);
-        bar->addChild(xp, 30);
-        progressNodes_.push_back(xp);
-        // 10. Promote.
-        if (type && rank->experienceToNextRank >= 1 &&
-            static_cast<float>(type->experience - rank->minimumExperience) /
-                    static_cast<float>(rank->experienceToNextRank) * 100.0f >=
-                100.0f) {
-            engine::MenuItemImage* promote = engine::MenuItemImage::create(
-                "brigadePlate_xpBar_promote_btn.png", "brigadePlate_xpBar_promote_btn_selected.png");
-            promote->setCallback([this](engine::MenuItem* item) { promoteTapped(item); });
-            promote->setAnchorPoint({0, 0.5f});
-            promote->setPosition(43 * s, xb.height / 2 + 0.5f * s);
-            promoteMenu_ = MenuWithPriority::create(kMenuPriority, promote);
-            promoteMenu_->setPosition(0, 0);
-            promoteMenu_->setTapDownSound(kClickSound);
-            bar->addChild(promoteMenu_, 20);
-            progressNodes_.push_back(promoteMenu_);
-            promoteLabel_ = label(text("PromoteBrigade", "Promote"), 14 * s);
-            promoteLabel_->setPosition(promote->getContentSize().width / 2 - 5 * s,
-                                       promote->getContentSize().height / 2 + 1 * s);
-            promote->addChild(promoteLabel_);
-            progressNodes_.push_back(promoteLabel_);
-            pulsePromoteLabel();
-        }
-        // 11. Rank emblem.
-        engine::Sprite* circle = engine::Sprite::create("brigadePlate_rewards_frame_circle.png");
-        circle->setPosition(29 * s, xb.height / 2 + 0.5f * s);
-        bar->addChild(circle, 30);
-        progressNodes_.push_back(circle);
-        const engine::Size cc = circle->getContentSize();
-        for (int k = 0; k < 6; ++k) {
-            engine::Sprite* pip = engine::Sprite::create(k < rank->ordinal ? "brigadePlate_rank_filled.png"
-                                                                           : "brigadePlate_rank_empty.png");
-            pip->setAnchorPoint({0.5f, 0});
-            pip->setPosition(cc.width / 2 + 0.5f * s, cc.height / 2);
-            pip->setRotation(-60.0f + 60.0f * k);
-            circle->addChild(pip);
-            progressNodes_.push_back(pip);
-        }
-        // 12. Cooldown.
-        const double remaining =
-            brigade->cooldown - (engine::platform::wallSeconds() - static_cast<double>(player->getStatUpdateTime()));
-        if (remaining > 0) {
-            engine::Node* formation = plate_->getChildByTag(kFormationFrameTag);
-            engine::MenuItemImage* replenish = engine::MenuItemImage::create("brigadePlate_replenish_btn.png",
-                                                                             "brigadePlate_replenish_btn_selected.png");
-            replenish->setCallback([this](engine::MenuItem* item) { replenishBtnTapped(item); });
-            replenish->setTag(kReplenishButtonTag);
-            replenish->setAnchorPoint({0.5f, 0});
-            replenish->setPosition(0.7f * pw, bottom(formation) + 1 * s);
-            replenishMenu_ = MenuWithPriority::create(kMenuPriority, replenish);
-            replenishMenu_->setPosition(0, 0);
-            replenishMenu_->setTapDownSound(kClickSound);
-            plate_->addChild(replenishMenu_, 91, kReplenishMenuTag);
-            progressNodes_.push_back(replenishMenu_);
-            const engine::Size rb = replenish->getContentSize();
-            engine::Node* silver = KVGlobals::silverIcon(12 * s);
-            silver->ignoreAnchorPointForPosition(false);
-            silver->setAnchorPoint({1, 0.5f});
-            silver->setPosition(0.9f * rb.width, 0.52f * rb.height - 1 * s);
-            replenish->addChild(silver, 0, kCurrencyIconTag);
-            if (engine::Node* picture = silver->getChildByTag(KVGlobals::kIconTag)) progressNodes_.push_back(picture);
-            engine::LabelTTF* cost = label("", 12 * s);
-            cost->setAnchorPoint({1, 0.5f});
-            cost->setPosition(0.9f * rb.width - silver->getContentSize().width - 2 * s, 0.52f * rb.height);
-            replenish->addChild(cost, 0, kCostLabelTag);
-            progressNodes_.push_back(cost);
-            engine::LabelTTF* countdown = label("", 10 * s);
-            countdown->setAnchorPoint({0.5f, 0});
-            countdown->setPosition(rb.width / 2, rb.height + 2 * s);
-            replenish->addChild(countdown, 0, kCountdownLabelTag);
-            progressNodes_.push_back(countdown);
-            updateCooldownTexts();
-            schedule(engine::schedule_selector(&BrigadeSummary::updateCooldownText), kCooldownInterval);
-        }
-    } else {
-        // 13. Not owned: the description beside the commander.
-        const float sw = engine::Sprite::create("brigadePlate_sideframe.png")->getContentSize().width;
-        const float left = characterRight + 1.25f * sw;
-        const float width = pw - 1.25f * sw - left;
-        sideClip_ = ClippingLayer::create({std::max(0.0f, width), ph});
-        sideClip_->ignoreAnchorPointForPosition(false);
-        sideClip_->setAnchorPoint({0.5f, 0.5f});
-        sideClip_->setPosition(left + width / 2, ph / 2);
-        plate_->addChild(sideClip_, 1);
-        engine::LabelTTF* description = engine::LabelTTF::create(
-            descriptionOf(typeId_), kFont, 13 * s, {sideClip_->getContentSize().width, 0}, engine::kTextAlignmentLeft);
-        sideClip_->addChild(description, 1);
-        engine::Point at{0, characterTop + 2 * s};
-        AddNodeToScroll(description, at, 0, 0);
-        progressNodes_.push_back(description);
-    }
-    if (page_ == 1) {
-        // Built while the description page shows: hidden until the page turns back.
-        for (engine::Node* node : progressNodes_) {
-            auto* rgba = dynamic_cast<engine::RGBAProtocol*>(node);
-            if (!rgba || dynamic_cast<engine::Menu*>(node)) continue;
-            pageOpacity_[node] = rgba->getOpacity();
-            rgba->setOpacity(0);
-        }
-        setProgressMenusEnabled(false);
-    } else if (animating_ || expanded_) {
-        setProgressMenusEnabled(false);
-    }
-    applyScrollBounds();
+    // 12. Cooldown.
+    const double remaining =
+        brigade.cooldown - (engine::platform::wallSeconds() - static_cast<double>(player->getStatUpdateTime()));
+    if (remaining <= 0) return;
+    engine::Node* formation = plate_->getChildByTag(kFormationFrameTag);
+    engine::MenuItemImage* replenish = engine::MenuItemImage::create("brigadePlate_replenish_btn.png",
+                                                                     "brigadePlate_replenish_btn_selected.png");
+    replenish->setCallback([this](engine::MenuItem* item) { replenishBtnTapped(item); });
+    replenish->setTag(kReplenishButtonTag);
+    replenish->setAnchorPoint({0.5f, 0});
+    replenish->setPosition(0.7f * plateWidth(), bottom(formation) + 1 * s);
+    replenishMenu_ = MenuWithPriority::create(kMenuPriority, replenish);
+    replenishMenu_->setPosition(0, 0);
+    replenishMenu_->setTapDownSound(kClickSound);
+    plate_->addChild(replenishMenu_, 91, kReplenishMenuTag);
+    progressNodes_.push_back(replenishMenu_);
+    const engine::Size rb = replenish->getContentSize();
+    engine::Node* silver = KVGlobals::silverIcon(12 * s);
+    silver->ignoreAnchorPointForPosition(false);
+    silver->setAnchorPoint({1, 0.5f});
+    silver->setPosition(0.9f * rb.width, 0.52f * rb.height - 1 * s);
+    replenish->addChild(silver, 0, kCurrencyIconTag);
+    if (engine::Node* picture = silver->getChildByTag(KVGlobals::kIconTag)) progressNodes_.push_back(picture);
+    engine::LabelTTF* cost = label("", 12 * s);
+    cost->setAnchorPoint({1, 0.5f});
+    cost->setPosition(0.9f * rb.width - silver->getContentSize().width - 2 * s, 0.52f * rb.height);
+    replenish->addChild(cost, 0, kCostLabelTag);
+    progressNodes_.push_back(cost);
+    engine::LabelTTF* countdown = label("", 10 * s);
+    countdown->setAnchorPoint({0.5f, 0});
+    countdown->setPosition(rb.width / 2, rb.height + 2 * s);
+    replenish->addChild(countdown, 0, kCountdownLabelTag);
+    progressNodes_.push_back(countdown);
+    updateCooldownTexts();
+    schedule(engine::schedule_selector(&BrigadeSummary::updateCooldownText), kCooldownInterval);
+}
+
+void BrigadeSummary::addSideDescription(float characterTop, float characterRight) {
+    const float pw = plateWidth();
+    const float ph = plateHeight();
+    // 13. Not owned: the description beside the commander.
+    const float sw = engine::Sprite::create("brigadePlate_sideframe.png")->getContentSize().width;
+    const float left = characterRight + 1.25f * sw;
+    const float width = pw - 1.25f * sw - left;
+    sideClip_ = ClippingLayer::create({std::max(0.0f, width), ph});
+    sideClip_->ignoreAnchorPointForPosition(false);
+    sideClip_->setAnchorPoint({0.5f, 0.5f});
+    sideClip_->setPosition(left + width / 2, ph / 2);
+    plate_->addChild(sideClip_, 1);
+    engine::LabelTTF* description = engine::LabelTTF::create(
+        descriptionOf(typeId_), kFont, 13 * s_, {sideClip_->getContentSize().width, 0}, engine::kTextAlignmentLeft);
+    sideClip_->addChild(description, 1);
+    engine::Point at{0, characterTop + 2 * s_};
+    AddNodeToScroll(description, at, 0, 0);
+    progressNodes_.push_back(description);
 }
 
 int BrigadeSummary::updateCooldownTexts() {

@@ -15,11 +15,15 @@ class LabelTTF;
 class LayerColor;
 class LayerGradient;
 class MenuItem;
+class MenuItemImage;
 class MenuItemSprite;
 class Scene;
 class Sprite;
 }  // namespace engine
+class Brigade;
 class BrigadeData;
+class BrigadeRank;
+struct BrigadeType;
 class ClippingLayer;
 class MenuWithPriority;
 class UnitData;
@@ -173,6 +177,28 @@ public:
 
 private:
     BrigadeSummary();
+
+    // The panel's construction, in the order init runs them.
+    float addBackdropAndTopBar();  // the top bar's height
+    void addPlate(float barHeight);
+    float addSideFrames();  // a side frame's width
+    void addCommander();
+    engine::MenuItemImage* addFormationFrame();  // the invisible expand target
+    void addGrid();
+    void placeFormation(engine::MenuItemImage* expandTarget);
+    void addUnits();
+    void addRibbons();
+    void addDescriptionPage(float sideWidth);
+    void addBaseAndBottomPlate();
+    void addInfoButtons();
+    // The progress area's pieces, in the order the refresh builds them.
+    void clearProgressArea();
+    engine::Sprite* addRewardsFrame(float characterTop, const BrigadeType* type);  // the frame
+    void addRespecButton(engine::Sprite* frame, const BrigadeRank& rank);
+    void addExperienceBar(engine::Sprite* frame, const BrigadeType* type, const BrigadeRank& rank);
+    void addPromoteButton(engine::Sprite* bar);
+    void addReplenishOffer(const Brigade& brigade);
+    void addSideDescription(float characterTop, float characterRight);
 
     void setCloseEnabled(bool enabled);
     void setProgressMenusEnabled(bool enabled);

@@ -9,11 +9,8 @@
 #include "app/MusicManager.h"
 #include "app/SettingsManager.h"
 #include "battle/BattleScene.h"
-#include "campaign/ContractBrigadeSelectLayer.h"
-#include "campaign/ContractDivisionSelectLayer.h"
 #include "campaign/ContractInfoLayer.h"
 #include "campaign/ContractResultLayer.h"
-#include "campaign/ManageDivisionsEditLayer.h"
 #include "engine/Actions.h"
 #include "engine/Director.h"
 #include "engine/EaseActions.h"
@@ -565,16 +562,7 @@ void ContractsLayer::closePinBubbleTapped(engine::Ref* sender) {
     auto* item = dynamic_cast<engine::MenuItem*>(sender);
     if (!item) return;
     if (bubbleState_ == BubbleBrigadePicker || bubbleState_ == BubbleDivisionPicker) {
-        // Back to the description; the bubble stays open.
-        if (auto* menu = dynamic_cast<engine::Menu*>(item->getParent())) menu->setEnabled(false);
-        if (auto* content = dynamic_cast<engine::Layer*>(bubble_ ? bubble_->getCenterNode() : nullptr)) {
-            content->setTouchEnabled(false);
-            KVGlobals::fadeOutRecurse(content, kPickerFadeSeconds);
-        }
-        if (bubble_)
-            bubble_->runAction(engine::Sequence::create(engine::DelayTime::create(kPickerFadeSeconds),
-                                                        engine::CallFunc::create([this] { midFadeToInfoLayer(); }),
-                                                        nullptr));
+        pickers_.backToDescription(item);
         return;
     }
     if (bubbleState_ != BubbleDescription) return;
@@ -850,7 +838,7 @@ void ContractsLayer::acceptPinBubbleTapped(engine::Ref*) {
     if (!contract) return;
     if (bubbleState_ == BubbleBrigadePicker || bubbleState_ == BubbleDivisionPicker) {
         // The picker's choice goes with the start in place of division 1.
-        const int pick = bubblePick();
+        const int pick = pickers_.pick();
         if (pick <= 0) {
             log(engine::platform::LogLevel::Warn, "contract %d: nothing picked; not started", contract->id);
             return;
@@ -1148,184 +1136,19 @@ engine::MenuItem* ContractsLayer::getAcceptButton() const {
     return menu ? dynamic_cast<engine::MenuItem*>(menu->getChildByTag(kAcceptItemTag)) : nullptr;
 }
 
-void ContractsLayer::setBubbleMenusEnabled(bool enabled) {
-    for (int tag : {kAcceptMenuTag, kCancelMenuTag})
-        if (auto* menu = dynamic_cast<engine::Menu*>(getChildByTag(tag))) menu->setEnabled(enabled);
-}
-
-void ContractsLayer::swapBubbleContent(engine::Node* content, int state, void (ContractsLayer::*then)()) {
-    bubble_->setCenterNode(content);
-    KVGlobals::fadeInRecurse(content, kPickerFadeSeconds);
-    bubbleState_ = state;
-    bubble_->runAction(engine::Sequence::create(engine::DelayTime::create(kPickerFadeSeconds),
-                                                engine::CallFunc::create([this, then] { (this->*then)(); }),
-                                                nullptr));
-}
-
-int ContractsLayer::bubblePick() const {
-    engine::Node* content = bubble_ ? bubble_->getCenterNode() : nullptr;
-    if (auto* brigades = dynamic_cast<ContractBrigadeSelectLayer*>(content))
-        return brigades->getContractType() == ContractBrigadeSelectLayer::kTrainingGrounds
-                   ? brigades->getSelectedBrigadeCodexID()
-                   : brigades->getSelectedBrigadeProgressID();
-    if (auto* divisions = dynamic_cast<ContractDivisionSelectLayer*>(content))
-        return divisions->getSelectedDivisionProgressID();
-    return -1;
-}
-
-void ContractsLayer::proceedContractConfirmed(engine::Ref*) {
-    if (bubbleState_ != BubbleDescription || !bubble_) return;
-    Contract* contract = bubbleContract();
-    if (!contract) return;
-    const int type = contract->contractType;
-    if (contract->state == 2 && (type == 1 || type == 3 || type == 5)) return;
-    if (type < 1 || type > 5) {
-        engine::platform::logf(engine::platform::LogLevel::Warn, kTag,
-                               "contract %d: type %d has no picker; the description stays", contract->id, type);
-        return;
-    }
-    setBubbleMenusEnabled(false);
-    if (engine::MenuItem* accept = getAcceptButton()) accept->setEnabled(false);
-    if (auto* description = dynamic_cast<engine::Layer*>(bubble_->getCenterNode())) {
-        description->setTouchEnabled(false);
-        KVGlobals::fadeOutRecurse(description, kPickerFadeSeconds);
-    }
-    const bool brigades = type == 2 || type == 4 || type == 5;
-    bubble_->runAction(engine::Sequence::create(engine::DelayTime::create(kPickerFadeSeconds),
-                                                engine::CallFunc::create([this, brigades] {
-                                                    if (brigades)
-                                                        midFadeToBrigadeSelectLayer();
-                                                    else
-                                                        midFadeToDivisionSelectLayer();
-                                                }),
-                                                nullptr));
-}
-
-void ContractsLayer::midFadeToBrigadeSelectLayer() {
-    Contract* contract = bubbleContract();
-    if (!contract || bubble_->isFadingOut() || !bubble_->getCenterNode()) return;
-    ContractBrigadeSelectLayer* picker =
-        ContractBrigadeSelectLayer::create(bubble_->getCenterNode()->getContentSize(), *contract);
-    if (!picker) return;
-    picker->setSelectBrigadeCallback(this, engine::callfuncO_selector(&ContractsLayer::OnBrigadeSelected));
-    swapBubbleContent(picker, BubbleBrigadePicker, &ContractsLayer::endFadeToBrigadeSelectLayer);
-}
-
-void ContractsLayer::endFadeToBrigadeSelectLayer() { setBubbleMenusEnabled(true); }
-
-void ContractsLayer::midFadeToDivisionSelectLayer() {
-    Contract* contract = bubbleContract();
-    if (!contract || bubble_->isFadingOut() || !bubble_->getCenterNode()) return;
-    ContractDivisionSelectLayer* picker =
-        ContractDivisionSelectLayer::create(bubble_->getCenterNode()->getContentSize(), *contract);
-    if (!picker) return;
-    picker->setSelectDivisionCallback(this, engine::callfuncO_selector(&ContractsLayer::OnDivisionSelected));
-    picker->setEditDivisionTappedCallback(this, engine::callfuncO_selector(&ContractsLayer::OnDivisionEditTapped));
-    swapBubbleContent(picker, BubbleDivisionPicker, &ContractsLayer::endFadeToDivisionSelectLayer);
-}
-
-void ContractsLayer::endFadeToDivisionSelectLayer() { setBubbleMenusEnabled(true); }
-
-void ContractsLayer::OnBrigadeSelected(engine::Ref* object) {
-    auto* picker = dynamic_cast<ContractBrigadeSelectLayer*>(object);
-    engine::MenuItem* accept = getAcceptButton();
-    if (!picker || !accept) return;
-    const int pick = picker->getContractType() == ContractBrigadeSelectLayer::kTrainingGrounds
-                         ? picker->getSelectedBrigadeCodexID()
-                         : picker->getSelectedBrigadeProgressID();
-    accept->setEnabled(pick > 0);
-}
-
-void ContractsLayer::OnDivisionSelected(engine::Ref* object) {
-    auto* picker = dynamic_cast<ContractDivisionSelectLayer*>(object);
-    engine::MenuItem* accept = getAcceptButton();
-    if (!picker || !accept) return;
-    accept->setEnabled(picker->getSelectedDivisionProgressID() > 0);
-}
-
-void ContractsLayer::midFadeToInfoLayer() {
-    Contract* contract = bubbleContract();
-    if (!contract || bubble_->isFadingOut() || !bubble_->getCenterNode()) return;
-    ContractInfoLayer* info = ContractInfoLayer::create(bubble_->getCenterNode()->getContentSize(), *contract);
-    if (!info) return;
-    swapBubbleContent(info, BubbleDescription, &ContractsLayer::endFadeToInfoLayer);
-}
-
-void ContractsLayer::endFadeToInfoLayer() {
-    for (int tag : {kAcceptMenuTag, kCancelMenuTag}) {
-        auto* menu = dynamic_cast<engine::Menu*>(getChildByTag(tag));
-        if (!menu) continue;
-        menu->setEnabled(true);
-        for (engine::Node* child : menu->getChildren())
-            if (auto* item = dynamic_cast<engine::MenuItem*>(child)) item->setEnabled(true);
-    }
-}
-
-// --- the division editor over the map ---
-
-void ContractsLayer::OnDivisionEditTapped(engine::Ref* object) {
-    auto* picker = dynamic_cast<ContractDivisionSelectLayer*>(object);
-    if (!picker || divisionEditor_) return;
-    // Null for a division the player does not hold: nothing opens.
-    ManageDivisionsEditLayer* editor = ManageDivisionsEditLayer::create(picker->getTappedEditDivisionProgressID());
-    if (!editor) return;
-    editor->setVisible(false);
-    editor->setOKCallback(this, engine::callfuncO_selector(&ContractsLayer::onEditDivisionOK));
-    editor->setCancelCallback(this, engine::callfuncO_selector(&ContractsLayer::onEditDivisionCancel));
-    addChild(editor, kDivisionEditorZ);
-    divisionEditor_ = editor;
-
-    fadeLayer_->stopAllActions();
-    fadeLayer_->setVisible(true);
-    fadeLayer_->setOpacity(0);
-    fadeLayer_->setTouchEnabled(true);
-    engine::Action* fade = engine::Sequence::create(
-        engine::FadeTo::create(kEditorFadeSeconds, 255),
-        engine::CallFunc::create([this] { midTransitionToDivisionEditLayer(); }), nullptr);
-    fade->setTag(kShowDivisionActionTag);
-    fadeLayer_->runAction(fade);
-}
-
-void ContractsLayer::midTransitionToDivisionEditLayer() {
-    if (divisionEditor_) divisionEditor_->setVisible(true);
-    fadeLayer_->runAction(engine::Sequence::create(
-        engine::FadeTo::create(kEditorFadeSeconds, 0), engine::Hide::create(),
-        engine::CallFunc::create([this] { endTransitionToDivisionEditLayer(); }), nullptr));
-}
-
-void ContractsLayer::endTransitionToDivisionEditLayer() { fadeLayer_->setTouchEnabled(false); }
-
-namespace {
-
-// The editor calls its parent from its own member functions: it goes when
-// the frame's pool drains.
-void removeEditor(ManageDivisionsEditLayer*& editor) {
-    ManageDivisionsEditLayer* gone = editor;
-    editor = nullptr;
-    if (!gone) return;
-    gone->retain();
-    gone->removeFromParentAndCleanup(true);
-    gone->autorelease();
-}
-
-}  // namespace
-
-void ContractsLayer::onEditDivisionOK(engine::Ref*) { removeEditor(divisionEditor_); }
-
-void ContractsLayer::onEditDivisionCancel(engine::Ref*) {
-    fadeLayer_->stopAllActions();
-    fadeLayer_->setVisible(true);
-    fadeLayer_->setTouchEnabled(true);
-    fadeLayer_->runAction(
-        engine::Sequence::create(engine::FadeTo::create(kEditorFadeSeconds, 255),
-                                 engine::CallFunc::create([this] { midTransitionFromDivisionEditLayer(); }), nullptr));
-}
-
-void ContractsLayer::midTransitionFromDivisionEditLayer() {
-    removeEditor(divisionEditor_);
-    fadeLayer_->runAction(engine::Sequence::create(
-        engine::FadeTo::create(kEditorFadeSeconds, 0), engine::Hide::create(),
-        engine::CallFunc::create([this] { endTransitionFromDivisionEditLayer(); }), nullptr));
-}
-
-void ContractsLayer::endTransitionFromDivisionEditLayer() { fadeLayer_->setTouchEnabled(false); }
+void ContractsLayer::proceedContractConfirmed(engine::Ref*) { pickers_.proceedContractConfirmed(); }
+void ContractsLayer::midFadeToBrigadeSelectLayer() { pickers_.midFadeToBrigadeSelectLayer(); }
+void ContractsLayer::endFadeToBrigadeSelectLayer() { pickers_.endFadeToBrigadeSelectLayer(); }
+void ContractsLayer::midFadeToDivisionSelectLayer() { pickers_.midFadeToDivisionSelectLayer(); }
+void ContractsLayer::endFadeToDivisionSelectLayer() { pickers_.endFadeToDivisionSelectLayer(); }
+void ContractsLayer::OnBrigadeSelected(engine::Ref* picker) { pickers_.OnBrigadeSelected(picker); }
+void ContractsLayer::OnDivisionSelected(engine::Ref* picker) { pickers_.OnDivisionSelected(picker); }
+void ContractsLayer::midFadeToInfoLayer() { pickers_.midFadeToInfoLayer(); }
+void ContractsLayer::endFadeToInfoLayer() { pickers_.endFadeToInfoLayer(); }
+void ContractsLayer::OnDivisionEditTapped(engine::Ref* picker) { pickers_.OnDivisionEditTapped(picker); }
+void ContractsLayer::onEditDivisionOK(engine::Ref*) { pickers_.onEditDivisionOK(); }
+void ContractsLayer::onEditDivisionCancel(engine::Ref*) { pickers_.onEditDivisionCancel(); }
+void ContractsLayer::midTransitionToDivisionEditLayer() { pickers_.midTransitionToDivisionEditLayer(); }
+void ContractsLayer::endTransitionToDivisionEditLayer() { pickers_.endTransitionToDivisionEditLayer(); }
+void ContractsLayer::midTransitionFromDivisionEditLayer() { pickers_.midTransitionFromDivisionEditLayer(); }
+void ContractsLayer::endTransitionFromDivisionEditLayer() { pickers_.endTransitionFromDivisionEditLayer(); }

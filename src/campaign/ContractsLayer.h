@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "campaign/ContractPickerFlow.h"
 #include "engine/Geometry.h"
 #include "ui/ClippingLayer.h"
 #include "ui/DissolveCurtain.h"
@@ -125,8 +126,8 @@ public:
     void OnMatchGet(engine::Ref* sentOperation);
     void OnMatchConcluded(engine::Ref* object);
 
-    // --- the contract pickers; nothing in the game calls
-    // proceedContractConfirmed ---
+    // --- the contract pickers (ContractPickerFlow); nothing in the game
+    // calls proceedContractConfirmed ---
     void proceedContractConfirmed(engine::Ref* sender);
     void midFadeToBrigadeSelectLayer();
     void endFadeToBrigadeSelectLayer();
@@ -167,7 +168,7 @@ public:
     MenuWithPriority* getPickerCancelMenu() const { return pickerCancelMenu_; }
     float getMinimumScale() const;
     TouchCaptureLayerColor* getFadeLayer() const { return fadeLayer_; }
-    ManageDivisionsEditLayer* getDivisionEditor() const { return divisionEditor_; }
+    ManageDivisionsEditLayer* getDivisionEditor() const { return pickers_.editor(); }
     // The accept button of the open bubble, or null.
     engine::MenuItem* getAcceptButton() const;
 
@@ -180,6 +181,8 @@ public:
     void ccTouchCancelled(engine::Touch* touch, engine::Event* event) override;
 
 private:
+    friend class ContractPickerFlow;
+
     ContractsLayer() = default;
     bool isTracked(engine::Touch* touch) const;
     void keepMapInView();
@@ -190,9 +193,6 @@ private:
     void buildDivisionPicker();
     Contract* bubbleContract() const;
     void dropBusyLayer(engine::Ref* sender);
-    void setBubbleMenusEnabled(bool enabled);
-    void swapBubbleContent(engine::Node* content, int state, void (ContractsLayer::*then)());
-    int bubblePick() const;
 
     float ui_ = 1;
     engine::Size viewSize_;
@@ -215,7 +215,6 @@ private:
     bool ratingDue_ = false;
     bool refreshOnReturn_ = false;
     MultiplayerSelectDivisionLayer* picker_ = nullptr;
-    ManageDivisionsEditLayer* divisionEditor_ = nullptr;  // a child while shown
     MenuWithPriority* pickerDoneMenu_ = nullptr;
     MenuWithPriority* pickerCancelMenu_ = nullptr;
     engine::MenuItem* pickerDone_ = nullptr;
@@ -228,4 +227,5 @@ private:
     bool pinched_ = false;
     ReplyOutcomes replies_{this, engine::callfuncO_selector(&ContractsLayer::removeBusyLayerFromRunningScene),
                            engine::callfuncO_selector(&ContractsLayer::returnToLoginScene)};
+    ContractPickerFlow pickers_{*this};
 };

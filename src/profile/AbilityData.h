@@ -26,3 +26,5 @@ public:
 
     static const CatalogSchema<AbilityData>& schema();
 };
+
+extern template class GameDataCatalog<AbilityData>;

@@ -33,3 +33,5 @@ public:
 
     static const CatalogSchema<AdvisorsData>& schema();
 };
+
+extern template class GameDataCatalog<AdvisorsData>;

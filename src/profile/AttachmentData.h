@@ -34,3 +34,5 @@ public:
 
     static const CatalogSchema<AttachmentData>& schema();
 };
+
+extern template class GameDataCatalog<AttachmentData>;

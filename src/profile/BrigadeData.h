@@ -45,3 +45,5 @@ private:
         return slots;
     }
 };
+
+extern template class GameDataCatalog<BrigadeData>;

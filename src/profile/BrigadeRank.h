@@ -45,3 +45,5 @@ public:
 
     static const CatalogSchema<BrigadeRank>& schema();
 };
+
+extern template class GameDataCatalog<BrigadeRank>;

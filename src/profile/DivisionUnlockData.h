@@ -29,3 +29,5 @@ public:
 
     static const CatalogSchema<DivisionUnlockData>& schema();
 };
+
+extern template class GameDataCatalog<DivisionUnlockData>;

@@ -43,3 +43,5 @@ public:
 
     static const CatalogSchema<IAPProduct>& schema();
 };
+
+extern template class GameDataCatalog<IAPProduct>;

@@ -30,3 +30,5 @@ public:
 
     static const CatalogSchema<MedalData>& schema();
 };
+
+extern template class GameDataCatalog<MedalData>;

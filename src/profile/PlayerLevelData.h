@@ -26,3 +26,5 @@ public:
 
     static const CatalogSchema<PlayerLevelData>& schema();
 };
+
+extern template class GameDataCatalog<PlayerLevelData>;

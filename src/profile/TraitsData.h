@@ -24,3 +24,5 @@ public:
 
     static const CatalogSchema<TraitsData>& schema();
 };
+
+extern template class GameDataCatalog<TraitsData>;

@@ -54,3 +54,5 @@ public:
 
     static const CatalogSchema<UnitData>& schema();
 };
+
+extern template class GameDataCatalog<UnitData>;
