@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "battle/BattleSceneBoard.h"
 #include "battle/BattleTypes.h"
 #include "battle/Trigger.h"
-#include "battle/model/BattleBoard.h"
 #include "battle/model/MatchTable.h"
 #include "battle/model/Pathnode.h"
 #include "engine/Callbacks.h"
@@ -49,13 +49,17 @@ enum UnitBannerDisplayState : int;
 
 // The battle screen: one layer built from a get-match reply. It loads the
 // match in six steps behind a loading overlay, owns the battle model while
-// the match is shown (the board it derives from) and draws it on the
-// terrain node, which the camera moves and scales.
+// the match is shown (its board) and draws it on the terrain node, which the
+// camera moves and scales.
 //
 // The operations fall into categories, one source file each: main and
 // loading (BattleScene.cpp), MapData, HUD (with touch and camera), Turns,
 // UnitBanner, Combat, Network, Triggers and Tutorial.
-class BattleScene : public engine::Layer, public BattleBoard, public MatchCountdownLabel::Battle {
+class BattleScene : public engine::Layer, public MatchCountdownLabel::Battle {
+    // First, so the formations and units it holds go after everything that
+    // points at them.
+    BattleSceneBoard board_;
+
 public:
     static constexpr int kLayerTag = 100;
     static constexpr int kLoadingOverlayTag = 91465;
@@ -107,8 +111,8 @@ public:
     // Statuses 5, 6, 7, 8 and 13.
     bool isMatchOver() const;
     static bool isMatchOverStatus(int status);
-    bool getHasDeployedSecondBrigade() const { return secondBrigadeDeployed; }
-    int getDeployedDivisionID() const { return deployedDivisionID; }
+    bool getHasDeployedSecondBrigade() const { return board_.secondBrigadeDeployed; }
+    int getDeployedDivisionID() const { return board_.deployedDivisionID; }
     int getTimeRemaining() const override { return secondsRemaining_; }
     int getTimeRemainUpdateTime() const override { return timeRemainUpdateTime_; }
     int getUnreadMessages() const { return unreadMessages_; }
@@ -163,21 +167,52 @@ public:
     void draw(engine::Renderer& renderer, const engine::AffineTransform& nodeToWorld) override;
     std::string describe() const override;
 
+    // --- the board ---
+    BattleBoard& board() { return board_; }
+    const BattleBoard& board() const { return board_; }
+    // The screen whose board that is, or null.
+    static BattleScene* sceneOf(BattleBoard* board);
+    int getMapWidth() const { return board_.getMapWidth(); }
+    int getMapHeight() const { return board_.getMapHeight(); }
+    bool isValid(int x, int y) const { return board_.isValid(x, y); }
+    int heightAt(int x, int y) const { return board_.heightAt(x, y); }
+    int terrainAt(int x, int y) const { return board_.terrainAt(x, y); }
+    int factionIDAt(int x, int y) const { return board_.factionIDAt(x, y); }
+    void setFactionIDAt(int x, int y, int factionID) { board_.setFactionIDAt(x, y, factionID); }
+    const MapArray& getDeploymentMapArray() const { return board_.getDeploymentMapArray(); }
+    engine::Point positionAt(int x, int y) const { return board_.positionAt(x, y); }
+    engine::Point positionCenterAt(int x, int y) const { return board_.positionCenterAt(x, y); }
+    BattleScenePhase getBattleScenePhase() const { return board_.getBattleScenePhase(); }
+    int getRoundNum() const { return board_.getRoundNum(); }
+    int getMatchType() const { return board_.getMatchType(); }
+    Faction* getFactionWithPlayerID(int playerID) const { return board_.getFactionWithPlayerID(playerID); }
+    Faction* getOwnerFaction() const { return board_.getOwnerFaction(); }
+    Faction* getOpponentPlayerFaction() const { return board_.getOpponentPlayerFaction(); }
+    const std::vector<Unit*>& getUnitArray() const { return board_.getUnitArray(); }
+    Unit* getUnitWithGameID(int gameID) const { return board_.getUnitWithGameID(gameID); }
+    const std::vector<Formation*>& getFormationArray() const { return board_.getFormationArray(); }
+    Formation* getFormationWithID(int formationID) const { return board_.getFormationWithID(formationID); }
+    void removeEmptyFormations() { board_.removeEmptyFormations(); }
+    Unit* getSelectedUnit() const { return board_.getSelectedUnit(); }
+    int getNextTempFormationID() { return board_.getNextTempFormationID(); }
+    bool isUnitInPreDeployArray(const Unit* unit) const { return board_.isUnitInPreDeployArray(unit); }
+    bool isUnitInSkipDeployArray(const Unit* unit) const { return board_.isUnitInSkipDeployArray(unit); }
+
     // --- MapData ---
     const std::string& getMapName() const { return mapName_; }
-    float getGridWidth() const { return gridWidth; }
-    float getGridHeight() const { return gridHeight; }
+    float getGridWidth() const { return board_.gridWidth; }
+    float getGridHeight() const { return board_.gridHeight; }
     engine::Node* getTerrainNode() const { return terrainNode_; }
-    Faction* getFaction(int factionID) const { return getFactionWithID(factionID); }
+    Faction* getFaction(int factionID) const { return board_.getFactionWithID(factionID); }
     // Appends the formation and puts it on the terrain node.
-    void addFormation(Formation* formation) override;
-    void removeFormation(Formation* formation) override;
+    void addFormation(Formation* formation);
+    void removeFormation(Formation* formation);
     // Rebuilds the formations and units from a round state and draws them.
-    void reloadRoundData(const RoundState& state) override;
+    void reloadRoundData(const RoundState& state);
     // The same from a round state table as the server sends it.
     void reloadRoundData(const RT::Hashtable& table) { reloadRoundData(RoundState::read(table)); }
-    Unit* createUnit(int unitDataID, Faction* faction) override;
-    Formation* createFormation(int formationID) override;
+    Unit* createUnit(int unitDataID, Faction* faction);
+    Formation* createFormation(int formationID);
 
     engine::SpriteBatchNode* getGridBatch() const { return gridBatch_; }
     engine::SpriteBatchNode* getGroundMarkerBatch() const { return groundMarkerBatch_; }

@@ -228,7 +228,7 @@ void BattleScene::setHUDMenusTouch(bool enabled) {
 void BattleScene::showHUDButtons(float duration) {
     hudShown_ = true;
     if (!topRow_ || !bottomRow_) return;
-    const engine::Point top(0, 0), bottom(0, gridHeight / 2);
+    const engine::Point top(0, 0), bottom(0, board_.gridHeight / 2);
     topRow_->stopAllActions();
     bottomRow_->stopAllActions();
     if (duration > 0) {
@@ -352,7 +352,7 @@ void BattleScene::replayBtnTapped(engine::Ref* /*sender*/) {
     click();
     removeReplayBtnTappedText();
     removeDeploymentAreaButtons();
-    if (getPreCommands().empty() && getOrderedFormations().empty()) {
+    if (board_.getPreCommands().empty() && board_.getOrderedFormations().empty()) {
         endLoadSequence();
         return;
     }
@@ -548,7 +548,7 @@ engine::Point BattleScene::convertTouchToMapXY(engine::Touch* touch) const {
 }
 
 engine::Point BattleScene::convertGridPointToMapXY(const engine::Point& p) const {
-    const float W = gridWidth, H = gridHeight;
+    const float W = board_.gridWidth, H = board_.gridHeight;
     if (!(W > 0) || !(H > 0) || !std::isfinite(p.x) || !std::isfinite(p.y)) return {-1, -1};
     const double a = p.x / W - p.y / H + 1;
     const double b = -p.x / W - p.y / H + 1;
@@ -557,7 +557,7 @@ engine::Point BattleScene::convertGridPointToMapXY(const engine::Point& p) const
     const long long i0 = static_cast<long long>(std::floor(a)), j0 = static_cast<long long>(std::floor(b));
     auto hits = [&](long long i, long long j) {
         if (!isValid(static_cast<int>(i), static_cast<int>(j))) return false;
-        if (skipImpassableTiles && terrainAt(static_cast<int>(i), static_cast<int>(j)) == kTerrainImpassable) return false;
+        if (skipImpassableTiles && terrainAt(static_cast<int>(i), static_cast<int>(j)) == BattleBoard::kTerrainImpassable) return false;
         const engine::Point c = positionCenterAt(static_cast<int>(i), static_cast<int>(j));
         return std::fabs(p.y - c.y) + std::fabs(p.x - c.x) / (W / H) <= H / 2;
     };
@@ -583,10 +583,10 @@ void BattleScene::keepWithinBounds(engine::Point& position, float zoom) const {
     const float viewBottom = (M + mapLimitBottom * Z * U - position.y) / Z;
     const float viewTop = (H - (M + mapLimitTop * Z * U) - position.y) / Z;
     const int w = getMapWidth(), h = getMapHeight();
-    const float mapLeft = positionAt(0, h - 1).x - gridWidth / 2;
-    const float mapRight = positionAt(w - 1, 0).x + gridWidth / 2;
+    const float mapLeft = positionAt(0, h - 1).x - board_.gridWidth / 2;
+    const float mapRight = positionAt(w - 1, 0).x + board_.gridWidth / 2;
     const float mapBottom = positionAt(w - 1, h - 1).y;
-    const float mapTop = positionAt(0, 0).y + gridHeight;
+    const float mapTop = positionAt(0, 0).y + board_.gridHeight;
 
     if (viewRight - viewLeft > mapRight - mapLeft) {
         position.x += ((viewLeft + viewRight) / 2 - (mapLeft + mapRight) / 2) * Z;
@@ -648,19 +648,19 @@ void BattleScene::panCameraTo(int x, int y, float zoom, bool raise, float durati
 
 void BattleScene::panCameraTo(Formation* formation, float zoom, bool raise, float duration, CameraPanMode mode) {
     if (!formation || formation->getUnitCount() == 0) return;
-    const engine::Point centre = formation->getCenterPosition() + engine::Point(0, gridHeight);
+    const engine::Point centre = formation->getCenterPosition() + engine::Point(0, board_.gridHeight);
     panCameraTo(centre, centre, zoom, raise, duration, mode);
 }
 
 void BattleScene::panCameraTo(Unit* unit, float zoom, bool raise, float duration, CameraPanMode mode) {
     if (!unit) return;
-    const engine::Point at = unit->getPosition() + engine::Point(0, gridHeight);
+    const engine::Point at = unit->getPosition() + engine::Point(0, board_.gridHeight);
     panCameraTo(at, at, zoom, raise, duration, mode);
 }
 
 void BattleScene::panCameraTo(const Faction* faction, int areaId, float zoom, bool raise, float duration, CameraPanMode mode) {
     if (!faction || !terrainNode_) return;
-    for (const DeploymentArea& area : getDeploymentAreas()) {
+    for (const DeploymentArea& area : board_.getDeploymentAreas()) {
         if (area.areaId != areaId || area.ownerPlayerId != faction->playerId || !area.marker) continue;
         engine::Node* marker = area.marker;
         const engine::Size size = marker->getContentSize();
@@ -677,6 +677,6 @@ void BattleScene::panCameraTo(const Faction* faction, int areaId, float zoom, bo
 void BattleScene::centerOnSelectedUnit(engine::Ref* /*sender*/) {
     Unit* unit = getSelectedUnit();
     if (!unit) return;
-    const engine::Point at = unit->getPosition() + engine::Point(0, 1.25f * gridHeight);
+    const engine::Point at = unit->getPosition() + engine::Point(0, 1.25f * board_.gridHeight);
     panCameraTo(at, at, -1, false, 0.2f, CameraPanModeEaseOut);
 }

@@ -36,9 +36,9 @@ UnitBanner* bannerOf(Unit* u) {
 }  // namespace
 
 void BattleScene::initTurnsCategory() {
-    setRoundNum(getMatchTable().roundNumber);
+    board_.setRoundNum(getMatchTable().roundNumber);
     updateRoundLabel();
-    setBattleScenePhase(BattleScenePhaseCommand);
+    board_.setBattleScenePhase(BattleScenePhaseCommand);
     inputLocked = false;
     stopReplay = false;
     killedUnits.clear();
@@ -70,7 +70,7 @@ void BattleScene::startTurn() {
     MusicManager::sharedInstance()->crossFadeBackgroundMusic(kCommandMusic, true);
     setGameTimeScaleWithSetting(0);
     setReplayControlsVisible(false);
-    setRoundNum(getRoundNum() + 1);
+    board_.setRoundNum(getRoundNum() + 1);
     updateRoundLabel();
     cameraLock = true;
     inputLocked = true;
@@ -84,7 +84,7 @@ void BattleScene::startTurnPart2() {
 }
 
 void BattleScene::startTurnPart2b() {
-    setBattleScenePhase(BattleScenePhaseCommand);
+    board_.setBattleScenePhase(BattleScenePhaseCommand);
     checkTriggersType(Trigger::TriggerTypeMissionWin, this, engine::callfunc_selector(&BattleScene::startTurnPart3), 0.015f);
 }
 
@@ -93,7 +93,7 @@ void BattleScene::startTurnPart3() {
         runTutorials();
         return;
     }
-    if (secondBrigadeDeployed) {
+    if (board_.secondBrigadeDeployed) {
         startTurnPart4();
         return;
     }
@@ -114,10 +114,10 @@ void BattleScene::startTurnPart4() {
         banner->startBannerBounce();
         banner->hideCommandIssuedOverlay();
     }
-    getPreCommands().clear();
-    getOrderedFormations().clear();
+    board_.getPreCommands().clear();
+    board_.getOrderedFormations().clear();
     setSubmitEnabled(true);
-    if (!secondBrigadeDeployed) {
+    if (!board_.secondBrigadeDeployed) {
         addDeploymentAreaButtons();
         setSubmitVisible(false);
     } else {
@@ -131,7 +131,7 @@ void BattleScene::startTurnPart4() {
 // --- the battle phase ---
 
 void BattleScene::endTurn() {
-    setBattleScenePhase(BattleScenePhaseBattle);
+    board_.setBattleScenePhase(BattleScenePhaseBattle);
     cameraLock = true;
     inputLocked = true;
     setStatusLabelVisible(false);
@@ -153,8 +153,8 @@ void BattleScene::endTurn() {
     unhideUnitBannersWhileZoom();
     removeAllGroundMarkers();
     removeMovementGoalMarkers();
-    getPreCommands().clear();
-    getOrderedFormations().clear();
+    board_.getPreCommands().clear();
+    board_.getOrderedFormations().clear();
     for (Unit* u : getUnitArray()) {
         UnitBanner* banner = bannerOf(u);
         if (!banner) continue;
@@ -184,7 +184,7 @@ void BattleScene::replayBrigadeDeployment() {
     if (stopReplay) return;
     if (!replay_) {
         replayPresenter_ = std::make_unique<BattleReplayPresenter>(this);
-        replay_ = std::make_unique<ReplaySequencer>(*this, *replayPresenter_, *replayPresenter_);
+        replay_ = std::make_unique<ReplaySequencer>(board_, *replayPresenter_, *replayPresenter_);
     }
     // The first call of a battle phase builds the replay; later ones go on with it.
     if (!replay_->isRunning()) replay_->start(roundLog);

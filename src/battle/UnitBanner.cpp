@@ -121,7 +121,7 @@ bool UnitBanner::init(Unit* unit) {
     return true;
 }
 
-BattleScene* UnitBanner::scene() const { return unit_ ? dynamic_cast<BattleScene*>(unit_->getBoard()) : nullptr; }
+BattleScene* UnitBanner::scene() const { return unit_ ? BattleScene::sceneOf(unit_->getBoard()) : nullptr; }
 
 void UnitBanner::updateHealth(float duration) {
     if (!unit_ || !gauge_) return;

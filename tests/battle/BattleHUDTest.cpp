@@ -182,7 +182,7 @@ TEST_F(BattleHUD, ExitAsksByOrdersAndStatusAndTheBackKeyDoesTheSame) {
         BattleScene* scene = push(match().t);
         ASSERT_NE(scene, nullptr);
         scene->setMatchStatus(c.status);
-        if (c.orders) scene->getOrderedFormations().push_back(scene->getFormationWithID(1));
+        if (c.orders) scene->board().getOrderedFormations().push_back(scene->getFormationWithID(1));
         scene->exitToLobbyBtnTapped(nullptr);
         EXPECT_EQ(boxText(messageBox()), text(c.key)) << c.orders << c.status;
         EXPECT_TRUE(harness().backKey()) << "the back key presses Cancel";
@@ -262,7 +262,7 @@ TEST_F(BattleHUD, BattleSpeedChangedInTheCommandPhaseOnlySetsTheButtons) {
     EXPECT_EQ(scene->getChildByTag(BattleScene::kSpeedTextTag), nullptr);
 
     // In the battle phase it applies at once.
-    scene->setBattleScenePhase(BattleScenePhaseBattle);
+    scene->board().setBattleScenePhase(BattleScenePhaseBattle);
     settings->SetBattleSpeed(0);
     engine::NotificationCenter::getInstance()->postNotification("BattleSpeedChanged");
     EXPECT_TRUE(scene->getSpeedUpButton()->isEnabled());
@@ -345,13 +345,13 @@ TEST_F(BattleHUD, TheUnreadBadgePulsesOnTheChatItemAndZeroRemovesIt) {
 TEST_F(BattleHUD, ReplayWithoutOrdersReplaysAtOnceAndWithOrdersAsks) {
     BattleScene* scene = push(match().t);
     ASSERT_NE(scene, nullptr);
-    scene->getOrderedFormations().push_back(scene->getFormationWithID(1));
+    scene->board().getOrderedFormations().push_back(scene->getFormationWithID(1));
     scene->replayBtnTapped(nullptr);
     EXPECT_EQ(boxText(messageBox()), text("ReplayPrompt"));
     tapNode(messageBox()->getButton1());
 
-    scene->getOrderedFormations().clear();
-    scene->getPreCommands().clear();
+    scene->board().getOrderedFormations().clear();
+    scene->board().getPreCommands().clear();
     scene->setSubmitEnabled(true);
     scene->replayBtnTapped(nullptr);
     EXPECT_EQ(messageBox(), nullptr);
@@ -362,7 +362,7 @@ TEST_F(BattleHUD, FastForwardWhilePausedResumesFirst) {
     BattleScene* scene = push(match().t);
     ASSERT_NE(scene, nullptr);
     engine::Director* director = engine::Director::sharedDirector();
-    scene->setRoundNum(1);
+    scene->board().setRoundNum(1);
     scene->endTurn();
     // As the replay shows them (this round's empty log ends it at once).
     scene->setReplayControlsVisible(true);

@@ -150,7 +150,7 @@ TEST_F(Camera, ATapPicksTheTileAndAMoveOfOnePointPicksNothing) {
 
     // Without a tile size every point is off the map.
     EXPECT_EQ(scene->convertGridPointToMapXY(scene->positionCenterAt(0, 0)), engine::Point(0, 0));
-    scene->gridHeight = 0;
+    scene->board().gridHeight = 0;
     EXPECT_EQ(scene->convertGridPointToMapXY(scene->positionCenterAt(0, 0)), engine::Point(-1, -1));
     EXPECT_EQ(scene->convertGridPointToMapXY({1e30f, -1e30f}), engine::Point(-1, -1));
 }
@@ -178,7 +178,7 @@ TEST_F(Camera, NoPanOrPinchInTheBattlePhaseOrBeforeLoadingEnds) {
     } locks[] = {{BattleScenePhaseBattle, false, false}, {BattleScenePhaseCommand, true, false},
                  {BattleScenePhaseCommand, false, true}};
     for (const auto& lock : locks) {
-        scene->setBattleScenePhase(lock.phase);
+        scene->board().setBattleScenePhase(lock.phase);
         scene->cameraLock = lock.cameraLock;
         scene->inputLocked = lock.inputLocked;
         const engine::Point before = terrain->getPosition();

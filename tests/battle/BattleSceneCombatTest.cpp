@@ -110,7 +110,7 @@ class BattleSceneReplayTest : public BattleScreenTest {
 protected:
     void replay(const Table& log) {
         scene().roundLog = RoundLog::read(log);
-        scene().setRoundNum(1);
+        scene().board().setRoundNum(1);
         scene().endTurnPart2();
     }
 };

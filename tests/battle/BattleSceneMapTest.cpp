@@ -108,7 +108,7 @@ TEST_F(Map, DeploymentAreasMarkTheirTilesByFacing) {
         BattleScene* scene = openLoaded(m.t);
         ASSERT_NE(scene, nullptr);
         EXPECT_EQ(marked(scene->getDeploymentMapArray(), 3), c.marked) << c.facing << " type " << c.matchType;
-        EXPECT_EQ(scene->getDeploymentAreas().size(), c.kept);
+        EXPECT_EQ(scene->board().getDeploymentAreas().size(), c.kept);
         // Its marker and button are placed wherever the corner is.
         scene->addDeploymentAreaButtons();
     }
