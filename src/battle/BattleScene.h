@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "battle/BattleSceneBoard.h"
+#include "battle/BattleTriggers.h"
 #include "battle/BattleTypes.h"
 #include "battle/Trigger.h"
 #include "battle/model/MatchTable.h"
@@ -226,7 +227,7 @@ public:
     float mapOffsetY = 0;
     float mapOffsetX = 0;
     const std::vector<std::string>& getMapSpriteSheets() const { return mapSheets_; }
-    const std::vector<std::unique_ptr<Trigger>>& getTriggers() const { return triggers_; }
+    const std::vector<std::unique_ptr<Trigger>>& getTriggers() const { return triggers_.getTriggers(); }
     // The colour the outline overlay takes: the owner faction's, white without one.
     BattleSceneOutlineOverlay* getOutlineOverlay() const { return outlineOverlay_; }
     BattleSceneFlatOverlay* getFlatOverlay() const { return flatOverlay_; }
@@ -644,14 +645,16 @@ public:
     void deallocTriggersCategory();
     // Runs, one after another from the back of the list, each trigger of the
     // type whose conditions hold; then the follow-up after the delay.
-    void checkTriggersType(Trigger::TriggerType type, engine::Ref* target, engine::SEL_CallFunc selector, float delay);
+    void checkTriggersType(Trigger::TriggerType type, engine::Ref* target, engine::SEL_CallFunc selector, float delay) {
+        triggers_.check(type, target, selector, delay);
+    }
     // One step of the walk; the follow-up of a running trigger.
-    void checkNextTrigger();
+    void checkNextTrigger() { triggers_.next(); }
+    // The battle-phase menu (the replay controls), hidden while a trigger runs.
     void showBattlePhaseMenuAfterTriggers();
     // Appends to the map's triggers (the map set-up reads them from its file).
-    void addTrigger(std::unique_ptr<Trigger> trigger) { triggers_.push_back(std::move(trigger)); }
-    // The battle-phase menu (the replay controls), hidden while a trigger runs.
-    int getTriggerWalkNumber() const { return triggerWalk_; }
+    void addTrigger(std::unique_ptr<Trigger> trigger) { triggers_.add(std::move(trigger)); }
+    int getTriggerWalkNumber() const { return triggers_.getWalkNumber(); }
 
     // --- Tutorial (BattleSceneTutorial.cpp; tutorial one in BattleSceneTutorialOne.cpp) ---
     // Only the two tutorial maps build the box, the markers, the ground arrow
@@ -864,7 +867,7 @@ private:
     std::vector<engine::Sprite*> areaMarkers_;  // retained
     std::vector<std::string> mapSheets_;
     std::vector<Doodad*> doodads_;  // retained
-    std::vector<std::unique_ptr<Trigger>> triggers_;
+    BattleTriggers triggers_{*this};
     std::unique_ptr<BattleReplayPresenter> replayPresenter_;
     std::unique_ptr<ReplaySequencer> replay_;
     std::map<int, std::vector<std::string>> attackSounds_;
@@ -952,17 +955,6 @@ private:
     engine::Point lastPinchA_{-1e9f, -1e9f};
     engine::Point lastPinchB_{-1e9f, -1e9f};
     engine::Point lastTappedTile_{-1, -1};
-
-    // Triggers
-    void stepTriggerWalk();
-    int triggerNextIndex_ = -1;
-    Trigger::TriggerType triggerType_ = Trigger::TriggerTypeRoundElapsed;
-    engine::Ref* triggerTarget_ = nullptr;  // not retained: usually the scene itself
-    engine::SEL_CallFunc triggerSelector_ = nullptr;
-    float triggerDelay_ = 0;
-    int triggerWalk_ = 0;
-    bool triggerRunning_ = false;
-    int staleTriggerCallbacks_ = 0;
 
     // UnitBanner
     void refreshBanners(bool selectedOnly, bool bounce);

@@ -277,7 +277,7 @@ void BattleScene::readMapFiles() {
                 engine::platform::logf(LogLevel::Warn, kTag, "trigger of type \"%.64s\" is unknown; skipped", type.c_str());
                 continue;
             }
-            triggers_.insert(triggers_.begin(), std::unique_ptr<Trigger>(trigger));
+            triggers_.addFirst(std::unique_ptr<Trigger>(trigger));
         }
     }
     board_.preDeploy = readDeployList(mapData, "PreDeploy");
