@@ -9,6 +9,7 @@
 
 #include "battle/BattleSceneBoard.h"
 #include "battle/BattleTriggers.h"
+#include "battle/BattleTutorial.h"
 #include "battle/BattleTypes.h"
 #include "battle/Trigger.h"
 #include "battle/model/MatchTable.h"
@@ -677,52 +678,66 @@ public:
     // The command phase of a tutorial map: the tutorial scene of the round,
     // or the ordinary command phase.
     void runTutorials();
-    void fadeInTutorialBoxWithText(const std::string& text, int position, const std::string& speaker);
-    void crossFadeTutorialBoxText(const std::string& text, int position, const std::string& speaker);
+    BattleTutorial& tutorial() { return tutorial_; }
+    const BattleTutorial& tutorial() const { return tutorial_; }
+    void fadeInTutorialBoxWithText(const std::string& text, int position, const std::string& speaker) {
+        tutorial_.fadeInBox(text, position, speaker);
+    }
+    void crossFadeTutorialBoxText(const std::string& text, int position, const std::string& speaker) {
+        tutorial_.crossFadeText(text, position, speaker);
+    }
     // The target's selector runs `delay` seconds after the fade starts.
-    void fadeOutTutorialBox(float seconds, engine::Ref* target, engine::SEL_CallFunc selector, float delay);
+    void fadeOutTutorialBox(float seconds, engine::Ref* target, engine::SEL_CallFunc selector, float delay) {
+        tutorial_.fadeOutBox(seconds, target, selector, delay);
+    }
     // Leaves the text as the instruction while the player acts.
-    void fadeOutTutorialBoxName(float seconds);
-    void reparentCircleToRadialMenuItem(engine::Node* marker, engine::Node* item);
-    void reparentCircleToUnitBanner(engine::Node* marker, UnitBanner* banner);
+    void fadeOutTutorialBoxName(float seconds) { tutorial_.fadeOutName(seconds); }
+    void reparentCircleToRadialMenuItem(engine::Node* marker, engine::Node* item) {
+        tutorial_.reparentToRadialMenuItem(marker, item);
+    }
+    void reparentCircleToUnitBanner(engine::Node* marker, UnitBanner* banner) {
+        tutorial_.reparentToUnitBanner(marker, banner);
+    }
     // On a HUD button's centre, `raise` points higher, at that scale.
-    void reparentCircleToHUDButton(engine::Node* marker, engine::Node* button, float raise, float scale);
+    void reparentCircleToHUDButton(engine::Node* marker, engine::Node* button, float raise, float scale) {
+        tutorial_.reparentToHUDButton(marker, button, raise, scale);
+    }
     // The marker on the banner of the unit with that game id; false (and
     // nothing moved) when the match has no such living unit.
-    bool reparentCircleToUnitWithGameID(engine::Node* marker, int gameID);
+    bool reparentCircleToUnitWithGameID(engine::Node* marker, int gameID) {
+        return tutorial_.reparentToUnitWithGameID(marker, gameID);
+    }
     // Taps anywhere call the selector, except while the text still fades.
-    void waitForTutorialTap(engine::SEL_CallFunc next);
+    void waitForTutorialTap(engine::SEL_CallFunc next) { tutorial_.waitForTap(next); }
     // Hands control back: the touch layer hidden, off, without callback.
-    void releaseTutorialTouch();
+    void releaseTutorialTouch() { tutorial_.releaseTouch(); }
     void tutorialTouchTapped();
     // Every living unit's banner: touch and mask opacity.
-    void setTutorialBannersTouch(bool touchable, std::uint8_t mask);
+    void setTutorialBannersTouch(bool touchable, std::uint8_t mask) { tutorial_.setBannersTouch(touchable, mask); }
     // Whether the box's text label still fades (taps wait for it).
-    bool isTutorialTextFading() const;
+    bool isTutorialTextFading() const { return tutorial_.isTextFading(); }
     // The move state of the selected unit in step 2: the bobbing arrow on its tile.
-    void updateTutorialGroundArrow();
+    void updateTutorialGroundArrow() { tutorial_.updateGroundArrow(); }
     // False for a move target the running lesson refuses.
-    bool isTutorialMoveTargetAllowed(const Unit* unit, int x, int y) const;
+    bool isTutorialMoveTargetAllowed(const Unit* unit, int x, int y) const {
+        return tutorial_.isMoveTargetAllowed(unit, x, y);
+    }
     // A move order given on a tile the lesson counts.
-    void countTutorialMoveTarget(int x, int y);
-    int tutorialStep = 0;
-    int tutorialMoveTargetCount = 0;
-    bool tutorialMoveTargetFlag1 = false;
-    bool tutorialMoveTargetFlag2 = false;
-    int getTutorialNamePosition() const { return tutorialNamePosition_; }
-    engine::Sprite* getTutorialBar() const { return tutorialBar_; }
-    engine::LabelTTF* getTutorialTextLabel() const { return tutorialText_; }
-    engine::Sprite* getTutorialNamePlate() const { return tutorialNamePlate_; }
-    engine::LabelTTF* getTutorialPlateNameLabel() const { return tutorialPlateName_; }
-    engine::Sprite* getTutorialTapArrow(int i) const { return i >= 0 && i < 2 ? tutorialTapArrows_[i] : nullptr; }
-    engine::Node* getTutorialMarker(int i) const { return i >= 0 && i < 3 ? tutorialMarkers_[i] : nullptr; }
-    engine::Sprite* getTutorialGroundArrow() const { return tutorialGroundArrow_; }
-    TouchCaptureLayerColor* getTutorialTouchLayer() const { return tutorialTouchLayer_; }
-    engine::SEL_CallFunc getTutorialTapTarget() const { return tutorialNext_; }
+    void countTutorialMoveTarget(int x, int y) { tutorial_.countMoveTarget(x, y); }
+    int getTutorialNamePosition() const { return tutorial_.getNamePosition(); }
+    engine::Sprite* getTutorialBar() const { return tutorial_.getBar(); }
+    engine::LabelTTF* getTutorialTextLabel() const { return tutorial_.getTextLabel(); }
+    engine::Sprite* getTutorialNamePlate() const { return tutorial_.getNamePlate(); }
+    engine::LabelTTF* getTutorialPlateNameLabel() const { return tutorial_.getPlateNameLabel(); }
+    engine::Sprite* getTutorialTapArrow(int i) const { return tutorial_.getTapArrow(i); }
+    engine::Node* getTutorialMarker(int i) const { return tutorial_.getMarker(i); }
+    engine::Sprite* getTutorialGroundArrow() const { return tutorial_.getGroundArrow(); }
+    TouchCaptureLayerColor* getTutorialTouchLayer() const { return tutorial_.getTouchLayer(); }
+    engine::SEL_CallFunc getTutorialTapTarget() const { return tutorial_.getTapTarget(); }
     void runTutorial_UNIT_MENU_MOVE();
     void setupTutorial1();
     void DisableHUDBtnsForTutorial();
-    void reparentCirclesDueToReloadRoundData();
+    void reparentCirclesDueToReloadRoundData() { tutorial_.reparentAllToScene(); }
     void showExitButtonForTutorial();
     // The end of a tutorial match: the account, then the contracts, then away.
     void OnGetContracts(engine::Ref* operation);
@@ -757,7 +772,7 @@ public:
     void checkRequirementsForTutorial3();
     void endTutorial3();
     void finishTutorial3();
-    int getTutorial3Part() const { return tutorial3Part_; }
+    int getTutorial3Part() const { return tutorial_.tutorial3Part; }
 
     // Tutorial two, on "VoskCampaignGamingTableMap1" (BattleSceneTutorialTwo.cpp).
     // Round 1: pursue orders on unit 4 for units 1, 2 and 3, then Submit.
@@ -792,8 +807,8 @@ public:
     void endTutorial2();
     // The unit of that game id pursues unit 4.
     bool isTutorial2RequirementMet(int gameID) const;
-    engine::LayerColor* getTutorialDimLayer() const { return tutorialDimLayer_; }
-    engine::Sprite* getAdvantageWheel() const { return advantageWheel_; }
+    engine::LayerColor* getTutorialDimLayer() const { return tutorial_.dimLayer; }
+    engine::Sprite* getAdvantageWheel() const { return tutorial_.advantageWheel; }
 
     // --- MapData life cycle ---
     void initMapDataCategory();
@@ -981,25 +996,10 @@ private:
     engine::LabelTTF* abilityDescription_ = nullptr;
     float abilityCloseHeight_ = 0;
 
-    // Tutorial
-    void fadeTutorialNode(engine::Node* node, float delay, float seconds, std::uint8_t from, std::uint8_t to, bool hide);
-    int tutorialNamePosition_ = TutorialNamePositionNone;
-    engine::Sprite* tutorialBar_ = nullptr;
-    engine::LabelTTF* tutorialText_ = nullptr;
-    engine::Sprite* tutorialNamePlate_ = nullptr;
-    engine::LabelTTF* tutorialPlateName_ = nullptr;
-    engine::Sprite* tutorialTapArrows_[2] = {};
-    engine::Node* tutorialMarkers_[3] = {};  // retained: they move between parents
-    engine::Sprite* tutorialGroundArrow_ = nullptr;
-    TouchCaptureLayerColor* tutorialTouchLayer_ = nullptr;
-    engine::SEL_CallFunc tutorialNext_ = nullptr;
-    bool tutorialSheetLoaded_ = false;
+    BattleTutorial tutorial_{*this};
 
     // Tutorial two
     void leadTutorial2Unit(int gameID, bool dimOthers);
     void hideTutorial2RoundControls();
     void hideFastForwardButton();
-    engine::LayerColor* tutorialDimLayer_ = nullptr;
-    engine::Sprite* advantageWheel_ = nullptr;
-    int tutorial3Part_ = 0;  // the next line of tutorial three
 };

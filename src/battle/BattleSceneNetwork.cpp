@@ -106,7 +106,7 @@ void BattleScene::onMatchMakeTurn(engine::Ref* operation) {
         KVGlobals::removeBusyLayerFromFirstSceneParent(this);
         setSubmitEnabled(false);
         setStatusLabelVisible(true);
-        if (tutorialStep == 4 || tutorialStep == 9) {
+        if (tutorial_.step == 4 || tutorial_.step == 9) {
             for (engine::Node* n : {getTutorialMarker(0), static_cast<engine::Node*>(getTutorialBar()),
                                     static_cast<engine::Node*>(getTutorialTextLabel())})
                 if (n) n->setVisible(false);

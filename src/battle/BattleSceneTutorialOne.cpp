@@ -85,13 +85,13 @@ void BattleScene::showTutorial1Part9b() {
     setTutorialBannersTouch(false, 150);
     showHUDButtons(kSeconds);
     reparentCircleToHUDButton(getTutorialMarker(0), initiativeButton_, 65 * uiScale_, 0.75f);
-    tutorialStep = 1;
+    tutorial_.step = 1;
 }
 
 // The Initiative button's follow-up in step 1, after the banners switched.
 void BattleScene::showTutorial1Part10() {
     hideHUDButtons(kSeconds);
-    tutorialStep = 0;
+    tutorial_.step = 0;
     hide(getTutorialMarker(0));
     for (Unit* u : getUnitArray())
         if (u && u->getHealth() > 0)
@@ -119,7 +119,7 @@ void BattleScene::showTutorial1Part3d() {
     for (Unit* u : getUnitArray())
         if (u && u->getHealth() > 0)
             if (auto* b = dynamic_cast<BattleUnit*>(u); b && b->getBanner()) b->getBanner()->setTouchEnabled(true);
-    tutorialStep = 2;
+    tutorial_.step = 2;
     showHUDButtons(kSeconds);
     if (replayControls_) hide(replayControls_->getChildByTag(kFastForwardTag));
     checkRequirementsForTutorial1Part3();
@@ -131,7 +131,7 @@ void BattleScene::checkRequirementsForTutorial1Part3() {
         third->getBanner()->setTouchEnabled(false);
     Unit* first = getUnitWithGameID(1);
     Unit* second = getUnitWithGameID(2);
-    if (moving(first) && moving(second) && tutorialMoveTargetCount == 2) {
+    if (moving(first) && moving(second) && tutorial_.moveTargetCount == 2) {
         showTutorial1Part4a();
         return;
     }
@@ -161,7 +161,7 @@ void BattleScene::panDelay2() { panCameraTo(9, 7, kLessonZoom, false, kLessonPan
 
 void BattleScene::showTutorial1Part4a() {
     click();
-    tutorialStep = 3;
+    tutorial_.step = 3;
     hide(getTutorialMarker(0));
     hide(getTutorialMarker(1));
     if (topRow_) topRow_->setVisible(true);
@@ -178,7 +178,7 @@ void BattleScene::showTutorial1Part4b() {
     fadeOutTutorialBoxName(kSeconds);
     setSubmitEnabled(true);
     reparentCircleToHUDButton(getTutorialMarker(0), submitButton_, 0, 1);
-    tutorialStep = 4;
+    tutorial_.step = 4;
     showHUDButtons(kSeconds);
     if (replayControls_) hide(replayControls_->getChildByTag(kFastForwardTag));
 }

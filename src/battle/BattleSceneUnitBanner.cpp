@@ -254,7 +254,7 @@ void BattleScene::setSelectedUnit(Unit* unit) {
         animateSelectedUnitBanners(old, false);
     }
     if (radialMenu_) radialMenu_->setVisible(false);
-    if (tutorialStep != 3 && tutorialStep != 6 && tutorialStep != 8) showHUDButtons(kMenuSeconds);
+    if (tutorial_.step != 3 && tutorial_.step != 6 && tutorial_.step != 8) showHUDButtons(kMenuSeconds);
     removeSelectedCircles();
     removeSelectedTileBanners();
     board_.setSelectedUnit(nullptr);
@@ -835,7 +835,7 @@ void BattleScene::removeSelectedTileBanners() {
 void BattleScene::toggleInitiativeBtnTapped(engine::Ref* /*sender*/) {
     MusicManager::sharedInstance()->playSoundEffect(kSelectSound);
     toggleUnitBannerState();
-    if (tutorialStep == 1 && getMapName() == kWelcomeMap) showTutorial1Part10();
+    if (tutorial_.step == 1 && getMapName() == kWelcomeMap) showTutorial1Part10();
 }
 
 void BattleScene::removeUnitBannerStateText() {
