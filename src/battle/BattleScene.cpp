@@ -107,7 +107,7 @@ bool BattleScene::init(SentOperation* operation) {
 
     resigned_ = false;
     loadedOnce_ = false;
-    touchInputEnabled_ = false;
+    camera_.setTouchInputEnabled(false);
     uiScale_ = SettingsManager::sharedInstance()->getDeviceBasedUIScale();
     winSize_ = engine::Director::sharedDirector()->getWinSize();
 
@@ -351,8 +351,8 @@ void BattleScene::endLoadSequence() {
         restorePendingOrders();
         updateMovementGoalMarkers();
         board_.setBattleScenePhase(BattleScenePhaseCommand);
-        cameraLock = false;
-        inputLocked = false;
+        camera_.cameraLock = false;
+        camera_.inputLocked = false;
         setStatusLabelVisible(true);
         showHUDButtons(0.3f);
         setUnitsQuiet(false);
@@ -369,7 +369,7 @@ void BattleScene::endLoadSequence() {
         else startTransitionToBattlescene(engine::callfunc_selector(&BattleScene::endTurn));
     }
     loadedOnce_ = true;
-    touchInputEnabled_ = true;
+    camera_.setTouchInputEnabled(true);
 }
 
 void BattleScene::restorePendingOrders() {

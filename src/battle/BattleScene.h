@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/BattleCamera.h"
 #include "battle/BattleSceneBoard.h"
 #include "battle/BattleTriggers.h"
 #include "battle/BattleTutorial.h"
@@ -127,6 +128,7 @@ public:
     // What loading left of the match table: emptied by the sixth step.
     const MatchTable& getMatchTable() const { return match_; }
     float getUIScale() const { return uiScale_; }
+    const engine::Size& getWinSize() const { return winSize_; }
 
     void playerResigned() { resigned_ = true; }
     void resignPopCallback(engine::Ref* sender);
@@ -221,12 +223,6 @@ public:
     AuraLayer* getAuraLayer() const { return auraLayer_; }
     const std::vector<Doodad*>& getDoodads() const { return doodads_; }
     MenuWithPriority* getDeploymentMenu() const { return deploymentMenu_; }
-    // The map data file's camera limits: left, right, top, bottom.
-    float mapLimitLeft = 0, mapLimitRight = 0, mapLimitTop = 0, mapLimitBottom = 0;
-    // The map's vertical draw offset (points), added where the camera aims at
-    // a formation or a unit.
-    float mapOffsetY = 0;
-    float mapOffsetX = 0;
     const std::vector<std::string>& getMapSpriteSheets() const { return mapSheets_; }
     const std::vector<std::unique_ptr<Trigger>>& getTriggers() const { return triggers_.getTriggers(); }
     // The colour the outline overlay takes: the owner faction's, white without one.
@@ -420,32 +416,42 @@ public:
     void ccTouchMoved(engine::Touch* touch, engine::Event* event) override;
     void ccTouchEnded(engine::Touch* touch, engine::Event* event) override;
     void ccTouchCancelled(engine::Touch* touch, engine::Event* event) override;
+    BattleCamera& camera() { return camera_; }
+    const BattleCamera& camera() const { return camera_; }
     // The tile under a touch, or (-1, -1).
-    engine::Point convertTouchToMapXY(engine::Touch* touch) const;
+    engine::Point convertTouchToMapXY(engine::Touch* touch) const { return camera_.convertTouchToMapXY(touch); }
     // The same for a point in the grid batch's space.
-    engine::Point convertGridPointToMapXY(const engine::Point& p) const;
+    engine::Point convertGridPointToMapXY(const engine::Point& p) const { return camera_.convertGridPointToMapXY(p); }
     // The camera move: zoom below 0 keeps the zoom, 0 fits both points;
     // raise aims 30 x UI scale points above the centre; a duration of 0 or
     // less moves at once.
     void panCameraTo(const engine::Point& from, const engine::Point& to, float zoom, bool raise, float duration,
-                     CameraPanMode mode);
-    void panCameraTo(int x, int y, float zoom, bool raise, float duration, CameraPanMode mode);
-    void panCameraTo(Formation* formation, float zoom, bool raise, float duration, CameraPanMode mode);
-    void panCameraTo(Unit* unit, float zoom, bool raise, float duration, CameraPanMode mode);
-    void panCameraTo(const Faction* faction, int areaId, float zoom, bool raise, float duration, CameraPanMode mode);
-    void centerOnSelectedUnit(engine::Ref* sender);
-    engine::Point getTerrainPosAdjustedForLimits(const engine::Point& position) const;
-    bool isTouchInputEnabled() const { return touchInputEnabled_; }
-    void setTouchInputEnabled(bool enabled) { touchInputEnabled_ = enabled; }
-    bool isPinching() const { return pinching_; }
-    bool isTouchMoved() const { return touchMoved_; }
-    std::size_t getActiveTouchCount() const { return activeTouches_.size(); }
+                     CameraPanMode mode) {
+        camera_.panCameraTo(from, to, zoom, raise, duration, mode);
+    }
+    void panCameraTo(int x, int y, float zoom, bool raise, float duration, CameraPanMode mode) {
+        camera_.panCameraTo(x, y, zoom, raise, duration, mode);
+    }
+    void panCameraTo(Formation* formation, float zoom, bool raise, float duration, CameraPanMode mode) {
+        camera_.panCameraTo(formation, zoom, raise, duration, mode);
+    }
+    void panCameraTo(Unit* unit, float zoom, bool raise, float duration, CameraPanMode mode) {
+        camera_.panCameraTo(unit, zoom, raise, duration, mode);
+    }
+    void panCameraTo(const Faction* faction, int areaId, float zoom, bool raise, float duration, CameraPanMode mode) {
+        camera_.panCameraTo(faction, areaId, zoom, raise, duration, mode);
+    }
+    void centerOnSelectedUnit(engine::Ref* /*sender*/) { camera_.centerOnSelectedUnit(); }
+    engine::Point getTerrainPosAdjustedForLimits(const engine::Point& position) const {
+        return camera_.getTerrainPosAdjustedForLimits(position);
+    }
+    bool isTouchInputEnabled() const { return camera_.isTouchInputEnabled(); }
+    void setTouchInputEnabled(bool enabled) { camera_.setTouchInputEnabled(enabled); }
+    bool isPinching() const { return camera_.isPinching(); }
+    bool isTouchMoved() const { return camera_.isTouchMoved(); }
+    std::size_t getActiveTouchCount() const { return camera_.getActiveTouchCount(); }
     // The tile of the last tap, (-1, -1) before one.
-    engine::Point getLastTappedTile() const { return lastTappedTile_; }
-    bool cameraLock = false;
-    bool skipImpassableTiles = false;
-    // The turn cycle's input lock: finger movements are ignored while set.
-    bool inputLocked = false;
+    engine::Point getLastTappedTile() const { return camera_.getLastTappedTile(); }
 
     // --- Turns ---
     void initTurnsCategory();
@@ -843,8 +849,6 @@ private:
     void updateDeploymentMarkers();
     engine::Sprite* takeGoalMarker(std::size_t& used, std::vector<engine::Sprite*>& pool);
     void trimGoalMarkers(std::size_t used, std::vector<engine::Sprite*>& pool);
-    void keepWithinBounds(engine::Point& position, float zoom) const;
-    void handleTouchEnd(engine::Touch* touch);
 
     // main
     MatchTable match_;
@@ -955,21 +959,7 @@ private:
     bool statusLabelVisible_ = false;
     bool submitEnabled_ = false;
     bool hudShown_ = false;
-    bool touchInputEnabled_ = false;
-    // The touches in progress (retained), with the location last handled:
-    // moves are measured from it, so two fingers reported one after the
-    // other move the map as one gesture.
-    struct ActiveTouch {
-        engine::Touch* touch;
-        engine::Point last;
-    };
-    std::vector<ActiveTouch> activeTouches_;
-    ActiveTouch* findActiveTouch(engine::Touch* touch);
-    bool touchMoved_ = false;
-    bool pinching_ = false;
-    engine::Point lastPinchA_{-1e9f, -1e9f};
-    engine::Point lastPinchB_{-1e9f, -1e9f};
-    engine::Point lastTappedTile_{-1, -1};
+    BattleCamera camera_{*this};
 
     // UnitBanner
     void refreshBanners(bool selectedOnly, bool bounce);

@@ -197,14 +197,14 @@ void BattleScene::readMapFiles() {
         engine::platform::logf(LogLevel::Warn, kTag, "map \"%s\" has no map data", mapName_.c_str());
         return;
     }
-    readNumber(mapData, "mapLimitLeft", mapLimitLeft);
-    readNumber(mapData, "mapLimitRight", mapLimitRight);
-    readNumber(mapData, "mapLimitTop", mapLimitTop);
-    readNumber(mapData, "mapLimitBottom", mapLimitBottom);
+    readNumber(mapData, "mapLimitLeft", camera_.mapLimitLeft);
+    readNumber(mapData, "mapLimitRight", camera_.mapLimitRight);
+    readNumber(mapData, "mapLimitTop", camera_.mapLimitTop);
+    readNumber(mapData, "mapLimitBottom", camera_.mapLimitBottom);
     const int offsetX = intFor(mapData, "OffsetX");
     const int offsetY = intFor(mapData, "OffsetY");
-    mapOffsetX = static_cast<float>(offsetX);
-    mapOffsetY = static_cast<float>(offsetY);
+    camera_.mapOffsetX = static_cast<float>(offsetX);
+    camera_.mapOffsetY = static_cast<float>(offsetY);
 
     if (engine::Array* sheets = mapData->arrayForKey("Spritesheets")) {
         for (engine::Ref* item : *sheets) {

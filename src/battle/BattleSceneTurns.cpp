@@ -39,7 +39,7 @@ void BattleScene::initTurnsCategory() {
     board_.setRoundNum(getMatchTable().roundNumber);
     updateRoundLabel();
     board_.setBattleScenePhase(BattleScenePhaseCommand);
-    inputLocked = false;
+    camera_.inputLocked = false;
     stopReplay = false;
     killedUnits.clear();
 }
@@ -72,8 +72,8 @@ void BattleScene::startTurn() {
     setReplayControlsVisible(false);
     board_.setRoundNum(getRoundNum() + 1);
     updateRoundLabel();
-    cameraLock = true;
-    inputLocked = true;
+    camera_.cameraLock = true;
+    camera_.inputLocked = true;
     reloadRoundData(currentRoundState);
     runAction(engine::Sequence::create(engine::DelayTime::create(0.015f),
                                        engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::startTurnPart2))));
@@ -104,8 +104,8 @@ void BattleScene::startTurnPart3() {
 
 void BattleScene::startTurnPart4() {
     showHUDButtons(0.3f);
-    cameraLock = false;
-    inputLocked = false;
+    camera_.cameraLock = false;
+    camera_.inputLocked = false;
     if (BattleSceneOutlineOverlay* outline = getOutlineOverlay()) outline->setVisible(true);
     for (Unit* u : getUnitArray()) {
         UnitBanner* banner = bannerOf(u);
@@ -132,8 +132,8 @@ void BattleScene::startTurnPart4() {
 
 void BattleScene::endTurn() {
     board_.setBattleScenePhase(BattleScenePhaseBattle);
-    cameraLock = true;
-    inputLocked = true;
+    camera_.cameraLock = true;
+    camera_.inputLocked = true;
     setStatusLabelVisible(false);
     stopReplay = false;
     hideHUDButtons(0.3f);

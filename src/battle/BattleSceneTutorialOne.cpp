@@ -114,7 +114,7 @@ void BattleScene::showTutorial1Part3b() {
 
 void BattleScene::showTutorial1Part3d() {
     releaseTutorialTouch();
-    cameraLock = false;
+    camera_.cameraLock = false;
     fadeOutTutorialBoxName(kSeconds);
     for (Unit* u : getUnitArray())
         if (u && u->getHealth() > 0)
@@ -126,7 +126,7 @@ void BattleScene::showTutorial1Part3d() {
 }
 
 void BattleScene::checkRequirementsForTutorial1Part3() {
-    cameraLock = false;
+    camera_.cameraLock = false;
     if (auto* third = dynamic_cast<BattleUnit*>(getUnitWithGameID(3)); third && third->getBanner())
         third->getBanner()->setTouchEnabled(false);
     Unit* first = getUnitWithGameID(1);
@@ -174,7 +174,7 @@ void BattleScene::showTutorial1Part4b() {
     hide(getTutorialBar());
     hide(getTutorialTextLabel());
     releaseTutorialTouch();
-    cameraLock = false;
+    camera_.cameraLock = false;
     fadeOutTutorialBoxName(kSeconds);
     setSubmitEnabled(true);
     reparentCircleToHUDButton(getTutorialMarker(0), submitButton_, 0, 1);

@@ -81,7 +81,7 @@ void BattleScene::showTutorial3Dialogue() {
 void BattleScene::showTutorial3Lesson() {
     click();
     releaseTutorialTouch();
-    cameraLock = false;
+    camera_.cameraLock = false;
     tutorial_.step = lessonStepAt(tutorial_.tutorial3Part);
     const std::string key = "Part" + std::to_string(tutorial_.tutorial3Part++);
     fadeOutTutorialBoxName(kSeconds);

@@ -276,7 +276,7 @@ void BattleScene::showTutorial2Part23a8() {
     show(getTutorialBar(), false);
     show(getTutorialTextLabel(), false);
     releaseTutorialTouch();
-    cameraLock = false;
+    camera_.cameraLock = false;
     fadeOutTutorialBoxName(kBoxSeconds);
     setSubmitEnabled(true);
     startTurnPart4();

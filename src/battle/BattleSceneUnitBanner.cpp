@@ -471,7 +471,7 @@ void BattleScene::refreshRadialMenu() {
     hideAbilityDescription();
     drawRibbons = true;
     dimRibbons = false;
-    skipImpassableTiles = true;
+    camera_.skipImpassableTiles = true;
     if (!unit || !radialMenu_) return;
     Formation* f = unit->getFormation();
 
@@ -628,7 +628,7 @@ void BattleScene::layOutAbilityState(Unit* unit, Formation* f) {
                     movementDisplayMap.set(x, y, GroundMarkerTypeMovement);
                     addGroundMarker(x, y, GroundMarkerTypeMovement);
                 } else movementDisplayMap.set(x, y, 0);
-        skipImpassableTiles = false;
+        camera_.skipImpassableTiles = false;
     } else if (auto* direction = dynamic_cast<AbilityActiveTargetDirection*>(ability)) {
         dimRibbons = true;
         removeAllGroundMarkers();

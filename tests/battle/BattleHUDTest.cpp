@@ -73,7 +73,7 @@ protected:
     }
     static bool ready(BattleScene* scene) {
         return scene->hasLoadedOnce() && scene->getCurtainSquares().empty() &&
-               scene->getBattleScenePhase() == BattleScenePhaseCommand && !scene->inputLocked &&
+               scene->getBattleScenePhase() == BattleScenePhaseCommand && !scene->camera().inputLocked &&
                scene->areHUDButtonsShown() && scene->getTopRow()->getNumberOfRunningActions() == 0 &&
                scene->getNumberOfRunningActions() == 0;
     }
@@ -376,9 +376,9 @@ TEST_F(BattleHUD, FastForwardWhilePausedResumesFirst) {
     EXPECT_FALSE(scene->areReplayControlsShown());
     EXPECT_EQ(scene->getRoundNum(), 2);
     // The camera stays still until the command phase is ready.
-    EXPECT_TRUE(scene->cameraLock);
+    EXPECT_TRUE(scene->camera().cameraLock);
     ASSERT_TRUE(until([&] { return ready(scene); }));
-    EXPECT_FALSE(scene->cameraLock);
+    EXPECT_FALSE(scene->camera().cameraLock);
 }
 
 TEST_F(BattleHUD, TutorialStates200And400HideTheDropdownToggle) {

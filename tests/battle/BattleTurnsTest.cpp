@@ -63,7 +63,7 @@ protected:
         return done();
     }
     static bool ready(BattleScene* scene) {
-        return scene->getBattleScenePhase() == BattleScenePhaseCommand && !scene->inputLocked && scene->areHUDButtonsShown();
+        return scene->getBattleScenePhase() == BattleScenePhaseCommand && !scene->camera().inputLocked && scene->areHUDButtonsShown();
     }
 
     // Match 77 pushed over the lobby, through its replay of round 1 into

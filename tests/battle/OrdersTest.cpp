@@ -370,7 +370,7 @@ TEST_F(OrdersTest, ATileAbilityTakesTheFirstMarkedTileOnTheSecondTap) {
     tapBanner(u);
     tapButton(2);
     ASSERT_EQ(u->menuState, State::UnitMenuStateAbility);
-    EXPECT_FALSE(scene().skipImpassableTiles) << "a tile ability may aim at impassable ground";
+    EXPECT_FALSE(scene().camera().skipImpassableTiles) << "a tile ability may aim at impassable ground";
     EXPECT_EQ(scene().getGroundMarkers(GroundMarkerTypeMovement).size(), 8u);
     EXPECT_FALSE(shown(BattleScene::kRadialCloseTag));
     EXPECT_EQ(scene().getAbilityTitleLabel()->getString(), "");
