@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "battle/BattleCamera.h"
+#include "battle/BattleCombat.h"
 #include "battle/BattleSceneBoard.h"
 #include "battle/BattleTriggers.h"
 #include "battle/BattleTutorial.h"
@@ -609,24 +610,23 @@ public:
     // --- Combat ---
     void initCombatCategory();
     void deallocCombatCategory();
-    void clearCombatPairArrays();
-    void playUnitAttackSound(int unitDataID);
-    void playUnitAttackEffect(int unitDataID, int targetX, int targetY);
-    void playUnitAcknowledgeSound(int unitDataID);
-    void playUnitHitSound(int unitDataID);
+    BattleCombat& combat() { return combat_; }
+    const BattleCombat& combat() const { return combat_; }
+    void clearCombatPairArrays() {}
+    void playUnitAttackSound(int unitDataID) { combat_.playUnitAttackSound(unitDataID); }
+    void playUnitAttackEffect(int unitDataID, int targetX, int targetY) {
+        combat_.playUnitAttackEffect(unitDataID, targetX, targetY);
+    }
+    void playUnitAcknowledgeSound(int unitDataID) { combat_.playUnitAcknowledgeSound(unitDataID); }
+    void playUnitHitSound(int unitDataID) { combat_.playUnitHitSound(unitDataID); }
     // The two fighters' banners over the darkened map.
-    void showCombatMaskWithUnit(Unit* unit);
-    void showCombatMaskWithUnits(const std::vector<Unit*>& units);
-    void hideCombatMaskWithUnits();
-    const std::vector<std::string>& getAttackSounds(int unitDataID) const;
-    int attackSoundIndex = 0;
+    void showCombatMaskWithUnit(Unit* unit) { combat_.showCombatMaskWithUnits({unit}); }
+    void showCombatMaskWithUnits(const std::vector<Unit*>& units) { combat_.showCombatMaskWithUnits(units); }
+    void hideCombatMaskWithUnits() { combat_.hideCombatMaskWithUnits(); }
+    const std::vector<std::string>& getAttackSounds(int unitDataID) const { return combat_.getAttackSounds(unitDataID); }
     // The scene's shake: extended by a second request, always ending at (0, 0).
-    void shakeScene(float seconds);
-    void nextShake();
-    double shakeEndTime = -2147483648.0;
-    // The units that struck and those killed in the exchanges being presented.
-    std::vector<Unit*> attackingUnits;
-    std::vector<Unit*> killedUnits;
+    void shakeScene(float seconds) { combat_.shakeScene(seconds); }
+    void nextShake() { combat_.nextShake(); }
 
     // --- Network ---
     void initNetworkCategory();
@@ -889,8 +889,7 @@ private:
     BattleTriggers triggers_{*this};
     std::unique_ptr<BattleReplayPresenter> replayPresenter_;
     std::unique_ptr<ReplaySequencer> replay_;
-    std::map<int, std::vector<std::string>> attackSounds_;
-    std::map<int, std::string> acknowledgeSounds_;
+    BattleCombat combat_{*this};
     std::vector<engine::Sprite*> deploymentMarkers_;  // retained, one per area
     bool deploymentAreasShown_ = false;
 

@@ -81,7 +81,7 @@ void BattleScene::initHUDCategory() {
     camera_.skipImpassableTiles = true;
     rangeDisplayMovement = true;
     dropdownOpen_ = dropdownMoving_ = false;
-    shakeEndTime = -2147483648.0;
+    combat_.shakeEndTime = -2147483648.0;
 
     // Written by the touch handling, never shown.
     const char* diagnostics[3] = {"Tile X: 0", "Tile Y: 0", "Zoom: 0"};

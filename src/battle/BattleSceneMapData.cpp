@@ -375,8 +375,8 @@ void BattleScene::reloadRoundData(const RoundState& state) {
     placeUnitsOnMap();
 
     setDoodadsNearUnitsToTranslucent();
-    attackingUnits.clear();
-    killedUnits.clear();
+    combat_.attackingUnits.clear();
+    combat_.killedUnits.clear();
     clearCombatPairArrays();
     removeAllGroundMarkers();
     refreshUnitBannerOrders();

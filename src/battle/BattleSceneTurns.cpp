@@ -41,12 +41,12 @@ void BattleScene::initTurnsCategory() {
     board_.setBattleScenePhase(BattleScenePhaseCommand);
     camera_.inputLocked = false;
     stopReplay = false;
-    killedUnits.clear();
+    combat_.killedUnits.clear();
 }
 
 void BattleScene::deallocTurnsCategory() {
     clearReplayCommandArrays();
-    killedUnits.clear();
+    combat_.killedUnits.clear();
 }
 
 void BattleScene::clearReplayCommandArrays() {
