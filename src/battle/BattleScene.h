@@ -9,6 +9,7 @@
 
 #include "battle/BattleCamera.h"
 #include "battle/BattleCombat.h"
+#include "battle/BattleReplay.h"
 #include "battle/BattleSceneBoard.h"
 #include "battle/BattleTriggers.h"
 #include "battle/BattleTutorial.h"
@@ -40,7 +41,6 @@ class Touch;
 class Ability;
 class AuraLayer;
 class BattleSceneFlatOverlay;
-class BattleReplayPresenter;
 class ReplaySequencer;
 class BrigadeSelectionLayer;
 class BattleSceneOutlineOverlay;
@@ -461,7 +461,6 @@ public:
     void checkEndGameStatus();
     void setGameTimeScaleWithSetting(int speed);
     void returnToMainMenuScene(engine::Ref* sender);
-    bool stopReplay = false;
     // The command phase, step by step (see BattleSceneTurns.cpp).
     void startTurn();
     void startTurnPart2();
@@ -472,20 +471,24 @@ public:
     // The replay of the round's deployment and commands, ending with startTurn.
     // Each build starts a new replay of the round log; the sequencer keeps its
     // steps, these are its entry points.
-    void replayBrigadeDeployment();
-    void replayFormationCommands();
-    void replayFormationSubCommands();
-    void endReplayFormationSubCommands();
-    void endReplayFormationCommands();
-    void replayAccumulatedBuffs();
-    void replayAccumulatedBuffsWithIdentifier(int buffID, Unit* unit);
+    BattleReplay& replay() { return replay_; }
+    const BattleReplay& replay() const { return replay_; }
+    void replayBrigadeDeployment() { replay_.replayBrigadeDeployment(roundLog); }
+    void replayFormationCommands() { replay_.replayFormationCommands(); }
+    void replayFormationSubCommands() { replay_.replayFormationSubCommands(); }
+    void endReplayFormationSubCommands() { replay_.endReplayFormationSubCommands(); }
+    void endReplayFormationCommands() { replay_.endReplayFormationCommands(); }
+    void replayAccumulatedBuffs() { replay_.replayAccumulatedBuffs(); }
+    void replayAccumulatedBuffsWithIdentifier(int buffID, Unit* unit) {
+        replay_.replayAccumulatedBuffsWithIdentifier(buffID, unit);
+    }
     // Every command has been played: the round-elapsed triggers, then startTurn.
     void endReplay();
-    ReplaySequencer* getReplay() const { return replay_.get(); }
-    void clearReplayCommandArrays();
+    ReplaySequencer* getReplay() const { return replay_.getSequencer(); }
+    void clearReplayCommandArrays() { replay_.stop(); }
     // Brings the brigade of the unit (its faction and deployment area) onto
     // the map; the longest walk in tiles.
-    int deployBrigadeContainingUnit(Unit* unit);
+    int deployBrigadeContainingUnit(Unit* unit) { return replay_.deployBrigadeContainingUnit(unit); }
     void collectRewardForMatch(engine::Ref* sender);
 
     // --- the match end (BattleSceneMatchEnd.cpp) ---
@@ -887,8 +890,7 @@ private:
     std::vector<std::string> mapSheets_;
     std::vector<Doodad*> doodads_;  // retained
     BattleTriggers triggers_{*this};
-    std::unique_ptr<BattleReplayPresenter> replayPresenter_;
-    std::unique_ptr<ReplaySequencer> replay_;
+    BattleReplay replay_{*this};
     BattleCombat combat_{*this};
     std::vector<engine::Sprite*> deploymentMarkers_;  // retained, one per area
     bool deploymentAreasShown_ = false;

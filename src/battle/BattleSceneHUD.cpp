@@ -188,7 +188,7 @@ void BattleScene::initHUDCategory() {
     const int tutorialState = PlayerStatLayer::sharedLayer()->tutorialState;
     if (tutorialState == 200 || tutorialState == 400) {
         dropdownToggleMenu_->setVisible(false);
-        stopReplay = true;
+        replay_.stopReplay = true;
     }
     for (engine::Sprite* label : dropdownLabels_) label->setOpacity(0);
 }
@@ -375,7 +375,7 @@ void BattleScene::toggleMovementBtnTapped(engine::Ref* /*sender*/) {
 void BattleScene::fastForwardBtnTapped(engine::Ref* /*sender*/) {
     click();
     setPaused(false);
-    stopReplay = true;
+    replay_.stopReplay = true;
     if (ReplaySequencer* replay = getReplay()) replay->stop();
     hideCombatMaskWithUnits();
     startTurn();

@@ -5,11 +5,9 @@
 #include "app/MusicManager.h"
 #include "app/SettingsManager.h"
 #include "app/TextUtils.h"
-#include "battle/BattleReplayPresenter.h"
 #include "battle/BattleScene.h"
 #include "battle/BattleSceneOutlineOverlay.h"
 #include "battle/BattleUnit.h"
-#include "battle/ReplaySequencer.h"
 #include "battle/UnitBanner.h"
 #include "battle/model/Unit.h"
 #include "engine/Director.h"
@@ -40,17 +38,13 @@ void BattleScene::initTurnsCategory() {
     updateRoundLabel();
     board_.setBattleScenePhase(BattleScenePhaseCommand);
     camera_.inputLocked = false;
-    stopReplay = false;
+    replay_.stopReplay = false;
     combat_.killedUnits.clear();
 }
 
 void BattleScene::deallocTurnsCategory() {
     clearReplayCommandArrays();
     combat_.killedUnits.clear();
-}
-
-void BattleScene::clearReplayCommandArrays() {
-    if (replay_) replay_->stop();
 }
 
 void BattleScene::setGameTimeScaleWithSetting(int speed) {
@@ -135,7 +129,7 @@ void BattleScene::endTurn() {
     camera_.cameraLock = true;
     camera_.inputLocked = true;
     setStatusLabelVisible(false);
-    stopReplay = false;
+    replay_.stopReplay = false;
     hideHUDButtons(0.3f);
     if (BattleSceneOutlineOverlay* outline = getOutlineOverlay()) outline->setVisible(false);
     for (Unit* u : getUnitArray())
@@ -175,44 +169,9 @@ void BattleScene::endTurn() {
 void BattleScene::endTurnPart2() {
     setGameTimeScaleWithSetting(SettingsManager::sharedInstance()->GetBattleSpeed());
     setReplayControlsVisible(true);
-    stopReplay = false;
+    replay_.stopReplay = false;
     clearReplayCommandArrays();
     replayBrigadeDeployment();
-}
-
-void BattleScene::replayBrigadeDeployment() {
-    if (stopReplay) return;
-    if (!replay_) {
-        replayPresenter_ = std::make_unique<BattleReplayPresenter>(this);
-        replay_ = std::make_unique<ReplaySequencer>(board_, *replayPresenter_, *replayPresenter_);
-    }
-    // The first call of a battle phase builds the replay; later ones go on with it.
-    if (!replay_->isRunning()) replay_->start(roundLog);
-    else replay_->replayBrigadeDeployment();
-}
-
-void BattleScene::replayFormationCommands() {
-    if (!stopReplay && replay_) replay_->replayFormationCommands();
-}
-
-void BattleScene::replayFormationSubCommands() {
-    if (!stopReplay && replay_) replay_->replayFormationSubCommands();
-}
-
-void BattleScene::endReplayFormationSubCommands() {
-    if (!stopReplay && replay_) replay_->endReplayFormationSubCommands();
-}
-
-void BattleScene::endReplayFormationCommands() {
-    if (!stopReplay && replay_) replay_->endReplayFormationCommands();
-}
-
-void BattleScene::replayAccumulatedBuffs() {
-    if (!stopReplay && replay_) replay_->replayAccumulatedBuffs();
-}
-
-void BattleScene::replayAccumulatedBuffsWithIdentifier(int buffID, Unit* unit) {
-    if (!stopReplay && replay_) replay_->replayAccumulatedBuffsWithIdentifier(buffID, unit);
 }
 
 void BattleScene::endReplay() {

@@ -372,7 +372,7 @@ TEST_F(BattleHUD, FastForwardWhilePausedResumesFirst) {
     scene->fastForwardBtnTapped(nullptr);
     EXPECT_FALSE(director->isPaused());
     EXPECT_FALSE(scene->getPauseButton()->isSelected());
-    EXPECT_TRUE(scene->stopReplay);
+    EXPECT_TRUE(scene->replay().stopReplay);
     EXPECT_FALSE(scene->areReplayControlsShown());
     EXPECT_EQ(scene->getRoundNum(), 2);
     // The camera stays still until the command phase is ready.
