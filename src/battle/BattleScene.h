@@ -58,7 +58,9 @@ enum UnitBannerDisplayState : int;
 //
 // The operations fall into categories, one source file each: main and
 // loading (BattleScene.cpp), MapData, HUD (with touch and camera), Turns,
-// UnitBanner, Combat, Network, Triggers and Tutorial.
+// UnitBanner, Combat, Network, Triggers and Tutorial. The touches and camera,
+// the replay, the exchanges, the triggers and the tutorials' box are members
+// that own their state; the screen's methods of those hand on to them.
 class BattleScene : public engine::Layer, public MatchCountdownLabel::Battle {
     // First, so the formations and units it holds go after everything that
     // points at them.
