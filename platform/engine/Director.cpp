@@ -2,6 +2,7 @@
 
 #include "FileUtils.h"
 #include "GLView.h"
+#include "LabelTextureCache.h"
 #include "Platform.h"
 #include "PlistCache.h"
 #include "Scene.h"
@@ -229,6 +230,7 @@ void Director::purgeCachedData() {
     TextureCache::sharedTextureCache()->removeUnusedTextures();
     FileUtils::getInstance()->purgeCachedEntries();
     PlistCache::sharedPlistCache()->removeAll();
+    LabelTextureCache::sharedLabelTextureCache()->removeAll();
 }
 
 // --- the frame ---

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Director.h"
+#include "LabelTextureCache.h"
 #include "Platform.h"
 #include "Texture2D.h"
 
@@ -119,27 +120,11 @@ void LabelTTF::updateTexture() {
         setTextureRect(Rect(Point(), dimensions_));
         return;
     }
-    layout_ = Font::layout(text_, fontName_, fontSize_, dimensions_.width);
-    Size size{dimensions_.width > 0 ? dimensions_.width : std::ceil(layout_.width),
-              dimensions_.height > 0 ? dimensions_.height : std::ceil(layout_.height)};
-    float scale = Director::sharedDirector()->getContentScaleFactor();
-    // As large as the rendered picture can be (a very long line is cut there).
-    auto pixels = [scale](float points) {
-        float p = std::ceil(points * scale);
-        return std::isfinite(p) ? static_cast<int>(std::clamp(p, 1.0f, float(Image::kMaxSide))) : 1;
-    };
-    int pw = pixels(size.width), ph = pixels(size.height);
-    // The glyphs are drawn only when a renderer asks for the pixels.
-    Texture2D* texture = Texture2D::createWithSource(
-        pw, ph,
-        [layout = layout_, font = fontName_, fontSize = fontSize_, size, h = horizontal_, v = vertical_,
-         scale](Image& out) {
-            out = Font::render(layout, font, fontSize, size, h, v, scale);
-            return true;
-        },
-        "label:" + text_.substr(0, 32));
-    setTexture(texture);
-    setTextureRect(Rect(Point(), size));
+    const LabelTextureCache::Entry& drawn = LabelTextureCache::sharedLabelTextureCache()->entryFor(
+        text_, fontName_, fontSize_, dimensions_, horizontal_, vertical_);
+    layout_ = drawn.layout;
+    setTexture(drawn.texture.get());
+    setTextureRect(Rect(Point(), drawn.size));
 }
 
 std::string LabelTTF::describe() const {

@@ -112,11 +112,19 @@ void Node::insertChild(Node* child, int zOrder) {
 }
 
 std::vector<Node*>::iterator Node::findChild(const Node* child) {
-    // Children are sorted by z: look among those of the child's z first.
-    auto it = std::lower_bound(children_.begin(), children_.end(), child->zOrder_,
-                               [](const Node* n, int z) { return n->zOrder_ < z; });
-    for (; it != children_.end() && (*it)->zOrder_ == child->zOrder_; ++it)
-        if (*it == child) return it;
+    // Children are sorted by z: look among those of the child's z first,
+    // from both ends, as the oldest or the newest of many equals (a whole
+    // board's banners) is the one usually asked for.
+    struct ByZ {
+        bool operator()(const Node* n, int z) const { return n->zOrder_ < z; }
+        bool operator()(int z, const Node* n) const { return z < n->zOrder_; }
+    };
+    auto [lo, hi] = std::equal_range(children_.begin(), children_.end(), child->zOrder_, ByZ{});
+    while (lo != hi) {
+        if (*lo == child) return lo;
+        if (++lo == hi) break;
+        if (*--hi == child) return hi;
+    }
     return std::find(children_.begin(), children_.end(), child);
 }
 

@@ -10,6 +10,7 @@
 namespace engine {
 
 class Action;
+class RGBAProtocol;
 class Renderer;
 class Touch;
 
@@ -187,6 +188,12 @@ public:
     virtual std::string describe() const;
     // The node's class name without the engine's namespace ("Layer", "BattleScene").
     std::string typeName() const;
+
+    // The node's opacity and colour, null for a kind without them: what a
+    // dynamic_cast to RGBAProtocol finds, without its cost at every colour
+    // change and every child added.
+    virtual RGBAProtocol* asRGBA() { return nullptr; }
+    virtual const RGBAProtocol* asRGBA() const { return nullptr; }
 
 protected:
     void markTransformDirty() { transformDirty_ = true; }

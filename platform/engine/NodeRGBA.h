@@ -8,7 +8,7 @@
 namespace engine {
 
 // A node that carries opacity and colour. The fades and tints act on nodes
-// that implement it (found with dynamic_cast), so a recursive fade walks the
+// that implement it (found with Node::asRGBA), so a recursive fade walks the
 // tree and treats each such node on its own.
 //
 // Each node has its own ("real") opacity and colour and a displayed one: the
@@ -46,6 +46,9 @@ class WithRGBA : public Base, public RGBAProtocol {
 public:
     using Base::addChild;
 
+    RGBAProtocol* asRGBA() override { return this; }
+    const RGBAProtocol* asRGBA() const override { return this; }
+
     void setColor(const Color3B& color) override {
         color_ = color;
         updateDisplayedColor(parentDisplayedColor());
@@ -75,7 +78,7 @@ public:
         displayedOpacity_ = static_cast<std::uint8_t>(opacity_ * parentOpacity / 255);
         if (!cascadeOpacity_) return;
         for (Node* child : this->getChildren())
-            if (auto* rgba = dynamic_cast<RGBAProtocol*>(child)) rgba->updateDisplayedOpacity(displayedOpacity_);
+            if (auto* rgba = child->asRGBA()) rgba->updateDisplayedOpacity(displayedOpacity_);
     }
     void updateDisplayedColor(const Color3B& parent) override {
         displayedColor_ = {static_cast<std::uint8_t>(color_.r * parent.r / 255),
@@ -83,13 +86,13 @@ public:
                            static_cast<std::uint8_t>(color_.b * parent.b / 255)};
         if (!cascadeColor_) return;
         for (Node* child : this->getChildren())
-            if (auto* rgba = dynamic_cast<RGBAProtocol*>(child)) rgba->updateDisplayedColor(displayedColor_);
+            if (auto* rgba = child->asRGBA()) rgba->updateDisplayedColor(displayedColor_);
     }
 
     // A child added under a cascading parent takes the parent's displayed values.
     void addChild(Node* child, int zOrder, int tag) override {
         Base::addChild(child, zOrder, tag);
-        auto* rgba = dynamic_cast<RGBAProtocol*>(child);
+        auto* rgba = child->asRGBA();
         if (!rgba || child->getParent() != this) return;
         if (cascadeOpacity_) rgba->updateDisplayedOpacity(displayedOpacity_);
         if (cascadeColor_) rgba->updateDisplayedColor(displayedColor_);
@@ -97,11 +100,13 @@ public:
 
 protected:
     std::uint8_t parentDisplayedOpacity() const {
-        auto* parent = dynamic_cast<const RGBAProtocol*>(this->getParent());
+        const Node* up = this->getParent();
+        const RGBAProtocol* parent = up ? up->asRGBA() : nullptr;
         return parent && parent->isCascadeOpacityEnabled() ? parent->getDisplayedOpacity() : 255;
     }
     Color3B parentDisplayedColor() const {
-        auto* parent = dynamic_cast<const RGBAProtocol*>(this->getParent());
+        const Node* up = this->getParent();
+        const RGBAProtocol* parent = up ? up->asRGBA() : nullptr;
         return parent && parent->isCascadeColorEnabled() ? parent->getDisplayedColor() : colors::white;
     }
 

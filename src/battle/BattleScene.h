@@ -888,6 +888,8 @@ private:
     BattleSceneFlatOverlay* flatOverlay_ = nullptr;
     std::vector<engine::Sprite*> groundMarkers_[kGroundMarkerTypeCount];
     std::vector<engine::Sprite*> goalMarkers_;  // retained
+    // The old units' banners during a rebuild, for the new units to take over.
+    std::vector<UnitBanner*> spareBanners_;  // retained
     std::vector<engine::Sprite*> areaMarkers_;  // retained
     std::vector<std::string> mapSheets_;
     std::vector<Doodad*> doodads_;  // retained

@@ -349,7 +349,14 @@ void BattleScene::removeFormation(Formation* formation) {
 
 Unit* BattleScene::createUnit(int unitDataID, Faction* faction) {
     BattleUnit* unit = BattleUnit::create(this, unitDataID, faction);
-    if (unit) unit->initBanner();
+    if (!unit) return nullptr;
+    UnitBanner* spare = nullptr;
+    if (!spareBanners_.empty()) {
+        spare = spareBanners_.back();
+        spareBanners_.pop_back();
+    }
+    unit->initBanner(spare);
+    if (spare) spare->release();
     return unit;
 }
 
@@ -365,13 +372,28 @@ void BattleScene::reloadRoundData(const RoundState& state) {
     deselectForReload();
     // The old units leave the map; the board keeps them alive until the new
     // model is complete.
-    for (Unit* u : getUnitArray()) {
-        if (auto* unit = dynamic_cast<BattleUnit*>(u)) unit->removeFromMap();
-        else if (u->getParent()) u->getParent()->removeChild(u, true);
+    // Their banners stay for the new units, taken last first: mostly of the
+    // same kind, in the same order.
+    for (auto it = getUnitArray().rbegin(); it != getUnitArray().rend(); ++it) {
+        Unit* u = *it;
+        if (auto* unit = dynamic_cast<BattleUnit*>(u)) {
+            if (engine::RefPtr<UnitBanner> spare = unit->takeBanner()) {
+                spare->retain();
+                spareBanners_.push_back(spare.get());
+            }
+            unit->removeFromMap();
+        } else if (u->getParent()) {
+            u->getParent()->removeChild(u, true);
+        }
     }
     for (Formation* f : getFormationArray())
         if (f->getParent()) f->getParent()->removeChild(f, true);
     board_.BattleBoard::reloadRoundData(state);
+    for (UnitBanner* spare : spareBanners_) {
+        spare->removeFromParent();
+        spare->release();
+    }
+    spareBanners_.clear();
     placeUnitsOnMap();
 
     setDoodadsNearUnitsToTranslucent();

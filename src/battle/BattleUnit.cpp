@@ -136,8 +136,16 @@ bool BattleUnit::init(BattleScene* scene, int unitDataID, Faction* faction) {
     return true;
 }
 
-void BattleUnit::initBanner() {
-    if (!banner_) banner_ = UnitBanner::create(this);
+void BattleUnit::initBanner(UnitBanner* spare) {
+    if (banner_) return;
+    if (spare && spare->reuse(this)) banner_ = spare;
+    else banner_ = UnitBanner::create(this);
+}
+
+engine::RefPtr<UnitBanner> BattleUnit::takeBanner() {
+    if (!banner_ || !banner_->isReusable()) return nullptr;
+    banner_->detachUnit();
+    return std::move(banner_);
 }
 
 void BattleUnit::placeOnTile() {
@@ -149,7 +157,14 @@ void BattleUnit::placeOnTile() {
     reorderIntendedZOrder();
     if (!banner_) return;
     banner_->setPosition(p);
-    if (!banner_->getParent() && terrain) terrain->addChild(banner_.get(), UnitBanner::kZOrder);
+    // A banner taken over from a unit of the last round is still there: it
+    // goes after the banners placed before it, as a new one would.
+    if (terrain && banner_->getParent() == terrain) {
+        terrain->reorderChild(banner_.get(), UnitBanner::kZOrder);
+    } else if (terrain) {
+        if (banner_->getParent()) banner_->removeFromParent();
+        terrain->addChild(banner_.get(), UnitBanner::kZOrder);
+    }
     banner_->setVisible(isVisible());
 }
 

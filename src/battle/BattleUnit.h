@@ -45,8 +45,12 @@ public:
     virtual bool init(BattleScene* scene, int unitDataID, Faction* faction);
     BattleScene* getScene() const { return scene_; }
 
-    // Creates the banner; the creator adds it to the terrain node.
-    void initBanner();
+    // Creates the banner, or takes over a spare one that left the map with
+    // its unit; the creator adds it to the terrain node.
+    void initBanner(UnitBanner* spare = nullptr);
+    // The banner, for a new unit to take over where it stands; the unit goes
+    // on without one. Null when the banner cannot be reused.
+    engine::RefPtr<UnitBanner> takeBanner();
     UnitBanner* getBanner() const { return banner_.get(); }
     // Puts the unit and its banner at the unit's tile, in its drawing order,
     // the banner as visible as the unit.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <typeinfo>
 
 #include "app/SettingsManager.h"
 #include "battle/BattleScene.h"
@@ -58,67 +59,106 @@ UnitBanner* UnitBanner::create(Unit* unit) {
 
 bool UnitBanner::init(Unit* unit) {
     if (!engine::Layer::init() || !unit) return false;
-    unit_ = unit;
     setAnchorPoint({0.5f, 0.0f});
     setTouchPriority(kTouchPriority);
     setSwallowsTouches(true);
-    setTouchEnabled(false);
-
-    const float s = uiScale();
-    const engine::Point centre{0, kCentreHeight * s};
-    const engine::Color3B colour = factionColour(unit);
-    auto place = [&](engine::Node* part, int z) {
-        part->setPosition(centre);
-        part->setScale(kPartScale);
-        addChild(part, z);
-    };
 
     border_ = engine::Sprite::create(parts().border);
-    border_->setColor(engine::colors::black);
-    place(border_, 1);
-
+    addChild(border_, 1);
     gauge_ = engine::ProgressTimer::create(engine::Sprite::create(parts().health));
     gauge_->setType(engine::kProgressTimerTypeBar);
     gauge_->setMidpoint({0.5f, 0.0f});
     gauge_->setBarChangeRate({0, 1});
-    gauge_->setPercentage(50);
-    gauge_->setColor(colour);
-    place(gauge_, 3);
-
+    addChild(gauge_, 3);
     background_ = engine::Sprite::create(parts().white);
-    background_->setColor(colour);
-    place(background_, 4);
-
-    typeIcon_ = makeTypeIcon(false);
-    place(typeIcon_, 5);
-
+    addChild(background_, 4);
     initiativeBackground_ = engine::Sprite::create(parts().white);
-    initiativeBackground_->setColor(engine::colors::black);
-    initiativeBackground_->setVisible(false);
-    place(initiativeBackground_, 6);
-    initiativeLabel_ = engine::LabelTTF::create("", "nextel.ttf", 45 * s);
+    addChild(initiativeBackground_, 6);
+    initiativeLabel_ = engine::LabelTTF::create("", "nextel.ttf", 45 * uiScale());
     initiativeLabel_->setAnchorPoint({0.5f, 0.5f});
+    initiativeBackground_->addChild(initiativeLabel_);
+    innerBorder_ = engine::Sprite::create(parts().innerBorder);
+    addChild(innerBorder_, 8);
+    mask_ = engine::Sprite::create(parts().border);
+    addChild(mask_, 11);
+    overlay_ = engine::Sprite::create(parts().border);
+    addChild(overlay_, 12);
+
+    setUp(unit);
+    return true;
+}
+
+bool UnitBanner::isReusable() const {
+    return getChildrenCount() == kPartCount && typeIcon_ && typeIcon_->getParent() == this &&
+           initiativeBackground_->getChildrenCount() == 1;
+}
+
+bool UnitBanner::reuse(Unit* unit) {
+    if (!unit || !isReusable()) return false;
+    setUp(unit);
+    return true;
+}
+
+// Everything a banner's life can change, as a new banner has it: a fresh
+// banner and a reused one draw the same.
+void UnitBanner::setUp(Unit* unit) {
+    unit_ = unit;
+    stopAllActions();
+    unscheduleAllSelectors();
+    setTouchEnabled(false);
+    setPosition({0, 0});
+    setScale(1);
+    setRotation(0);
+    engine::Layer::setVisible(true);
+    rememberedVisible_ = true;
+    scaleFactor_ = 1.0f;
+    orderGiven_ = false;
+
+    const float s = uiScale();
+    const engine::Point centre{0, kCentreHeight * s};
+    const engine::Color3B colour = factionColour(unit);
+    auto part = [&](auto* node, const engine::Color3B& tint, std::uint8_t opacity, bool visible) {
+        node->stopAllActions();
+        node->setPosition(centre);
+        node->setScale(kPartScale);
+        node->setRotation(0);
+        node->setVisible(visible);
+        node->setColor(tint);
+        node->setOpacity(opacity);
+    };
+    part(border_, engine::colors::black, 255, true);
+    part(gauge_, colour, 255, true);
+    gauge_->setPercentage(50);
+    part(background_, colour, 255, true);
+    part(initiativeBackground_, engine::colors::black, 255, false);
+    part(innerBorder_, engine::colors::black, 255, true);
+    part(mask_, engine::colors::black, 0, true);
+    part(overlay_, engine::colors::white, 150, false);
+
+    initiativeLabel_->stopAllActions();
+    initiativeLabel_->setString("");
+    initiativeLabel_->setFontSize(45 * s);
     initiativeLabel_->setColor(engine::colors::white);
+    initiativeLabel_->setOpacity(255);
+    initiativeLabel_->setVisible(true);
     const engine::Size bg = initiativeBackground_->getContentSize();
     initiativeLabel_->setPosition({bg.width / 2, bg.height / 2});
-    initiativeBackground_->addChild(initiativeLabel_);
 
-    innerBorder_ = engine::Sprite::create(parts().innerBorder);
-    innerBorder_->setColor(engine::colors::black);
-    place(innerBorder_, 8);
-
-    mask_ = engine::Sprite::create(parts().border);
-    mask_->setColor(engine::colors::black);
-    mask_->setOpacity(0);
-    place(mask_, 11);
-
-    overlay_ = engine::Sprite::create(parts().border);
-    overlay_->setOpacity(150);
-    overlay_->setVisible(false);
-    place(overlay_, 12);
-
-    rememberedVisible_ = true;
-    return true;
+    engine::Node* icon = makeTypeIcon(false);
+    if (!icon) icon = engine::Sprite::create();
+    icon->stopAllActions();
+    icon->setPosition(centre);
+    icon->setScale(kPartScale);
+    icon->setRotation(0);
+    icon->setVisible(true);
+    if (auto* sprite = dynamic_cast<engine::Sprite*>(icon)) {
+        sprite->setColor(engine::colors::white);
+        sprite->setOpacity(255);
+    }
+    if (icon == typeIcon_) return;
+    if (typeIcon_) removeChild(typeIcon_, true);
+    typeIcon_ = icon;
+    addChild(typeIcon_, 5);
 }
 
 BattleScene* UnitBanner::scene() const { return unit_ ? BattleScene::sceneOf(unit_->getBoard()) : nullptr; }
@@ -147,15 +187,18 @@ engine::Node* UnitBanner::makeTypeIcon(bool standardBearer) const {
             return flag;
         }
     }
-    if (unit_->attachmentID >= 1) {
-        const char* icon = AttachmentData::getAttachmentIcon(unit_->attachmentID);
-        if (icon && *icon) return picture(icon);
-    }
-    return picture(unit_->getUnitTypeSpriteName());
+    const char* attachment = unit_->attachmentID >= 1 ? AttachmentData::getAttachmentIcon(unit_->attachmentID) : nullptr;
+    const char* type = unit_->getUnitTypeSpriteName();
+    const std::string name = attachment && *attachment ? attachment : type ? type : "";
+    // The icon showing that picture already stays: a rebuild asks for it twice.
+    if (typeIcon_ && typeid(*typeIcon_) == typeid(engine::Sprite) && BattleUnit::isBareFileName(name) &&
+        static_cast<const engine::Sprite*>(typeIcon_)->getImageName() == name)
+        return typeIcon_;
+    return picture(name);
 }
 
 void UnitBanner::replaceTypeIcon(engine::Node* icon) {
-    if (!icon) return;
+    if (!icon || icon == typeIcon_) return;
     if (typeIcon_) {
         icon->setPosition(typeIcon_->getPosition());
         icon->setScale(typeIcon_->getScale());

@@ -33,6 +33,12 @@ public:
 
     static UnitBanner* create(Unit* unit);
     virtual bool init(Unit* unit);
+    // Whether the banner can become another unit's: nothing else has put a
+    // node on it.
+    bool isReusable() const;
+    // Makes the banner the one a new banner for the unit would be, wherever
+    // it stands. False (and the banner untouched) when it is not reusable.
+    bool reuse(Unit* unit);
 
     Unit* getUnit() const { return unit_; }
     // The unit is going away.
@@ -79,6 +85,11 @@ public:
     void ccTouchCancelled(engine::Touch*, engine::Event*) override {}
 
 private:
+    // Border, gauge, background, type icon, move-order background, inner
+    // border, mask and order overlay.
+    static constexpr std::size_t kPartCount = 8;
+
+    void setUp(Unit* unit);
     BattleScene* scene() const;
     bool isInside(const engine::Touch* touch) const;
     engine::Node* makeTypeIcon(bool standardBearer) const;

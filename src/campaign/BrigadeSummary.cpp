@@ -1267,12 +1267,6 @@ void BrigadeSummary::refreshData(engine::Ref*) {
     ServerLib::getInstance()->callRetrieveStat(this, engine::callfuncO_selector(&BrigadeSummary::OnRetrieveStat));
 }
 
-void BrigadeSummary::errorBox(const std::string& message, void (BrigadeSummary::*ok)(engine::Ref*)) {
-    KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "", false);
-    KVGlobals::messageBox(this, message, "OkBtn.png", "OkBtn_selected.png", this,
-                          static_cast<engine::SEL_CallFuncO>(ok));
-}
-
 namespace {
 
 int intAt(const RT::Hashtable* parameters, RT::nByte key) {
@@ -1289,26 +1283,19 @@ void BrigadeSummary::OnRemoveCooldownBrigade(engine::Ref* object) {
         case 1:
             refreshData(nullptr);
             break;
-        case -101:
-            errorBox(KVGlobals::getTimeOutMessage(), &BrigadeSummary::removeBusyLayerFromRunningScene);
-            break;
-        case -100:
-            errorBox(text("Menus", "TokenInvalid"), &BrigadeSummary::returnToLoginScene);
-            break;
         case -4:
             replenishShortfall_ = intAt(sent->parameters, 1);
             KVGlobals::removeBusyLayerFromFirstSceneParent(this);
             showBuySilverPrompt(replenishShortfall_, true);
             break;
-        case -3:
-            errorBox(text("PromoteBrigade", "ReplenishErrorInsufficientLodestones"), &BrigadeSummary::refreshData);
+        default: {
+            const auto refresh = engine::callfuncO_selector(&BrigadeSummary::refreshData);
+            replies_.show(sent->returnCode,
+                          {{-3, {"PromoteBrigade", "ReplenishErrorInsufficientLodestones"}, refresh},
+                           {-2, {"PromoteBrigade", "ReplenishErrorNotOnCooldown"}, refresh},
+                           {ReplyCase::kOtherCodes, {"PromoteBrigade", "ReplenishError"}, refresh}});
             break;
-        case -2:
-            errorBox(text("PromoteBrigade", "ReplenishErrorNotOnCooldown"), &BrigadeSummary::refreshData);
-            break;
-        default:
-            errorBox(text("PromoteBrigade", "ReplenishError"), &BrigadeSummary::refreshData);
-            break;
+        }
     }
 }
 
@@ -1319,27 +1306,20 @@ void BrigadeSummary::OnRespecBrigade(engine::Ref* object) {
         case 1:
             refreshData(nullptr);
             break;
-        case -101:
-            errorBox(KVGlobals::getTimeOutMessage(), &BrigadeSummary::removeBusyLayerFromRunningScene);
-            break;
-        case -100:
-            errorBox(text("Menus", "TokenInvalid"), &BrigadeSummary::returnToLoginScene);
-            break;
-        case -4:
-            errorBox(text("PromoteBrigade", "RespecErrorAlreadyRank1"), &BrigadeSummary::refreshData);
-            break;
         case -3:
             // The busy layer goes first: the prompt's No and the popup store's close remove only themselves.
             respecShortfall_ = intAt(sent->parameters, 'h');
             KVGlobals::removeBusyLayerFromFirstSceneParent(this);
             showBuyLodestonesPrompt(respecShortfall_);
             break;
-        case -2:
-            errorBox(text("PromoteBrigade", "RespecErrorBrigadeInUse"), &BrigadeSummary::refreshData);
+        default: {
+            const auto refresh = engine::callfuncO_selector(&BrigadeSummary::refreshData);
+            replies_.show(sent->returnCode,
+                          {{-4, {"PromoteBrigade", "RespecErrorAlreadyRank1"}, refresh},
+                           {-2, {"PromoteBrigade", "RespecErrorBrigadeInUse"}, refresh},
+                           {ReplyCase::kOtherCodes, {"PromoteBrigade", "RespecError"}, refresh}});
             break;
-        default:
-            errorBox(text("PromoteBrigade", "RespecError"), &BrigadeSummary::refreshData);
-            break;
+        }
     }
 }
 
@@ -1351,12 +1331,12 @@ void BrigadeSummary::OnRetrieveStat(engine::Ref* object) {
             KVGlobals::removeBusyLayerFromFirstSceneParent(this);
             refreshMedalsCooldownArea();
             break;
-        case -101:
+        case ServerLib::kTimeoutReturnCode:
             ServerLib::getInstance()->callRetrieveStat(this,
                                                        engine::callfuncO_selector(&BrigadeSummary::OnRetrieveStat));
             break;
-        case -100:
-            errorBox(text("Menus", "TokenInvalid"), &BrigadeSummary::returnToLoginScene);
+        case ServerLib::kSessionRefusedReturnCode:
+            replies_.show(sent->returnCode);
             break;
         default:
             // Nothing to show for it, but the panel must not stay blocked.

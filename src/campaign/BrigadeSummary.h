@@ -8,6 +8,7 @@
 
 #include "engine/Layer.h"
 #include "ui/ListScroller.h"
+#include "ui/ReplyOutcomes.h"
 
 namespace engine {
 class LabelTTF;
@@ -183,7 +184,6 @@ private:
                              engine::Node* icon) const;
     void showBuySilverPrompt(int shortfall, bool noRemovesBusy);
     void showBuyLodestonesPrompt(int shortfall);
-    void errorBox(const std::string& text, void (BrigadeSummary::*ok)(engine::Ref*));
     bool inTouchArea(engine::Touch* touch) const;
     void applyScrollBounds();
     engine::Sprite* thumbnailOf(int slot) const;
@@ -250,4 +250,6 @@ private:
     int lastRemaining_ = 0;
     int respecShortfall_ = 0;
     int replenishShortfall_ = 0;
+    ReplyOutcomes replies_{this, engine::callfuncO_selector(&BrigadeSummary::removeBusyLayerFromRunningScene),
+                           engine::callfuncO_selector(&BrigadeSummary::returnToLoginScene)};
 };

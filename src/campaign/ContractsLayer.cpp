@@ -648,12 +648,6 @@ void ContractsLayer::sendRefresh(int reset) {
     server->callGetContracts(reset, this, engine::callfuncO_selector(&ContractsLayer::OnRetrieveContracts));
 }
 
-void ContractsLayer::tokenInvalidBox() {
-    KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "", false);
-    KVGlobals::messageBox(this, text("Menus", "TokenInvalid"), "OkBtn.png", "OkBtn_selected.png", this,
-                          engine::callfuncO_selector(&ContractsLayer::returnToLoginScene));
-}
-
 void ContractsLayer::OnRetrieveStat(engine::Ref* object) {
     auto* sent = static_cast<SentOperation*>(object);
     --pendingReplies_;
@@ -662,15 +656,13 @@ void ContractsLayer::OnRetrieveStat(engine::Ref* object) {
             PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(sent);
             resetButton_->setVisible(PlayerStatLayer::sharedLayer()->getRenown());
             break;
-        case -101:
+        case ServerLib::kTimeoutReturnCode:
             ++pendingReplies_;
             ServerLib::getInstance()->callRetrieveStat(this,
                                                        engine::callfuncO_selector(&ContractsLayer::OnRetrieveStat));
             return;
-        case -100:
-            tokenInvalidBox();
-            return;
         default:
+            if (replies_.show(sent->returnCode)) return;
             break;
     }
     refreshCompleted();
@@ -683,15 +675,13 @@ void ContractsLayer::OnRetrieveContracts(engine::Ref* object) {
         case 1:
             PlayerStatLayer::sharedLayer()->storeDataFromRetrieveContracts(sent);
             break;
-        case -101:
+        case ServerLib::kTimeoutReturnCode:
             ++pendingReplies_;
             ServerLib::getInstance()->callGetContracts(
                 0, this, engine::callfuncO_selector(&ContractsLayer::OnRetrieveContracts));
             return;
-        case -100:
-            tokenInvalidBox();
-            return;
         default:
+            if (replies_.show(sent->returnCode)) return;
             break;
     }
     refreshCompleted();
@@ -845,20 +835,19 @@ void ContractsLayer::onTutorialSetState(engine::Ref* object) {
             KVGlobals::removeBusyLayerFromFirstSceneParent(this);
             PlayerStatLayer::sharedLayer()->tutorialState = 0;
             break;
-        case -101:
+        case ServerLib::kTimeoutReturnCode:
             ServerLib::getInstance()->callTutorialSetState(
                 0, this, engine::callfuncO_selector(&ContractsLayer::onTutorialSetState));
             break;
-        case -100:
-            KVGlobals::messageBox(this, text("Menus", "TokenInvalid"), "OkBtn.png", "OkBtn_selected.png", this,
-                                  engine::callfuncO_selector(&ContractsLayer::returnToLoginScene));
-            break;
         default:
             // The state stays; OK frees the map without asking again.
-            log(engine::platform::LogLevel::Warn, "tutorial state not stored: code %d", sent->returnCode);
-            KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "", false);
-            KVGlobals::messageBox(this, text("Contracts", "TutorialStateError"), "OkBtn.png", "OkBtn_selected.png",
-                                  this, engine::callfuncO_selector(&ContractsLayer::dropBusyLayer));
+            if (sent->returnCode != ServerLib::kSessionRefusedReturnCode)
+                log(engine::platform::LogLevel::Warn, "tutorial state not stored: code %d", sent->returnCode);
+            replies_.show(sent->returnCode,
+                          {{ServerLib::kSessionRefusedReturnCode, ReplyOutcomes::kTokenInvalidText,
+                            engine::callfuncO_selector(&ContractsLayer::returnToLoginScene), false},
+                           {ReplyCase::kOtherCodes, {"Contracts", "TutorialStateError"},
+                            engine::callfuncO_selector(&ContractsLayer::dropBusyLayer)}});
             break;
     }
 }
@@ -1027,11 +1016,6 @@ void ContractsLayer::startSkirmish(engine::Ref*) {
     startContract(division);
 }
 
-void ContractsLayer::showErrorBox(const std::string& message, engine::SEL_CallFuncO callback) {
-    KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "", false);
-    KVGlobals::messageBox(this, message, "OkBtn.png", "OkBtn_selected.png", this, callback);
-}
-
 void ContractsLayer::OnContractStarted(engine::Ref* object) {
     auto* sent = static_cast<SentOperation*>(object);
     const RT::Hashtable* reply = sent->parameters;
@@ -1059,13 +1043,6 @@ void ContractsLayer::OnContractStarted(engine::Ref* object) {
             }
             break;
         }
-        case -101:
-            showErrorBox(KVGlobals::getTimeOutMessage(),
-                         engine::callfuncO_selector(&ContractsLayer::removeBusyLayerFromRunningScene));
-            break;
-        case -100:
-            tokenInvalidBox();
-            break;
         case -5: {
             int shortfall = 0;
             if (reply) CatalogReply::asInt(CatalogReply::byteKeyed(*reply, 'q'), shortfall);
@@ -1080,18 +1057,14 @@ void ContractsLayer::OnContractStarted(engine::Ref* object) {
             KVGlobals::removeBusyLayerFromFirstSceneParent(this);
             openLodestoneStorePopup(0);
             break;
-        case -3:
-            showErrorBox(text("Contracts", "StartContractCooldownError"),
-                         engine::callfuncO_selector(&ContractsLayer::refreshData));
+        default: {
+            const auto refresh = engine::callfuncO_selector(&ContractsLayer::refreshData);
+            replies_.show(sent->returnCode,
+                          {{-3, {"Contracts", "StartContractCooldownError"}, refresh},
+                           {-2, {"Contracts", "StartContractNoFundsError"}, refresh},
+                           {ReplyCase::kOtherCodes, {"Contracts", "StartContractError"}, refresh}});
             break;
-        case -2:
-            showErrorBox(text("Contracts", "StartContractNoFundsError"),
-                         engine::callfuncO_selector(&ContractsLayer::refreshData));
-            break;
-        default:
-            showErrorBox(text("Contracts", "StartContractError"),
-                         engine::callfuncO_selector(&ContractsLayer::refreshData));
-            break;
+        }
     }
 }
 
@@ -1114,6 +1087,8 @@ void ContractsLayer::onMatchPrompt(engine::Ref*) {
 
 void ContractsLayer::OnMatchGet(engine::Ref* object) {
     auto* sent = static_cast<SentOperation*>(object);
+    const auto refresh = engine::callfuncO_selector(&ContractsLayer::refreshData);
+    const ReplyCase notRetrieved{ReplyCase::kOtherCodes, {"Multiplayer", "ErrorRetrievingMatch"}, refresh};
     switch (sent->returnCode) {
         case 1: {
             // A match whose screen could not be built is not shown.
@@ -1123,32 +1098,17 @@ void ContractsLayer::OnMatchGet(engine::Ref* object) {
             if (!battle || !battle->getChildByTag(BattleScene::kLayerTag)) {
                 engine::platform::logf(engine::platform::LogLevel::Warn, kTag,
                                        "the match could not be opened; not shown");
-                showErrorBox(text("Multiplayer", "ErrorRetrievingMatch"),
-                             engine::callfuncO_selector(&ContractsLayer::refreshData));
+                replies_.showBox(notRetrieved);
                 return;
             }
             engine::Director::sharedDirector()->pushScene(battle);
             returnedFromBattle_ = true;
             break;
         }
-        case -101:
-            showErrorBox(KVGlobals::getTimeOutMessage(),
-                         engine::callfuncO_selector(&ContractsLayer::removeBusyLayerFromRunningScene));
-            break;
-        case -100:
-            tokenInvalidBox();
-            break;
-        case -2:
-            showErrorBox(text("Multiplayer", "ErrorMatchNotFound"),
-                         engine::callfuncO_selector(&ContractsLayer::refreshData));
-            break;
-        case -3:
-            showErrorBox(text("Multiplayer", "ErrorMatchNotOwned"),
-                         engine::callfuncO_selector(&ContractsLayer::refreshData));
-            break;
         default:
-            showErrorBox(text("Multiplayer", "ErrorRetrievingMatch"),
-                         engine::callfuncO_selector(&ContractsLayer::refreshData));
+            replies_.show(sent->returnCode, {{-2, {"Multiplayer", "ErrorMatchNotFound"}, refresh},
+                                             {-3, {"Multiplayer", "ErrorMatchNotOwned"}, refresh},
+                                             notRetrieved});
             break;
     }
 }

@@ -5,6 +5,7 @@
 
 #include "engine/Geometry.h"
 #include "ui/ClippingLayer.h"
+#include "ui/ReplyOutcomes.h"
 
 namespace engine {
 class LabelTTF;
@@ -182,8 +183,6 @@ private:
     bool isTracked(engine::Touch* touch) const;
     void keepMapInView();
     void closeBubble();
-    void showErrorBox(const std::string& message, engine::SEL_CallFuncO callback);
-    void tokenInvalidBox();
     void refreshCompleted();
     void sendRefresh(int reset);
     void startContract(int divisionArgument);
@@ -226,4 +225,6 @@ private:
     engine::Point secondPoint_;
     bool moved_ = false;
     bool pinched_ = false;
+    ReplyOutcomes replies_{this, engine::callfuncO_selector(&ContractsLayer::removeBusyLayerFromRunningScene),
+                           engine::callfuncO_selector(&ContractsLayer::returnToLoginScene)};
 };

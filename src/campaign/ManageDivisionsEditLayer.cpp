@@ -589,16 +589,8 @@ void ManageDivisionsEditLayer::onDivisionUpdateBrigades(engine::Ref* object) {
         refreshData(nullptr);
         return;
     }
-    KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "", false);
-    if (sent->returnCode == -101)
-        KVGlobals::messageBox(this, KVGlobals::getTimeOutMessage(), "OkBtn.png", "OkBtn_selected.png", this,
-                              engine::callfuncO_selector(&ManageDivisionsEditLayer::removeBusyLayerFromRunningScene));
-    else if (sent->returnCode == -100)
-        KVGlobals::messageBox(this, text("Menus", "TokenInvalid"), "OkBtn.png", "OkBtn_selected.png", this,
-                              engine::callfuncO_selector(&ManageDivisionsEditLayer::returnToLoginScene));
-    else
-        KVGlobals::messageBox(this, text("ManageDivisions", "UpdateDivisionError"), "OkBtn.png", "OkBtn_selected.png",
-                              this, engine::callfuncO_selector(&ManageDivisionsEditLayer::refreshData));
+    replies_.show(sent->returnCode, {{ReplyCase::kOtherCodes, {"ManageDivisions", "UpdateDivisionError"},
+                                      engine::callfuncO_selector(&ManageDivisionsEditLayer::refreshData)}});
 }
 
 void ManageDivisionsEditLayer::refreshData(engine::Ref*) {
@@ -610,14 +602,12 @@ void ManageDivisionsEditLayer::refreshData(engine::Ref*) {
 void ManageDivisionsEditLayer::onRetrieveStat(engine::Ref* object) {
     auto* sent = static_cast<SentOperation*>(object);
     switch (sent->returnCode) {
-        case -101:
+        case ServerLib::kTimeoutReturnCode:
             ServerLib::getInstance()->callRetrieveStat(
                 this, engine::callfuncO_selector(&ManageDivisionsEditLayer::onRetrieveStat));
             return;
-        case -100:
-            KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "", false);
-            KVGlobals::messageBox(this, text("Menus", "TokenInvalid"), "OkBtn.png", "OkBtn_selected.png", this,
-                                  engine::callfuncO_selector(&ManageDivisionsEditLayer::returnToLoginScene));
+        case ServerLib::kSessionRefusedReturnCode:
+            replies_.show(sent->returnCode);
             return;
         case 1:
             PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(sent);

@@ -5,6 +5,7 @@
 #include "engine/Callbacks.h"
 #include "engine/Layer.h"
 #include "ui/ListScroller.h"
+#include "ui/ReplyOutcomes.h"
 #include "profile/Brigade.h"
 #include "profile/Division.h"
 
@@ -116,4 +117,7 @@ private:
     engine::Touch* tracked_ = nullptr;
     engine::Point start_;
     int dragState_ = kIdle;
+    ReplyOutcomes replies_{
+        this, engine::callfuncO_selector(&ManageDivisionsEditLayer::removeBusyLayerFromRunningScene),
+        engine::callfuncO_selector(&ManageDivisionsEditLayer::returnToLoginScene)};
 };

@@ -727,30 +727,19 @@ void ManageDivisionsLayer::onRenameConfirmYes(engine::Ref*) {
                                                   engine::callfuncO_selector(&ManageDivisionsLayer::onDivisionSetName));
 }
 
-void ManageDivisionsLayer::showOkBox(const std::string& message, engine::SEL_CallFuncO then) {
-    KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "", false);
-    KVGlobals::messageBox(this, message, "OkBtn.png", "OkBtn_selected.png", this, then);
-}
-
 void ManageDivisionsLayer::onDivisionSetName(engine::Ref* object) {
     auto* sent = static_cast<SentOperation*>(object);
     logf(LogLevel::Info, kTag, "Division rename answered %d\n", sent->returnCode);
-    const auto removeBusy = engine::callfuncO_selector(&ManageDivisionsLayer::removeBusyLayerFromRunningScene);
-    switch (sent->returnCode) {
-        case 1:
-            KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, text("Menus", "UpdatingAccount"), true);
-            ServerLib::getInstance()->callRetrieveStat(
-                this, engine::callfuncO_selector(&ManageDivisionsLayer::onRetrieveStat));
-            return;
-        case -101: showOkBox(KVGlobals::getTimeOutMessage(), removeBusy); return;
-        case -100:
-            showOkBox(text("Menus", "TokenInvalid"),
-                      engine::callfuncO_selector(&ManageDivisionsLayer::returnToLoginScene));
-            return;
-        case -2: showOkBox(text("ManageDivisions", "RenameProfanityFilter"), removeBusy); return;
-        case -1: showOkBox(text("ManageDivisions", "RenameInvalidFormat"), removeBusy); return;
-        default: showOkBox(text("ManageDivisions", "RenameError"), removeBusy); return;
+    if (sent->returnCode == 1) {
+        KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, text("Menus", "UpdatingAccount"), true);
+        ServerLib::getInstance()->callRetrieveStat(this,
+                                                   engine::callfuncO_selector(&ManageDivisionsLayer::onRetrieveStat));
+        return;
     }
+    const auto removeBusy = engine::callfuncO_selector(&ManageDivisionsLayer::removeBusyLayerFromRunningScene);
+    replies_.show(sent->returnCode, {{-2, {"ManageDivisions", "RenameProfanityFilter"}, removeBusy},
+                                     {-1, {"ManageDivisions", "RenameInvalidFormat"}, removeBusy},
+                                     {ReplyCase::kOtherCodes, {"ManageDivisions", "RenameError"}, removeBusy}});
 }
 
 // --- purchase ---
@@ -839,32 +828,29 @@ void ManageDivisionsLayer::buyDivisionConfirmTapped(engine::Ref*) {
 void ManageDivisionsLayer::onDivisionUnlock(engine::Ref* object) {
     auto* sent = static_cast<SentOperation*>(object);
     logf(LogLevel::Info, kTag, "Division purchase answered %d\n", sent->returnCode);
-    const auto removeBusy = engine::callfuncO_selector(&ManageDivisionsLayer::removeBusyLayerFromRunningScene);
     switch (sent->returnCode) {
         case 1:
             KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, text("Menus", "UpdatingAccount"), true);
             ServerLib::getInstance()->callRetrieveStat(
                 this, engine::callfuncO_selector(&ManageDivisionsLayer::onRetrieveStat));
             return;
-        case -101: showOkBox(KVGlobals::getTimeOutMessage(), removeBusy); return;
-        case -100:
-            showOkBox(text("Menus", "TokenInvalid"),
-                      engine::callfuncO_selector(&ManageDivisionsLayer::returnToLoginScene));
-            return;
         case -4:
             // The local prices are stale: the server's replace them, cache file included.
             if (DivisionUnlockData::storeDataFromServerOnMismatch(sent->parameters))
                 DivisionUnlockData::saveDataToFile();
-            showOkBox(text("ManageDivisions", "ErrorPriceMismatch"),
-                      engine::callfuncO_selector(&ManageDivisionsLayer::priceMismatchOKTapped));
-            return;
+            break;
         case -3:
         case -2:
             KVGlobals::removeBusyLayerFromFirstSceneParent(this);
             offerShortfall(sent->returnCode == -2, byteKeyedInt(sent, 'k'), true);
             return;
-        default: showOkBox(text("ManageDivisions", "ErrorDivisionUnlock"), removeBusy); return;
+        default: break;
     }
+    replies_.show(sent->returnCode,
+                  {{-4, {"ManageDivisions", "ErrorPriceMismatch"},
+                    engine::callfuncO_selector(&ManageDivisionsLayer::priceMismatchOKTapped)},
+                   {ReplyCase::kOtherCodes, {"ManageDivisions", "ErrorDivisionUnlock"},
+                    engine::callfuncO_selector(&ManageDivisionsLayer::removeBusyLayerFromRunningScene)}});
 }
 
 void ManageDivisionsLayer::priceMismatchOKTapped(engine::Ref*) {
@@ -892,13 +878,12 @@ void ManageDivisionsLayer::onRetrieveStat(engine::Ref* object) {
             PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(sent);
             KVGlobals::removeBusyLayerFromFirstSceneParent(this);
             return;
-        case -101:
+        case ServerLib::kTimeoutReturnCode:
             ServerLib::getInstance()->callRetrieveStat(
                 this, engine::callfuncO_selector(&ManageDivisionsLayer::onRetrieveStat));
             return;
-        case -100:
-            showOkBox(text("Menus", "TokenInvalid"),
-                      engine::callfuncO_selector(&ManageDivisionsLayer::returnToLoginScene));
+        case ServerLib::kSessionRefusedReturnCode:
+            replies_.show(sent->returnCode);
             return;
         default:
             logf(LogLevel::Warn, kTag, "Account reload answered %d\n", sent->returnCode);

@@ -7,6 +7,7 @@
 #include "engine/EditBox.h"
 #include "engine/Layer.h"
 #include "ui/ListScroller.h"
+#include "ui/ReplyOutcomes.h"
 #include "profile/Brigade.h"
 
 namespace engine {
@@ -143,7 +144,6 @@ private:
     int plateIndexOf(engine::Node* node) const;
     void startFade(engine::SEL_CallFunc then);
     void offerShortfall(bool silver, int amount, bool fromServer);
-    void showOkBox(const std::string& text, engine::SEL_CallFuncO then);
 
     float W_ = 0;
     float H_ = 0;
@@ -175,4 +175,6 @@ private:
     // A scroll to a plate is running: a touch then only stops it.
     bool scrollRunning_ = false;
     bool interrupted_ = false;
+    ReplyOutcomes replies_{this, engine::callfuncO_selector(&ManageDivisionsLayer::removeBusyLayerFromRunningScene),
+                           engine::callfuncO_selector(&ManageDivisionsLayer::returnToLoginScene)};
 };

@@ -438,20 +438,6 @@ void RecruitBrigadeLayer::buyAdvisorConfirmTapped(engine::Ref*) {
         advisorToBuy_, amount_, this, engine::callfuncO_selector(&RecruitBrigadeLayer::OnAdvisorPurchase));
 }
 
-void RecruitBrigadeLayer::replyBox(int code, const char* table, const char* key) {
-    KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "", false);
-    if (code == -101) {
-        KVGlobals::messageBox(this, KVGlobals::getTimeOutMessage(), "OkBtn.png", "OkBtn_selected.png", this,
-                              engine::callfuncO_selector(&RecruitBrigadeLayer::removeBusyLayerFromRunningScene));
-    } else if (code == -100) {
-        KVGlobals::messageBox(this, text("Menus", "TokenInvalid"), "OkBtn.png", "OkBtn_selected.png", this,
-                              engine::callfuncO_selector(&RecruitBrigadeLayer::returnToLoginScene));
-    } else {
-        KVGlobals::messageBox(this, text(table, key), "OkBtn.png", "OkBtn_selected.png", this,
-                              engine::callfuncO_selector(&RecruitBrigadeLayer::refreshData));
-    }
-}
-
 void RecruitBrigadeLayer::silverPrompt(const RT::Hashtable* parameters) {
     amount_ = parameters ? RT::ValueObject<int>(parameters->getValue(RT::KeyObject<RT::nByte>(1))).getDataCopy() : 0;
     KVGlobals::removeBusyLayerFromFirstSceneParent(this);
@@ -464,39 +450,48 @@ void RecruitBrigadeLayer::silverPrompt(const RT::Hashtable* parameters) {
 void RecruitBrigadeLayer::OnPurchaseBrigadeShop(engine::Ref* object) {
     auto* sent = static_cast<SentOperation*>(object);
     logf(LogLevel::Info, kTag, "Brigade hire answered %d", sent->returnCode);
+    // Every failure that is not a shortfall of silver reloads the account on OK.
+    const auto refresh = engine::callfuncO_selector(&RecruitBrigadeLayer::refreshData);
     switch (sent->returnCode) {
         case 1: refreshData(nullptr); break;
-        case -5: replyBox(-5, "RecruitBrigade", "HireErrorInsufficientLodestones"); break;
         case -4: silverPrompt(sent->parameters); break;
-        case -3: replyBox(-3, "RecruitBrigade", "HireErrorNoRenown"); break;
-        case -2: replyBox(-2, "RecruitBrigade", "HireErrorNoFavour"); break;
-        default: replyBox(sent->returnCode, "RecruitBrigade", "HireError"); break;
+        default:
+            replies_.show(sent->returnCode, {{-5, {"RecruitBrigade", "HireErrorInsufficientLodestones"}, refresh},
+                                             {-3, {"RecruitBrigade", "HireErrorNoRenown"}, refresh},
+                                             {-2, {"RecruitBrigade", "HireErrorNoFavour"}, refresh},
+                                             {ReplyCase::kOtherCodes, {"RecruitBrigade", "HireError"}, refresh}});
+            break;
     }
 }
 
 void RecruitBrigadeLayer::OnAdvisorPurchase(engine::Ref* object) {
     auto* sent = static_cast<SentOperation*>(object);
     logf(LogLevel::Info, kTag, "Advisor hire answered %d", sent->returnCode);
+    const auto refresh = engine::callfuncO_selector(&RecruitBrigadeLayer::refreshData);
     switch (sent->returnCode) {
         case 1: refreshData(nullptr); break;
-        case -5: replyBox(-5, "AdvisorPurchase", "ErrorInsufficientLodestones"); break;
         case -4: silverPrompt(sent->parameters); break;
-        case -2: replyBox(-2, "AdvisorPurchase", "NotYetExpired"); break;
-        default: replyBox(sent->returnCode, "AdvisorPurchase", "Error"); break;
+        default:
+            replies_.show(sent->returnCode, {{-5, {"AdvisorPurchase", "ErrorInsufficientLodestones"}, refresh},
+                                             {-2, {"AdvisorPurchase", "NotYetExpired"}, refresh},
+                                             {ReplyCase::kOtherCodes, {"AdvisorPurchase", "Error"}, refresh}});
+            break;
     }
 }
 
 void RecruitBrigadeLayer::OnConvertCurrency(engine::Ref* object) {
     auto* sent = static_cast<SentOperation*>(object);
     logf(LogLevel::Info, kTag, "Conversion answered %d", sent->returnCode);
-    switch (sent->returnCode) {
-        case 1: refreshData(nullptr); break;
-        case -5: replyBox(-5, "ConvertCurrency", "ErrorInsufficientLodestones"); break;
-        case -4: replyBox(-4, "ConvertCurrency", "ErrorInsufficientSilver"); break;
-        case -3: replyBox(-3, "ConvertCurrency", "ErrorLodestoneToSilverRate"); break;
-        case -2: replyBox(-2, "ConvertCurrency", "ErrorSilverToLodestoneRate"); break;
-        default: replyBox(sent->returnCode, "ConvertCurrency", "Error"); break;
+    if (sent->returnCode == 1) {
+        refreshData(nullptr);
+        return;
     }
+    const auto refresh = engine::callfuncO_selector(&RecruitBrigadeLayer::refreshData);
+    replies_.show(sent->returnCode, {{-5, {"ConvertCurrency", "ErrorInsufficientLodestones"}, refresh},
+                                     {-4, {"ConvertCurrency", "ErrorInsufficientSilver"}, refresh},
+                                     {-3, {"ConvertCurrency", "ErrorLodestoneToSilverRate"}, refresh},
+                                     {-2, {"ConvertCurrency", "ErrorSilverToLodestoneRate"}, refresh},
+                                     {ReplyCase::kOtherCodes, {"ConvertCurrency", "Error"}, refresh}});
 }
 
 void RecruitBrigadeLayer::OnRecruitBrigadeShop(engine::Ref*) {}
@@ -514,15 +509,13 @@ void RecruitBrigadeLayer::OnRetrieveStat(engine::Ref* object) {
         case 1:
             PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(sent);
             break;
-        case -101:
+        case ServerLib::kTimeoutReturnCode:
             ++pending_;
             ServerLib::getInstance()->callRetrieveStat(this,
                                                        engine::callfuncO_selector(&RecruitBrigadeLayer::OnRetrieveStat));
             return;
-        case -100:
-            KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "", false);
-            KVGlobals::messageBox(this, text("Menus", "TokenInvalid"), "OkBtn.png", "OkBtn_selected.png", this,
-                                  engine::callfuncO_selector(&RecruitBrigadeLayer::returnToLoginScene));
+        case ServerLib::kSessionRefusedReturnCode:
+            replies_.show(sent->returnCode);
             return;
         default:
             break;

@@ -5,6 +5,7 @@
 
 #include "engine/Layer.h"
 #include "ui/ListScroller.h"
+#include "ui/ReplyOutcomes.h"
 #include "profile/Brigade.h"
 
 namespace engine {
@@ -92,7 +93,6 @@ private:
     bool isHired(int advisorId) const;
     engine::Node* pricePlate(engine::Node* row, float y, int price, bool silver, engine::Node** button);
     engine::Node* confirmation(const std::string& name, int price, bool silver) const;
-    void replyBox(int code, const char* table, const char* key);
     void silverPrompt(const RT::Hashtable* parameters);
     bool inListArea(engine::Touch* touch) const;
     void showAmounts();
@@ -119,4 +119,6 @@ private:
     int amount_ = 0;
     ListScroller scroller_;
     bool inHeader_ = false;
+    ReplyOutcomes replies_{this, engine::callfuncO_selector(&RecruitBrigadeLayer::removeBusyLayerFromRunningScene),
+                           engine::callfuncO_selector(&RecruitBrigadeLayer::returnToLoginScene)};
 };

@@ -232,7 +232,7 @@ void AccountFormScene::OnLoginFacebookOperation(engine::Ref* sender) {
             engine::UserDefault::getInstance()->flush();
             startPatchList();
             return;
-        case ServerLib::kTimeoutReturnCode: showError(KVGlobals::getTimeOutMessage()); return;
+        case ServerLib::kTimeoutReturnCode: replies_.show(answer->returnCode); return;
         case -5: showError(text("Login2", "FBIDNotInUse")); return;
         case -4:
             FacebookWrapper::LogoutFacebook();

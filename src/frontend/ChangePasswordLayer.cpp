@@ -14,6 +14,7 @@
 #include "net/game/ServerLib.h"
 #include "ui/ExtendedEditBox.h"
 #include "ui/KVGlobals.h"
+#include "ui/ReplyOutcomes.h"
 
 namespace {
 
@@ -286,19 +287,9 @@ void ChangePasswordLayer::OnChangePassword(engine::Ref* sender) {
             call(okTarget_, okSelector_);
             return;
         }
-        case ServerLib::kTimeoutReturnCode:
-            KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "", false);
-            KVGlobals::messageBox(this, KVGlobals::getTimeOutMessage(), "OkBtn.png", "OkBtn_selected.png", this, back);
-            return;
-        case ServerLib::kSessionRefusedReturnCode:
-            KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "", false);
-            KVGlobals::messageBox(this, text("Menus", "TokenInvalid"), "OkBtn.png", "OkBtn_selected.png", this,
-                                  engine::callfuncO_selector(&ChangePasswordLayer::returnToLoginScene));
-            return;
         default:
-            KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "", false);
-            KVGlobals::messageBox(this, text("OptionsMenu", "ErrorChangePassword"), "OkBtn.png", "OkBtn_selected.png",
-                                  this, back);
+            ReplyOutcomes(this, back, engine::callfuncO_selector(&ChangePasswordLayer::returnToLoginScene))
+                .show(answer->returnCode, {{ReplyCase::kOtherCodes, {"OptionsMenu", "ErrorChangePassword"}, back}});
             return;
     }
 }

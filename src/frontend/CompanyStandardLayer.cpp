@@ -21,6 +21,7 @@
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/ClippingLayer.h"
 #include "ui/KVGlobals.h"
+#include "ui/ReplyOutcomes.h"
 #include "ui/MenuWithPriority.h"
 
 namespace {
@@ -333,35 +334,21 @@ void CompanyStandardLayer::updateCompanyStandard() {
                                                engine::callfuncO_selector(&CompanyStandardLayer::OnBannerUpdate));
 }
 
-void CompanyStandardLayer::failureBox(const std::string& message, engine::SEL_CallFuncO action) {
-    KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "", false);
-    KVGlobals::messageBox(this, message, "OkBtn.png", "OkBtn_selected.png", this, action);
-}
-
 void CompanyStandardLayer::OnBannerUpdate(engine::Ref* object) {
     auto* sent = static_cast<SentOperation*>(object);
-    switch (sent->returnCode) {
-        case 1: {
-            PlayerStatLayer* sidebar = PlayerStatLayer::sharedLayer();
-            sidebar->companyBanner.values[0] = backingColour_;
-            sidebar->companyBanner.values[4] = sigilColour_;
-            sidebar->companyBanner.values[2] = sigilType_;
-            sidebar->refreshBanner();
-            KVGlobals::removeBusyLayerFromFirstSceneParent(this);
-            JavaWrapperJNI::reportGooglePlayAchievementJni(kAchievement);
-            break;
-        }
-        case -101:
-            failureBox(KVGlobals::getTimeOutMessage(), engine::callfuncO_selector(&CompanyStandardLayer::removeBusyLayer));
-            break;
-        case -100:
-            failureBox(text("Menus", "TokenInvalid"), engine::callfuncO_selector(&CompanyStandardLayer::returnToLoginScene));
-            break;
-        default:
-            failureBox(text("Company Standard", "ErrorUpdating"),
-                       engine::callfuncO_selector(&CompanyStandardLayer::removeBusyLayer));
-            break;
+    const auto removeBusy = engine::callfuncO_selector(&CompanyStandardLayer::removeBusyLayer);
+    if (sent->returnCode != 1) {
+        ReplyOutcomes(this, removeBusy, engine::callfuncO_selector(&CompanyStandardLayer::returnToLoginScene))
+            .show(sent->returnCode, {{ReplyCase::kOtherCodes, {"Company Standard", "ErrorUpdating"}, removeBusy}});
+        return;
     }
+    PlayerStatLayer* sidebar = PlayerStatLayer::sharedLayer();
+    sidebar->companyBanner.values[0] = backingColour_;
+    sidebar->companyBanner.values[4] = sigilColour_;
+    sidebar->companyBanner.values[2] = sigilType_;
+    sidebar->refreshBanner();
+    KVGlobals::removeBusyLayerFromFirstSceneParent(this);
+    JavaWrapperJNI::reportGooglePlayAchievementJni(kAchievement);
 }
 
 void CompanyStandardLayer::removeBusyLayer(engine::Ref*) { KVGlobals::removeBusyLayerFromFirstSceneParent(this); }

@@ -81,7 +81,6 @@ private:
     void slide(int tag, const std::vector<engine::Sprite*>& buttonsBelow);
     bool inRightPanel(engine::Touch* touch) const;
     void unhighlight();
-    void failureBox(const std::string& text, engine::SEL_CallFuncO action);
     float trailingEdge() const;
 
     float ui_ = 1;

@@ -112,7 +112,7 @@ void LoginCreateAccountScene::OnRegisterOperation(engine::Ref* sender) {
                 emailBox_->getText(), passwordBox_->getText(), this,
                 engine::callfuncO_selector(&LoginCreateAccountScene::OnLoginOperation));
             return;
-        case ServerLib::kTimeoutReturnCode: showError(KVGlobals::getTimeOutMessage()); return;
+        case ServerLib::kTimeoutReturnCode: replies_.show(answer->returnCode); return;
         case -8: showError(text("Login", "InvalidPassword")); return;
         case -3: showError(text("Login", "InvalidEmail")); return;
         case -2: showError(text("Login", "EmailAlreadyUsed")); return;
@@ -124,7 +124,7 @@ void LoginCreateAccountScene::OnLoginOperation(engine::Ref* sender) {
     auto* answer = static_cast<SentOperation*>(sender);
     switch (answer->returnCode) {
         case 1: rememberEmailLogin(); return;
-        case ServerLib::kTimeoutReturnCode: showError(KVGlobals::getTimeOutMessage()); return;
+        case ServerLib::kTimeoutReturnCode: replies_.show(answer->returnCode); return;
         default:
             // The account exists: the player can log in from the login screen.
             engine::platform::log(engine::platform::LogLevel::Warn, kLog,
@@ -142,7 +142,7 @@ void LoginCreateAccountScene::OnRegisterFacebookOperation(engine::Ref* sender) {
             ServerLib::getInstance()->callLoginFacebookOperation(
                 this, engine::callfuncO_selector(&LoginCreateAccountScene::OnLoginFacebookOperation));
             return;
-        case ServerLib::kTimeoutReturnCode: showError(KVGlobals::getTimeOutMessage()); return;
+        case ServerLib::kTimeoutReturnCode: replies_.show(answer->returnCode); return;
         case -6:
             FacebookWrapper::LogoutFacebook();
             showError(text("Login2", "InvalidFacebookLogin"));

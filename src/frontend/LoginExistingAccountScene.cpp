@@ -150,7 +150,7 @@ void LoginExistingAccountScene::OnLoginOperation(engine::Ref* sender) {
     auto* answer = static_cast<SentOperation*>(sender);
     switch (answer->returnCode) {
         case 1: rememberEmailLogin(); return;
-        case ServerLib::kTimeoutReturnCode: showError(KVGlobals::getTimeOutMessage()); return;
+        case ServerLib::kTimeoutReturnCode: replies_.show(answer->returnCode); return;
         default:
             engine::platform::log(engine::platform::LogLevel::Warn, kLog,
                                   "login answered " + std::to_string(answer->returnCode));

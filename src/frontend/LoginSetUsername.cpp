@@ -113,23 +113,23 @@ void LoginSetUsername::rejectName(const std::string& message) { showError(messag
 
 void LoginSetUsername::OnSetUsernameOperation(engine::Ref* sender) {
     auto* answer = static_cast<SentOperation*>(sender);
-    switch (answer->returnCode) {
-        case 1:
-            ServerLib::getInstance()->callRetrieveStat(this, engine::callfuncO_selector(&LoginSetUsername::OnRetrieveStat));
-            return;
-        case ServerLib::kTimeoutReturnCode: rejectName(KVGlobals::getTimeOutMessage()); return;
-        case ServerLib::kSessionRefusedReturnCode:
-            showError(text("Menus", "TokenInvalid"), engine::callfuncO_selector(&LoginSetUsername::returnToLoginScene));
-            return;
-        case -3: rejectName(text("Login2", "CommanderNameInUse")); return;
-        case -1: rejectName(text("Login2", "CommanderNameInvalid")); return;
-        default: {
-            char buffer[255];
-            std::snprintf(buffer, sizeof buffer, "Register error code %d", answer->returnCode);
-            rejectName(buffer);
-            return;
-        }
+    if (answer->returnCode == 1) {
+        ServerLib::getInstance()->callRetrieveStat(this, engine::callfuncO_selector(&LoginSetUsername::OnRetrieveStat));
+        return;
     }
+    const auto giveBack = engine::callfuncO_selector(&LoginSequence::removeBusyLayerFromRunningScene);
+    if (replies_.show(answer->returnCode, {sessionRefused(),
+                                           {-3, {"Login2", "CommanderNameInUse"}, giveBack},
+                                           {-1, {"Login2", "CommanderNameInvalid"}, giveBack}}))
+        return;
+    char buffer[255];
+    std::snprintf(buffer, sizeof buffer, "Register error code %d", answer->returnCode);
+    rejectName(buffer);
+}
+
+ReplyCase LoginSetUsername::sessionRefused() {
+    return {ServerLib::kSessionRefusedReturnCode, ReplyOutcomes::kTokenInvalidText,
+            engine::callfuncO_selector(&LoginSetUsername::returnToLoginScene)};
 }
 
 void LoginSetUsername::OnRetrieveStat(engine::Ref* sender) {
@@ -146,9 +146,7 @@ void LoginSetUsername::OnRetrieveStat(engine::Ref* sender) {
         case ServerLib::kTimeoutReturnCode:
             ServerLib::getInstance()->callRetrieveStat(this, engine::callfuncO_selector(&LoginSetUsername::OnRetrieveStat));
             return;
-        case ServerLib::kSessionRefusedReturnCode:
-            showError(text("Menus", "TokenInvalid"), engine::callfuncO_selector(&LoginSetUsername::returnToLoginScene));
-            return;
+        case ServerLib::kSessionRefusedReturnCode: replies_.show(answer->returnCode, {sessionRefused()}); return;
         default: break;
     }
     // No case of its own: the box gives the name box back.

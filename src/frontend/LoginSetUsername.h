@@ -54,6 +54,8 @@ private:
     void returnToSplash();
     // The box with the reason, the name box usable again at once.
     void rejectName(const std::string& message);
+    // ("Menus", "TokenInvalid"), OK leading back to the login scene.
+    static ReplyCase sessionRefused();
 
     float scale_ = 1.0f;
     engine::Touch* trackedTouch_ = nullptr;

@@ -14,6 +14,7 @@
 #include "net/game/ServerLib.h"
 #include "profile/PlayerProfile.h"
 #include "ui/KVGlobals.h"
+#include "ui/ReplyOutcomes.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/TouchCaptureLayerColor.h"
 
@@ -170,18 +171,21 @@ void MainMenuScene::endTutorial(engine::Ref*) {
 void MainMenuScene::onTutorialSetState(engine::Ref* object) {
     auto* operation = dynamic_cast<SentOperation*>(object);
     const int code = operation ? operation->returnCode : 0;
-    if (code == -101) {
+    if (code == ServerLib::kTimeoutReturnCode) {
         ServerLib::getInstance()->callTutorialSetState(
             0, this, static_cast<engine::SEL_CallFuncO>(&MainMenuScene::onTutorialSetState));
         return;
     }
-    if (code != -100) KVGlobals::removeBusyLayerFromFirstSceneParent(this);
+    if (code == ServerLib::kSessionRefusedReturnCode) {
+        // Over the busy layer as it is, until OK leaves for the login scene.
+        const auto toLogin = static_cast<engine::SEL_CallFuncO>(&MainMenuScene::returnToLoginScene);
+        ReplyOutcomes(this, nullptr, toLogin)
+            .show(code, {{ServerLib::kSessionRefusedReturnCode, ReplyOutcomes::kTokenInvalidText, toLogin, false}});
+        return;
+    }
+    KVGlobals::removeBusyLayerFromFirstSceneParent(this);
     if (code == 1) {
         PlayerProfile::sharedProfile().tutorialState = 0;
-    } else if (code == -100) {
-        KVGlobals::messageBox(this, Localization::lookup({"Menus", "TokenInvalid"}), "OkBtn.png",
-                              "OkBtn_selected.png", this,
-                              static_cast<engine::SEL_CallFuncO>(&MainMenuScene::returnToLoginScene));
     } else {
         // Any other answer leaves the state for the next enter to ask again.
         engine::platform::logf(engine::platform::LogLevel::Warn, "MainMenuScene",

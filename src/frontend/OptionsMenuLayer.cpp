@@ -573,31 +573,13 @@ void OptionsMenuLayer::OnVorkLinkZKNToFacebook(engine::Ref* sender) {
         ServerLib::getInstance()->callRetrieveStat(this, engine::callfuncO_selector(&OptionsMenuLayer::OnRetrieveStat));
         return;
     }
-    KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "", false);
     const auto remove = engine::callfuncO_selector(&OptionsMenuLayer::removeBusyLayer);
-    switch (answer->returnCode) {
-        case ServerLib::kTimeoutReturnCode:
-            KVGlobals::messageBox(this, KVGlobals::getTimeOutMessage(), "OkBtn.png", "OkBtn_selected.png", this, remove);
-            break;
-        case ServerLib::kSessionRefusedReturnCode:
-            KVGlobals::messageBox(this, Localization()("Menus", "TokenInvalid", nullptr), "OkBtn.png",
-                                  "OkBtn_selected.png", this,
-                                  engine::callfuncO_selector(&OptionsMenuLayer::returnToLoginScene));
-            break;
-        case -3:
-            KVGlobals::messageBox(this, text("ErrorLinkFBAccountAlreadyLinked"), "OkBtn.png", "OkBtn_selected.png",
-                                  this, remove);
-            break;
-        case -2:
-            KVGlobals::messageBox(this, Localization()("Login2", "FBIDInUse", nullptr), "OkBtn.png",
-                                  "OkBtn_selected.png", this, remove);
-            break;
-        default:
-            engine::platform::log(engine::platform::LogLevel::Warn, kLog,
-                                  "the Facebook link answered " + std::to_string(answer->returnCode));
-            KVGlobals::messageBox(this, text("ErrorLinkFBAccount"), "OkBtn.png", "OkBtn_selected.png", this, remove);
-            break;
-    }
+    if (!ReplyOutcomes::isStandard(answer->returnCode) && answer->returnCode != -3 && answer->returnCode != -2)
+        engine::platform::log(engine::platform::LogLevel::Warn, kLog,
+                              "the Facebook link answered " + std::to_string(answer->returnCode));
+    replies_.show(answer->returnCode, {{-3, {"OptionsMenu", "ErrorLinkFBAccountAlreadyLinked"}, remove},
+                                       {-2, {"Login2", "FBIDInUse"}, remove},
+                                       {ReplyCase::kOtherCodes, {"OptionsMenu", "ErrorLinkFBAccount"}, remove}});
     FacebookWrapper::LogoutFacebook();
 }
 
@@ -614,10 +596,7 @@ void OptionsMenuLayer::OnRetrieveStat(engine::Ref* sender) {
                                                        engine::callfuncO_selector(&OptionsMenuLayer::OnRetrieveStat));
             return;
         case ServerLib::kSessionRefusedReturnCode:
-            KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "", false);
-            KVGlobals::messageBox(this, Localization()("Menus", "TokenInvalid", nullptr), "OkBtn.png",
-                                  "OkBtn_selected.png", this,
-                                  engine::callfuncO_selector(&OptionsMenuLayer::returnToLoginScene));
+            replies_.show(answer->returnCode);
             return;
         default:
             // The link itself is stored; the screen stays as it is.

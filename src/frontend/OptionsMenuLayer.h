@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/Layer.h"
+#include "ui/ReplyOutcomes.h"
 
 namespace engine {
 class Array;
@@ -137,4 +138,6 @@ private:
     engine::MenuItem* changePasswordItem_ = nullptr;
     engine::MenuItem* facebookItem_ = nullptr;
     ChangePasswordLayer* passwordLayer_ = nullptr;
+    ReplyOutcomes replies_{this, engine::callfuncO_selector(&OptionsMenuLayer::removeBusyLayer),
+                           engine::callfuncO_selector(&OptionsMenuLayer::returnToLoginScene)};
 };

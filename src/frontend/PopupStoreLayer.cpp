@@ -197,8 +197,8 @@ void PopupStoreLayer::OnVerifyPurchase(const StorePurchaseVerifier::Result& r) {
     switch (r.returnCode) {
         case 1: StorePurchaseVerifier::provide(r); return;
         case -5:
-        case -101: error = "ErrorTimeout"; break;
-        case -100: KVGlobals::returnToLoginScene(); return;
+        case ServerLib::kTimeoutReturnCode: error = "ErrorTimeout"; break;
+        case ServerLib::kSessionRefusedReturnCode: KVGlobals::returnToLoginScene(); return;
         default: break;
     }
     store->purchaseError(text("Store", error ? error : "ErrorUnknown"));

@@ -113,8 +113,8 @@ void PreviewInnerLayer::OnVerifyPurchase(const StorePurchaseVerifier::Result& r,
     switch (r.returnCode) {
         case 1: StorePurchaseVerifier::provide(r); return;
         case -5:
-        case -100:
-        case -101:
+        case ServerLib::kSessionRefusedReturnCode:
+        case ServerLib::kTimeoutReturnCode:
             KVGlobals::returnToLoginScene();
             return;
         default: break;

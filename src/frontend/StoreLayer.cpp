@@ -312,8 +312,8 @@ void StoreLayer::OnVerifyPurchase(StorePurchaseVerifier& verification, const Sto
     switch (r.returnCode) {
         case 1: StorePurchaseVerifier::provide(r); break;
         case -5:
-        case -101: verification.showLoginBox(text("Menus", "ConnectionTimedOut")); break;
-        case -100: KVGlobals::returnToLoginScene(); break;
+        case ServerLib::kTimeoutReturnCode: verification.showLoginBox(text("Menus", "ConnectionTimedOut")); break;
+        case ServerLib::kSessionRefusedReturnCode: KVGlobals::returnToLoginScene(); break;
         default: store->purchaseError(text("Store", "ErrorUnknown")); break;
     }
 }
@@ -327,31 +327,14 @@ void StoreLayer::OnStorePurchaseVerified(engine::Ref*) {
     server->callRetrieveStat(this, engine::callfuncO_selector(&StoreLayer::OnRetrieveStat));
 }
 
-void StoreLayer::tokenBox() {
-    KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "", false);
-    KVGlobals::messageBox(this, text("Menus", "TokenInvalid"), "OkBtn.png", "OkBtn_selected.png", this,
-                          engine::callfuncO_selector(&StoreLayer::returnToLoginScene));
-}
-
-void StoreLayer::timeOutBox() {
-    KVGlobals::messageBox(this, text("Menus", "ConnectionTimedOut"), "OkBtn.png", "OkBtn_selected.png", this,
-                          engine::callfuncO_selector(&StoreLayer::returnToLoginScene));
-}
-
 void StoreLayer::refreshEnded() {
     if (pendingReplies_ <= 0) KVGlobals::removeBusyLayerFromFirstSceneParent(this);
 }
 
 bool StoreLayer::sessionLost(int returnCode) {
-    if (returnCode == ServerLib::kTimeoutReturnCode) {
-        timeOutBox();
-        return true;
-    }
-    if (returnCode == -100) {
-        tokenBox();
-        return true;
-    }
-    return false;
+    // A refresh that timed out leads back to the login scene too, over the busy layer.
+    return replies_.show(returnCode, {{ServerLib::kTimeoutReturnCode, {"Menus", "ConnectionTimedOut"},
+                                       engine::callfuncO_selector(&StoreLayer::returnToLoginScene), false}});
 }
 
 void StoreLayer::OnGetAllIAPPurchased(engine::Ref* object) {
@@ -370,8 +353,8 @@ void StoreLayer::OnBannerRetrieveItems(engine::Ref* object) {
     if (sent->returnCode == 1) {
         PlayerStatLayer::sharedLayer()->storeDataFromRetrieveBannerItems(sent);
     } else if (sent->returnCode == -1) {
-        KVGlobals::messageBox(this, text("Login", "BannerRetrieveItemError"), "OkBtn.png", "OkBtn_selected.png", this,
-                              engine::callfuncO_selector(&StoreLayer::returnToLoginScene));
+        replies_.showBox({-1, {"Login", "BannerRetrieveItemError"},
+                          engine::callfuncO_selector(&StoreLayer::returnToLoginScene), false});
     }
     refreshEnded();
 }

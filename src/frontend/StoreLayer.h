@@ -10,6 +10,7 @@
 #include "frontend/StorePurchaseVerifier.h"
 #include "frontend/StoreVerifications.h"
 #include "ui/ListScroller.h"
+#include "ui/ReplyOutcomes.h"
 
 namespace engine {
 class Sprite;
@@ -86,8 +87,6 @@ private:
     bool inViewport(engine::Touch* touch) const;
     void highlight(engine::Touch* touch);
     void unhighlight();
-    void tokenBox();
-    void timeOutBox();
     // A timed-out or refused session shows its box: the reply is done with.
     bool sessionLost(int returnCode);
     void refreshEnded();
@@ -111,4 +110,6 @@ private:
     bool priceBoxUp_ = false;
     StoreVerifications verifications_;
     ListScroller scroller_;
+    ReplyOutcomes replies_{this, engine::callfuncO_selector(&StoreLayer::removeBusyLayerFromRunningScene),
+                           engine::callfuncO_selector(&StoreLayer::returnToLoginScene)};
 };

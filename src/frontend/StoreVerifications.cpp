@@ -9,6 +9,7 @@
 #include "net/game/ServerLib.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/KVGlobals.h"
+#include "ui/ReplyOutcomes.h"
 
 #include <utility>
 
@@ -43,20 +44,14 @@ bool StoreVerifications::takeStatReply(engine::Node* screen, engine::Ref* reply,
                                        engine::SEL_CallFuncO toLogin) {
     auto* sent = static_cast<SentOperation*>(reply);
     --pendingReplies;
-    switch (sent->returnCode) {
-        case 1: PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(sent); return true;
-        case ServerLib::kTimeoutReturnCode:
-            // Sending it again would keep the busy layer up for as long as
-            // the server stays away; the player hears of it as of the other
-            // refresh requests' time-outs, over the busy layer.
-            KVGlobals::messageBox(screen, KVGlobals::getTimeOutMessage(), "OkBtn.png", "OkBtn_selected.png", screen,
-                                  toLogin);
-            return false;
-        case -100:
-            KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(screen, "", false);
-            KVGlobals::messageBox(screen, Localization()("Menus", "TokenInvalid", nullptr), "OkBtn.png",
-                                  "OkBtn_selected.png", screen, toLogin);
-            return false;
-        default: return true;
+    if (sent->returnCode == 1) {
+        PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(sent);
+        return true;
     }
+    // Sending it again would keep the busy layer up for as long as the
+    // server stays away; the player hears of it as of the other refresh
+    // requests' time-outs, over the busy layer.
+    const ReplyOutcomes replies(screen, toLogin, toLogin);
+    return !replies.show(sent->returnCode,
+                         {{ServerLib::kTimeoutReturnCode, ReplyOutcomes::kTimeOutText, toLogin, false}});
 }

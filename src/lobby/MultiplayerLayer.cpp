@@ -50,7 +50,6 @@ constexpr int kPopupDissolvePriority = -148;
 constexpr float kTileSide = 25;
 
 std::string text(const char* key) { return Localization()("Multiplayer", key, nullptr); }
-std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
 
 // The normal and the pressed picture of the row buttons, by tag.
 const std::map<int, std::pair<const char*, const char*>>& buttonImages() {
@@ -350,37 +349,24 @@ void MultiplayerLayer::refreshMatchesCanTimeout(engine::Ref* /*sender*/) {
 }
 
 void MultiplayerLayer::OnMatchMakingGameListCanTimeout(engine::Ref* operation) {
-    const auto done = engine::callfuncO_selector(&MultiplayerLayer::removeBusyLayerFromRunningScene);
-    switch (static_cast<SentOperation*>(operation)->returnCode) {
-        case 1:
-            PlayerStatLayer::sharedLayer()->storeDataFromMatchMakingGameListRefresh(operation);
-            KVGlobals::removeBusyLayerFromFirstSceneParent(this);
-            return;
-        case ServerLib::kTimeoutReturnCode: showTimeOut(); return;
-        case ServerLib::kSessionRefusedReturnCode: showTokenInvalid(); return;
-        default:
-            KVGlobals::messageBox(this, text("ErrorRetrievingMatchList"), "OkBtn.png", "OkBtn_selected.png", this, done);
-            return;
+    const int code = static_cast<SentOperation*>(operation)->returnCode;
+    if (code == 1) {
+        PlayerStatLayer::sharedLayer()->storeDataFromMatchMakingGameListRefresh(operation);
+        KVGlobals::removeBusyLayerFromFirstSceneParent(this);
+        return;
     }
+    replies_.show(code, {listFailed()});
+}
+
+ReplyCase MultiplayerLayer::listFailed() {
+    return {ReplyCase::kOtherCodes, {"Multiplayer", "ErrorRetrievingMatchList"},
+            engine::callfuncO_selector(&MultiplayerLayer::removeBusyLayerFromRunningScene), false};
 }
 
 // --- rows ---
 
 void MultiplayerLayer::busy(const std::string& words, bool animation) {
     KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, words, animation);
-}
-
-void MultiplayerLayer::showBox(const std::string& words, engine::SEL_CallFuncO handler) {
-    busy("", false);
-    KVGlobals::messageBox(this, words, "OkBtn.png", "OkBtn_selected.png", this, handler);
-}
-
-void MultiplayerLayer::showTimeOut() {
-    showBox(KVGlobals::getTimeOutMessage(), engine::callfuncO_selector(&MultiplayerLayer::removeBusyLayerFromRunningScene));
-}
-
-void MultiplayerLayer::showTokenInvalid() {
-    showBox(text("Menus", "TokenInvalid"), engine::callfuncO_selector(&MultiplayerLayer::returnToLoginScene));
 }
 
 void MultiplayerLayer::promptForRow(const std::string& key, engine::SEL_CallFuncO yes) {
@@ -445,16 +431,16 @@ void MultiplayerLayer::OnMatchMakingGameRetract(engine::Ref* operation) {
 
 void MultiplayerLayer::onRowAnswer(engine::Ref* operation, const char* failedKey, const char* tooSoonKey) {
     statisticsStale_ = true;
-    const auto refresh = engine::callfuncO_selector(&MultiplayerLayer::refreshMatches);
-    switch (static_cast<SentOperation*>(operation)->returnCode) {
-        case 1: refreshMatches(); return;
-        case ServerLib::kTimeoutReturnCode: showTimeOut(); return;
-        case ServerLib::kSessionRefusedReturnCode: showTokenInvalid(); return;
-        case -2:
-        case -3: showBox(text("ErrorRetractMatchNotFound"), refresh); return;
-        case -4: showBox(text(tooSoonKey ? tooSoonKey : failedKey), refresh); return;
-        default: showBox(text(failedKey), refresh); return;
+    const int code = static_cast<SentOperation*>(operation)->returnCode;
+    if (code == 1) {
+        refreshMatches();
+        return;
     }
+    const auto refresh = engine::callfuncO_selector(&MultiplayerLayer::refreshMatches);
+    replies_.show(code, {{-2, {"Multiplayer", "ErrorRetractMatchNotFound"}, refresh},
+                         {-3, {"Multiplayer", "ErrorRetractMatchNotFound"}, refresh},
+                         {-4, {"Multiplayer", tooSoonKey ? tooSoonKey : failedKey}, refresh},
+                         {ReplyCase::kOtherCodes, {"Multiplayer", failedKey}, refresh}});
 }
 
 // --- opening a match ---
@@ -464,27 +450,24 @@ void MultiplayerLayer::OnMatchGet(engine::Ref* operation) {
     if (stats->getSceneTarget() == SceneTargetMultiplayerMatch) stats->setSceneTarget(SceneTargetNone, 0);
     auto* answer = static_cast<SentOperation*>(operation);
     const auto refresh = engine::callfuncO_selector(&MultiplayerLayer::refreshMatches);
-    switch (answer->returnCode) {
-        case 1: {
-            engine::Scene* battle = BattleScene::scene(answer);
-            // A reply the battle could not be built from opens nothing.
-            if (!battle || !battle->getChildByTag(BattleScene::kLayerTag)) {
-                engine::platform::log(engine::platform::LogLevel::Warn, kLog, "the match could not be opened");
-                showBox(text("ErrorRetrievingMatch"), refresh);
-                return;
-            }
-            if (isOnRunningScene())
-                pushBattle(battle);
-            else
-                keepBattle(battle);
-            return;
-        }
-        case ServerLib::kTimeoutReturnCode: showTimeOut(); return;
-        case ServerLib::kSessionRefusedReturnCode: showTokenInvalid(); return;
-        case -2: showBox(text("ErrorMatchNotFound"), refresh); return;
-        case -3: showBox(text("ErrorMatchNotOwned"), refresh); return;
-        default: showBox(text("ErrorRetrievingMatch"), refresh); return;
+    const ReplyCase notRetrieved{ReplyCase::kOtherCodes, {"Multiplayer", "ErrorRetrievingMatch"}, refresh};
+    if (answer->returnCode != 1) {
+        replies_.show(answer->returnCode, {{-2, {"Multiplayer", "ErrorMatchNotFound"}, refresh},
+                                           {-3, {"Multiplayer", "ErrorMatchNotOwned"}, refresh},
+                                           notRetrieved});
+        return;
     }
+    engine::Scene* battle = BattleScene::scene(answer);
+    // A reply the battle could not be built from opens nothing.
+    if (!battle || !battle->getChildByTag(BattleScene::kLayerTag)) {
+        engine::platform::log(engine::platform::LogLevel::Warn, kLog, "the match could not be opened");
+        replies_.showBox(notRetrieved);
+        return;
+    }
+    if (isOnRunningScene())
+        pushBattle(battle);
+    else
+        keepBattle(battle);
 }
 
 void MultiplayerLayer::pushBattle(engine::Scene* battle) {
@@ -555,35 +538,31 @@ void MultiplayerLayer::refreshDone() {
 
 void MultiplayerLayer::OnMatchMakingGameList(engine::Ref* operation) {
     --pendingReplies_;
-    switch (static_cast<SentOperation*>(operation)->returnCode) {
-        case 1:
-            PlayerStatLayer::sharedLayer()->storeDataFromMatchMakingGameListRefresh(operation);
-            refreshDone();
-            return;
-        case ServerLib::kTimeoutReturnCode:
-            // Sent again until an answer comes.
-            ++pendingReplies_;
-            LobbyScreenParts::requestMatchList(this, engine::callfuncO_selector(&MultiplayerLayer::OnMatchMakingGameList));
-            return;
-        case ServerLib::kSessionRefusedReturnCode: showTokenInvalid(); return;
-        default:
-            KVGlobals::messageBox(this, text("ErrorRetrievingMatchList"), "OkBtn.png", "OkBtn_selected.png", this,
-                                  engine::callfuncO_selector(&MultiplayerLayer::removeBusyLayerFromRunningScene));
-            return;
+    const int code = static_cast<SentOperation*>(operation)->returnCode;
+    if (code == 1) {
+        PlayerStatLayer::sharedLayer()->storeDataFromMatchMakingGameListRefresh(operation);
+        refreshDone();
+    } else if (code == ServerLib::kTimeoutReturnCode) {
+        // Sent again until an answer comes.
+        ++pendingReplies_;
+        LobbyScreenParts::requestMatchList(this, engine::callfuncO_selector(&MultiplayerLayer::OnMatchMakingGameList));
+    } else {
+        replies_.show(code, {listFailed()});
     }
 }
 
 void MultiplayerLayer::OnRetrieveStat(engine::Ref* operation) {
     --pendingReplies_;
-    switch (static_cast<SentOperation*>(operation)->returnCode) {
-        case 1: PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(operation); break;
-        case ServerLib::kTimeoutReturnCode:
-            ++pendingReplies_;
-            ServerLib::getInstance()->callRetrieveStat(this, engine::callfuncO_selector(&MultiplayerLayer::OnRetrieveStat));
-            return;
-        case ServerLib::kSessionRefusedReturnCode: showTokenInvalid(); return;
-        default: break;
+    const int code = static_cast<SentOperation*>(operation)->returnCode;
+    if (code == ServerLib::kTimeoutReturnCode) {
+        ++pendingReplies_;
+        ServerLib::getInstance()->callRetrieveStat(this, engine::callfuncO_selector(&MultiplayerLayer::OnRetrieveStat));
+        return;
     }
+    if (code == 1)
+        PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(operation);
+    else if (replies_.show(code))
+        return;
     refreshDone();
 }
 

@@ -6,6 +6,7 @@
 #include "engine/Callbacks.h"
 #include "engine/Layer.h"
 #include "ui/ListScroller.h"
+#include "ui/ReplyOutcomes.h"
 #include "lobby/MultiplayerSelectFriendLayer.h"
 #include "profile/MatchSummary.h"
 
@@ -165,9 +166,8 @@ private:
     // code; -4 (retracted too soon) has its own text only for a retract.
     void onRowAnswer(engine::Ref* operation, const char* failedKey, const char* tooSoonKey);
     void promptForRow(const std::string& key, engine::SEL_CallFuncO yes);
-    void showBox(const std::string& text, engine::SEL_CallFuncO handler);
-    void showTimeOut();
-    void showTokenInvalid();
+    // The box of a list refresh that failed, over the busy layer as it is.
+    static ReplyCase listFailed();
     void busy(const std::string& text, bool animation = true);
     void refreshDone();
     void pushBattle(engine::Scene* battle);
@@ -218,4 +218,6 @@ private:
     // The opponent choice the challenge popup asked for, opened once it has faded.
     OpponentType chosenMode_ = OpponentTypeNamed;
     std::string chosenName_;
+    ReplyOutcomes replies_{this, engine::callfuncO_selector(&MultiplayerLayer::removeBusyLayerFromRunningScene),
+                           engine::callfuncO_selector(&MultiplayerLayer::returnToLoginScene)};
 };

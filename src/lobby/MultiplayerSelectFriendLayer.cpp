@@ -213,20 +213,6 @@ void MultiplayerSelectFriendLayer::showBusy(const std::string& words) {
     KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, words, true);
 }
 
-void MultiplayerSelectFriendLayer::showTimeOut() {
-    showBox(KVGlobals::getTimeOutMessage(),
-            engine::callfuncO_selector(&MultiplayerSelectFriendLayer::removeBusyLayerFromRunningScene));
-}
-
-void MultiplayerSelectFriendLayer::showTokenInvalid() {
-    showBox(text("Menus", "TokenInvalid"), engine::callfuncO_selector(&MultiplayerSelectFriendLayer::returnToLoginScene));
-}
-
-void MultiplayerSelectFriendLayer::showBox(const std::string& words, engine::SEL_CallFuncO handler) {
-    KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "", false);
-    KVGlobals::messageBox(this, words, "OkBtn.png", "OkBtn_selected.png", this, handler);
-}
-
 // --- friends ---
 
 MultiplayerFriend MultiplayerSelectFriendLayer::friendFromReply(const RT::Hashtable& entry, int kind) {
@@ -277,35 +263,34 @@ void MultiplayerSelectFriendLayer::onFriendsReply(engine::Ref* operation, int ki
 void MultiplayerSelectFriendLayer::OnFriendListGetList(engine::Ref* operation) {
     auto* answer = static_cast<SentOperation*>(operation);
     const auto close = engine::callfuncO_selector(&MultiplayerSelectFriendLayer::retrieveError);
-    switch (answer->returnCode) {
-        case 1: {
-            onFriendsReply(operation, 0);
-            const int count = static_cast<int>(friends_.size());
-            if (count > 0) {
-                JavaWrapperJNI::reportGooglePlayAchievementJni(kFirstFriendAchievement);
-                if (count >= kTenFriends)
-                    JavaWrapperJNI::reportGooglePlayAchievementJni(kTenFriendsAchievement);
-                else
-                    JavaWrapperJNI::reportGooglePlayIncrementalAchievementJni(kTenFriendsAchievement, count);
-            }
-            return;
-        }
-        case ServerLib::kTimeoutReturnCode: showBox(KVGlobals::getTimeOutMessage(), close); return;
-        case ServerLib::kSessionRefusedReturnCode: showTokenInvalid(); return;
-        default: showBox(text("ErrorGetZKNFriendList"), close); return;
+    if (answer->returnCode != 1) {
+        replies_.show(answer->returnCode,
+                      {{ServerLib::kTimeoutReturnCode, ReplyOutcomes::kTimeOutText, close},
+                       {ReplyCase::kOtherCodes, {"Multiplayer", "ErrorGetZKNFriendList"}, close}});
+        return;
+    }
+    onFriendsReply(operation, 0);
+    const int count = static_cast<int>(friends_.size());
+    if (count > 0) {
+        JavaWrapperJNI::reportGooglePlayAchievementJni(kFirstFriendAchievement);
+        if (count >= kTenFriends)
+            JavaWrapperJNI::reportGooglePlayAchievementJni(kTenFriendsAchievement);
+        else
+            JavaWrapperJNI::reportGooglePlayIncrementalAchievementJni(kTenFriendsAchievement, count);
     }
 }
 
 void MultiplayerSelectFriendLayer::OnFriendListGetListFacebook(engine::Ref* operation) {
     auto* answer = static_cast<SentOperation*>(operation);
     const auto close = engine::callfuncO_selector(&MultiplayerSelectFriendLayer::retrieveError);
-    switch (answer->returnCode) {
-        case 1: onFriendsReply(operation, 1); return;
-        case ServerLib::kTimeoutReturnCode: showBox(KVGlobals::getTimeOutMessage(), close); return;
-        case ServerLib::kSessionRefusedReturnCode: showTokenInvalid(); return;
-        case -2: showBox(text("ErrorNotLoggedInFacebook"), close); return;
-        default: showBox(text("ErrorGetFacebookFriendList"), close); return;
+    if (answer->returnCode == 1) {
+        onFriendsReply(operation, 1);
+        return;
     }
+    replies_.show(answer->returnCode,
+                  {{ServerLib::kTimeoutReturnCode, ReplyOutcomes::kTimeOutText, close},
+                   {-2, {"Multiplayer", "ErrorNotLoggedInFacebook"}, close},
+                   {ReplyCase::kOtherCodes, {"Multiplayer", "ErrorGetFacebookFriendList"}, close}});
 }
 
 void MultiplayerSelectFriendLayer::refreshFriendsList() {
@@ -421,35 +406,33 @@ void MultiplayerSelectFriendLayer::OnMatchMakingRequest(engine::Ref* operation) 
     const int code = static_cast<SentOperation*>(operation)->returnCode;
     const auto stats = engine::callfuncO_selector(&MultiplayerSelectFriendLayer::refreshStats);
     const auto close = engine::callfuncO_selector(&MultiplayerSelectFriendLayer::retrieveError);
-    switch (code) {
-        case 1: refreshData(); return;
-        case ServerLib::kTimeoutReturnCode: showTimeOut(); return;
-        case ServerLib::kSessionRefusedReturnCode: showTokenInvalid(); return;
-        case -8: showBox(text("ErrorDivisionInContract"), stats); return;
-        case -7: showBox(text("ErrorDivisionInvalid"), stats); return;
-        case -6: showBox(text("ErrorRandomAlreadySent"), close); return;
-        case -5: showBox(text("ErrorBuffNotFound"), stats); return;
-        case -4: showBox(text("ErrorDivisionInGame"), stats); return;
-        case -3: showBox(text("ErrorDivisionNotFound"), stats); return;
-        case -2: showBox(text("ErrorPlayerNotFound"), close); return;
-        default: showBox(text("ErrorCreatingMatch"), stats); return;
+    if (code == 1) {
+        refreshData();
+        return;
     }
+    replies_.show(code, {{-8, {"Multiplayer", "ErrorDivisionInContract"}, stats},
+                         {-7, {"Multiplayer", "ErrorDivisionInvalid"}, stats},
+                         {-6, {"Multiplayer", "ErrorRandomAlreadySent"}, close},
+                         {-5, {"Multiplayer", "ErrorBuffNotFound"}, stats},
+                         {-4, {"Multiplayer", "ErrorDivisionInGame"}, stats},
+                         {-3, {"Multiplayer", "ErrorDivisionNotFound"}, stats},
+                         {-2, {"Multiplayer", "ErrorPlayerNotFound"}, close},
+                         {ReplyCase::kOtherCodes, {"Multiplayer", "ErrorCreatingMatch"}, stats}});
 }
 
 void MultiplayerSelectFriendLayer::OnMatchMakingGameAccept(engine::Ref* operation) {
     const int code = static_cast<SentOperation*>(operation)->returnCode;
     const auto stats = engine::callfuncO_selector(&MultiplayerSelectFriendLayer::refreshStats);
-    switch (code) {
-        case 1: refreshData(); return;
-        case ServerLib::kTimeoutReturnCode: showTimeOut(); return;
-        case ServerLib::kSessionRefusedReturnCode: showTokenInvalid(); return;
-        case -6: showBox(text("ErrorDivisionInContract"), stats); return;
-        case -5: showBox(text("ErrorDivisionInvalid"), stats); return;
-        case -4: showBox(text("ErrorBuffNotFound"), stats); return;
-        case -3: showBox(text("ErrorDivisionInGame"), stats); return;
-        case -2: showBox(text("ErrorDivisionNotFound"), stats); return;
-        default: showBox(text("ErrorCreatingMatch"), stats); return;
+    if (code == 1) {
+        refreshData();
+        return;
     }
+    replies_.show(code, {{-6, {"Multiplayer", "ErrorDivisionInContract"}, stats},
+                         {-5, {"Multiplayer", "ErrorDivisionInvalid"}, stats},
+                         {-4, {"Multiplayer", "ErrorBuffNotFound"}, stats},
+                         {-3, {"Multiplayer", "ErrorDivisionInGame"}, stats},
+                         {-2, {"Multiplayer", "ErrorDivisionNotFound"}, stats},
+                         {ReplyCase::kOtherCodes, {"Multiplayer", "ErrorCreatingMatch"}, stats}});
 }
 
 void MultiplayerSelectFriendLayer::refreshData() {
@@ -470,32 +453,31 @@ void MultiplayerSelectFriendLayer::OnRetrieveStat(engine::Ref* operation) {
             this, engine::callfuncO_selector(&MultiplayerSelectFriendLayer::OnRetrieveStat));
         return;
     }
-    if (answer->returnCode == ServerLib::kSessionRefusedReturnCode) {
-        showTokenInvalid();
+    if (answer->returnCode == 1)
+        PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(operation);
+    else if (replies_.show(answer->returnCode))
         return;
-    }
-    if (answer->returnCode == 1) PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(operation);
     if (pendingReplies_ <= 0) challengeOK(nullptr);
 }
 
 void MultiplayerSelectFriendLayer::OnMatchMakingGameList(engine::Ref* operation) {
     auto* answer = static_cast<SentOperation*>(operation);
     --pendingReplies_;
-    switch (answer->returnCode) {
-        case 1: PlayerStatLayer::sharedLayer()->storeDataFromMatchMakingGameListRefresh(operation); break;
-        case ServerLib::kTimeoutReturnCode:
-            ++pendingReplies_;
-            LobbyScreenParts::requestMatchList(
-                this, engine::callfuncO_selector(&MultiplayerSelectFriendLayer::OnMatchMakingGameList));
-            return;
-        case ServerLib::kSessionRefusedReturnCode: showTokenInvalid(); return;
-        default:
-            // Stands over the busy layer as it is; the box's OK ends the
-            // challenge. The box keeps this screen alive while it shows.
-            KVGlobals::messageBox(this, text("ErrorRetrievingMatchList"), "OkBtn.png", "OkBtn_selected.png", this,
-                                  engine::callfuncO_selector(&MultiplayerSelectFriendLayer::challengeOK));
-            return;
+    if (answer->returnCode == ServerLib::kTimeoutReturnCode) {
+        ++pendingReplies_;
+        LobbyScreenParts::requestMatchList(
+            this, engine::callfuncO_selector(&MultiplayerSelectFriendLayer::OnMatchMakingGameList));
+        return;
     }
+    if (answer->returnCode != 1) {
+        // Stands over the busy layer as it is; the box's OK ends the
+        // challenge. The box keeps this screen alive while it shows.
+        replies_.show(answer->returnCode,
+                      {{ReplyCase::kOtherCodes, {"Multiplayer", "ErrorRetrievingMatchList"},
+                        engine::callfuncO_selector(&MultiplayerSelectFriendLayer::challengeOK), false}});
+        return;
+    }
+    PlayerStatLayer::sharedLayer()->storeDataFromMatchMakingGameListRefresh(operation);
     if (pendingReplies_ <= 0) challengeOK(nullptr);
 }
 
@@ -517,18 +499,16 @@ void MultiplayerSelectFriendLayer::refreshStats(engine::Ref* /*box*/) {
 
 void MultiplayerSelectFriendLayer::OnRetrieveStat2(engine::Ref* operation) {
     auto* answer = static_cast<SentOperation*>(operation);
-    switch (answer->returnCode) {
-        case 1:
-            PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(operation);
-            KVGlobals::removeBusyLayerFromFirstSceneParent(this);
-            return;
-        case ServerLib::kTimeoutReturnCode:
-            ServerLib::getInstance()->callRetrieveStat(
-                this, engine::callfuncO_selector(&MultiplayerSelectFriendLayer::OnRetrieveStat2));
-            return;
-        case ServerLib::kSessionRefusedReturnCode: showTokenInvalid(); return;
-        default: KVGlobals::removeBusyLayerFromFirstSceneParent(this); return;
+    if (answer->returnCode == ServerLib::kTimeoutReturnCode) {
+        ServerLib::getInstance()->callRetrieveStat(
+            this, engine::callfuncO_selector(&MultiplayerSelectFriendLayer::OnRetrieveStat2));
+        return;
     }
+    if (answer->returnCode == 1)
+        PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(operation);
+    else if (replies_.show(answer->returnCode))
+        return;
+    KVGlobals::removeBusyLayerFromFirstSceneParent(this);
 }
 
 // --- adding and removing friends ---
@@ -602,20 +582,18 @@ void MultiplayerSelectFriendLayer::OnFriendListRemove(engine::Ref* operation) {
 
 void MultiplayerSelectFriendLayer::onFriendListChange(engine::Ref* operation, const char* selfError,
                                                       const char* listError, const char* otherError) {
-    const auto done = engine::callfuncO_selector(&MultiplayerSelectFriendLayer::removeBusyLayerFromRunningScene);
-    switch (static_cast<SentOperation*>(operation)->returnCode) {
-        case 1:
-            showBusy(text("UpdatingFriends"));
-            ServerLib::getInstance()->callFriendListGetList(
-                this, engine::callfuncO_selector(&MultiplayerSelectFriendLayer::OnFriendListGetList));
-            return;
-        case ServerLib::kTimeoutReturnCode: showTimeOut(); return;
-        case ServerLib::kSessionRefusedReturnCode: showTokenInvalid(); return;
-        case -4: showBox(text(selfError), done); return;
-        case -3: showBox(text(listError), done); return;
-        case -2: showBox(text("ErrorPlayerNotFound"), done); return;
-        default: showBox(text(otherError), done); return;
+    const int code = static_cast<SentOperation*>(operation)->returnCode;
+    if (code == 1) {
+        showBusy(text("UpdatingFriends"));
+        ServerLib::getInstance()->callFriendListGetList(
+            this, engine::callfuncO_selector(&MultiplayerSelectFriendLayer::OnFriendListGetList));
+        return;
     }
+    const auto done = engine::callfuncO_selector(&MultiplayerSelectFriendLayer::removeBusyLayerFromRunningScene);
+    replies_.show(code, {{-4, {"Multiplayer", selfError}, done},
+                         {-3, {"Multiplayer", listError}, done},
+                         {-2, {"Multiplayer", "ErrorPlayerNotFound"}, done},
+                         {ReplyCase::kOtherCodes, {"Multiplayer", otherError}, done}});
 }
 
 void MultiplayerSelectFriendLayer::cancelBtnTapped(engine::Ref* /*sender*/) {

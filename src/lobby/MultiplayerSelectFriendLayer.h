@@ -7,6 +7,7 @@
 #include "engine/Layer.h"
 #include "lobby/LobbyScreenParts.h"
 #include "ui/ListScroller.h"
+#include "ui/ReplyOutcomes.h"
 #include "profile/MultiplayerFriend.h"
 
 namespace engine {
@@ -131,9 +132,6 @@ private:
     // An add or a remove answered: the list again, or the error of its code.
     void onFriendListChange(engine::Ref* operation, const char* selfError, const char* listError,
                             const char* otherError);
-    void showBox(const std::string& text, engine::SEL_CallFuncO handler);
-    void showTimeOut();
-    void showTokenInvalid();
     void showBusy(const std::string& text);
     void tapAt(engine::Touch* touch);
     void selectRow(int index);
@@ -166,4 +164,7 @@ private:
     engine::MenuItemSprite* cancelItem_ = nullptr;
     engine::MenuItemSprite* addFriendItem_ = nullptr;
     MultiplayerSelectDivisionLayer* picker_ = nullptr;
+    ReplyOutcomes replies_{
+        this, engine::callfuncO_selector(&MultiplayerSelectFriendLayer::removeBusyLayerFromRunningScene),
+        engine::callfuncO_selector(&MultiplayerSelectFriendLayer::returnToLoginScene)};
 };

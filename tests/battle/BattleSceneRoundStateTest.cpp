@@ -1,6 +1,10 @@
 // The board rebuilt from a round state and drawn on the terrain node.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <set>
+#include <string>
+
 #include "BattleSceneTestSupport.h"
 #include "BattleTestSupport.h"
 #include "battle/BattleUnit.h"
@@ -10,6 +14,7 @@
 #include "engine/Director.h"
 #include "engine/NodeDump.h"
 #include "engine/PlistCache.h"
+#include "engine/ProgressTimer.h"
 #include "engine/Sprite.h"
 #include "engine/SpriteBatchNode.h"
 
@@ -25,6 +30,21 @@ protected:
         return openLoaded(m.t);
     }
     static RoundState read(const Table& t) { return RoundState::read(t); }
+
+    // What the tree does not show of the banners.
+    static std::string bannerStates(BattleScene* scene) {
+        std::string out;
+        for (Unit* u : scene->getUnitArray()) {
+            const UnitBanner* b = dynamic_cast<BattleUnit*>(u)->getBanner();
+            const engine::Color3B c = b->getHealthGauge()->getColor();
+            out += std::to_string(u->gameID) + (b->getUnit() == u ? " own" : " other") +
+                   (b->isOrderGiven() ? " ordered" : "") + (b->getRememberedVisibility() ? " shown" : " hidden") +
+                   " scale=" + std::to_string(b->getScaleFactor()) + " gauge=(" + std::to_string(c.r) + "," +
+                   std::to_string(c.g) + "," + std::to_string(c.b) + ") actions=" +
+                   std::to_string(b->numberOfRunningActions() + b->getHealthGauge()->numberOfRunningActions()) + "\n";
+        }
+        return out;
+    }
 };
 
 TEST_F(RoundStateRebuild, UnitsStandOnTheirTilesAndAnEmptyStateClearsTheBoard) {
@@ -67,6 +87,62 @@ TEST_F(RoundStateRebuild, TheBannerShowsTheAttachmentOfTheRoundState) {
     auto* icon = dynamic_cast<engine::Sprite*>(unit->getBanner()->getTypeIcon());
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->getImageName(), "attachment_standard_icon.png");
+}
+
+// The new units take over the old units' banners: whatever the round did to
+// a banner (order given, dimmed, hidden, bouncing, numbered, another kind or
+// side, an attachment, a node put on it) is gone; the board draws as one
+// rebuilt with new banners.
+TEST_F(RoundStateRebuild, TakenOverBannersDrawWhatNewBannersDraw) {
+    Table carrier = unitTable(1, 1, 1, 1, 1);
+    carrier.i(19, 1);
+    Table before;
+    // One banner more than the next round needs.
+    before.h(1, formationTable({carrier, unitTable(2, 1, 1, 2, 1)}))
+        .h(2, formationTable({unitTable(3, 2, 2, 5, 5)}))
+        .h(3, formationTable({unitTable(7, 1, 2, 7, 7)}))
+        .h(4, formationTable({unitTable(8, 2, 2, 7, 5)}));
+    Table after;
+    after.h(1, formationTable({unitTable(4, 2, 2, 3, 3)}))
+        .h(2, formationTable({unitTable(5, 1, 1, 6, 2)}))
+        .h(3, formationTable({unitTable(6, 11, 1, 1, 6)}));
+    BattleScene* scene = openBoard(before);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->getUnitArray().size(), 5u);
+
+    scene->reloadRoundData(RoundState{});
+    scene->reloadRoundData(read(after));
+    const std::string fresh = engine::dumpTree(scene);
+    const std::string freshStates = bannerStates(scene);
+
+    scene->reloadRoundData(read(before));
+    std::set<UnitBanner*> old;
+    int n = 0;
+    for (Unit* u : scene->getUnitArray()) {
+        UnitBanner* b = dynamic_cast<BattleUnit*>(u)->getBanner();
+        old.insert(b);
+        b->showCommandIssuedOverlay();
+        b->setBannerMaskOpacity(120);
+        b->setBannerToggleState(UnitBannerDisplayStateInitiative);
+        b->setInitiativeLabel(-1);
+        b->setTouchEnabled(true);
+        b->startBannerBounce();
+        u->setHealth(1);
+        b->updateHealth(5);
+        if (n == 0) scene->getTerrainNode()->reorderChild(b, INT_MAX - 3);
+        if (n++ == 1) {
+            b->setVisible(false);
+            b->addChild(engine::Sprite::create("BannerIcon-White.png"), 200);
+        }
+        b->getTypeIcon()->setVisible(false);
+    }
+    harness().step();
+    scene->reloadRoundData(read(after));
+    EXPECT_EQ(engine::dumpTree(scene), fresh);
+    EXPECT_EQ(bannerStates(scene), freshStates);
+    int takenOver = 0;
+    for (Unit* u : scene->getUnitArray()) takenOver += old.count(dynamic_cast<BattleUnit*>(u)->getBanner()) ? 1 : 0;
+    EXPECT_EQ(takenOver, 3) << "any but the banner with a node on it";
 }
 
 TEST_F(RoundStateRebuild, HiddenEntrantsAndRefusedUnits) {

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <filesystem>
 
+#include "engine/Director.h"
 #include "engine/Font.h"
+#include "engine/LabelTextureCache.h"
 #include "engine/LabelTTF.h"
 #include "engine/Texture2D.h"
 #include "engine/testing/Harness.h"
@@ -94,6 +96,47 @@ TEST(LabelTTF, AnEmptyTextHasNoTexture) {
     label->setString("");
     EXPECT_EQ(label->getTexture(), nullptr);
     EXPECT_EQ(LabelTTF::create("", kFont, 14, Size(80, 20), kTextAlignmentLeft)->getContentSize(), Size(80, 20));
+}
+
+// A short text drawn once is shared by the labels that show it again, in the
+// same font, size and box, until the purge; anything that changes its pixels
+// gets a texture of its own, and long texts are not kept.
+TEST(LabelTTF, ShortTextsAreDrawnOnceUntilThePurge) {
+    Harness h;
+    LabelTTF* first = LabelTTF::create("12", kFont, 20);
+    LabelTTF* again = LabelTTF::create("", kFont, 20);
+    again->setString("12");
+    ASSERT_NE(first->getTexture(), nullptr);
+    EXPECT_EQ(again->getTexture(), first->getTexture());
+    EXPECT_EQ(again->getContentSize(), first->getContentSize());
+    EXPECT_EQ(again->getLineCount(), first->getLineCount());
+
+    struct Case {
+        const char* what;
+        LabelTTF* label;
+    } others[] = {
+        {"another text", LabelTTF::create("13", kFont, 20)},
+        {"another size", LabelTTF::create("12", kFont, 21)},
+        {"another font", LabelTTF::create("12", "8-BIT WONDER.ttf", 20)},
+        {"a box", LabelTTF::create("12", kFont, 20, Size(40, 30), kTextAlignmentCenter)},
+        {"another alignment", LabelTTF::create("12", kFont, 20, Size(40, 30), kTextAlignmentLeft)},
+        {"another vertical alignment",
+         LabelTTF::create("12", kFont, 20, Size(40, 30), kTextAlignmentLeft, kVerticalTextAlignmentBottom)},
+    };
+    for (const Case& c : others) EXPECT_NE(c.label->getTexture(), first->getTexture()) << c.what;
+    EXPECT_NE(others[3].label->getTexture(), others[4].label->getTexture());
+    EXPECT_NE(others[4].label->getTexture(), others[5].label->getTexture());
+
+    const std::string longText(LabelTextureCache::kMaxTextLength + 1, 'x');
+    const std::size_t kept = LabelTextureCache::sharedLabelTextureCache()->size();
+    LabelTTF* longOne = LabelTTF::create(longText, kFont, 10);
+    EXPECT_NE(LabelTTF::create(longText, kFont, 10)->getTexture(), longOne->getTexture());
+    EXPECT_EQ(LabelTextureCache::sharedLabelTextureCache()->size(), kept);
+
+    h.director().purgeCachedData();
+    EXPECT_EQ(LabelTextureCache::sharedLabelTextureCache()->size(), 0u);
+    EXPECT_NE(LabelTTF::create("12", kFont, 20)->getTexture(), first->getTexture());
+    EXPECT_EQ(first->getTexture()->getPixelsWide(), again->getTexture()->getPixelsWide()) << "still drawn";
 }
 
 TEST(LabelTTF, BrokenUtf8IsMeasuredNotTrustedAndTheDumpShowsTheText) {

@@ -54,6 +54,24 @@ TEST(NodeTree, ChildrenSortedByZInOrderOfArrival) {
     EXPECT_EQ(parent->getChildByTag(99), nullptr);
 }
 
+// Among many children of one z, any one is found and taken out: the first,
+// the last, one between, and each of a run of one, two or three equals.
+TEST(NodeTree, RemovalFindsEachOfManyEquals) {
+    Harness h;
+    Node* parent = Node::create();
+    for (int tag = 1; tag <= 7; ++tag) parent->addChild(Node::create(), 3, tag);
+    parent->addChild(Node::create(), 1, 10);
+    parent->addChild(Node::create(), 5, 20);
+    parent->addChild(Node::create(), 5, 21);
+    for (int tag : {1, 7, 4, 6, 2, 3, 5}) {
+        parent->removeChild(parent->getChildByTag(tag), true);
+        EXPECT_EQ(parent->getChildByTag(tag), nullptr) << tag;
+    }
+    EXPECT_EQ(tagsOf(parent), (std::vector<int>{10, 20, 21}));
+    for (int tag : {21, 10, 20}) parent->removeChild(parent->getChildByTag(tag), true);
+    EXPECT_EQ(parent->getChildrenCount(), 0u);
+}
+
 TEST(NodeTree, AddingAChildThatHasAParentIsRefused) {
     Harness h;
     Node* a = Node::create();

@@ -7,6 +7,7 @@
 #include "engine/Animation.h"
 #include "engine/EditBox.h"
 #include "engine/FileUtils.h"
+#include "engine/LabelTextureCache.h"
 #include "engine/PlistCache.h"
 #include "engine/NodeDump.h"
 #include "engine/NotificationCenter.h"
@@ -125,6 +126,7 @@ void Harness::setUpServices(const HarnessOptions& options) {
     files->reset();
     files->setSearchPaths(options.assetRoots);
     PlistCache::sharedPlistCache()->removeAll();
+    LabelTextureCache::sharedLabelTextureCache()->removeAll();
     if (!options.writablePath.empty()) files->setWritablePath(options.writablePath);
     NotificationCenter::getInstance()->reset();
     AudioEngine::sharedEngine()->reset();
@@ -140,6 +142,7 @@ void Harness::tearDownServices() {
     EditBox::setNativeFieldsAvailable(true);
     FileUtils::getInstance()->reset();
     PlistCache::sharedPlistCache()->removeAll();
+    LabelTextureCache::sharedLabelTextureCache()->removeAll();
     UserDefault::getInstance()->setInMemory();  // the next test starts empty
 }
 

@@ -38,6 +38,9 @@ void log(engine::platform::LogLevel level, const std::string& line) {
 
 SentOperation* answerOf(engine::Ref* sender) { return static_cast<SentOperation*>(sender); }
 
+// Where OK leads from every box of the sequence: the login screen back.
+engine::SEL_CallFuncO giveBack() { return engine::callfuncO_selector(&LoginSequence::removeBusyLayerFromRunningScene); }
+
 // The patch list's entries {1: kind, 2: data version}, in the table's order.
 struct PatchEntry {
     int kind = 0;
@@ -112,18 +115,14 @@ void LoginSequence::OnPatchList(engine::Ref* sender) {
     repliesDone_ = 0;
     errorShown_ = false;
     SentOperation* answer = answerOf(sender);
-    switch (answer->returnCode) {
-        case 1: break;
-        case ServerLib::kTimeoutReturnCode: showError(KVGlobals::getTimeOutMessage()); return;
-        case ServerLib::kSessionRefusedReturnCode: showError(text("Login", "TokenInvalid")); return;
-        default:
-            // A code the patch list has no case for would leave the login
-            // screen blocked for ever: it fails like -1.
-            if (answer->returnCode != -1)
-                log(engine::platform::LogLevel::Warn,
-                    "patch list answered " + std::to_string(answer->returnCode) + ": taken as a failure");
-            showError(text("Login", "PatchRetrieveFailed"));
-            return;
+    if (answer->returnCode != 1) {
+        // A code the patch list has no case for would leave the login
+        // screen blocked for ever: it fails like -1.
+        if (answer->returnCode != -1 && !ReplyOutcomes::isStandard(answer->returnCode))
+            log(engine::platform::LogLevel::Warn,
+                "patch list answered " + std::to_string(answer->returnCode) + ": taken as a failure");
+        replies_.show(answer->returnCode, {{ReplyCase::kOtherCodes, {"Login", "PatchRetrieveFailed"}, giveBack()}});
+        return;
     }
 
     const std::vector<PatchEntry> entries = patchEntries(answer);
@@ -236,16 +235,11 @@ void LoginSequence::onPatch(engine::Ref* sender, const char* errorKey) {
     }
     if (answer->returnCode == 1)
         log(engine::platform::LogLevel::Error, std::string("patch for ") + errorKey + " came without its table");
-    else if (answer->returnCode != -1 && answer->returnCode != ServerLib::kTimeoutReturnCode &&
-             answer->returnCode != ServerLib::kSessionRefusedReturnCode)
+    else if (answer->returnCode != -1 && !ReplyOutcomes::isStandard(answer->returnCode))
         log(engine::platform::LogLevel::Warn,
             "patch answered " + std::to_string(answer->returnCode) + ": taken as a failure");
     if (!claimError()) return;
-    switch (answer->returnCode) {
-        case ServerLib::kTimeoutReturnCode: showError(KVGlobals::getTimeOutMessage()); break;
-        case ServerLib::kSessionRefusedReturnCode: showError(text("Login", "TokenInvalid")); break;
-        default: showError(text("Login", errorKey)); break;
-    }
+    replies_.show(answer->returnCode, {{ReplyCase::kOtherCodes, {"Login", errorKey}, giveBack()}});
 }
 
 void LoginSequence::OnPatchBrigadeRank(engine::Ref* sender) { onPatch<BrigadeRank>(sender, "PatchBrigadeRankFailed"); }
@@ -280,20 +274,15 @@ void LoginSequence::onAccountReply(engine::Ref* sender, bool success, const std:
         log(engine::platform::LogLevel::Error, "account request " + std::to_string(answer->operationCode) +
                                                    " answered with a reply that cannot be used: taken as a failure");
     if (!claimError()) return;
+    const ReplyCase failed{ReplyCase::kOtherCodes, {errorTable, errorKey}, giveBack()};
     if (success) {
-        showError(text(errorTable, errorKey));
+        replies_.showBox(failed);
         return;
     }
-    switch (answer->returnCode) {
-        case ServerLib::kTimeoutReturnCode: showError(KVGlobals::getTimeOutMessage()); break;
-        case ServerLib::kSessionRefusedReturnCode: showError(text("Login", "TokenInvalid")); break;
-        default:
-            log(engine::platform::LogLevel::Warn,
-                "account request " + std::to_string(answer->operationCode) + " answered " +
-                    std::to_string(answer->returnCode));
-            showError(text(errorTable, errorKey));
-            break;
-    }
+    if (!ReplyOutcomes::isStandard(answer->returnCode))
+        log(engine::platform::LogLevel::Warn, "account request " + std::to_string(answer->operationCode) +
+                                                  " answered " + std::to_string(answer->returnCode));
+    replies_.show(answer->returnCode, {failed});
 }
 
 void LoginSequence::OnRetrieveStat(engine::Ref* sender) {
@@ -450,10 +439,10 @@ void LoginSequence::onTutorialMatch(engine::Ref* sender, const char* wrongStateK
             replaceRunningScene(first.battleTutorialScene ? first.battleTutorialScene(matchId, !skipMap) : nullptr);
             return;
         }
-        case -2: showError(text("BattleTutorial", wrongStateKey)); return;
-        case ServerLib::kSessionRefusedReturnCode: showError(text("Login", "TokenInvalid")); return;
-        case ServerLib::kTimeoutReturnCode: showError(KVGlobals::getTimeOutMessage()); return;
-        default: showError(text("BattleTutorial", errorKey)); return;
+        default:
+            replies_.show(answer->returnCode, {{-2, {"BattleTutorial", wrongStateKey}, giveBack()},
+                                               {ReplyCase::kOtherCodes, {"BattleTutorial", errorKey}, giveBack()}});
+            return;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/Layer.h"
+#include "ui/ReplyOutcomes.h"
 
 namespace engine {
 class Scene;
@@ -100,6 +101,12 @@ protected:
     void showError(const std::string& text, engine::SEL_CallFuncO onOk = nullptr);
     // The table and key's localized text.
     static std::string text(const char* table, const char* key);
+
+    // A refused session shows ("Login", "TokenInvalid") and stays: every OK
+    // gives the login screen back.
+    ReplyOutcomes replies_{this, engine::callfuncO_selector(&LoginSequence::removeBusyLayerFromRunningScene),
+                           engine::callfuncO_selector(&LoginSequence::removeBusyLayerFromRunningScene),
+                           {"Login", "TokenInvalid"}};
 
 private:
     // A patch answer of the catalog: stored and cached on 1, else its box.
