@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/AppServices.h"
 #include "app/JavaWrapperJNI.h"
 #include "app/SchedulerNode.h"
 #include "app/SettingsManager.h"
@@ -15,7 +16,6 @@ using engine::platform::LogLevel;
 constexpr const char* kTag = "MusicManager";
 constexpr double kLongestKeepSeconds = 86400.0;
 
-MusicManager* g_instance = nullptr;
 
 long nowSeconds() { return static_cast<long>(engine::platform::wallSeconds()); }
 
@@ -28,11 +28,11 @@ std::string replaceAll(std::string text, const char* from, const char* to) {
 }  // namespace
 
 MusicManager* MusicManager::sharedInstance() {
-    if (!g_instance) g_instance = new MusicManager();
-    return g_instance;
+    return AppServices::current().get<MusicManager>([] { return new MusicManager(); },
+                                                    [](MusicManager* music) { music->release(); });
 }
 
-void MusicManager::purgeSharedInstance() { engine::releaseAndNull(g_instance); }
+void MusicManager::purgeSharedInstance() { AppServices::current().drop<MusicManager>(); }
 
 MusicManager::MusicManager() : pauseTime_(nowSeconds()) {
     SettingsManager* settings = SettingsManager::sharedInstance();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/AppServices.h"
 #include "app/FacebookWrapper.h"
 #include "app/JavaWrapperJNI.h"
 #include "engine/Platform.h"
@@ -13,7 +14,6 @@ namespace {
 using engine::platform::LogLevel;
 constexpr const char* kTag = "SettingsManager";
 
-SettingsManager* g_instance = nullptr;
 
 engine::UserDefault& store() { return *engine::UserDefault::getInstance(); }
 
@@ -34,14 +34,11 @@ bool isOrdinary(unsigned char c) { return isPrintable(c) && !isSpecial(c); }
 }  // namespace
 
 SettingsManager* SettingsManager::sharedInstance() {
-    if (!g_instance) g_instance = new SettingsManager();
-    return g_instance;
+    return AppServices::current().get<SettingsManager>([] { return new SettingsManager(); },
+                                                       [](SettingsManager* settings) { delete settings; });
 }
 
-void SettingsManager::purgeSharedInstance() {
-    delete g_instance;
-    g_instance = nullptr;
-}
+void SettingsManager::purgeSharedInstance() { AppServices::current().drop<SettingsManager>(); }
 
 SettingsManager::SettingsManager() {
     std::printf("Settings Manager Constructor\n");

@@ -1,42 +1,43 @@
 #include "app/ShellHooks.h"
 
-ShellHooks::Table& ShellHooks::table() {
-    static Table hooks;
-    return hooks;
-}
+#include "app/AppServices.h"
 
-void ShellHooks::reset() { table() = Table{}; }
+namespace {
 
-bool ShellHooks::isLoggedIn() { return table().isLoggedIn && table().isLoggedIn(); }
+ShellHooks::Answers* answers() { return AppServices::current().find<ShellHooks::Answers>(); }
+
+}  // namespace
+
+void ShellHooks::install(std::unique_ptr<Answers> answers) { AppServices::current().hold(std::move(answers)); }
+
+bool ShellHooks::isLoggedIn() { return answers() && answers()->isLoggedIn(); }
 
 void ShellHooks::sendPushRegistration(const std::string& registrationId) {
-    if (table().sendPushRegistration) table().sendPushRegistration(registrationId);
+    if (answers()) answers()->sendPushRegistration(registrationId);
 }
 
 void ShellHooks::refreshMatchListSilently() {
-    if (table().refreshMatchListSilently) table().refreshMatchListSilently();
+    if (answers()) answers()->refreshMatchListSilently();
 }
 
 std::vector<ShellHooks::StoreProduct> ShellHooks::storeProducts() {
-    return table().storeProducts ? table().storeProducts() : std::vector<StoreProduct>{};
+    return answers() ? answers()->storeProducts() : std::vector<StoreProduct>{};
 }
 
 bool ShellHooks::setStorePrice(const std::string& productId, const std::string& priceText) {
-    return table().setStorePrice && table().setStorePrice(productId, priceText);
+    return answers() && answers()->setStorePrice(productId, priceText);
 }
 
 std::optional<std::string> ShellHooks::storePrice(const std::string& productId) {
-    return table().storePrice ? table().storePrice(productId) : std::nullopt;
+    return answers() ? answers()->storePrice(productId) : std::nullopt;
 }
 
 void ShellHooks::showBusyLayer(engine::Node* node, const std::string& text, bool animation) {
-    if (node && table().showBusyLayer) table().showBusyLayer(node, text, animation);
+    if (node && answers()) answers()->showBusyLayer(node, text, animation);
 }
 
 void ShellHooks::removeBusyLayer(engine::Node* node) {
-    if (node && table().removeBusyLayer) table().removeBusyLayer(node);
+    if (node && answers()) answers()->removeBusyLayer(node);
 }
 
-bool ShellHooks::isLoginScreen(engine::Scene* scene) {
-    return scene && table().isLoginScreen && table().isLoginScreen(scene);
-}
+bool ShellHooks::isLoginScreen(engine::Scene* scene) { return scene && answers() && answers()->isLoginScreen(scene); }

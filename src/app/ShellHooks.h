@@ -1,6 +1,6 @@
 #pragma once
 
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,7 +12,7 @@ class Scene;
 
 // What the shell needs of the layers above it (the operation layer, the
 // profile and its catalogs, the UI kit, the screens), which it may not
-// include. Start-up installs the real ones (StartupHooks); until then each
+// include. Start-up installs the answers (GameShellHooks); until then each
 // call does nothing or answers its default, so the shell runs and is tested
 // on its own.
 class ShellHooks {
@@ -25,32 +25,34 @@ public:
         bool operator==(const StoreProduct&) const = default;
     };
 
-    struct Table {
+    // Start-up's side: every answer is pure, so none can be left out.
+    class Answers {
+    public:
+        virtual ~Answers() = default;
         // Whether a session is held.
-        std::function<bool()> isLoggedIn;
+        virtual bool isLoggedIn() = 0;
         // Sends the push registration id to the game server, unanswered.
-        std::function<void(const std::string& registrationId)> sendPushRegistration;
+        virtual void sendPushRegistration(const std::string& registrationId) = 0;
         // Asks for the match list silently when that makes sense.
-        std::function<void()> refreshMatchListSilently;
+        virtual void refreshMatchListSilently() = 0;
 
         // The store products, in catalog order.
-        std::function<std::vector<StoreProduct>()> storeProducts;
+        virtual std::vector<StoreProduct> storeProducts() = 0;
         // False for an unknown product.
-        std::function<bool(const std::string& productId, const std::string& priceText)> setStorePrice;
+        virtual bool setStorePrice(const std::string& productId, const std::string& priceText) = 0;
         // Nothing for an unknown product.
-        std::function<std::optional<std::string>(const std::string& productId)> storePrice;
+        virtual std::optional<std::string> storePrice(const std::string& productId) = 0;
 
-        // The busy layer of the node's scene.
-        std::function<void(engine::Node* node, const std::string& text, bool animation)> showBusyLayer;
-        std::function<void(engine::Node* node)> removeBusyLayer;
-        // Whether the scene shows one of the account login screens.
-        std::function<bool(engine::Scene* scene)> isLoginScreen;
+        // The busy layer of the node's scene; never given null.
+        virtual void showBusyLayer(engine::Node* node, const std::string& text, bool animation) = 0;
+        virtual void removeBusyLayer(engine::Node* node) = 0;
+        // Whether the scene shows one of the account login screens; never
+        // asked of null.
+        virtual bool isLoginScreen(engine::Scene* scene) = 0;
     };
 
-    // The installed hooks, to fill in or change one.
-    static Table& table();
-    // Nothing installed.
-    static void reset();
+    // The run owns them, in place of any earlier ones; null for none.
+    static void install(std::unique_ptr<Answers> answers);
 
     static bool isLoggedIn();                                            // false
     static void sendPushRegistration(const std::string& registrationId);

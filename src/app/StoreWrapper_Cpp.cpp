@@ -1,5 +1,6 @@
 #include "app/StoreWrapper_Cpp.h"
 
+#include "app/AppServices.h"
 #include "app/JavaWrapperJNI.h"
 #include "app/Localization.h"
 #include "app/ShellHooks.h"
@@ -16,8 +17,6 @@ namespace {
 
 constexpr const char* kTag = "StoreWrapper_Cpp";
 
-StoreWrapper_Cpp* g_instance = nullptr;
-
 void info(const char* text) { engine::platform::log(engine::platform::LogLevel::Info, kTag, text); }
 
 engine::Scene* runningScene() { return engine::Director::sharedDirector()->getRunningScene(); }
@@ -25,14 +24,11 @@ engine::Scene* runningScene() { return engine::Director::sharedDirector()->getRu
 }  // namespace
 
 StoreWrapper_Cpp* StoreWrapper_Cpp::sharedInstance() {
-    if (!g_instance) g_instance = new StoreWrapper_Cpp();
-    return g_instance;
+    return AppServices::current().get<StoreWrapper_Cpp>([] { return new StoreWrapper_Cpp(); },
+                                                        [](StoreWrapper_Cpp* store) { delete store; });
 }
 
-void StoreWrapper_Cpp::purgeSharedInstance() {
-    delete g_instance;
-    g_instance = nullptr;
-}
+void StoreWrapper_Cpp::purgeSharedInstance() { AppServices::current().drop<StoreWrapper_Cpp>(); }
 
 StoreWrapper_Cpp::StoreWrapper_Cpp() : jni_(std::make_unique<StoreWrapper_JNI>()) {}
 

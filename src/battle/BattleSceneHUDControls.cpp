@@ -10,7 +10,6 @@
 #include "app/SettingsManager.h"
 #include "app/TextUtils.h"
 #include "battle/BattleScene.h"
-#include "battle/BattleScreens.h"
 #include "battle/BattleUnit.h"
 #include "battle/UnitBanner.h"
 #include "battle/ReplaySequencer.h"

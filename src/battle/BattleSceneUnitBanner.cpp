@@ -12,7 +12,6 @@
 #include "app/MusicManager.h"
 #include "app/SpriteSheetManager.h"
 #include "battle/BattleScene.h"
-#include "battle/BattleScreens.h"
 #include "battle/BattleUnit.h"
 #include "battle/UnitBanner.h"
 #include "battle/model/AbilityActiveTargetDirection.h"
@@ -36,6 +35,7 @@
 #include "engine/SpriteFrameCache.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
+#include "ui/ScreenFactory.h"
 #include "ui/TransitionDissolve.h"
 
 namespace {
@@ -446,7 +446,8 @@ void BattleScene::codexTapped(engine::Ref* /*sender*/) {
     Unit* unit = getSelectedUnit();
     if (!unit) return;
     engine::Director* director = engine::Director::sharedDirector();
-    engine::Scene* codex = BattleScreens::codexScene(director->getWinSize(), unit->unitDataID, true);
+    ScreenFactory* screens = ScreenFactory::current();
+    engine::Scene* codex = screens ? screens->codexScene(director->getWinSize(), unit->unitDataID, true) : nullptr;
     if (codex) director->pushScene(TransitionDissolve::create(0.6f, codex));
 }
 

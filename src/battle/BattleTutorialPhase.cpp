@@ -6,7 +6,6 @@
 #include "app/Localization.h"
 #include "app/SettingsManager.h"
 #include "battle/BattleScene.h"
-#include "battle/BattleScreens.h"
 #include "engine/Actions.h"
 #include "engine/Containers.h"
 #include "engine/Director.h"
@@ -24,9 +23,9 @@
 #include "net/game/SentOperation.h"
 #include "net/game/ServerLib.h"
 #include "profile/GameDataCatalog.h"
-#include "profile/sidebar/LoginSequence.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/KVGlobals.h"
+#include "ui/ScreenFactory.h"
 
 namespace {
 
@@ -241,17 +240,16 @@ void BattleTutorialPhase::backFromBattle() {
     }
     log(engine::platform::LogLevel::Info, "tutorial state " + std::to_string(tutorialState_) + " became " +
                                               std::to_string(state) + "; on to the campaign map");
-    const LoginSequence::Screens& screens = LoginSequence::screens();
-    engine::Node* map = screens.campaignMap
-                            ? screens.campaignMap(state == kCampaignTutorialState ? kCampaignTutorialPin : -1)
-                            : nullptr;
+    ScreenFactory* screens = ScreenFactory::current();
+    engine::Node* map =
+        screens ? screens->campaignMap(state == kCampaignTutorialState ? kCampaignTutorialPin : -1) : nullptr;
     tutorialState_ = state;
     leaveForMainMenu(map, false);
 }
 
 void BattleTutorialPhase::leaveForMainMenu(engine::Node* campaignMap, bool withTutorialOverlay) {
-    const LoginSequence::Screens& screens = LoginSequence::screens();
-    engine::Scene* menu = campaignMap && screens.mainMenuScene ? screens.mainMenuScene(campaignMap) : nullptr;
+    ScreenFactory* screens = ScreenFactory::current();
+    engine::Scene* menu = campaignMap && screens ? screens->mainMenuScene(campaignMap) : nullptr;
     if (!menu) {
         log(engine::platform::LogLevel::Error, "the main menu could not be made; the loader stays");
         return;
@@ -259,7 +257,7 @@ void BattleTutorialPhase::leaveForMainMenu(engine::Node* campaignMap, bool withT
     // The sidebar is the new scene's child by now.
     PlayerStatLayer::sharedLayer()->setSelectedButton(PlayerStatLayer::PSLButtonCampaign);
     if (withTutorialOverlay) {
-        if (engine::Node* overlay = BattleScreens::mainMenuTutorialOverlay()) menu->addChild(overlay, 10);
+        if (engine::Node* overlay = screens->mainMenuTutorialOverlay()) menu->addChild(overlay, 10);
     }
     engine::Director::sharedDirector()->replaceScene(
         engine::TransitionFade::create(kFadeSeconds, menu, engine::Color3B{0, 0, 0}));
@@ -387,8 +385,8 @@ void BattleTutorialPhase::letterPageDone(engine::Ref*) {
 }
 
 void BattleTutorialPhase::openMainMenuTutorial() {
-    const LoginSequence::Screens& screens = LoginSequence::screens();
-    leaveForMainMenu(screens.campaignMap ? screens.campaignMap(-1) : nullptr, true);
+    ScreenFactory* screens = ScreenFactory::current();
+    leaveForMainMenu(screens ? screens->campaignMap(-1) : nullptr, true);
 }
 
 std::string BattleTutorialPhase::describe() const {

@@ -6,7 +6,6 @@
 #include "app/SettingsManager.h"
 #include "app/TextUtils.h"
 #include "battle/BattleScene.h"
-#include "battle/BattleScreens.h"
 #include "battle/ChatLayer.h"
 #include "battle/model/BattleTable.h"
 #include "engine/Director.h"
@@ -25,6 +24,7 @@
 #include "ui/ExtendedEditBox.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
+#include "ui/ScreenFactory.h"
 #include "ui/TransitionDissolve.h"
 
 namespace {
@@ -221,13 +221,15 @@ void TacticalMenu::closeTapped(engine::Ref* /*sender*/) {
 
 void TacticalMenu::codexTapped(engine::Ref* /*sender*/) {
     if (entryBox_) entryBox_->setEnabled(false);
-    if (engine::Scene* codex = BattleScreens::codexMenuScene(size_, true))
+    ScreenFactory* screens = ScreenFactory::current();
+    if (engine::Scene* codex = screens ? screens->codexMenuScene(size_, true) : nullptr)
         engine::Director::sharedDirector()->pushScene(TransitionDissolve::create(kTransitionSeconds, codex));
 }
 
 void TacticalMenu::optionsTapped(engine::Ref* /*sender*/) {
     if (entryBox_) entryBox_->setEnabled(false);
-    if (engine::Scene* options = BattleScreens::optionsScene(size_, true))
+    ScreenFactory* screens = ScreenFactory::current();
+    if (engine::Scene* options = screens ? screens->optionsScene(size_, true) : nullptr)
         engine::Director::sharedDirector()->pushScene(TransitionDissolve::create(kTransitionSeconds, options));
 }
 

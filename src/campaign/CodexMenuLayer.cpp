@@ -13,8 +13,8 @@
 #include "engine/TextureCache.h"
 #include "engine/TouchDispatcher.h"
 #include "profile/sidebar/PlayerStatLayer.h"
-#include "profile/sidebar/SidebarScreens.h"
 #include "ui/MenuWithPriority.h"
+#include "ui/ScreenFactory.h"
 #include "ui/TransitionDissolve.h"
 
 namespace {
@@ -152,8 +152,8 @@ bool CodexMenuLayer::initWithUnit(const engine::Size& size, int unitId, bool top
 }
 
 bool CodexMenuLayer::insideMainMenu() const {
-    const SidebarScreens::Host* host = SidebarScreens::host();
-    return host && getParent() && host->isMainMenuScene(getParent());
+    ScreenFactory* screens = ScreenFactory::current();
+    return screens && getParent() && screens->isMainMenuScene(getParent());
 }
 
 void CodexMenuLayer::onEnter() {

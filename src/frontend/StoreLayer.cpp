@@ -17,11 +17,11 @@
 #include "net/game/SentOperation.h"
 #include "net/game/ServerLib.h"
 #include "profile/IAPProduct.h"
-#include "profile/sidebar/LoginSequence.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/ClippingLayer.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
+#include "ui/ScreenFactory.h"
 
 namespace {
 
@@ -278,12 +278,12 @@ void StoreLayer::priceBoxClosed(engine::Ref* sender) {
 
 void StoreLayer::exitStore(engine::Ref*) {
     auto* scene = dynamic_cast<MainMenuScene*>(getParent());
-    const auto& campaignMap = LoginSequence::screens().campaignMap;
-    if (!scene || !campaignMap) {
+    ScreenFactory* screens = ScreenFactory::current();
+    if (!scene || !screens) {
         engine::platform::log(engine::platform::LogLevel::Warn, kTag, "no main-menu scene or campaign map to leave for");
         return;
     }
-    if (engine::Node* map = campaignMap(-1)) scene->transitionToMainLayer(map);
+    if (engine::Node* map = screens->campaignMap(-1)) scene->transitionToMainLayer(map);
     PlayerStatLayer::sharedLayer()->setSelectedButton(PlayerStatLayer::PSLButtonCampaign);
 }
 

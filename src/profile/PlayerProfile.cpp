@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/AppServices.h"
 #include "engine/Containers.h"
 #include "engine/Platform.h"
 #include "engine/Plist.h"
@@ -229,8 +230,8 @@ bool containsPremium(const std::string& id) { return id.find("premium") != std::
 }  // namespace
 
 PlayerProfile& PlayerProfile::sharedProfile() {
-    static PlayerProfile profile;
-    return profile;
+    return *AppServices::current().get<PlayerProfile>([] { return new PlayerProfile(); },
+                                                      [](PlayerProfile* profile) { delete profile; });
 }
 
 void PlayerProfile::resetSharedProfile() { sharedProfile() = PlayerProfile(); }

@@ -208,10 +208,8 @@ public:
                                                      bool hired, const engine::Color4B& colour,
                                                      engine::Node** outStatusNode = nullptr);
 
-    // The brigade panel over the running scene, made by the factory that
-    // start-up registers (the panel belongs to a screen above the kit).
-    using BrigadeSummaryFactory = engine::Node* (*)(int brigadeTypeId, int progressId);
-    static void setBrigadeSummaryFactory(BrigadeSummaryFactory factory);
+    // The brigade panel over the running scene, made by the run's screen
+    // factory (the panel belongs to a screen above the kit).
     static void showBrigadeSummaryPage(int brigadeTypeId, int progressId);
     static void showAdvisorSummaryPage(int advisorId);
 

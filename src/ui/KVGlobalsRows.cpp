@@ -27,6 +27,7 @@
 #include "ui/ForfeitTimeLabel.h"
 #include "ui/KVGlobals.h"
 #include "ui/LastUpdatedLabel.h"
+#include "ui/ScreenFactory.h"
 
 namespace {
 
@@ -44,8 +45,6 @@ constexpr Color3B kBrown{80, 40, 0};
 constexpr Color3B kReasonColour{220, 220, 220};
 constexpr std::size_t kMaxTextBytes = 255;
 constexpr int kBrigadeSummaryZ = 2147483626;
-
-KVGlobals::BrigadeSummaryFactory g_brigadeSummaryFactory = nullptr;
 
 float uiScale() { return SettingsManager::sharedInstance()->getDeviceBasedUIScale(); }
 
@@ -561,16 +560,15 @@ engine::Sprite* KVGlobals::addAdvisorTemplateToLayer(Node* parent, Point& cursor
     return plate;
 }
 
-void KVGlobals::setBrigadeSummaryFactory(BrigadeSummaryFactory factory) { g_brigadeSummaryFactory = factory; }
-
 void KVGlobals::showBrigadeSummaryPage(int brigadeTypeId, int progressId) {
     engine::Scene* scene = engine::Director::sharedDirector()->getRunningScene();
-    if (!g_brigadeSummaryFactory || !scene) {
+    ScreenFactory* screens = ScreenFactory::current();
+    if (!screens || !scene) {
         engine::platform::logf(LogLevel::Warn, kTag, "no brigade panel for brigade type %d: %s", brigadeTypeId,
-                               scene ? "no panel is registered" : "no scene is running");
+                               scene ? "no screen factory is installed" : "no scene is running");
         return;
     }
-    if (Node* panel = g_brigadeSummaryFactory(brigadeTypeId, progressId)) scene->addChild(panel, kBrigadeSummaryZ);
+    if (Node* panel = screens->brigadeSummary(brigadeTypeId, progressId)) scene->addChild(panel, kBrigadeSummaryZ);
 }
 
 void KVGlobals::showAdvisorSummaryPage(int) {}

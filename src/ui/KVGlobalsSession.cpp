@@ -11,7 +11,7 @@
 #include "profile/PlayerProfile.h"
 #include "ui/KVGlobals.h"
 #include "ui/MessageBox.h"
-#include "ui/UiHooks.h"
+#include "ui/ScreenFactory.h"
 
 namespace {
 
@@ -134,11 +134,13 @@ void KVGlobals::returnToLoginScene() {
     ServerLib::getInstance()->callLogoutZKN();
     // The prices belong to the account's store session: the next login asks again.
     StoreWrapper_JNI::reset();
-    UiHooks::clearSessionLists();
+    ScreenFactory* screens = ScreenFactory::current();
+    if (screens) screens->clearSessionLists();
 
     engine::Director* director = engine::Director::sharedDirector();
-    if (UiHooks::isLoginExistingAccountScreen(director->getRunningScene())) return;
-    engine::Scene* login = UiHooks::loginExistingAccountScene();
+    engine::Scene* running = director->getRunningScene();
+    if (screens && running && screens->isLoginExistingAccountScreen(running)) return;
+    engine::Scene* login = screens ? screens->loginExistingAccountScene() : nullptr;
     if (!login) {
         engine::platform::log(engine::platform::LogLevel::Error, "KVGlobals",
                               "returnToLoginScene: no login scene to return to");

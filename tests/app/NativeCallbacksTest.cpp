@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 
 #include "AppTestSupport.h"
@@ -12,6 +13,7 @@
 #include "app/NativeCallbacks.h"
 #include "app/PushNotificationInfo.h"
 #include "app/ShellHooks.h"
+#include "app/startup/GameShellHooks.h"
 #include "app/startup/StartupHooks.h"
 #include "engine/FileUtils.h"
 #include "engine/Scene.h"
@@ -208,8 +210,13 @@ TEST_F(NativeCallbacksTest, ChatNotificationPostsTheMatch) {
 }
 
 TEST_F(NativeCallbacksTest, ChallengeAndTurnRefreshTheMatchListAndMaySound) {
+    struct CountedRefresh : GameShellHooks {
+        explicit CountedRefresh(int& count) : count(count) {}
+        void refreshMatchListSilently() override { ++count; }
+        int& count;
+    };
     int refreshes = 0;
-    ShellHooks::table().refreshMatchListSilently = [&] { ++refreshes; };
+    ShellHooks::install(std::make_unique<CountedRefresh>(refreshes));
     struct Case {
         void (*callback)(bool);
         bool sound;

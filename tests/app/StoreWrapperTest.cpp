@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 #include "AppTestSupport.h"
@@ -8,6 +9,7 @@
 #include "app/ShellHooks.h"
 #include "app/StoreWrapper_Cpp.h"
 #include "app/StoreWrapper_JNI.h"
+#include "app/startup/GameShellHooks.h"
 #include "app/startup/StartupHooks.h"
 #include "engine/Containers.h"
 #include "engine/Scene.h"
@@ -31,13 +33,18 @@ protected:
         std::string text;  // "-" for a removal
         bool animation;
     };
+    struct RecordedBusyLayer : GameShellHooks {
+        explicit RecordedBusyLayer(std::vector<BusyCall>& calls) : calls(calls) {}
+        void showBusyLayer(engine::Node* n, const std::string& text, bool animation) override {
+            calls.push_back({n, text, animation});
+        }
+        void removeBusyLayer(engine::Node* n) override { calls.push_back({n, "-", false}); }
+        std::vector<BusyCall>& calls;
+    };
 
     StoreWrapperTest() : heard_({"StoreInfoUpdated", "OnStoreVerifying", "OnStorePurchaseVerified"}) {
         StartupHooks::install();
-        ShellHooks::table().showBusyLayer = [this](engine::Node* n, const std::string& text, bool animation) {
-            busy_.push_back({n, text, animation});
-        };
-        ShellHooks::table().removeBusyLayer = [this](engine::Node* n) { busy_.push_back({n, "-", false}); };
+        ShellHooks::install(std::make_unique<RecordedBusyLayer>(busy_));
         java_.define(kGameActivity, "initProductInfoWithID", kInitProducts);
         for (const char* name : {"startInitialQueryOfIAP", "queryUnmanagedPurchases", "queryAllPurchases"})
             java_.define(kGameActivity, name, "()V");

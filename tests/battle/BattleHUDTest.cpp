@@ -9,7 +9,6 @@
 #include "app/SettingsManager.h"
 #include "app/startup/StartupHooks.h"
 #include "app/testing/FakeJavaBackend.h"
-#include "battle/BattleScreens.h"
 #include "battle/BattleUnit.h"
 #include "battle/TacticalMenu.h"
 #include "battle/model/Buff.h"
@@ -31,14 +30,10 @@
 namespace battletest {
 namespace {
 
-class BattleHUD : public SceneTest {
+class BattleHUD : public ScriptedBattleTest {
 protected:
-    explicit BattleHUD(bool paint = false, engine::Size window = {1024, 768}) : SceneTest(paint, window) {
-        ScriptedConnection::install();
-        java_.defineCipher();
-        StartupHooks::install();
-        harness().runScene(engine::Scene::create());  // the lobby below the battle
-    }
+    explicit BattleHUD(bool paint = false, engine::Size window = {1024, 768})
+        : ScriptedBattleTest(paint, window, false) {}
 
     // One unit a side on a 6 x 6 map; the player has seen the round, so the
     // command phase shows at once, waiting for the opponent.
@@ -63,21 +58,14 @@ protected:
         }
         return battle;
     }
-    template <class Done>
-    bool until(Done done, int maxFrames = 60 * 30) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            harness().step();
-        }
-        return done();
-    }
+    // Frames without the operation layer: nothing answers here.
+    void frame() override { harness().step(); }
     static bool ready(BattleScene* scene) {
         return scene->hasLoadedOnce() && scene->getCurtainSquares().empty() &&
                scene->getBattleScenePhase() == BattleScenePhaseCommand && !scene->camera().inputLocked &&
                scene->areHUDButtonsShown() && scene->getTopRow()->getNumberOfRunningActions() == 0 &&
                scene->getNumberOfRunningActions() == 0;
     }
-    void seconds(float s) { harness().step(static_cast<int>(s * 60 + 0.5f)); }
 
     // At the height given as a share of the node's box (the bottom row's
     // buttons reach below the window's edge).
@@ -88,24 +76,7 @@ protected:
             {box.origin.x + box.size.width / 2, box.origin.y + box.size.height * height}));
         harness().step();
     }
-    MessageBox* messageBox() {
-        engine::Scene* running = harness().runningScene();
-        if (!running) return nullptr;
-        for (engine::Node* child : running->getChildren())
-            if (auto* box = dynamic_cast<MessageBox*>(child)) return box;
-        return nullptr;
-    }
-    static std::string boxText(MessageBox* box) {
-        auto* label = box ? dynamic_cast<engine::LabelTTF*>(box->getContent()) : nullptr;
-        return label ? label->getString() : "";
-    }
     static std::string text(const char* key) { return Localization()("BattleScene", key, nullptr); }
-    static std::string labelText(engine::Node* parent, int tag) {
-        auto* label = parent ? dynamic_cast<engine::LabelTTF*>(parent->getChildByTag(tag)) : nullptr;
-        return label ? label->getString() : "";
-    }
-
-    FakeJavaBackend java_;
 };
 
 TEST_F(BattleHUD, TheDropdownIgnoresItsToggleWhileItMovesAndItsItemsWorkAfter) {

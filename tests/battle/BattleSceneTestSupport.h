@@ -10,10 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "GoldenPicture.h"
+#include "ScreenDriver.h"
 #include "TableBuilder.h"
 #include "WorldUnitCatalog.h"
+#include "app/SettingsManager.h"
 #include "app/startup/ProcessReset.h"
+#include "app/startup/StartupHooks.h"
+#include "app/testing/FakeJavaBackend.h"
 #include "battle/BattleScene.h"
 #include "battle/BattleAbilityFamily.h"
 #include "battle/TriggerFamily.h"
@@ -23,8 +26,11 @@
 #include "devserver/world/WorldMatches.h"
 #include "engine/Scene.h"
 #include "engine/Director.h"
+#include "engine/MenuItem.h"
 #include "engine/testing/Harness.h"
 #include "net/game/SentOperation.h"
+#include "net/game/ServerLib.h"
+#include "net/game/testing/ScriptedConnection.h"
 #include "profile/GameDataCatalog.h"
 #include "profile/UnitData.h"
 #include "profile/sidebar/PlayerStatLayer.h"
@@ -45,14 +51,15 @@ inline RT::Hashtable worldMatchTable(int matchId) {
     return m ? WorldMatches::build(m->table, kMe) : RT::Hashtable();
 }
 
-class SceneTest : public ::testing::Test {
+class SceneTest : public ::testing::Test, protected testsupport::ScreenDriver {
 protected:
-    explicit SceneTest(bool paint = false, engine::Size design = {1024, 768}) : harness_(options(paint, design)) {
+    explicit SceneTest(bool paint = false, engine::Size design = {1024, 768}) : ScreenDriver(options(paint, design)) {
         PlayerStatLayer::sharedLayer()->setPlayerID(kMe);
         installWorldUnitCatalog();
         AbilityFamily::registerAll();
         BattleAbilityFamily::registerAll();
         TriggerFamily::registerAll();
+        comparePicturesWith(BATTLE_GOLDEN_DIR, BATTLE_SNAPSHOT_DIR);
     }
     ~SceneTest() override {
         resetProcessStateForTests();
@@ -107,16 +114,46 @@ protected:
         if (scene) load(scene);
         return scene;
     }
+};
 
-    // Checks the running scene against golden/<name>.png.
-    void snapshot(const std::string& name) {
-        EXPECT_TRUE(testsupport::GoldenPicture(BATTLE_GOLDEN_DIR, BATTLE_SNAPSHOT_DIR).check(harness_, name));
+// The battle screen over a lobby scene with the start-up's hooks and the
+// scripted game server, signed in (a session key and a user id) unless said.
+// A frame hands over the scripted answers first, then runs.
+class ScriptedBattleTest : public SceneTest {
+protected:
+    explicit ScriptedBattleTest(bool paint = false, engine::Size design = {1024, 768}, bool signedIn = true)
+        : SceneTest(paint, design), server_(ScriptedConnection::install()) {
+        java_.defineCipher();
+        StartupHooks::install();
+        if (signedIn) {
+            SettingsManager::sharedInstance()->setZKNSessionKey("sk-2231");
+            SettingsManager::sharedInstance()->setZKNUserId("42");
+        }
+        harness().runScene(engine::Scene::create());  // the lobby below the battle
+        setFrameCap(60 * 30);
+    }
+    void frame() override {
+        ServerLib::getInstance()->update();
+        harness().step();
+    }
+    void seconds(float s) { frames(static_cast<int>(s * 60 + 0.5f)); }
+    void tapAt(const engine::Point& p) {
+        harness().tap(p);
+        frames(1);
+    }
+    // Selects the unit, taps Move and the tile twice.
+    void orderMove(BattleScene* scene, int gameID, int x, int y) {
+        tapAt(banner(scene, gameID));
+        seconds(0.5f);
+        tapAt(item(scene->getRadialButton(1)));
+        seconds(0.5f);
+        tapAt(tile(scene, x, y));
+        tapAt(tile(scene, x, y));
+        seconds(1.5f);
     }
 
-    engine::testing::Harness& harness() { return harness_; }
-
-private:
-    engine::testing::Harness harness_;
+    FakeJavaBackend java_;
+    ScriptedConnection& server_;
 };
 
 // A match table written in the test: its map, factions and round states.

@@ -38,30 +38,8 @@ public:
     void hit() { ++calls; }
 };
 
-class BattleTurns : public SceneTest {
+class BattleTurns : public ScriptedBattleTest {
 protected:
-    BattleTurns() : server_(ScriptedConnection::install()) {
-        java_.defineCipher();
-        StartupHooks::install();
-        SettingsManager::sharedInstance()->setZKNSessionKey("sk-2231");
-        SettingsManager::sharedInstance()->setZKNUserId("42");
-        harness().runScene(engine::Scene::create());  // the lobby below the battle
-    }
-
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            ServerLib::getInstance()->update();
-            harness().step();
-        }
-    }
-    template <class Done>
-    bool until(Done done, int maxFrames = 60 * 30) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            frames(1);
-        }
-        return done();
-    }
     static bool ready(BattleScene* scene) {
         return scene->getBattleScenePhase() == BattleScenePhaseCommand && !scene->camera().inputLocked && scene->areHUDButtonsShown();
     }
@@ -108,17 +86,6 @@ protected:
         return parameters;
     }
 
-    MessageBox* messageBox() {
-        engine::Scene* running = harness().runningScene();
-        if (!running) return nullptr;
-        for (engine::Node* child : running->getChildren())
-            if (auto* box = dynamic_cast<MessageBox*>(child)) return box;
-        return nullptr;
-    }
-    static std::string boxText(MessageBox* box) {
-        auto* label = box ? dynamic_cast<engine::LabelTTF*>(box->getContent()) : nullptr;
-        return label ? label->getString() : "";
-    }
     // The splash's nodes: what the battle layer holds at the splash's z besides the waiting label.
     static std::size_t splashNodes(BattleScene* scene) {
         return static_cast<std::size_t>(std::count_if(scene->getChildren().begin(), scene->getChildren().end(), [&](engine::Node* n) {
@@ -126,9 +93,6 @@ protected:
         }));
     }
     static std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
-
-    FakeJavaBackend java_;
-    ScriptedConnection& server_;
 };
 
 TEST_F(BattleTurns, TheBattleSpeedSetsTheTimeScaleAndAValueOutOfRangeLeavesIt) {

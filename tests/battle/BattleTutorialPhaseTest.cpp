@@ -3,14 +3,15 @@
 // error replies.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "BattleSceneTestSupport.h"
 #include "app/Localization.h"
 #include "app/SettingsManager.h"
+#include "app/startup/GameScreenFactory.h"
 #include "app/startup/StartupHooks.h"
 #include "app/testing/FakeJavaBackend.h"
-#include "battle/BattleScreens.h"
 #include "battle/BattleTutorialPhase.h"
 #include "engine/Director.h"
 #include "engine/LabelTTF.h"
@@ -19,10 +20,9 @@
 #include "net/game/OperationTable.h"
 #include "net/game/ServerLib.h"
 #include "net/game/testing/ScriptedConnection.h"
-#include "profile/sidebar/LoginSequence.h"
 #include "ui/KVGlobals.h"
 #include "ui/MessageBox.h"
-#include "ui/UiHooks.h"
+#include "ui/ScreenFactory.h"
 
 namespace battletest {
 namespace {
@@ -36,6 +36,35 @@ constexpr int kMainMenuTag = 7001;
 constexpr int kLoginTag = 7002;
 constexpr int kOverlayTag = 7003;
 
+// Start-up's screens with the ways out of the tutorial faked: the campaign
+// map records its pin, the main menu and the login screen are tagged scenes.
+struct TutorialScreens : GameScreenFactory {
+    explicit TutorialScreens(std::vector<int>& pins) : pins(pins) {}
+    engine::Node* campaignMap(int pin) override {
+        pins.push_back(pin);
+        return engine::Node::create();
+    }
+    engine::Scene* mainMenuScene(engine::Node* layer) override {
+        engine::Scene* scene = engine::Scene::create();
+        scene->setTag(kMainMenuTag);
+        scene->addChild(layer);
+        return scene;
+    }
+    engine::Scene* loginExistingAccountScene() override {
+        engine::Scene* scene = engine::Scene::create();
+        scene->setTag(kLoginTag);
+        return scene;
+    }
+    engine::Node* mainMenuTutorialOverlay() override {
+        if (!fakeOverlay) return GameScreenFactory::mainMenuTutorialOverlay();
+        engine::Node* overlay = engine::Node::create();
+        overlay->setTag(kOverlayTag);
+        return overlay;
+    }
+    std::vector<int>& pins;
+    bool fakeOverlay = false;
+};
+
 class TutorialLoader : public SceneTest {
 protected:
     explicit TutorialLoader(bool paint = false, engine::Size design = {1024, 768})
@@ -45,22 +74,9 @@ protected:
         SettingsManager::sharedInstance()->setZKNSessionKey("sk-2231");
         SettingsManager::sharedInstance()->setZKNUserId("42");
         PlayerStatLayer::sharedLayer()->tutorialState = 200;
-        LoginSequence::Screens& screens = LoginSequence::screens();
-        screens.campaignMap = [this](int pin) -> engine::Node* {
-            pins_.push_back(pin);
-            return engine::Node::create();
-        };
-        screens.mainMenuScene = [](engine::Node* layer) -> engine::Scene* {
-            engine::Scene* scene = engine::Scene::create();
-            scene->setTag(kMainMenuTag);
-            scene->addChild(layer);
-            return scene;
-        };
-        UiHooks::table().loginExistingAccountScene = [] {
-            engine::Scene* scene = engine::Scene::create();
-            scene->setTag(kLoginTag);
-            return scene;
-        };
+        auto screens = std::make_unique<TutorialScreens>(pins_);
+        screens_ = screens.get();
+        ScreenFactory::install(std::move(screens));
     }
 
     void answerWithMatch() {
@@ -113,6 +129,7 @@ protected:
     FakeJavaBackend java_;
     ScriptedConnection& server_;
     std::vector<int> pins_;
+    TutorialScreens* screens_ = nullptr;
 };
 
 TEST_F(TutorialLoader, FetchesAtOnceWithoutTheMapAndThreeSecondsAfterEnteringWithIt) {
@@ -269,11 +286,7 @@ TEST_F(TutorialLoader, TheLaterTutorialsRouteAndLetterPageWorkWhenStarted) {
     EXPECT_EQ(route->getChildrenCount(), 4u) << "the pin and a dot behind each step";
     EXPECT_FALSE(loader->showRoute(9));
 
-    BattleScreens::setMainMenuTutorialOverlay([] {
-        engine::Node* overlay = engine::Node::create();
-        overlay->setTag(kOverlayTag);
-        return overlay;
-    });
+    screens_->fakeOverlay = true;
     loader->showLetterPage("Commander,\nthe march begins.");
     ASSERT_NE(loader->getChildByTag(BattleTutorialPhase::kLetterPageTag), nullptr);
     loader->letterPageDone(nullptr);

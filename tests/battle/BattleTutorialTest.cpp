@@ -23,15 +23,9 @@
 namespace battletest {
 namespace {
 
-class BattleTutorial : public SceneTest {
+class BattleTutorial : public ScriptedBattleTest {
 protected:
-    explicit BattleTutorial(bool paint = false) : SceneTest(paint), server_(ScriptedConnection::install()) {
-        java_.defineCipher();
-        StartupHooks::install();
-        SettingsManager::sharedInstance()->setZKNSessionKey("sk-2231");
-        SettingsManager::sharedInstance()->setZKNUserId("42");
-        harness().runScene(engine::Scene::create());  // the lobby below the battle
-    }
+    explicit BattleTutorial(bool paint = false) : ScriptedBattleTest(paint) {}
 
     static MatchBuilder match(int round = 1, const std::string& map = BattleScene::kWelcomeMap, int status = 3,
                               bool withUnitTwo = true) {
@@ -62,21 +56,6 @@ protected:
         seconds(0.5f);
         return scene;
     }
-    template <class Done>
-    bool until(Done done, int maxFrames = 60 * 30) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            frames(1);
-        }
-        return done();
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            ServerLib::getInstance()->update();
-            harness().step();
-        }
-    }
-    void seconds(float s) { frames(static_cast<int>(s * 60 + 0.5f)); }
 
     void tapAnywhere() {
         harness().tap({300, 300});
@@ -87,40 +66,9 @@ protected:
         tapAnywhere();
         seconds(0.4f);
     }
-    void tapAt(const engine::Point& p) {
-        harness().tap(p);
-        frames(1);
-    }
-    engine::Point tile(BattleScene* scene, int x, int y) {
-        return scene->getTerrainNode()->convertToWorldSpace(scene->positionCenterAt(x, y));
-    }
-    engine::Point banner(BattleScene* scene, int gameID) {
-        auto* u = dynamic_cast<BattleUnit*>(scene->getUnitWithGameID(gameID));
-        return scene->getTerrainNode()->convertToWorldSpace(u->getBanner()->getCentre());
-    }
-    static engine::Point item(engine::Node* node) { return node->getParent()->convertToWorldSpace(node->getPosition()); }
-    static engine::Point centre(engine::Node* node) {
-        const engine::Size size = node->getContentSize();
-        return node->convertToWorldSpace({size.width / 2, size.height / 2});
-    }
-    // Selects the unit, taps Move and the tile twice.
-    void orderMove(BattleScene* scene, int gameID, int x, int y) {
-        tapAt(banner(scene, gameID));
-        seconds(0.5f);
-        tapAt(item(scene->getRadialButton(1)));
-        seconds(0.5f);
-        tapAt(tile(scene, x, y));
-        tapAt(tile(scene, x, y));
-        seconds(1.5f);
-    }
 
     static std::string line(const char* key) { return Localization()("Tutorial1Dialog", key, nullptr); }
     static std::string shown(BattleScene* scene) { return scene->getTutorialTextLabel()->getString(); }
-    MessageBox* messageBox() {
-        for (engine::Node* child : harness().runningScene()->getChildren())
-            if (auto* box = dynamic_cast<MessageBox*>(child)) return box;
-        return nullptr;
-    }
 
     // Through the dialogue to the move lesson.
     void toMoveLesson(BattleScene* scene) {
@@ -160,9 +108,6 @@ protected:
         auto* label = box ? dynamic_cast<engine::LabelTTF*>(box->getContent()) : nullptr;
         return label ? label->getString() : "";
     }
-
-    FakeJavaBackend java_;
-    ScriptedConnection& server_;
 };
 
 TEST_F(BattleTutorial, AnyOtherMapBuildsNothingAndItsHooksDoNothing) {

@@ -20,16 +20,8 @@
 namespace battletest {
 namespace {
 
-class BattleTutorialThree : public SceneTest {
+class BattleTutorialThree : public ScriptedBattleTest {
 protected:
-    BattleTutorialThree() : server_(ScriptedConnection::install()) {
-        java_.defineCipher();
-        StartupHooks::install();
-        SettingsManager::sharedInstance()->setZKNSessionKey("sk-2231");
-        SettingsManager::sharedInstance()->setZKNUserId("42");
-        harness().runScene(engine::Scene::create());  // the lobby below the battle
-    }
-
     // Round 2 of the welcome map is an ordinary command phase.
     BattleScene* start(bool withUnitSix = true) {
         MatchBuilder m(14, 10, BattleScene::kWelcomeMap);
@@ -47,48 +39,12 @@ protected:
         seconds(0.5f);
         return battle;
     }
-    template <class Done>
-    bool until(Done done, int maxFrames = 60 * 30) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            frames(1);
-        }
-        return done();
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            ServerLib::getInstance()->update();
-            harness().step();
-        }
-    }
-    void seconds(float s) { frames(static_cast<int>(s * 60 + 0.5f)); }
-    void tapAt(const engine::Point& p) {
-        harness().tap(p);
-        frames(1);
-    }
     // A tap, then the text's fade.
     void next(int times = 1) {
         for (int i = 0; i < times; ++i) {
             tapAt({300, 300});
             seconds(0.4f);
         }
-    }
-    engine::Point tile(BattleScene* scene, int x, int y) {
-        return scene->getTerrainNode()->convertToWorldSpace(scene->positionCenterAt(x, y));
-    }
-    engine::Point banner(BattleScene* scene, int gameID) {
-        auto* u = dynamic_cast<BattleUnit*>(scene->getUnitWithGameID(gameID));
-        return scene->getTerrainNode()->convertToWorldSpace(u->getBanner()->getCentre());
-    }
-    static engine::Point item(engine::Node* node) { return node->getParent()->convertToWorldSpace(node->getPosition()); }
-    void orderMove(BattleScene* scene, int gameID, int x, int y) {
-        tapAt(banner(scene, gameID));
-        seconds(0.5f);
-        tapAt(item(scene->getRadialButton(1)));
-        seconds(0.5f);
-        tapAt(tile(scene, x, y));
-        tapAt(tile(scene, x, y));
-        seconds(1.5f);
     }
     static std::string line(const char* key) { return Localization()("Tutorial3Dialog", key, nullptr); }
     static std::string shown(BattleScene* scene) { return scene->getTutorialTextLabel()->getString(); }
@@ -102,9 +58,6 @@ protected:
         scene->getUnitWithGameID(gameID)->getFormation()->action = action;
         scene->runTutorial_UNIT_MENU_CLOSE_MENU();
     }
-
-    FakeJavaBackend java_;
-    ScriptedConnection& server_;
 };
 
 TEST_F(BattleTutorialThree, IsPlayedThroughItsFourLessonsToTheWinText) {

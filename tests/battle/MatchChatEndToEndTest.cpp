@@ -70,7 +70,7 @@ TEST_F(ChatEndToEnd, AMessageIsSentTheAnswerComesByPushAndTheMenuCloses) {
     EXPECT_TRUE(menu->getEntryBox()->isEnabled());
 
     // The opponent answers; the phone's push brings the fetch, the row and the read mark.
-    ASSERT_TRUE(service_.chat()->opponentSays(user(), 77, "Come and take it"));
+    ASSERT_TRUE(local_.service().chat()->opponentSays(user(), 77, "Come and take it"));
     NativeCallbacks::youGotChatNotification(77);
     ASSERT_TRUE(until([&] { return chat->getRows().size() == 3; }));
     EXPECT_EQ(chat->getRows()[2]->getTag(), ChatLayer::kHeaderRowTag);

@@ -55,31 +55,8 @@ int intParam(const RT::OperationRequest& r, RT::nByte key) {
     return RT::readValue<int>(r.getParameters(), RT::KeyObject<RT::nByte>(key), -999);
 }
 
-class MatchChat : public SceneTest {
+class MatchChat : public ScriptedBattleTest {
 protected:
-    MatchChat() : server_(ScriptedConnection::install()) {
-        java_.defineCipher();
-        StartupHooks::install();
-        SettingsManager::sharedInstance()->setZKNSessionKey("sk-2231");
-        SettingsManager::sharedInstance()->setZKNUserId("42");
-        harness().runScene(engine::Scene::create());  // the lobby below the battle
-    }
-
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            ServerLib::getInstance()->update();
-            harness().step();
-        }
-    }
-    template <class Done>
-    bool until(Done done, int maxFrames = 60 * 30) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            frames(1);
-        }
-        return done();
-    }
-
     // Match 77 with the chat, status, and opponent's player id given.
     static RT::Hashtable match(const Table& chat, int status = 3, int opponentPlayer = 9001, int unread = 0) {
         RT::Hashtable table = worldMatchTable(77);
@@ -160,9 +137,6 @@ protected:
             if (it->getOperationCode() == code) return &*it;
         return nullptr;
     }
-
-    FakeJavaBackend java_;
-    ScriptedConnection& server_;
 };
 
 std::vector<int> rowTags(const ChatLayer* view) {

@@ -31,23 +31,8 @@ public:
     void seen(engine::Ref*) { ++posts; }
 };
 
-class MatchEnd : public SceneTest {
+class MatchEnd : public ScriptedBattleTest {
 protected:
-    MatchEnd() : server_(ScriptedConnection::install()) {
-        java_.defineCipher();
-        StartupHooks::install();
-        SettingsManager::sharedInstance()->setZKNSessionKey("sk-2231");
-        SettingsManager::sharedInstance()->setZKNUserId("42");
-        harness().runScene(engine::Scene::create());  // the lobby below the battle
-    }
-
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            ServerLib::getInstance()->update();
-            harness().step();
-        }
-    }
-
     // A sample match (its table changed by `change`) pushed over the lobby
     // and loaded, the curtain gone.
     BattleScene* openMatch(int matchId, const std::function<void(RT::Hashtable&)>& change = {}) {
@@ -85,19 +70,10 @@ protected:
     void tapAccept(BattleScene* battle) {
         engine::MenuItemSprite* button = battle->getWinLossButton();
         ASSERT_NE(button, nullptr);
-        const engine::Rect box = button->getBoundingBox();
-        harness().tap(button->getParent()->convertToWorldSpace(
-            {box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2}));
+        tap(button);
         frames(1);
     }
-    MessageBox* messageBox() {
-        for (engine::Node* child : harness().runningScene()->getChildren())
-            if (auto* box = dynamic_cast<MessageBox*>(child)) return box;
-        return nullptr;
-    }
 
-    FakeJavaBackend java_;
-    ScriptedConnection& server_;
     engine::Scene* scene_ = nullptr;
 };
 

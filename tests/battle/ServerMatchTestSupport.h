@@ -5,7 +5,6 @@
 // lobby does, the turn cycle stepped on the harness's manual clock with every
 // loop bounded in frames.
 #include <gtest/gtest.h>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include "BattleSceneTestSupport.h"
@@ -14,9 +13,6 @@
 #include "battle/BrigadeSelectionLayer.h"
 #include "battle/model/CommandID.h"
 #include "battle/model/OrdersTable.h"
-#include "devserver/DevServer.h"
-#include "devserver/ops/GameServerOptions.h"
-#include "devserver/ops/GameService.h"
 #include "devserver/ops/MatchOperations.h"
 #include "engine/Director.h"
 #include "engine/LabelTTF.h"
@@ -56,40 +52,14 @@ protected:
     void SetUp() override {
         java_.defineCipher();
         PlayerStatLayer::sharedLayer()->setPlayerID(0);
-        devserver::GameServerOptions options;
-        options.db = ":memory:";
-        options.world = BATTLE_WORLD_DIR;
-        std::string error;
-        ASSERT_TRUE(service_.open(options, error)) << error;
-        devserver::DevServerOptions transport;
-        transport.port = 0;
-        server_ = std::make_unique<devserver::DevServer>(service_.operations(), transport);
-        ASSERT_TRUE(server_->start());
-        ASSERT_TRUE(ServerLib::getInstance()->replaceServerAddress(kServerType, "127.0.0.1:" + std::to_string(server_->port())));
+        ASSERT_TRUE(startServer(BATTLE_WORLD_DIR, kServerType));
         SettingsManager::sharedInstance()->setServerType(kServerType);
         opener_ = new Opener();
         harness().runScene(engine::Scene::create());  // the lobby below the battle
     }
     void TearDown() override {
-        ServerLib::purgeInstance();
-        if (server_) server_->stop();
+        stopServer();
         if (opener_) opener_->release();
-    }
-
-    void frame() {
-        harness().step();
-        ServerLib::getInstance()->update();
-        server_->poll();
-    }
-    bool until(const std::function<bool()>& done, int maxFrames = 60 * 60) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            frame();
-        }
-        return done();
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) frame();
     }
 
     void signIn() {
@@ -108,7 +78,7 @@ protected:
         ASSERT_EQ(PlayerStatLayer::sharedLayer()->getPlayerID(), devserver::MatchOperations::playerIdOf(user()));
     }
     std::string user() { return SettingsManager::sharedInstance()->ZKNUserId(); }
-    devserver::MatchOperations& matches() { return *service_.matches(); }
+    devserver::MatchOperations& matches() { return *local_.service().matches(); }
 
     BattleScene* openMatch(int matchId) {
         const int n = opener_->answers;
@@ -133,19 +103,12 @@ protected:
                scene->areHUDButtonsShown() && scene->getTopRow()->getNumberOfRunningActions() == 0;
     }
 
+    // On the node's spot, shown or not: the suites also tap where a button
+    // is yet to come.
     void tapNode(engine::Node* node) {
         ASSERT_NE(node, nullptr);
-        const engine::Rect box = node->getBoundingBox();
-        const engine::Point centre(box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2);
-        harness().tap(node->getParent()->convertToWorldSpace(centre));
+        harness().tap(centre(node));
         frame();
-    }
-    MessageBox* messageBox() {
-        engine::Scene* running = harness().runningScene();
-        if (!running) return nullptr;
-        for (engine::Node* child : running->getChildren())
-            if (auto* box = dynamic_cast<MessageBox*>(child)) return box;
-        return nullptr;
     }
     BrigadeSelectionLayer* picker() {
         engine::Scene* running = harness().runningScene();
@@ -166,8 +129,6 @@ protected:
     }
 
     FakeJavaBackend java_;
-    devserver::GameService service_;
-    std::unique_ptr<devserver::DevServer> server_;
     Opener* opener_ = nullptr;
 };
 

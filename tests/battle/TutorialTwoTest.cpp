@@ -26,13 +26,9 @@
 namespace battletest {
 namespace {
 
-class TutorialTwo : public SceneTest {
+class TutorialTwo : public ScriptedBattleTest {
 protected:
-    explicit TutorialTwo(bool paint = false) : SceneTest(paint), server_(ScriptedConnection::install()) {
-        java_.defineCipher();
-        StartupHooks::install();
-        harness().runScene(engine::Scene::create());  // the lobby below the battle
-    }
+    explicit TutorialTwo(bool paint = false) : ScriptedBattleTest(paint, {1024, 768}, false) {}
 
     // The player's units 1 to 3 against units 4 and 5 on an 8 x 8 table.
     static MatchBuilder match(int round, int status = 3, const std::function<void(Table&)>& change = {}) {
@@ -53,21 +49,6 @@ protected:
     BattleScene* push(const RT::Hashtable& table) {
         BattleScene* battle = pushBattle(table);
         return battle;
-    }
-    template <class Done>
-    bool until(Done done, int maxFrames = 60 * 30) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            ServerLib::getInstance()->update();
-            harness().step();
-        }
-        return done();
-    }
-    void seconds(float s) {
-        for (int i = 0; i < static_cast<int>(s * 60 + 0.5f); ++i) {
-            ServerLib::getInstance()->update();
-            harness().step();
-        }
     }
     // The box shows that text, its fade over.
     bool showing(BattleScene* scene, const char* key) {
@@ -96,9 +77,7 @@ protected:
     }
     void tapNode(engine::Node* node) {
         ASSERT_NE(node, nullptr);
-        const engine::Rect box = node->getBoundingBox();
-        harness().tap(node->getParent()->convertToWorldSpace(
-            {box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2}));
+        tap(node);
         harness().step();
     }
     // Banner, Target, the banner of unit 4: the pursue order of the radial menu.
@@ -129,9 +108,6 @@ protected:
             if (auto* box = dynamic_cast<MessageBox*>(child)) return box;
         return nullptr;
     }
-
-    FakeJavaBackend java_;
-    ScriptedConnection& server_;
 };
 
 TEST_F(TutorialTwo, ThreePursueOrdersOnUnit4ThenSubmit) {

@@ -43,18 +43,9 @@ protected:
         EXPECT_EQ(local_.service().accounts().registerWithEmail(email, kPassword, commander), 1);
         userId_ = local_.service().accounts().userIdOfCommander(commander);
         local_.service().players()->setTutorialState(userId_, tutorialState);
-        harness_.runScene(LoginExistingAccountScene::scene());
-        LoginExistingAccountScene* screen = nullptr;
-        until([&] {
-            screen = dynamic_cast<LoginExistingAccountScene*>(
-                harness_.runningScene()->getChildByTag(LoginExistingAccountScene::kLayerTag));
-            return screen != nullptr;
-        });
+        LoginExistingAccountScene* screen = openLoginScreen();
         if (!screen) return nullptr;
-        harness_.advance(1.0);
-        liveFrame();
-        EXPECT_TRUE(harness_.typeText(screen->getEmailBox(), email));
-        EXPECT_TRUE(harness_.typeText(screen->getPasswordBox(), kPassword, true));
+        EXPECT_TRUE(typeLogin(screen, email, kPassword));
         BattleTutorialPhase* loader = nullptr;
         until([&] {
             loader = dynamic_cast<BattleTutorialPhase*>(
@@ -91,18 +82,6 @@ protected:
         tapAt({300, 300});
         pass(0.4);
     }
-    static engine::Point centre(engine::Node* node) {
-        const engine::Size size = node->getContentSize();
-        return node->convertToWorldSpace({size.width / 2, size.height / 2});
-    }
-    static engine::Point item(engine::Node* node) { return node->getParent()->convertToWorldSpace(node->getPosition()); }
-    static engine::Point tile(BattleScene* scene, int x, int y) {
-        return scene->getTerrainNode()->convertToWorldSpace(scene->positionCenterAt(x, y));
-    }
-    static engine::Point banner(BattleScene* scene, int gameID) {
-        auto* u = dynamic_cast<BattleUnit*>(scene->getUnitWithGameID(gameID));
-        return scene->getTerrainNode()->convertToWorldSpace(u->getBanner()->getCentre());
-    }
     void orderMove(BattleScene* scene, int gameID, int x, int y) {
         tapAt(banner(scene, gameID));
         pass(0.5);
@@ -132,11 +111,6 @@ protected:
         pass(0.4);
         tapAt(banner(scene, 4));
         pass(0.4);
-    }
-    MessageBox* messageBox() {
-        for (engine::Node* child : harness_.runningScene()->getChildren())
-            if (auto* box = dynamic_cast<MessageBox*>(child)) return box;
-        return nullptr;
     }
     void submitYes(BattleScene* scene) {
         tapAt(centre(scene->getSubmitButton()));

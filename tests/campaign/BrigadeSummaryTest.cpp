@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ScreenDriver.h"
 #include "GoldenPicture.h"
 #include "BrigadeSupport.h"
 #include "app/Localization.h"
@@ -47,9 +48,7 @@ constexpr float d = BrigadeSummary::kAnimationTime;
 
 std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
 
-engine::Point centre(engine::Node* node) {
-    return node->convertToWorldSpace({node->getContentSize().width / 2, node->getContentSize().height / 2});
-}
+using testsupport::centre;
 
 class Counter : public engine::Ref {
 public:
@@ -59,7 +58,8 @@ public:
 
 class BrigadeSummaryTest : public ::testing::Test {
 protected:
-    explicit BrigadeSummaryTest(bool draw = false) : harness_(options(draw)) {
+    explicit BrigadeSummaryTest(bool draw = false)
+        : harness_(testsupport::ScreenDriver::onAssets(CAMPAIGN_ASSETS_DIR, {kWidth, kHeight}, draw)) {
         installCatalogs();
         server_ = &ScriptedConnection::install();
         StartupHooks::install();
@@ -68,14 +68,6 @@ protected:
         harness_.runScene(engine::Scene::create());
     }
     ~BrigadeSummaryTest() override { resetProcessStateForTests(); }
-    static engine::testing::HarnessOptions options(bool draw) {
-        engine::testing::HarnessOptions o;
-        o.frameSize = {kWidth, kHeight};
-        o.designSize = {kWidth, kHeight};
-        o.assetRoots = {CAMPAIGN_ASSETS_DIR};
-        o.softwareRenderer = draw;
-        return o;
-    }
     int now() { return static_cast<int>(harness_.clock().wallSeconds()); }
 
     BrigadeSummary* open(int type, int progress) {

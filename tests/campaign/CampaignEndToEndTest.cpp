@@ -34,7 +34,7 @@ protected:
         engine::Node* sprite =
             engine::testing::Harness::findByTag(PlayerStatLayer::sharedLayer(), PlayerStatLayer::PSLButtonCampaign);
         if (!sprite) return nullptr;
-        harness_.tap(centre(sprite));
+        tap(sprite);
         ContractsLayer* map = nullptr;
         until([&] { return (map = dynamic_cast<ContractsLayer*>(scene->getMainLayer())) != nullptr; });
         settle();
@@ -43,14 +43,14 @@ protected:
     bool tapPin(ContractsLayer* map, int id) {
         engine::Sprite* pin = map->pinWithId(id);
         if (!pin) return false;
-        harness_.tap(centre(pin));
+        tap(pin);
         return until([&] { return map->getBubble() && map->getBubble()->getTag() == id; });
     }
     void tapAccept(ContractsLayer* map) {
         engine::Node* item = harness_.find({ContractsLayer::kAcceptMenuTag, ContractsLayer::kAcceptItemTag}, map);
         ASSERT_NE(item, nullptr);
         settle(10);
-        harness_.tap(centre(item));
+        tap(item);
     }
     ContractResultLayer* panelOf(ContractsLayer* map) {
         return dynamic_cast<ContractResultLayer*>(map->getChildByTag(ContractsLayer::kResultPanelTag));
@@ -111,14 +111,14 @@ TEST_F(CampaignEndToEndTest, APlayerSettlesFightsResumesAndRunsShortOfSilver) {
     for (int i = 1; i <= 6; ++i) {
         harness_.touchMove(a, {middle.x - 40 - i * 20.0f, middle.y});
         harness_.touchMove(b, {middle.x + 40 + i * 20.0f, middle.y});
-        liveFrame();
+        frame();
     }
     EXPECT_GT(node->getScale(), cover);
     snapshot("campaign-map-zoomed");
     for (int i = 5; i >= 0; --i) {
         harness_.touchMove(a, {middle.x - 10 - i * 5.0f, middle.y});
         harness_.touchMove(b, {middle.x + 10 + i * 5.0f, middle.y});
-        liveFrame();
+        frame();
     }
     harness_.touchUp(a, {middle.x - 10, middle.y});
     harness_.touchUp(b, {middle.x + 10, middle.y});

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ScreenDriver.h"
 #include "GoldenPicture.h"
 #include "BrigadeSupport.h"
 #include "app/startup/ProcessReset.h"
@@ -31,9 +32,7 @@ using namespace brigadetest;
 constexpr float kWidth = 800;
 constexpr float kHeight = 480;
 
-engine::Point centre(engine::Node* node) {
-    return node->convertToWorldSpace({node->getContentSize().width / 2, node->getContentSize().height / 2});
-}
+using testsupport::centre;
 
 engine::Dictionary* entry(std::initializer_list<std::pair<const char*, const char*>> fields) {
     engine::Dictionary* d = engine::Dictionary::create();
@@ -43,7 +42,7 @@ engine::Dictionary* entry(std::initializer_list<std::pair<const char*, const cha
 
 class CodexArticleTest : public ::testing::Test {
 protected:
-    CodexArticleTest() : harness_(options()) {
+    CodexArticleTest() : harness_(testsupport::ScreenDriver::onAssets(CAMPAIGN_ASSETS_DIR, {kWidth, kHeight})) {
         installCatalogs();
         StartupHooks::install();
         PlayerStatLayer::sharedLayer();
@@ -53,13 +52,6 @@ protected:
         harness_.step();
     }
     ~CodexArticleTest() override { resetProcessStateForTests(); }
-    static engine::testing::HarnessOptions options() {
-        engine::testing::HarnessOptions o;
-        o.frameSize = {kWidth, kHeight};
-        o.designSize = {kWidth, kHeight};
-        o.assetRoots = {CAMPAIGN_ASSETS_DIR};
-        return o;
-    }
     CodexMenuArticleLayer* article(engine::Array* entries) {
         CodexMenuArticleLayer* a = CodexMenuArticleLayer::create({kWidth, kHeight - 60}, entries, 3);
         a->placeInCodex(codex_);

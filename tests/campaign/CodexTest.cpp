@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ScreenDriver.h"
 #include "app/Localization.h"
 #include "app/startup/ProcessReset.h"
 #include "app/startup/StartupHooks.h"
@@ -39,9 +40,7 @@ constexpr float kCurtain = 0.16f + 0.1f + 0.16f;
 
 std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
 
-engine::Point centre(engine::Node* node) {
-    return node->convertToWorldSpace({node->getContentSize().width / 2, node->getContentSize().height / 2});
-}
+using testsupport::centre;
 
 std::vector<int> tags(const std::vector<engine::Node*>& nodes) {
     std::vector<int> out;
@@ -82,20 +81,13 @@ void installCatalogs() {
 
 class CodexTest : public ::testing::Test {
 protected:
-    explicit CodexTest(bool draw = false) : harness_(options(draw)) {
+    explicit CodexTest(bool draw = false)
+        : harness_(testsupport::ScreenDriver::onAssets(CAMPAIGN_ASSETS_DIR, {kWidth, kHeight}, draw)) {
         installCatalogs();
         StartupHooks::install();
         PlayerStatLayer::sharedLayer();
     }
     ~CodexTest() override { resetProcessStateForTests(); }
-    static engine::testing::HarnessOptions options(bool draw) {
-        engine::testing::HarnessOptions o;
-        o.frameSize = {kWidth, kHeight};
-        o.designSize = {kWidth, kHeight};
-        o.assetRoots = {CAMPAIGN_ASSETS_DIR};
-        o.softwareRenderer = draw;
-        return o;
-    }
     // Pushed over a plain scene with the battle's dissolve.
     CodexMenuLayer* push(int unitId = -1) {
         harness_.runScene(engine::Scene::create());

@@ -24,11 +24,6 @@ std::vector<int> pinIds(ContractsLayer* map) {
     return ids;
 }
 
-std::string labelText(engine::Node* parent, int tag) {
-    auto* label = dynamic_cast<engine::LabelTTF*>(parent->getChildByTag(tag));
-    return label ? label->getString() : "(none)";
-}
-
 class ContractsLayerTest : public ContractsTest {};
 
 TEST_F(ContractsLayerTest, OnlyTheRowsOfThePinTableGetPinsAndTheLowerPinComesFirst) {

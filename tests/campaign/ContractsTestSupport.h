@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ScreenDriver.h"
 #include "app/JavaNames.h"
 #include "app/startup/ProcessReset.h"
 #include "app/startup/StartupHooks.h"
@@ -104,12 +105,13 @@ inline RT::Hashtable statReply(bool campaignDone, int tutorialState = 0) {
     return reply;
 }
 
-class ContractsTest : public ::testing::Test {
+class ContractsTest : public ::testing::Test, protected testsupport::ScreenDriver {
 protected:
     static constexpr float kWidth = 800;
     static constexpr float kHeight = 480;
 
-    explicit ContractsTest(bool draw = false) : harness_(options(draw)) {
+    explicit ContractsTest(bool draw = false, int frameCap = kFrameCap)
+        : ScreenDriver(onAssets(CAMPAIGN_ASSETS_DIR, {kWidth, kHeight}, draw), frameCap) {
         java_.define(javanames::kGameActivity, "reportGooglePlayAchievement", "(Ljava/lang/String;)V");
         java_.define(javanames::kGameActivity, "showRatingAlert", "()V");
         server_ = &ScriptedConnection::install();
@@ -118,22 +120,6 @@ protected:
     }
     ~ContractsTest() override { resetProcessStateForTests(); }
 
-    static engine::testing::HarnessOptions options(bool draw) {
-        engine::testing::HarnessOptions o;
-        o.frameSize = {kWidth, kHeight};
-        o.designSize = {kWidth, kHeight};
-        o.assetRoots = {CAMPAIGN_ASSETS_DIR};
-        o.softwareRenderer = draw;
-        return o;
-    }
-
-    void frame() {
-        harness_.step();
-        ServerLib::getInstance()->update();
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) frame();
-    }
 
     // The profile holds these contracts, as after a contracts reply.
     static void holdContracts(const std::vector<Row>& rows, int skirmishes = 2, int skirmishReset = 3600,
@@ -169,31 +155,8 @@ protected:
         }
     }
 
-    engine::Node* busyLayer() const { return harness_.runningScene()->getChildByTag(KVGlobals::kBusyLayerTag); }
-    std::string busyText() const {
-        engine::Node* busy = busyLayer();
-        auto* label = busy ? dynamic_cast<engine::LabelTTF*>(busy->getChildByTag(KVGlobals::kBusyLabelTag)) : nullptr;
-        return label ? label->getString() : "(none)";
-    }
-    std::vector<MessageBox*> boxes() const {
-        std::vector<MessageBox*> out;
-        for (engine::Node* child : harness_.runningScene()->getChildren())
-            if (auto* box = dynamic_cast<MessageBox*>(child)) out.push_back(box);
-        return out;
-    }
-    static std::string boxText(MessageBox* box) {
-        auto* label = dynamic_cast<engine::LabelTTF*>(box->getContent());
-        return label ? label->getString() : "";
-    }
-    static engine::Point centre(engine::Node* node) {
-        return node->convertToWorldSpace({node->getContentSize().width / 2, node->getContentSize().height / 2});
-    }
-    void tapButton(MessageBox* box, int button) {
-        harness_.tap(centre(button == 1 ? box->getButton1() : box->getButton2()));
-    }
     int javaCalls(const std::string& name) const { return java_.callCount(name); }
 
-    engine::testing::Harness harness_;
     FakeJavaBackend java_;
     ScriptedConnection* server_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "ScreenDriver.h"
 #include "BrigadeSupport.h"
 #include "app/Localization.h"
 #include "app/startup/ProcessReset.h"
@@ -36,9 +37,7 @@ constexpr auto kStat = static_cast<unsigned char>(OpCode::RetrieveStat);
 
 std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
 
-engine::Point centre(engine::Node* node) {
-    return node->convertToWorldSpace({node->getContentSize().width / 2, node->getContentSize().height / 2});
-}
+using testsupport::centre;
 
 // Records which callback the editor used.
 class Parent : public engine::Node {
@@ -59,7 +58,8 @@ Division division(int id, std::map<int, int> slots) {
 
 class ManageDivisionsEditLayerTest : public ::testing::Test {
 protected:
-    ManageDivisionsEditLayerTest() : harness_(options()) {
+    ManageDivisionsEditLayerTest()
+        : harness_(testsupport::ScreenDriver::onAssets(CAMPAIGN_ASSETS_DIR, {kWidth, kHeight})) {
         installCatalogs();
         server_ = &ScriptedConnection::install();
         StartupHooks::install();
@@ -78,13 +78,6 @@ protected:
         harness_.runningScene()->addChild(parent_);
     }
     ~ManageDivisionsEditLayerTest() override { resetProcessStateForTests(); }
-    static engine::testing::HarnessOptions options() {
-        engine::testing::HarnessOptions o;
-        o.frameSize = {kWidth, kHeight};
-        o.designSize = {kWidth, kHeight};
-        o.assetRoots = {CAMPAIGN_ASSETS_DIR};
-        return o;
-    }
     ManageDivisionsEditLayer* open(int id = kDivision) {
         editor_ = ManageDivisionsEditLayer::create(id);
         if (!editor_) return nullptr;

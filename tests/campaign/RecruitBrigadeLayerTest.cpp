@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ScreenDriver.h"
 #include "BrigadeSupport.h"
 #include "app/Localization.h"
 #include "app/startup/ProcessReset.h"
@@ -38,13 +39,11 @@ constexpr float kHeight = 480;
 
 std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
 
-engine::Point centre(engine::Node* node) {
-    return node->convertToWorldSpace({node->getContentSize().width / 2, node->getContentSize().height / 2});
-}
+using testsupport::centre;
 
 class RecruitBrigadeLayerTest : public ::testing::Test {
 protected:
-    RecruitBrigadeLayerTest() : harness_(options()) {
+    RecruitBrigadeLayerTest() : harness_(testsupport::ScreenDriver::onAssets(CAMPAIGN_ASSETS_DIR, {kWidth, kHeight})) {
         installCatalogs();
         AdvisorsData a1;
         a1.id = 1;
@@ -89,13 +88,6 @@ protected:
         harness_.step();
     }
     ~RecruitBrigadeLayerTest() override { resetProcessStateForTests(); }
-    static engine::testing::HarnessOptions options() {
-        engine::testing::HarnessOptions o;
-        o.frameSize = {kWidth, kHeight};
-        o.designSize = {kWidth, kHeight};
-        o.assetRoots = {CAMPAIGN_ASSETS_DIR};
-        return o;
-    }
     void run(int frames) {
         for (int i = 0; i < frames; ++i) {
             harness_.step();

@@ -3,21 +3,17 @@
 // manual clock. Every loop is bounded in frames.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "GoldenPicture.h"
 #include "app/Localization.h"
 #include "app/SettingsManager.h"
 #include "app/startup/ProcessReset.h"
 #include "app/startup/StartupHooks.h"
 #include "app/testing/FakeJavaBackend.h"
-#include "LocalGameServer.h"
+#include "ScreenDriver.h"
 #include "TextContrast.h"
 #include "engine/Director.h"
 #include "engine/LabelTTF.h"
@@ -37,7 +33,6 @@
 #include "frontend/LoginSplashScene.h"
 #include "frontend/MainMenuScene.h"
 #include "net/game/ServerLib.h"
-#include "profile/CatalogFiles.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/ExtendedEditBox.h"
 #include "ui/KVGlobals.h"
@@ -55,85 +50,26 @@ constexpr const char* kFacebookToken = "fb-token-of-the-recruit";
 
 std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
 
-engine::Point centre(engine::Node* node) {
-    return node->convertToWorldSpace({node->getContentSize().width / 2, node->getContentSize().height / 2});
-}
-
-class AccountScreensTest : public ::testing::Test {
+class AccountScreensTest : public ::testing::Test, protected testsupport::ScreenDriver {
 protected:
-    AccountScreensTest() : harness_(options()) {
+    AccountScreensTest() : ScreenDriver(onAssets(FRONTEND_ASSETS_DIR), kMaxFrames) {
         java_.defineCipher();
-        char pattern[] = "/tmp/vosk-frontend-XXXXXX";
-        if (::mkdtemp(pattern)) folder_ = pattern;
-        PlayerStatLayer::sharedLayer();
-        const std::string folder = folder_;
-        CatalogFiles::setCacheFolderProvider([folder] { return folder; });
-        StartupHooks::install();
+        makeScratchFolder("vosk-frontend");
+        startUpTheGame();
+        comparePicturesWith(FRONTEND_GOLDEN_DIR, FRONTEND_SNAPSHOT_DIR);
     }
-    ~AccountScreensTest() override {
-        resetProcessStateForTests();
-        CatalogFiles::setCacheFolderProvider(nullptr);
-        if (!folder_.empty()) std::filesystem::remove_all(folder_);
-    }
-    static engine::testing::HarnessOptions options() {
-        engine::testing::HarnessOptions o;
-        o.assetRoots = {FRONTEND_ASSETS_DIR};
-        return o;
-    }
+    ~AccountScreensTest() override { resetProcessStateForTests(); }
+
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(local_.start(FRONTEND_WORLD_DIR, error)) << error;
-        ASSERT_TRUE(ServerLib::getInstance()->replaceServerAddress(LoginExistingAccountScene::kLiveServerType,
-                                                                   local_.address()));
+        ASSERT_TRUE(startServer(FRONTEND_WORLD_DIR));
         ASSERT_EQ(local_.service().accounts().registerWithEmail(kEmail, kPassword, ""), 1);
     }
-    void TearDown() override {
-        ServerLib::purgeInstance();
-        local_.stop();
-    }
+    void TearDown() override { stopServer(); }
 
-    void frame() {
-        harness_.step();
-        ServerLib::getInstance()->update();
-        local_.poll();
-    }
     // The typed text as a player reads it: enough of it stands out from the box.
     void expectReadable(engine::Node* box, const char* what) {
         const testsupport::TextContrast text = testsupport::textContrastInside(harness_.snapshotImage(), box);
         EXPECT_GE(text.readablePixels, 40) << what << ": strongest contrast " << text.strongest;
-    }
-    bool until(const std::function<bool()>& done) {
-        for (int i = 0; i < kMaxFrames; ++i) {
-            if (done()) return true;
-            frame();
-        }
-        return done();
-    }
-    // The screen layer of the running scene once no transition runs.
-    template <class Screen>
-    Screen* waitForScreen() {
-        Screen* screen = nullptr;
-        until([&] {
-            engine::Scene* running = harness_.runningScene();
-            if (dynamic_cast<engine::TransitionScene*>(running)) return false;
-            screen = dynamic_cast<Screen*>(running->getChildByTag(Screen::kLayerTag));
-            return screen != nullptr;
-        });
-        return screen;
-    }
-    MessageBox* shownBox() {
-        MessageBox* last = nullptr;
-        for (engine::Node* child : harness_.runningScene()->getChildren())
-            if (auto* box = dynamic_cast<MessageBox*>(child)) last = box;
-        return last;
-    }
-    static std::string boxText(MessageBox* box) {
-        auto* label = dynamic_cast<engine::LabelTTF*>(box->getContent());
-        return label ? label->getString() : "";
-    }
-    // Checks the running scene against golden/<name>.png.
-    void snapshot(const std::string& name) {
-        EXPECT_TRUE(testsupport::GoldenPicture(FRONTEND_GOLDEN_DIR, FRONTEND_SNAPSHOT_DIR).check(harness_, name));
     }
     // From a fresh store: the splash, one of its two buttons (New Account
     // first, Login last), the screen it opens with its boxes given back.
@@ -146,15 +82,12 @@ protected:
             return nullptr;
         }
         snapshot("splash");
-        engine::Node* button = nullptr;
-        for (engine::Node* child : splash->getChildren())
-            if (auto* menu = dynamic_cast<engine::Menu*>(child); menu && menu->getChildren().size() == 2)
-                button = newAccount ? menu->getChildren().front() : menu->getChildren().back();
+        engine::Node* button = splashButton(splash, newAccount);
         if (!button) {
             ADD_FAILURE() << "no splash button\n" << harness_.dump();
             return nullptr;
         }
-        harness_.tap(centre(button));
+        tap(button);
         auto* screen = waitForScreen<Screen>();
         if (!screen) {
             ADD_FAILURE() << "the button opened no screen\n" << harness_.dump();
@@ -183,18 +116,8 @@ protected:
         harness_.step();
         return screen;
     }
-    // The screen layer of the running scene once no transition runs, or null.
-    template <class Screen>
-    Screen* shownScreen() {
-        engine::Scene* running = harness_.runningScene();
-        if (!running || dynamic_cast<engine::TransitionScene*>(running)) return nullptr;
-        return dynamic_cast<Screen*>(running->getChildByTag(Screen::kLayerTag));
-    }
 
-    engine::testing::Harness harness_;
     FakeJavaBackend java_;
-    std::string folder_;
-    LocalGameServer local_;
 };
 
 TEST_F(AccountScreensTest, LoggingInFromTheSplashRunsTheLoginSequenceToTheFirstScreen) {

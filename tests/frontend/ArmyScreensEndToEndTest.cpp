@@ -2,14 +2,10 @@
 // in against the development server on loopback, the screens opened over the
 // main menu as the host's --open does, on the harness's manual clock. Every
 // wait is bounded in frames.
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 
-#include "GoldenPicture.h"
-#include "LoginThroughScreen.h"
 #include "StoreTestSupport.h"
 #include "app/Localization.h"
 #include "app/SettingsManager.h"
@@ -17,26 +13,17 @@
 #include "campaign/CodexMenuCategoryLayer.h"
 #include "campaign/CodexMenuLayer.h"
 #include "campaign/RecruitBrigadeLayer.h"
-#include "devserver/DevServer.h"
-#include "devserver/ops/GameServerOptions.h"
-#include "devserver/ops/GameService.h"
 #include "engine/NotificationCenter.h"
 #include "engine/TransitionScene.h"
 #include "frontend/LoginExistingAccountScene.h"
 #include "frontend/PopupStoreLayer.h"
-#include "profile/CatalogFiles.h"
 #include "ui/MenuWithPriority.h"
 #include "ui/ExtendedEditBox.h"
 #include "ui/Tab.h"
 
-#ifndef FRONTEND_WORLD_DIR
-#error "FRONTEND_WORLD_DIR names the sample world"
-#endif
-
 namespace storetest {
 namespace {
 
-constexpr int kMaxFrames = 60 * 120;
 constexpr const char* kEmail = "recruiter@example.com";
 constexpr const char* kPassword = "drums-and-banners";
 
@@ -54,63 +41,15 @@ std::string allText(engine::Node* root) {
     return out;
 }
 
-class ArmyScreensEndToEndTest : public StoreTest {
+class ArmyScreensEndToEndTest : public StoreServerTest {
 protected:
-    ArmyScreensEndToEndTest() {
-        java_.defineCipher();
-        char pattern[] = "/tmp/vosk-army-XXXXXX";
-        if (::mkdtemp(pattern)) folder_ = pattern;
-        const std::string folder = folder_;
-        CatalogFiles::setCacheFolderProvider([folder] { return folder; });
-        IAPProduct::getProductList().clear();
-    }
-    ~ArmyScreensEndToEndTest() override {
-        ServerLib::purgeInstance();
-        if (server_) server_->stop();
-        CatalogFiles::setCacheFolderProvider(nullptr);
-        if (!folder_.empty()) std::filesystem::remove_all(folder_);
-    }
+    ArmyScreensEndToEndTest() : StoreServerTest("vosk-army", kEmail, kPassword, "Recruiter") {}
     void SetUp() override {
-        ServerLib::purgeInstance();
-        devserver::GameServerOptions options;
-        options.db = ":memory:";
-        options.world = FRONTEND_WORLD_DIR;
-        std::string error;
-        ASSERT_TRUE(service_.open(options, error)) << error;
-        devserver::DevServerOptions transport;
-        transport.port = 0;
-        server_ = std::make_unique<devserver::DevServer>(service_.operations(), transport);
-        ASSERT_TRUE(server_->start());
-        ASSERT_TRUE(ServerLib::getInstance()->replaceServerAddress(LoginExistingAccountScene::kLiveServerType,
-                                                                   "127.0.0.1:" + std::to_string(server_->port())));
-        ASSERT_EQ(service_.accounts().registerWithEmail(kEmail, kPassword, "Recruiter"), 1);
-        service_.players()->setTutorialState(0);
-        service_.operations().setLogging(true);
-    }
-    void liveFrame() {
-        frame();
-        server_->poll();
-    }
-    bool until(const std::function<bool()>& done) {
-        for (int i = 0; i < kMaxFrames; ++i) {
-            if (done()) return true;
-            liveFrame();
-        }
-        return done();
-    }
-    void settle(int n = 40) {
-        for (int i = 0; i < n; ++i) liveFrame();
-    }
-    // Checks the running scene against golden/<name>.png.
-    void snapshot(const std::string& name) {
-        EXPECT_TRUE(testsupport::GoldenPicture(FRONTEND_GOLDEN_DIR, FRONTEND_SNAPSHOT_DIR).check(harness_, name));
+        StoreServerTest::SetUp();
+        local_.service().operations().setLogging(true);
     }
     MainMenuScene* logIn() {
-        MainMenuScene* scene = testsupport::logInThroughScreen(
-            harness_, kEmail, kPassword, [this](const std::function<bool()>& done) { return until(done); },
-            [this] { liveFrame(); });
-        EXPECT_NE(scene, nullptr) << harness_.dump();
-        settle();
+        MainMenuScene* scene = StoreServerTest::logIn();
         // No screen of the game opens the army screens; a plain screen stands
         // in for their parent, since the lobby's tabs, registered first at
         // the same priority, would take the taps meant for theirs.
@@ -125,7 +64,7 @@ protected:
         return nullptr;
     }
     void tapNode(engine::Node* node) {
-        harness_.tap(centre(node));
+        tap(node);
         settle(3);
     }
     // The world's offers, as the recruit-shop data would hold them.
@@ -142,9 +81,6 @@ protected:
         }
     }
 
-    std::string folder_;
-    devserver::GameService service_;
-    std::unique_ptr<devserver::DevServer> server_;
 };
 
 TEST_F(ArmyScreensEndToEndTest, HireAnAdvisorThenBrowseABrigadeIntoTheCodex) {
@@ -168,7 +104,7 @@ TEST_F(ArmyScreensEndToEndTest, HireAnAdvisorThenBrowseABrigadeIntoTheCodex) {
     tapButton(boxes()[0], 2);
     ASSERT_TRUE(until([&] { return recruit->getSilverLabel()->getString() == "900" && busyLayer() == nullptr; }))
         << busyText() << harness_.logText();
-    EXPECT_EQ(service_.army()->hiredAdvisors(SettingsManager::sharedInstance()->ZKNUserId()).count(2), 1u);
+    EXPECT_EQ(local_.service().army()->hiredAdvisors(SettingsManager::sharedInstance()->ZKNUserId()).count(2), 1u);
 
     // All: a brigade plate opens its panel.
     fillRecruitData();

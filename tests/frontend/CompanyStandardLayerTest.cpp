@@ -5,8 +5,8 @@
 #include "StoreTestSupport.h"
 #include "engine/Sprite.h"
 #include "frontend/CompanyStandardLayer.h"
-#include "profile/sidebar/SidebarScreens.h"
 #include "ui/ClippingLayer.h"
+#include "ui/ScreenFactory.h"
 
 namespace storetest {
 namespace {
@@ -154,10 +154,11 @@ TEST_F(CompanyStandardLayerTest, WithoutColoursTheListEndsAtTheSigilColourButton
 }
 
 TEST_F(CompanyStandardLayerTest, SidebarButton102OpensTheEditor) {
-    const SidebarScreens::Screen* screen = SidebarScreens::screen(PlayerStatLayer::PSLButtonCompanyBanner);
-    ASSERT_NE(screen, nullptr);
-    engine::Node* layer = screen->create({600, 480}, {800, 480});
-    EXPECT_TRUE(screen->isShowing(layer));
+    ScreenFactory* screens = ScreenFactory::current();
+    ASSERT_NE(screens, nullptr);
+    const auto banner = ScreenFactory::SidebarScreen::CompanyStandard;
+    engine::Node* layer = screens->sidebarScreen(banner, {600, 480}, {800, 480});
+    EXPECT_TRUE(screens->isSidebarScreen(banner, layer));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "ScreenDriver.h"
 #include "GoldenPicture.h"
 #include "app/JavaNames.h"
 #include "app/MusicManager.h"
@@ -40,7 +41,8 @@ protected:
     static constexpr float kHeight = 480;
 
     // Software drawing is slow under the sanitizers: only the snapshot has it.
-    explicit MainMenuSceneTest(bool draw = false) : harness_(options(draw)) {
+    explicit MainMenuSceneTest(bool draw = false)
+        : harness_(testsupport::ScreenDriver::onAssets(FRONTEND_ASSETS_DIR, {kWidth, kHeight}, draw)) {
         for (const char* name : {"openFacebookPage", "openTwitterPage", "openThornvaleQXAinPlayStore",
                                  "openVorksInPlayStore", "showGooglePlayAchievements", "googlePlusSignIn"})
             java_.define(javanames::kGameActivity, name, "()V");
@@ -50,14 +52,6 @@ protected:
     }
     ~MainMenuSceneTest() override { resetProcessStateForTests(); }
 
-    static engine::testing::HarnessOptions options(bool draw) {
-        engine::testing::HarnessOptions o;
-        o.frameSize = {kWidth, kHeight};
-        o.designSize = {kWidth, kHeight};
-        o.assetRoots = {FRONTEND_ASSETS_DIR};
-        o.softwareRenderer = draw;
-        return o;
-    }
 
     static engine::LayerColor* screen(const engine::Color4B& color) {
         return engine::LayerColor::create(color, kWidth - sidebarWidth(), kHeight);

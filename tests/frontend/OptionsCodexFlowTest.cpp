@@ -3,17 +3,13 @@
 // pushed over a scene as the battle does. Snapshots go to the build tree.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 
-#include "GoldenPicture.h"
 #include "app/SettingsManager.h"
 #include "app/startup/ProcessReset.h"
 #include "app/startup/StartupHooks.h"
@@ -21,7 +17,7 @@
 #include "campaign/CodexInfoLayer.h"
 #include "campaign/CodexMenuCategoryLayer.h"
 #include "campaign/CodexMenuLayer.h"
-#include "LocalGameServer.h"
+#include "ScreenDriver.h"
 #include "TextContrast.h"
 #include "engine/AudioEngine.h"
 #include "engine/Director.h"
@@ -40,7 +36,6 @@
 #include "net/game/SentOperation.h"
 #include "net/game/ServerLib.h"
 #include "profile/PlayerProfile.h"
-#include "profile/CatalogFiles.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "engine/Sprite.h"
 #include "ui/ExtendedEditBox.h"
@@ -57,68 +52,25 @@ constexpr const char* kEmail = "commander@example.com";
 constexpr const char* kPassword = "marrow-and-iron";
 constexpr const char* kNewPassword = "iron-and-marrow";
 
-engine::Point centre(engine::Node* node) {
-    return node->convertToWorldSpace({node->getContentSize().width / 2, node->getContentSize().height / 2});
-}
-
-class OptionsCodexFlowTest : public ::testing::Test {
+class OptionsCodexFlowTest : public ::testing::Test, protected testsupport::ScreenDriver {
 protected:
-    OptionsCodexFlowTest() : harness_(options()) {
+    OptionsCodexFlowTest() : ScreenDriver(onAssets(FRONTEND_ASSETS_DIR), kMaxFrames) {
         java_.defineCipher();
-        char pattern[] = "/tmp/vosk-options-flow-XXXXXX";
-        if (::mkdtemp(pattern)) folder_ = pattern;
-        engine::UserDefault::getInstance()->setFolder(folder_);
-        PlayerStatLayer::sharedLayer();
-        const std::string folder = folder_;
-        CatalogFiles::setCacheFolderProvider([folder] { return folder; });
-        StartupHooks::install();
+        engine::UserDefault::getInstance()->setFolder(makeScratchFolder("vosk-options-flow"));
+        startUpTheGame();
+        comparePicturesWith(FRONTEND_GOLDEN_DIR, FRONTEND_SNAPSHOT_DIR);
     }
-    ~OptionsCodexFlowTest() override {
-        resetProcessStateForTests();
-        CatalogFiles::setCacheFolderProvider(nullptr);
-        if (!folder_.empty()) std::filesystem::remove_all(folder_);
-    }
-    static engine::testing::HarnessOptions options() {
-        engine::testing::HarnessOptions o;
-        o.assetRoots = {FRONTEND_ASSETS_DIR};
-        return o;
-    }
+    ~OptionsCodexFlowTest() override { resetProcessStateForTests(); }
+
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(local_.start(FRONTEND_WORLD_DIR, error)) << error;
-        ASSERT_TRUE(ServerLib::getInstance()->replaceServerAddress(LoginExistingAccountScene::kLiveServerType,
-                                                                   local_.address()));
+        ASSERT_TRUE(startServer(FRONTEND_WORLD_DIR));
         ASSERT_EQ(local_.service().accounts().registerWithEmail(kEmail, kPassword, "Aldric"), 1);
         SettingsManager::sharedInstance()->setAutoLogin(true);
         // Past the tutorials, so the sidebar takes taps.
         local_.service().players()->setTutorialState(800);
     }
-    void TearDown() override {
-        ServerLib::purgeInstance();
-        local_.stop();
-    }
+    void TearDown() override { stopServer(); }
 
-    void frame() {
-        harness_.step();
-        ServerLib::getInstance()->update();
-        local_.poll();
-    }
-    bool until(const std::function<bool()>& done) {
-        for (int i = 0; i < kMaxFrames; ++i) {
-            if (done()) return true;
-            frame();
-        }
-        return done();
-    }
-    // Checks the running scene against golden/<name>.png.
-    void snapshot(const std::string& name) {
-        EXPECT_TRUE(testsupport::GoldenPicture(FRONTEND_GOLDEN_DIR, FRONTEND_SNAPSHOT_DIR).check(harness_, name));
-    }
-    MainMenuScene* mainMenu() {
-        engine::Scene* running = harness_.runningScene();
-        if (dynamic_cast<engine::TransitionScene*>(running)) return nullptr;
-        return dynamic_cast<MainMenuScene*>(running);
-    }
     // The login screen with the account's e-mail and a password, to the main menu.
     MainMenuScene* logIn(const std::string& password) {
         harness_.runScene(LoginExistingAccountScene::scene());
@@ -144,15 +96,12 @@ protected:
     Screen* openFromSidebar(MainMenuScene* scene, int button) {
         engine::Node* node = PlayerStatLayer::sharedLayer()->getChildByTag(button);
         if (!node) return nullptr;
-        harness_.tap(centre(node));
+        tap(node);
         harness_.advance(0.41);
         return dynamic_cast<Screen*>(scene->getMainLayer());
     }
 
-    engine::testing::Harness harness_;
     FakeJavaBackend java_;
-    std::string folder_;
-    LocalGameServer local_;
 };
 
 TEST_F(OptionsCodexFlowTest, OptionsFromTheSidebarChangeSettingsAndThePassword) {

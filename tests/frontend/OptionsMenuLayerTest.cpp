@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "ScreenDriver.h"
 #include "app/JavaNames.h"
 #include "app/Localization.h"
 #include "app/SettingsManager.h"
@@ -51,9 +52,7 @@ constexpr float kHeight = 480;
 
 std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
 
-engine::Point centre(engine::Node* node) {
-    return node->convertToWorldSpace({node->getContentSize().width / 2, node->getContentSize().height / 2});
-}
+using testsupport::centre;
 
 class OptionsTest : public ::testing::Test {
 protected:

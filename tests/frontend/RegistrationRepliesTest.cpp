@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "ScreenDriver.h"
 #include "app/JavaNames.h"
 #include "app/Localization.h"
 #include "app/SettingsManager.h"
@@ -33,9 +34,7 @@ constexpr const char* kPassword = "ash-and-ember";
 
 std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
 
-engine::Point centre(engine::Node* node) {
-    return node->convertToWorldSpace({node->getContentSize().width / 2, node->getContentSize().height / 2});
-}
+using testsupport::centre;
 
 class RegistrationReplies : public ::testing::Test {
 protected:

@@ -8,17 +8,12 @@
 // on the contract result's "not found" text. Snapshots go to the build tree.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
 
-#include "GoldenPicture.h"
-#include "LocalGameServer.h"
-#include "LoginThroughScreen.h"
+#include "ScreenDriver.h"
 #include "ScreenOpener.h"
 #include "app/JavaNames.h"
 #include "app/SettingsManager.h"
@@ -41,7 +36,6 @@
 #include "frontend/StoreLayer.h"
 #include "lobby/MultiplayerLayer.h"
 #include "net/game/ServerLib.h"
-#include "profile/CatalogFiles.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/KVGlobals.h"
 #include "ui/Bubble.h"
@@ -54,86 +48,38 @@ constexpr int kMaxFrames = 60 * 120;
 constexpr const char* kEmail = "wanderer@example.com";
 constexpr const char* kPassword = "every-screen-once";
 
-engine::Point centre(engine::Node* node) {
-    return node->convertToWorldSpace({node->getContentSize().width / 2, node->getContentSize().height / 2});
-}
-
 bool has(const std::string& text, const char* piece) { return text.find(piece) != std::string::npos; }
 
-class SampleFlowsTest : public ::testing::Test {
+class SampleFlowsTest : public ::testing::Test, protected testsupport::ScreenDriver {
 protected:
-    SampleFlowsTest() : harness_(options()) {
+    SampleFlowsTest() : ScreenDriver(onAssets(FRONTEND_ASSETS_DIR), kMaxFrames) {
         java_.defineCipher();
         java_.define(javanames::kGameActivity, "showRatingAlert", "()V");
         java_.define(javanames::kGameActivity, "reportGooglePlayAchievement", "(Ljava/lang/String;)V");
         java_.define(javanames::kGameActivity, "reportGooglePlayIncrementalAchievement", "(Ljava/lang/String;I)V");
         java_.define(javanames::kGameActivity, "initProductInfoWithID", "([Ljava/lang/String;[Ljava/lang/String;)V");
         java_.define(javanames::kGameActivity, "startInitialQueryOfIAP", "()V");
-        char pattern[] = "/tmp/vosk-flows-XXXXXX";
-        if (::mkdtemp(pattern)) folder_ = pattern;
-        engine::UserDefault::getInstance()->setFolder(folder_);
-        PlayerStatLayer::sharedLayer();
-        const std::string folder = folder_;
-        CatalogFiles::setCacheFolderProvider([folder] { return folder; });
-        StartupHooks::install();
+        engine::UserDefault::getInstance()->setFolder(makeScratchFolder("vosk-flows"));
+        startUpTheGame();
+        comparePicturesWith(FRONTEND_GOLDEN_DIR, FRONTEND_SNAPSHOT_DIR);
     }
-    ~SampleFlowsTest() override {
-        resetProcessStateForTests();
-        CatalogFiles::setCacheFolderProvider(nullptr);
-        if (!folder_.empty()) std::filesystem::remove_all(folder_);
-    }
-    static engine::testing::HarnessOptions options() {
-        engine::testing::HarnessOptions o;
-        o.assetRoots = {FRONTEND_ASSETS_DIR};
-        return o;
-    }
+    ~SampleFlowsTest() override { resetProcessStateForTests(); }
+
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(local_.start(FRONTEND_WORLD_DIR, error)) << error;
-        ASSERT_TRUE(ServerLib::getInstance()->replaceServerAddress(LoginExistingAccountScene::kLiveServerType,
-                                                                   local_.address()));
+        ASSERT_TRUE(startServer(FRONTEND_WORLD_DIR));
         ASSERT_EQ(local_.service().accounts().registerWithEmail(kEmail, kPassword, "Wanderer"), 1);
         // Past the tutorials, so the sidebar takes taps.
         local_.service().players()->setTutorialState(800);
     }
-    void TearDown() override {
-        ServerLib::purgeInstance();
-        local_.stop();
-    }
+    void TearDown() override { stopServer(); }
 
-    void frame() {
-        harness_.step();
-        ServerLib::getInstance()->update();
-        local_.poll();
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) frame();
-    }
-    bool until(const std::function<bool()>& done) {
-        for (int i = 0; i < kMaxFrames; ++i) {
-            if (done()) return true;
-            frame();
-        }
-        return done();
-    }
-    bool busy() const { return KVGlobals::isBusyLayerOfFirstSceneParentVisible(harness_.runningScene()); }
-    MainMenuScene* mainMenu() const {
-        engine::Scene* running = harness_.runningScene();
-        return dynamic_cast<engine::TransitionScene*>(running) ? nullptr : dynamic_cast<MainMenuScene*>(running);
-    }
-    MessageBox* shownBox() const {
-        MessageBox* last = nullptr;
-        for (engine::Node* child : harness_.runningScene()->getChildren())
-            if (auto* box = dynamic_cast<MessageBox*>(child)) last = box;
-        return last;
-    }
     // The screen the sidebar button puts on, once the swap has run (and,
     // when asked, no request is pending).
     template <class Screen>
     Screen* openFromSidebar(MainMenuScene* scene, int button, bool settled = true) {
         engine::Node* node = engine::testing::Harness::findByTag(PlayerStatLayer::sharedLayer(), button);
         if (!node) return nullptr;
-        harness_.tap(centre(node));
+        tap(node);
         Screen* screen = nullptr;
         until([&] { return (screen = dynamic_cast<Screen*>(scene->getMainLayer())) != nullptr && !(settled && busy()); });
         frames(30);
@@ -159,23 +105,18 @@ protected:
     // and starts the next step's log.
     void step(const std::string& name) {
         EXPECT_EQ(missingPictures(), "") << "on the step " << name;
-        EXPECT_TRUE(testsupport::GoldenPicture(FRONTEND_GOLDEN_DIR, FRONTEND_SNAPSHOT_DIR).check(harness_, "flow-" + name));
+        snapshot("flow-" + name);
         harness_.clearLog();
     }
     MainMenuScene* logIn() {
         SettingsManager::sharedInstance()->setAutoLogin(true);
-        MainMenuScene* scene = testsupport::logInThroughScreen(
-            harness_, kEmail, kPassword, [this](const std::function<bool()>& done) { return until(done); },
-            [this] { frame(); });
+        MainMenuScene* scene = ScreenDriver::logIn(kEmail, kPassword);
         if (scene) until([&] { return mainMenu() != nullptr && !busy(); });
         frames(60);
         return mainMenu();
     }
 
-    engine::testing::Harness harness_;
     FakeJavaBackend java_;
-    std::string folder_;
-    LocalGameServer local_;
 };
 
 TEST_F(SampleFlowsTest, TheMainMenuScreensShowOnlyPicturesOfThePack) {

@@ -2,18 +2,13 @@
 // server on loopback, the sidebar's buttons tapped, the billing stand-in
 // paying and reporting, on the harness's manual clock. Snapshots of each
 // screen go to the build tree. Every wait is bounded in frames.
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 
-#include "GoldenPicture.h"
 #include "StoreTestSupport.h"
 #include "app/SettingsManager.h"
 #include "campaign/ContractsLayer.h"
-#include "LocalGameServer.h"
-#include "LoginThroughScreen.h"
 #include "engine/Sprite.h"
 #include "frontend/CompanyStandardLayer.h"
 #include "frontend/LoginExistingAccountScene.h"
@@ -21,88 +16,29 @@
 #include "frontend/PreviewInnerLayer.h"
 #include "frontend/PreviewLayer.h"
 #include "frontend/StoreLayer.h"
-#include "profile/CatalogFiles.h"
 #include "ui/ClippingLayer.h"
 #include "ui/ExtendedEditBox.h"
-
-#ifndef FRONTEND_WORLD_DIR
-#error "FRONTEND_WORLD_DIR names the sample world"
-#endif
 
 namespace storetest {
 namespace {
 
-constexpr int kMaxFrames = 60 * 120;
 constexpr const char* kEmail = "quartermaster@example.com";
 constexpr const char* kPassword = "coin-and-colours";
 
-class StoreEndToEndTest : public StoreTest {
+class StoreEndToEndTest : public StoreServerTest {
 protected:
-    StoreEndToEndTest() {
-        java_.defineCipher();
-        char pattern[] = "/tmp/vosk-store-XXXXXX";
-        if (::mkdtemp(pattern)) folder_ = pattern;
-        const std::string folder = folder_;
-        CatalogFiles::setCacheFolderProvider([folder] { return folder; });
-        // The world's catalog comes with the login.
-        IAPProduct::getProductList().clear();
-    }
-    ~StoreEndToEndTest() override {
-        ServerLib::purgeInstance();
-        local_.stop();
-        CatalogFiles::setCacheFolderProvider(nullptr);
-        if (!folder_.empty()) std::filesystem::remove_all(folder_);
-    }
-    void SetUp() override {
-        ServerLib::purgeInstance();
-        std::string error;
-        ASSERT_TRUE(local_.start(FRONTEND_WORLD_DIR, error)) << error;
-        ASSERT_TRUE(ServerLib::getInstance()->replaceServerAddress(LoginExistingAccountScene::kLiveServerType,
-                                                                   local_.address()));
-        ASSERT_EQ(local_.service().accounts().registerWithEmail(kEmail, kPassword, "Quartermaster"), 1);
-        local_.service().players()->setTutorialState(0);
-    }
+    StoreEndToEndTest() : StoreServerTest("vosk-store", kEmail, kPassword, "Quartermaster") {}
 
-    void liveFrame() {
-        frame();
-        local_.poll();
-    }
-    bool until(const std::function<bool()>& done) {
-        for (int i = 0; i < kMaxFrames; ++i) {
-            if (done()) return true;
-            liveFrame();
-        }
-        return done();
-    }
-    void settle(int n = 40) {
-        for (int i = 0; i < n; ++i) liveFrame();
-    }
-    // Checks the running scene against golden/<name>.png.
-    void snapshot(const std::string& name) {
-        EXPECT_TRUE(testsupport::GoldenPicture(FRONTEND_GOLDEN_DIR, FRONTEND_SNAPSHOT_DIR).check(harness_, name));
-    }
-
-    MainMenuScene* logIn() {
-        MainMenuScene* scene = testsupport::logInThroughScreen(
-            harness_, kEmail, kPassword, [this](const std::function<bool()>& done) { return until(done); },
-            [this] { liveFrame(); });
-        EXPECT_NE(scene, nullptr) << harness_.dump();
-        settle();
-        return scene;
-    }
     template <class Screen>
     Screen* openFromSidebar(MainMenuScene* scene, int button) {
         engine::Node* sprite = engine::testing::Harness::findByTag(PlayerStatLayer::sharedLayer(), button);
         if (!sprite) return nullptr;
-        harness_.tap(centre(sprite));
+        tap(sprite);
         Screen* screen = nullptr;
         until([&] { return (screen = dynamic_cast<Screen*>(scene->getMainLayer())) != nullptr; });
         return screen;
     }
     std::string userId() const { return SettingsManager::sharedInstance()->ZKNUserId(); }
-
-    std::string folder_;
-    LocalGameServer local_;
 };
 
 TEST_F(StoreEndToEndTest, BuyPreviewVerifyOnceAndSaveABanner) {
@@ -218,7 +154,7 @@ TEST_F(StoreEndToEndTest, WithheldPricesGiveUpForTheCampaignMap) {
     settle();
     EXPECT_TRUE(store->getRows().empty());
     harness_.advance(25.5);
-    liveFrame();
+    frame();
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxText(boxes()[0]), StoreLayer::kUnableToConnect);
     tapButton(boxes()[0], 1);

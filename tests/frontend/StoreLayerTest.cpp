@@ -16,7 +16,7 @@
 #include "frontend/StoreLayer.h"
 #include "frontend/StorePurchaseVerifier.h"
 #include "app/StoreWrapper_Cpp.h"
-#include "profile/sidebar/SidebarScreens.h"
+#include "ui/ScreenFactory.h"
 
 namespace storetest {
 namespace {
@@ -592,13 +592,13 @@ TEST_F(StoreLayerTest, RestoreReportsEachPurchaseForVerification) {
 
 TEST_F(StoreLayerTest, SidebarButton27OpensTheStore) {
     MainMenuScene* scene = showInMainMenu(engine::Layer::create());
-    const SidebarScreens::Screen* screen = SidebarScreens::screen(PlayerStatLayer::PSLButtonStore);
-    ASSERT_NE(screen, nullptr);
-    engine::Node* layer = screen->create({600, 480}, {800, 480});
+    ScreenFactory* screens = ScreenFactory::current();
+    ASSERT_NE(screens, nullptr);
+    engine::Node* layer = screens->sidebarScreen(ScreenFactory::SidebarScreen::Store, {600, 480}, {800, 480});
     EXPECT_NE(dynamic_cast<StoreLayer*>(layer), nullptr);
     scene->transitionToMainLayer(layer);
     frames(40);
-    EXPECT_TRUE(screen->isShowing(scene->getMainLayer()));
+    EXPECT_TRUE(screens->isSidebarScreen(ScreenFactory::SidebarScreen::Store, scene->getMainLayer()));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ScreenDriver.h"
 #include "app/JavaNames.h"
 #include "app/StoreWrapper_JNI.h"
 #include "app/startup/ProcessReset.h"
@@ -34,6 +35,9 @@
 #ifndef FRONTEND_ASSETS_DIR
 #error "FRONTEND_ASSETS_DIR names the sample asset pack"
 #endif
+#ifndef FRONTEND_WORLD_DIR
+#error "FRONTEND_WORLD_DIR names the sample world"
+#endif
 
 namespace storetest {
 
@@ -47,12 +51,13 @@ inline RT::Hashtable verifiedReply(const std::string& id) {
     return p;
 }
 
-class StoreTest : public ::testing::Test {
+class StoreTest : public ::testing::Test, protected testsupport::ScreenDriver {
 protected:
     static constexpr float kWidth = 800;
     static constexpr float kHeight = 480;
 
-    explicit StoreTest(bool draw = false) : harness_(options(draw)) {
+    explicit StoreTest(bool draw = false, int frameCap = kFrameCap)
+        : ScreenDriver(onAssets(FRONTEND_ASSETS_DIR, {kWidth, kHeight}, draw), frameCap) {
         using javanames::kGameActivity;
         java_.define(kGameActivity, "initProductInfoWithID", "([Ljava/lang/String;[Ljava/lang/String;)V",
                      [this](const std::vector<JavaValue>& args) {
@@ -96,14 +101,6 @@ protected:
     }
     ~StoreTest() override { resetProcessStateForTests(); }
 
-    static engine::testing::HarnessOptions options(bool draw) {
-        engine::testing::HarnessOptions o;
-        o.frameSize = {kWidth, kHeight};
-        o.designSize = {kWidth, kHeight};
-        o.assetRoots = {FRONTEND_ASSETS_DIR};
-        o.softwareRenderer = draw;
-        return o;
-    }
 
     // The world's store products.
     static void sampleCatalog() {
@@ -135,15 +132,12 @@ protected:
         later([id, transaction] { StoreWrapper_JNI::verifyPurchaseFromJava(id, transaction); });
     }
 
-    void frame() {
+    // The platform's answers due, then the frame.
+    void frame() override {
         std::vector<std::function<void()>> due;
         due.swap(nextFrame_);
         for (auto& answer : due) answer();
-        harness_.step();
-        ServerLib::getInstance()->update();
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) frame();
+        ScreenDriver::frame();
     }
 
     MainMenuScene* showInMainMenu(engine::Node* layer) {
@@ -153,31 +147,8 @@ protected:
         return scene;
     }
 
-    engine::Node* busyLayer() const { return harness_.runningScene()->getChildByTag(KVGlobals::kBusyLayerTag); }
-    std::string busyText() const {
-        engine::Node* busy = busyLayer();
-        auto* label = busy ? dynamic_cast<engine::LabelTTF*>(busy->getChildByTag(KVGlobals::kBusyLabelTag)) : nullptr;
-        return label ? label->getString() : "(none)";
-    }
-    std::vector<MessageBox*> boxes() const {
-        std::vector<MessageBox*> out;
-        for (engine::Node* child : harness_.runningScene()->getChildren())
-            if (auto* box = dynamic_cast<MessageBox*>(child)) out.push_back(box);
-        return out;
-    }
-    static std::string boxText(MessageBox* box) {
-        auto* label = dynamic_cast<engine::LabelTTF*>(box->getContent());
-        return label ? label->getString() : "";
-    }
-    static engine::Point centre(engine::Node* node) {
-        return node->convertToWorldSpace({node->getContentSize().width / 2, node->getContentSize().height / 2});
-    }
-    void tapButton(MessageBox* box, int button) {
-        harness_.tap(centre(button == 1 ? box->getButton1() : box->getButton2()));
-    }
     int javaCalls(const std::string& name) const { return java_.callCount(name); }
 
-    engine::testing::Harness harness_;
     FakeJavaBackend java_;
     ScriptedConnection* server_ = nullptr;
     bool withholdPrices = false;
@@ -189,6 +160,43 @@ private:
     std::vector<std::string> billed_;
     std::vector<std::function<void()>> nextFrame_;
     int transactions_ = 0;
+};
+
+// The same against the development server in this process with the sample
+// world, which sells the world's catalog: an account of its own, past the
+// tutorials' start, logged in through the login screen.
+class StoreServerTest : public StoreTest {
+protected:
+    static constexpr int kMaxFrames = 60 * 120;
+
+    StoreServerTest(const char* scratchPrefix, const char* email, const char* password, const char* commander)
+        : StoreTest(false, kMaxFrames), email_(email), password_(password), commander_(commander) {
+        java_.defineCipher();
+        makeScratchFolder(scratchPrefix);
+        cacheCatalogsInScratchFolder();
+        // The world's catalog comes with the login.
+        IAPProduct::getProductList().clear();
+        comparePicturesWith(FRONTEND_GOLDEN_DIR, FRONTEND_SNAPSHOT_DIR);
+    }
+    void SetUp() override {
+        ServerLib::purgeInstance();
+        ASSERT_TRUE(startServer(FRONTEND_WORLD_DIR));
+        ASSERT_EQ(local_.service().accounts().registerWithEmail(email_, password_, commander_), 1);
+        local_.service().players()->setTutorialState(0);
+    }
+    void TearDown() override { stopServer(); }
+
+    MainMenuScene* logIn() {
+        MainMenuScene* scene = ScreenDriver::logIn(email_, password_);
+        EXPECT_NE(scene, nullptr) << harness_.dump();
+        settle();
+        return scene;
+    }
+
+private:
+    std::string email_;
+    std::string password_;
+    std::string commander_;
 };
 
 }  // namespace storetest

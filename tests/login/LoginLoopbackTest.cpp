@@ -12,7 +12,6 @@
 #include "LoginTestSupport.h"
 #include "battle/BattleTutorialPhase.h"
 #include "campaign/ContractsLayer.h"
-#include "LocalGameServer.h"
 #include "frontend/LoginSetUsername.h"
 #include "frontend/MainMenuScene.h"
 #include "lobby/MultiplayerLayer.h"
@@ -62,34 +61,17 @@ void loadAllFromCache() {
 
 class LoginLoopbackTest : public LoginTest {
 protected:
+    LoginLoopbackTest() : LoginTest(kMaxFrames) {}
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(local_.start(LOGIN_WORLD_DIR, error)) << error;
-        ASSERT_TRUE(ServerLib::getInstance()->replaceServerAddress(LoginExistingAccountScene::kLiveServerType,
-                                                                   local_.address()));
+        ASSERT_TRUE(startServer(LOGIN_WORLD_DIR));
         ASSERT_EQ(local_.service().accounts().registerWithEmail(kEmail, kPassword, ""), 1);
         SettingsManager* settings = SettingsManager::sharedInstance();
         settings->setZKNEmail(kEmail);
         settings->setZKNPass(kPassword);
         settings->setAutoLogin(true);
     }
-    void TearDown() override {
-        ServerLib::purgeInstance();
-        local_.stop();
-    }
+    void TearDown() override { stopServer(); }
 
-    void frame() {
-        harness().step();
-        ServerLib::getInstance()->update();
-        local_.poll();
-    }
-    bool until(const std::function<bool()>& done) {
-        for (int i = 0; i < kMaxFrames; ++i) {
-            if (done()) return true;
-            frame();
-        }
-        return done();
-    }
     // Logs in from a new existing-account screen and waits for the scene
     // that replaces it; null when none came.
     engine::Scene* logIn() {
@@ -106,8 +88,6 @@ protected:
     int sentCount(int code) {
         return harness().logCount("send operation " + std::to_string(code) + " request");
     }
-
-    LocalGameServer local_;
 };
 
 TEST_F(LoginLoopbackTest, ALoginPatchesTheCatalogsLoadsTheAccountAndOpensTheFirstScreen) {

@@ -50,11 +50,10 @@ protected:
     }
 
     void start() { ServerLib::getInstance()->callPatchList(screen(), patchListCallback()); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            ServerLib::getInstance()->update();
-            harness().step();
-        }
+    // The scripted answers first, then the frame.
+    void frame() override {
+        ServerLib::getInstance()->update();
+        harness().step();
     }
     std::size_t accountRequestsSent() const {
         std::size_t n = 0;

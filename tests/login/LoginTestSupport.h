@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ScreenDriver.h"
 #include "app/Localization.h"
 #include "app/SettingsManager.h"
 #include "app/startup/ProcessReset.h"
@@ -32,7 +30,6 @@
 #include "profile/AttachmentData.h"
 #include "profile/BrigadeData.h"
 #include "profile/BrigadeRank.h"
-#include "profile/CatalogFiles.h"
 #include "profile/DivisionUnlockData.h"
 #include "profile/IAPProduct.h"
 #include "profile/MedalData.h"
@@ -124,31 +121,15 @@ inline RT::Hashtable loginAnswer() {
 // A headless engine on the sample assets with a login screen on stage, the
 // start-up's hooks and a cache folder of its own; every singleton is
 // dropped afterwards.
-class LoginTest : public ::testing::Test {
+class LoginTest : public ::testing::Test, protected testsupport::ScreenDriver {
 protected:
-    LoginTest() : harness_(options()) {
+    explicit LoginTest(int frameCap = kFrameCap) : ScreenDriver(onAssets(LOGIN_ASSETS_DIR), frameCap) {
         java_.defineCipher();
-        char pattern[] = "/tmp/vosk-login-XXXXXX";
-        if (::mkdtemp(pattern)) folder_ = pattern;
-        // The sidebar points the catalogs at the Java side's folder when it is
-        // made; the test's folder replaces it.
-        PlayerStatLayer::sharedLayer();
-        const std::string folder = folder_;
-        CatalogFiles::setCacheFolderProvider([folder] { return folder; });
-        StartupHooks::install();
+        makeScratchFolder("vosk-login");
+        startUpTheGame();
         freshLoginScene();
     }
-    ~LoginTest() override {
-        resetProcessStateForTests();
-        CatalogFiles::setCacheFolderProvider(nullptr);
-        if (!folder_.empty()) std::filesystem::remove_all(folder_);
-    }
-
-    static engine::testing::HarnessOptions options() {
-        engine::testing::HarnessOptions o;
-        o.assetRoots = {LOGIN_ASSETS_DIR};
-        return o;
-    }
+    ~LoginTest() override { resetProcessStateForTests(); }
 
     // A new login scene on stage, as after a failed or a finished login.
     void freshLoginScene() {
@@ -190,46 +171,20 @@ protected:
     static std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
     static std::string format(const std::string& pattern, int a, int b) { return Localization::format(pattern, a, b); }
 
-    engine::Node* busyLayer() const { return harness_.runningScene()->getChildByTag(KVGlobals::kBusyLayerTag); }
-    std::string busyText() const {
-        engine::Node* busy = busyLayer();
-        auto* label = busy ? dynamic_cast<engine::LabelTTF*>(busy->getChildByTag(KVGlobals::kBusyLabelTag)) : nullptr;
-        return label ? label->getString() : "(no busy layer)";
-    }
     bool busyAnimationShown() const {
         engine::Node* busy = busyLayer();
         engine::Node* animation = busy ? busy->getChildByTag(KVGlobals::kBusyAnimationTag) : nullptr;
         return animation && animation->isVisible();
     }
-    std::vector<MessageBox*> boxes() const {
-        std::vector<MessageBox*> out;
-        for (engine::Node* child : harness_.runningScene()->getChildren())
-            if (auto* box = dynamic_cast<MessageBox*>(child)) out.push_back(box);
-        return out;
-    }
     int boxCount() const { return static_cast<int>(boxes().size()); }
-    MessageBox* shownBox() const {
-        const std::vector<MessageBox*> all = boxes();
-        return all.empty() ? nullptr : all.back();
-    }
-    static std::string boxText(MessageBox* box) {
-        auto* label = dynamic_cast<engine::LabelTTF*>(box->getContent());
-        return label ? label->getString() : "";
-    }
-    void tapButton1(MessageBox* box) {
-        engine::Node* ok = box->getButton1();
-        harness_.tap(ok->convertToWorldSpace({ok->getContentSize().width / 2, ok->getContentSize().height / 2}));
-    }
+    void tapButton1(MessageBox* box) { tapButton(box, 1); }
 
-    engine::testing::Harness& harness() { return harness_; }
     engine::Scene* loginScene() const { return scene_; }
     TestLoginScreen* screen() const { return screen_; }
-    const std::string& cacheFolder() const { return folder_; }
+    const std::string& cacheFolder() const { return scratchFolder(); }
 
 private:
-    engine::testing::Harness harness_;
     FakeJavaBackend java_;
-    std::string folder_;
     engine::Scene* scene_ = nullptr;
     TestLoginScreen* screen_ = nullptr;
 };

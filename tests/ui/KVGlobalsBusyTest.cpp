@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "NodeCentre.h"
 #include "WidgetTestSupport.h"
 #include "app/JavaNames.h"
 #include "app/ShellHooks.h"
@@ -115,7 +116,7 @@ TEST_F(KVGlobalsBusyTest, ItSwallowsTheScreensTouchesButNotAMessageBoxs) {
     EXPECT_GT(box->getZOrder(), busyLayer()->getZOrder());
     harness().step();
     engine::Node* ok = box->getButton1();
-    harness().tap(ok->convertToWorldSpace({ok->getContentSize().width / 2, ok->getContentSize().height / 2}));
+    harness().tap(testsupport::centre(ok));
     EXPECT_EQ(box->getParent(), nullptr);
     EXPECT_TRUE(KVGlobals::isBusyLayerOfFirstSceneParentVisible(scene()));
     KVGlobals::removeBusyLayerFromFirstSceneParent(scene());

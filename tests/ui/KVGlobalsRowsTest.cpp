@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "WidgetTestSupport.h"
+#include "app/startup/GameScreenFactory.h"
 #include "engine/Containers.h"
 #include "engine/LabelTTF.h"
 #include "engine/Sprite.h"
@@ -588,17 +590,19 @@ TEST_F(PlatesTest, AnAdvisorPlateRisesFiveAboveTheCursor) {
 
 Node* g_panel = nullptr;
 int g_panelType = 0, g_panelProgress = 0;
-Node* makePanel(int type, int progress) {
-    g_panelType = type;
-    g_panelProgress = progress;
-    return g_panel = Node::create();
-}
+struct PanelScreens : GameScreenFactory {
+    Node* brigadeSummary(int type, int progress) override {
+        g_panelType = type;
+        g_panelProgress = progress;
+        return g_panel = Node::create();
+    }
+};
 
 TEST_F(RowsTest, TheBrigadePanelGoesOverTheRunningSceneThroughTheRegisteredFactory) {
     KVGlobals::showBrigadeSummaryPage(6, 11);
     EXPECT_TRUE(harness().logContains("no brigade panel for brigade type 6"));
 
-    KVGlobals::setBrigadeSummaryFactory(&makePanel);
+    ScreenFactory::install(std::make_unique<PanelScreens>());
     KVGlobals::showBrigadeSummaryPage(6, 11);
     ASSERT_NE(g_panel, nullptr);
     EXPECT_EQ(g_panel->getParent(), scene());

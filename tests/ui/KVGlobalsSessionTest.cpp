@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
+#include "NodeCentre.h"
 #include "WidgetTestSupport.h"
 #include "app/Localization.h"
 #include "app/SettingsManager.h"
 #include "app/StoreWrapper_JNI.h"
 #include "app/testing/FakeJavaBackend.h"
+#include "app/startup/GameScreenFactory.h"
 #include "app/startup/StartupHooks.h"
 #include "engine/LabelTTF.h"
 #include "engine/MenuItem.h"
@@ -20,7 +23,6 @@
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
 #include "ui/MessageBox.h"
-#include "ui/UiHooks.h"
 
 namespace {
 
@@ -68,12 +70,19 @@ private:
     }
 };
 
+// Start-up's screens, counting the sidebar's list clears.
+struct CountingScreens : GameScreenFactory {
+    explicit CountingScreens(int& cleared) : cleared(cleared) {}
+    void clearSessionLists() override { ++cleared; }
+    int& cleared;
+};
+
 class KVGlobalsSessionTest : public widgettest::WidgetTest {
 protected:
     KVGlobalsSessionTest() : server_(ScriptedConnection::install()) {
         java_.defineCipher();  // the stored session key is enciphered by the Java side
         StartupHooks::install();
-        UiHooks::table().clearSessionLists = [this] { ++listsCleared_; };
+        ScreenFactory::install(std::make_unique<CountingScreens>(listsCleared_));
         logIn();
     }
 
@@ -90,7 +99,7 @@ protected:
     }
     void tapButton1(MessageBox* box) {
         engine::Node* ok = box->getButton1();
-        harness().tap(ok->convertToWorldSpace({ok->getContentSize().width / 2, ok->getContentSize().height / 2}));
+        harness().tap(testsupport::centre(ok));
     }
     static std::string boxText(MessageBox* box) {
         auto* label = dynamic_cast<engine::LabelTTF*>(box->getContent());
@@ -182,7 +191,7 @@ TEST_F(KVGlobalsSessionTest, OnTheLoginScreenItOnlyLogsOut) {
 }
 
 TEST_F(KVGlobalsSessionTest, WithoutTheLoginHookTheScenesStay) {
-    UiHooks::reset();
+    ScreenFactory::install(nullptr);
     KVGlobals::returnToLoginScene();
     harness().step();
     EXPECT_EQ(harness().runningScene(), scene());

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "NodeCentre.h"
 #include "WidgetTestSupport.h"
 #include "app/JavaNames.h"
 #include "app/testing/FakeJavaBackend.h"
@@ -19,6 +20,7 @@ namespace {
 
 using engine::Point;
 using engine::Size;
+using testsupport::centre;
 using widgettest::Receiver;
 
 constexpr Size kWindow{1024, 768};
@@ -62,11 +64,6 @@ protected:
         auto* a = Answerer::create();
         scene()->addChild(a);
         return a;
-    }
-    // Where a finger lands on the middle of the node, in window points.
-    static Point centreOf(engine::Node* node) {
-        const Size size = node->getContentSize();
-        return node->convertToWorldSpace({size.width / 2, size.height / 2});
     }
     static engine::Node* plainContent(float width, float height) {
         engine::Node* content = engine::Node::create();
@@ -191,7 +188,7 @@ TEST_F(MessageBoxTest, NothingBelowTheBoxGetsATouch) {
     harness().step();
 
     harness().tap({60, 60});                           // on the screen's button, far from the box
-    harness().tap(centreOf(box->getContent()));        // inside the bubble, on the text
+    harness().tap(centre(box->getContent()));        // inside the bubble, on the text
     harness().tap({kWindow.width - 2, kWindow.height - 2});  // the window's corner
     EXPECT_EQ(below->calls, 0);
     EXPECT_EQ(probe()->began, 0);
@@ -216,7 +213,7 @@ TEST_F(MessageBoxTest, ButtonOneCallsBeforeItsSoundButtonTwoAfter) {
     harness().audio().clearCalls();
     MessageBox* first = show();
     harness().step();
-    harness().tap(centreOf(first->getButton1()));
+    harness().tap(centre(first->getButton1()));
     ASSERT_EQ(a->seen.size(), 1u);
     EXPECT_EQ(a->seen[0].button, 1);
     EXPECT_EQ(a->seen[0].box, first);
@@ -227,7 +224,7 @@ TEST_F(MessageBoxTest, ButtonOneCallsBeforeItsSoundButtonTwoAfter) {
     harness().audio().clearCalls();
     MessageBox* second = show();
     harness().step();
-    harness().tap(centreOf(second->getButton2()));
+    harness().tap(centre(second->getButton2()));
     ASSERT_EQ(a->seen.size(), 2u);
     EXPECT_EQ(a->seen[1].button, 2);
     EXPECT_EQ(a->seen[1].box, second);
@@ -298,7 +295,7 @@ TEST_F(MessageBoxTest, TheBoxOutlivesACallbackThatEndsItsScene) {
     harness().step();
     harness().audio().clearCalls();
 
-    harness().tap(centreOf(box->getButton1()));
+    harness().tap(centre(box->getButton1()));
     ASSERT_EQ(a->seen.size(), 1u);
     EXPECT_EQ(scene()->getChildrenCount(), 0u);
     // The handler went on after the callback: its sound played.
@@ -321,7 +318,7 @@ TEST_F(MessageBoxTest, ACallbackThatAsksAgainPutsTheNewBoxOnTop) {
     MessageBox* first =
         KVGlobals::messageBox(scene(), "Really?", "OK", a, engine::callfuncO_selector(&Answerer::onAskAgain));
     harness().step();
-    harness().tap(centreOf(first->getButton1()));
+    harness().tap(centre(first->getButton1()));
     harness().step();
     MessageBox* second = nullptr;
     for (engine::Node* child : scene()->getChildren())
@@ -329,7 +326,7 @@ TEST_F(MessageBoxTest, ACallbackThatAsksAgainPutsTheNewBoxOnTop) {
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
     EXPECT_EQ(second->getZOrder(), KVGlobals::kMessageBoxZOrder);
-    harness().tap(centreOf(second->getButton1()));
+    harness().tap(centre(second->getButton1()));
     EXPECT_EQ(a->seen.size(), 2u);
 }
 
@@ -355,7 +352,7 @@ TEST_F(MessageBoxTest, CallbackTargetsAreHeldUntilTheBoxGoes) {
     target->removeFromParent();
     harness().step();
     EXPECT_EQ(Mortal::ended, 0);
-    harness().tap(centreOf(box->getButton1()));
+    harness().tap(centre(box->getButton1()));
     EXPECT_EQ(Mortal::answered, 1);
     harness().step();
     EXPECT_EQ(Mortal::ended, 1);

@@ -34,7 +34,8 @@ void resumeMusic() { engine::AudioEngine::sharedEngine()->resumeBackgroundMusic(
 
 float GameApplication::resolutionMultiplier = 1.0f;
 
-GameApplication::GameApplication(int width, int height) : width_(width), height_(height) {
+GameApplication::GameApplication(int width, int height)
+    : services_(AppServices::takeUnowned()), width_(width), height_(height) {
     StartupHooks::install();
     setDeviceOrientation(kOrientationLandscape);
 }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <memory>
+
+#include "app/AppServices.h"
 #include "app/startup/ApplicationBase.h"
 
 // The game's application object: made by the renderer's native init, it
 // fixes the design resolution and the frame rate at launch, records the
 // launch options, picks the first scene, and pauses and resumes the game
-// around the background.
+// around the background. It owns the run (AppServices): a test puts the
+// process back by destroying it.
 class GameApplication : public ApplicationBase {
 public:
     GameApplication(int width, int height);
@@ -35,6 +39,9 @@ public:
     bool hasFocus() const { return hasFocus_; }
 
 private:
+    // The run's services, and with them the whole state of the game: ending
+    // the application ends the run.
+    std::unique_ptr<AppServices> services_;
     int width_;
     int height_;
     bool directorWasPaused_ = false;

@@ -1,16 +1,12 @@
 #include "app/startup/ProcessReset.h"
 
+#include "app/AppServices.h"
 #include "app/JavaWrapperJNI.h"
 #include "app/Localization.h"
-#include "app/MusicManager.h"
-#include "app/SettingsManager.h"
-#include "app/ShellHooks.h"
 #include "app/SpriteSheetManager.h"
-#include "app/StoreWrapper_Cpp.h"
 #include "app/StoreWrapper_JNI.h"
 #include "app/startup/ApplicationBase.h"
 #include "app/startup/GameApplication.h"
-#include "battle/BattleScreens.h"
 #include "battle/model/Unit.h"
 #include "engine/Animation.h"
 #include "engine/AudioEngine.h"
@@ -20,7 +16,6 @@
 #include "engine/SpriteFrameCache.h"
 #include "engine/TextureCache.h"
 #include "frontend/StorePurchaseVerifier.h"
-#include "net/game/ServerLib.h"
 #include "profile/AbilityData.h"
 #include "profile/AdvisorsData.h"
 #include "profile/AttachmentData.h"
@@ -34,12 +29,8 @@
 #include "profile/SidePlist.h"
 #include "profile/TraitsData.h"
 #include "profile/UnitData.h"
-#include "profile/sidebar/LoginSequence.h"
-#include "profile/sidebar/PlayerStatLayer.h"
-#include "profile/sidebar/SidebarScreens.h"
 #include "ui/ClippingLayer.h"
 #include "ui/KVGlobals.h"
-#include "ui/UiHooks.h"
 
 namespace {
 
@@ -51,18 +42,15 @@ void clearCatalogs() {
 }  // namespace
 
 void resetProcessStateForTests() {
-    // Top down: what a layer holds may still point into the layers below.
+    // The run first: what it holds may still point into the tables below.
     delete ApplicationBase::sharedApplication();
+    AppServices::endUnowned();
     GameApplication::resolutionMultiplier = 1.0f;
     ClippingLayer::setResolutionMultiplier(1.0f);
 
-    ServerLib::purgeInstance();
+    // What lives outside the run.
     StorePurchaseVerifier::reset();
     KVGlobals::setCacheBannerFlag(false);
-    KVGlobals::setBrigadeSummaryFactory(nullptr);
-    PlayerStatLayer::purgeSharedLayer();
-    SidebarScreens::reset();
-    BattleScreens::reset();
     clearCatalogs<AbilityData, AdvisorsData, AttachmentData, BrigadeData, BrigadeRank, DivisionUnlockData,
                   IAPProduct, MedalData, PlayerLevelData, TraitsData, UnitData>();
     GameDataCatalog<IAPProduct>::setReplacedHandler(nullptr);
@@ -70,13 +58,7 @@ void resetProcessStateForTests() {
     Unit::setUnitSounds(nullptr);
     CatalogFiles::setCacheFolderProvider(nullptr);
 
-    UiHooks::reset();
-    LoginSequence::screens() = {};
-    ShellHooks::reset();
-    StoreWrapper_Cpp::purgeSharedInstance();
     StoreWrapper_JNI::reset();
-    MusicManager::purgeSharedInstance();
-    SettingsManager::purgeSharedInstance();
     JavaWrapperJNI::resetCachesFolderPath();
     Localization::purge();
     SpriteSheetManager::reset();

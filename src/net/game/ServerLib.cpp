@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "app/AppServices.h"
 #include "app/SettingsManager.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Platform.h"
@@ -39,12 +40,6 @@ constexpr std::array<Endpoint, 3> kEndpoints{{
     {1, "test2.marrowlight.com:5056"},  // second test server
 }};
 
-// The game's instance, made on first use.
-ServerLib*& instanceSlot() {
-    static ServerLib* instance = nullptr;
-    return instance;
-}
-
 void post(const char* name) {
     if (name) engine::NotificationCenter::getInstance()->postNotification(name);
 }
@@ -65,22 +60,15 @@ SettingsManager& settings() { return *SettingsManager::sharedInstance(); }
 }  // namespace
 
 ServerLib* ServerLib::getInstance() {
-    ServerLib*& instance = instanceSlot();
-    if (!instance) instance = new ServerLib();
-    return instance;
+    return AppServices::current().get<ServerLib>([] { return new ServerLib(); }, [](ServerLib* lib) { delete lib; });
 }
 
 ServerLib* ServerLib::installInstance(std::unique_ptr<ServerConnection> connection) {
     purgeInstance();
-    instanceSlot() = new ServerLib(std::move(connection));
-    return instanceSlot();
+    return AppServices::current().hold(std::unique_ptr<ServerLib>(new ServerLib(std::move(connection))));
 }
 
-void ServerLib::purgeInstance() {
-    ServerLib*& instance = instanceSlot();
-    delete instance;
-    instance = nullptr;
-}
+void ServerLib::purgeInstance() { AppServices::current().drop<ServerLib>(); }
 
 ServerLib::ServerLib() : ServerLib(nullptr) { peer = std::make_unique<PeerConnection>(this); }
 

@@ -26,6 +26,7 @@
 #include "profile/UnitData.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/KVGlobals.h"
+#include "ui/ScreenFactory.h"
 
 namespace {
 
@@ -75,11 +76,6 @@ bool patchWhenOutdated(int serverVersion, const char* name,
 }
 
 }  // namespace
-
-LoginSequence::Screens& LoginSequence::screens() {
-    static Screens table;
-    return table;
-}
 
 void LoginSequence::enableEditBoxes(engine::Ref* /*sender*/) {}
 
@@ -381,21 +377,21 @@ void LoginSequence::replaceRunningScene(engine::Scene* scene) {
 void LoginSequence::endLoginSequence() {
     PlayerStatLayer* sidebar = PlayerStatLayer::sharedLayer();
     const int state = sidebar->getRenown() ? 0 : sidebar->tutorialState;
-    const Screens& first = screens();
+    ScreenFactory* first = ScreenFactory::current();
     log(engine::platform::LogLevel::Info, "tutorial state " + std::to_string(state) + " chooses the first screen");
 
     auto mainMenuWith = [&](engine::Node* layer, int button) -> engine::Scene* {
-        if (!layer || !first.mainMenuScene) return nullptr;
-        engine::Scene* scene = first.mainMenuScene(layer);
+        if (!layer || !first) return nullptr;
+        engine::Scene* scene = first->mainMenuScene(layer);
         // The sidebar is the new scene's child by now.
         if (scene) sidebar->setSelectedButton(button);
         return scene;
     };
-    auto campaignMap = [&](int pin) { return first.campaignMap ? first.campaignMap(pin) : nullptr; };
-    auto lobby = [&] { return first.multiplayerLobby ? first.multiplayerLobby(-1) : nullptr; };
+    auto campaignMap = [&](int pin) { return first ? first->campaignMap(pin) : nullptr; };
+    auto lobby = [&] { return first ? first->multiplayerLobby(-1) : nullptr; };
     switch (state) {
         case kStateCommanderName:
-            replaceRunningScene(first.commanderNameScene ? first.commanderNameScene() : nullptr);
+            replaceRunningScene(first ? first->commanderNameScene() : nullptr);
             return;
         case kStateBattleTutorialOne:
             sidebar->setSceneTarget(SceneTargetNone, 0);
@@ -435,8 +431,8 @@ void LoginSequence::onTutorialMatch(engine::Ref* sender, const char* wrongStateK
                     skipMap = value && *value;
                 }
             }
-            const Screens& first = screens();
-            replaceRunningScene(first.battleTutorialScene ? first.battleTutorialScene(matchId, !skipMap) : nullptr);
+            ScreenFactory* first = ScreenFactory::current();
+            replaceRunningScene(first ? first->battleTutorialScene(matchId, !skipMap) : nullptr);
             return;
         }
         default:

@@ -28,23 +28,6 @@ public:
     static constexpr float kFadeSeconds = 0.6f;
     static constexpr int kAccountRequests = 7;
 
-    // The first screens, which sit beside or above this layer in the stack:
-    // start-up fills them in. A missing one is logged and the login screen
-    // stays.
-    struct Screens {
-        // The commander-name scene.
-        std::function<engine::Scene*()> commanderNameScene;
-        // The main-menu scene with the screen layer beside the sidebar.
-        std::function<engine::Scene*(engine::Node* mainLayer)> mainMenuScene;
-        // The campaign map opened on the pin (-1 none).
-        std::function<engine::Node*(int pin)> campaignMap;
-        // The multiplayer lobby opening the match (-1 none).
-        std::function<engine::Node*(int matchId)> multiplayerLobby;
-        // The battle tutorial that fetches and plays the match.
-        std::function<engine::Scene*(int matchId, bool showMap)> battleTutorialScene;
-    };
-    static Screens& screens();
-
     // Gives the scene's text boxes back (enabled and shown); the sequence
     // calls it with no sender when one of its boxes is dismissed.
     virtual void enableEditBoxes(engine::Ref* sender);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/AppServices.h"
 #include "app/FacebookWrapper.h"
 #include "app/JavaWrapperJNI.h"
 #include "app/Localization.h"
@@ -20,8 +21,8 @@
 #include "net/game/SentOperation.h"
 #include "net/game/ServerLib.h"
 #include "profile/CatalogFiles.h"
-#include "profile/sidebar/SidebarScreens.h"
 #include "ui/KVGlobals.h"
+#include "ui/ScreenFactory.h"
 #include "ui/TouchCaptureLayerColor.h"
 
 namespace {
@@ -39,8 +40,6 @@ constexpr float kSpringDivisor = 2.5000002f;
 // A finger that rests this long before lifting throws nothing (a million
 // ticks a second).
 constexpr double kRestTicks = 50000;
-
-PlayerStatLayer* g_shared = nullptr;
 
 // A picture the sidebar needs. A missing one is logged and an empty sprite
 // of no size stands in, so the layout goes on without it.
@@ -75,24 +74,24 @@ double processTicks() { return engine::platform::processSeconds() * 1e6; }
 }  // namespace
 
 PlayerStatLayer* PlayerStatLayer::sharedLayer() {
-    if (!g_shared) {
-        // Kept for the whole run: the reference of `new` is never given back.
-        g_shared = new PlayerStatLayer();
-        g_shared->init();
-        // The catalogs' cache files live in the Java side's cache folder;
-        // start-up makes this layer before any login reads them.
-        CatalogFiles::setCacheFolderProvider(&JavaWrapperJNI::getAndroidCachesFolderPathJni);
-    }
-    return g_shared;
+    AppServices& run = AppServices::current();
+    if (PlayerStatLayer* layer = run.find<PlayerStatLayer>()) return layer;
+    // Kept for the whole run: the reference of `new` goes with it.
+    PlayerStatLayer* layer = run.hold(new PlayerStatLayer(), [](PlayerStatLayer* sidebar) {
+        // Its cleanup keeps the scroll update; the end of the run must not.
+        sidebar->unscheduleAllSelectors();
+        sidebar->removeFromParentAndCleanup(true);
+        sidebar->release();
+    });
+    layer->init();
+    // The catalogs' cache files live in the Java side's cache folder;
+    // start-up makes this layer before any login reads them.
+    CatalogFiles::setCacheFolderProvider(&JavaWrapperJNI::getAndroidCachesFolderPathJni);
+    return layer;
 }
 
 void PlayerStatLayer::purgeSharedLayer() {
-    if (g_shared) {
-        // Its cleanup keeps the scroll update; a purge must not.
-        g_shared->unscheduleAllSelectors();
-        g_shared->removeFromParentAndCleanup(true);
-    }
-    engine::releaseAndNull(g_shared);
+    AppServices::current().drop<PlayerStatLayer>();
     PlayerProfile::resetSharedProfile();
 }
 
@@ -585,14 +584,12 @@ void PlayerStatLayer::ccTouchCancelled(engine::Touch*, engine::Event*) {
 
 void PlayerStatLayer::runButtonAction(int buttonId) {
     switch (buttonId) {
-        case PSLButtonOptions:
-        case PSLButtonMultiplayer:
-        case PSLButtonCampaign:
-        case PSLButtonCodex:
-        case PSLButtonStore:
-        case PSLButtonCompanyBanner:
-            openScreen(buttonId);
-            break;
+        case PSLButtonOptions: openScreen(buttonId, ScreenFactory::SidebarScreen::Options); break;
+        case PSLButtonMultiplayer: openScreen(buttonId, ScreenFactory::SidebarScreen::Multiplayer); break;
+        case PSLButtonCampaign: openScreen(buttonId, ScreenFactory::SidebarScreen::Campaign); break;
+        case PSLButtonCodex: openScreen(buttonId, ScreenFactory::SidebarScreen::Codex); break;
+        case PSLButtonStore: openScreen(buttonId, ScreenFactory::SidebarScreen::Store); break;
+        case PSLButtonCompanyBanner: openScreen(buttonId, ScreenFactory::SidebarScreen::CompanyStandard); break;
         case PSLButtonGooglePlay:
             logf(LogLevel::Info, kTag, "GAMECENTER");
             JavaWrapperJNI::showGooglePlayAchievementsJni();
@@ -625,28 +622,23 @@ void PlayerStatLayer::runButtonAction(int buttonId) {
     }
 }
 
-void PlayerStatLayer::openScreen(int buttonId) {
-    const SidebarScreens::Host* host = SidebarScreens::host();
-    if (!host) {
+void PlayerStatLayer::openScreen(int buttonId, ScreenFactory::SidebarScreen screen) {
+    ScreenFactory* screens = ScreenFactory::current();
+    if (!screens) {
         logf(LogLevel::Warn, kTag, "button %d: no main-menu scene is registered to show its screen", buttonId);
         return;
     }
     engine::Node* parent = getParent();
-    if (!parent || !host->isMainMenuScene(parent)) return;
-    const SidebarScreens::Screen* screen = SidebarScreens::screen(buttonId);
-    if (!screen) {
-        logf(LogLevel::Warn, kTag, "button %d: its screen is not built yet", buttonId);
-        return;
-    }
-    engine::Node* current = host->getMainLayer(parent);
-    if (current && screen->isShowing(current)) return;
+    if (!parent || !screens->isMainMenuScene(parent)) return;
+    engine::Node* current = screens->mainLayerOf(parent);
+    if (current && screens->isSidebarScreen(screen, current)) return;
     const engine::Size screenSize(window_.width - getContentSize().width, window_.height);
-    engine::Node* layer = screen->create(screenSize, window_);
+    engine::Node* layer = screens->sidebarScreen(screen, screenSize, window_);
     if (!layer) {
         logf(LogLevel::Error, kTag, "button %d: its screen could not be made", buttonId);
         return;
     }
-    host->transitionToMainLayer(parent, layer);
+    screens->transitionToMainLayer(parent, layer);
     setSelectedButton(buttonId);
 }
 

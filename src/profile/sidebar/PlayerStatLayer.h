@@ -7,6 +7,7 @@
 
 #include "engine/Layer.h"
 #include "profile/PlayerProfile.h"
+#include "ui/ScreenFactory.h"
 
 namespace engine {
 class Sprite;
@@ -53,8 +54,15 @@ public:
     // Drops the singleton and resets the profile (tests).
     static void purgeSharedLayer();
 
+private:
+    // The run's profile, taken once: the run made it before this layer and
+    // ends it after. Declared ahead of the names below that alias its
+    // fields.
+    PlayerProfile& profile_ = PlayerProfile::sharedProfile();
+
+public:
     // The run's profile; purgeSharedLayer resets it with the layer.
-    PlayerProfile& profile() const { return PlayerProfile::sharedProfile(); }
+    PlayerProfile& profile() const { return profile_; }
 
     void setSceneTarget(SceneTarget target, int data) { profile().setSceneTarget(target, data); }
     SceneTarget getSceneTarget() const { return profile().getSceneTarget(); }
@@ -78,24 +86,24 @@ public:
     void setPlayerXP(int xp) { profile().setPlayerXP(xp); }
 
     // The profile's account lists and values, which screens read directly.
-    std::vector<Brigade>& brigades = PlayerProfile::sharedProfile().brigades;
-    std::vector<BrigadeType>& brigadeTypes = PlayerProfile::sharedProfile().brigadeTypes;
-    std::vector<Division>& divisions = PlayerProfile::sharedProfile().divisions;
-    std::vector<Contract>& contracts = PlayerProfile::sharedProfile().contracts;
-    int& completedSkirmishes = PlayerProfile::sharedProfile().completedSkirmishes;
-    int& secondsToSkirmishReset = PlayerProfile::sharedProfile().secondsToSkirmishReset;
-    int& secondsToMinorContractReset = PlayerProfile::sharedProfile().secondsToMinorContractReset;
-    std::vector<MatchSummary>& matchSummaries = PlayerProfile::sharedProfile().matchSummaries;
-    int& randomChallengesInProgress = PlayerProfile::sharedProfile().randomChallengesInProgress;
-    std::vector<std::string>& purchasedProductIds = PlayerProfile::sharedProfile().purchasedProductIds;
-    bool& hasPremiumPurchase = PlayerProfile::sharedProfile().hasPremiumPurchase;
-    std::map<std::string, std::set<int>>& purchasableItems = PlayerProfile::sharedProfile().purchasableItems;
-    BannerData& companyBanner = PlayerProfile::sharedProfile().companyBanner;
-    std::vector<BrigadeRecruitable>& recruitableBrigades = PlayerProfile::sharedProfile().recruitableBrigades;
-    std::vector<int>& traitIds = PlayerProfile::sharedProfile().traitIds;
-    std::string& linkedFacebookId = PlayerProfile::sharedProfile().linkedFacebookId;
-    int& statRequestsInFlight = PlayerProfile::sharedProfile().statRequestsInFlight;
-    int& matchListRequestsInFlight = PlayerProfile::sharedProfile().matchListRequestsInFlight;
+    std::vector<Brigade>& brigades = profile_.brigades;
+    std::vector<BrigadeType>& brigadeTypes = profile_.brigadeTypes;
+    std::vector<Division>& divisions = profile_.divisions;
+    std::vector<Contract>& contracts = profile_.contracts;
+    int& completedSkirmishes = profile_.completedSkirmishes;
+    int& secondsToSkirmishReset = profile_.secondsToSkirmishReset;
+    int& secondsToMinorContractReset = profile_.secondsToMinorContractReset;
+    std::vector<MatchSummary>& matchSummaries = profile_.matchSummaries;
+    int& randomChallengesInProgress = profile_.randomChallengesInProgress;
+    std::vector<std::string>& purchasedProductIds = profile_.purchasedProductIds;
+    bool& hasPremiumPurchase = profile_.hasPremiumPurchase;
+    std::map<std::string, std::set<int>>& purchasableItems = profile_.purchasableItems;
+    BannerData& companyBanner = profile_.companyBanner;
+    std::vector<BrigadeRecruitable>& recruitableBrigades = profile_.recruitableBrigades;
+    std::vector<int>& traitIds = profile_.traitIds;
+    std::string& linkedFacebookId = profile_.linkedFacebookId;
+    int& statRequestsInFlight = profile_.statRequestsInFlight;
+    int& matchListRequestsInFlight = profile_.matchListRequestsInFlight;
 
     Brigade* getBrigadeWithID(int progressId) { return profile().getBrigadeWithID(progressId); }
     BrigadeType* getBrigadeTypeWithID(int brigadeTypeId) { return profile().getBrigadeTypeWithID(brigadeTypeId); }
@@ -153,7 +161,7 @@ public:
     int getLodestoneToSilverValue() const { return profile().getLodestoneToSilverValue(); }
     int getSilverToLodestoneValue() const { return profile().getSilverToLodestoneValue(); }
 
-    int& tutorialState = PlayerProfile::sharedProfile().tutorialState;
+    int& tutorialState = profile_.tutorialState;
     bool getRenown() const { return profile().getRenown(); }
     void setHasCompletedCampaign(int completed) { profile().setHasCompletedCampaign(completed); }
 
@@ -239,7 +247,7 @@ private:
     void restartScrollUpdate();
     void stopScrollUpdate();
     void runButtonAction(int buttonId);
-    void openScreen(int buttonId);
+    void openScreen(int buttonId, ScreenFactory::SidebarScreen screen);
     void prompt(const char* key, engine::SEL_CallFuncO onYes, bool feedback = false);
 
     void onRetrieveStatStart(engine::Ref* sender);

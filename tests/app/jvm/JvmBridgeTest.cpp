@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/startup/GameApplication.h"
+#include "app/startup/GameShellHooks.h"
 #include "app/startup/StartupHooks.h"
 #include "app/FacebookWrapper.h"
 #include "app/JavaBridge.h"
@@ -546,6 +548,15 @@ TEST_F(JvmTest, RendererNativesStartTheGame) {
 
 // The game's callbacks, each once, as the stand-in's own flows and events
 // call them: what a device would report later comes on the next frame.
+// Start-up's answers with a busy layer that records its texts ("-" for a
+// removal).
+struct RecordedBusyLayer : GameShellHooks {
+    explicit RecordedBusyLayer(std::vector<std::string>& calls) : calls(calls) {}
+    void showBusyLayer(engine::Node*, const std::string& text, bool) override { calls.push_back(text); }
+    void removeBusyLayer(engine::Node*) override { calls.push_back("-"); }
+    std::vector<std::string>& calls;
+};
+
 class JvmCallbackTest : public JvmTest {
 protected:
     void SetUp() override {
@@ -554,10 +565,7 @@ protected:
         engine::NotificationCenter::getInstance()->reset();
         engine::AudioEngine::sharedEngine()->reset();
         StartupHooks::install();
-        ShellHooks::table().showBusyLayer = [this](engine::Node*, const std::string& text, bool) {
-            busy_.push_back(text);
-        };
-        ShellHooks::table().removeBusyLayer = [this](engine::Node*) { busy_.push_back("-"); };
+        ShellHooks::install(std::make_unique<RecordedBusyLayer>(busy_));
         director_ = engine::Director::sharedDirector();
         menu_ = engine::Scene::create();
         director_->runWithScene(menu_);
@@ -566,7 +574,7 @@ protected:
     }
 
     void TearDown() override {
-        ShellHooks::reset();
+        ShellHooks::install(nullptr);
         heard_.clear();
         engine::Director::resetForTests();
         JvmTest::TearDown();

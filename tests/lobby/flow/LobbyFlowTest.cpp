@@ -5,17 +5,14 @@
 // retracted. Harness with its manual clock; every loop is bounded.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 
-#include "GoldenPicture.h"
 #include "OtherPlayer.h"
+#include "ScreenDriver.h"
 #include "app/JavaNames.h"
 #include "app/Localization.h"
 #include "app/SettingsManager.h"
@@ -23,9 +20,6 @@
 #include "app/startup/StartupHooks.h"
 #include "app/testing/FakeJavaBackend.h"
 #include "battle/BattleScene.h"
-#include "devserver/DevServer.h"
-#include "devserver/ops/GameServerOptions.h"
-#include "devserver/ops/GameService.h"
 #include "engine/Containers.h"
 #include "engine/Director.h"
 #include "engine/LabelTTF.h"
@@ -43,7 +37,6 @@
 #include "lobby/MultiplayerSelectDivisionLayer.h"
 #include "lobby/MultiplayerSelectFriendLayer.h"
 #include "net/game/ServerLib.h"
-#include "profile/CatalogFiles.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/ExtendedEditBox.h"
 #include "ui/KVGlobals.h"
@@ -59,83 +52,29 @@ constexpr const char* kPassword = "iron-and-salt";
 
 std::string text(const char* key) { return Localization()("Multiplayer", key, nullptr); }
 
-engine::Point centre(engine::Node* node) {
-    return node->convertToWorldSpace({node->getContentSize().width / 2, node->getContentSize().height / 2});
-}
-
-class LobbyFlowTest : public ::testing::Test {
+class LobbyFlowTest : public ::testing::Test, protected testsupport::ScreenDriver {
 protected:
-    LobbyFlowTest() : harness_(options()) {
+    LobbyFlowTest() : ScreenDriver(onAssets(LOBBY_ASSETS_DIR), kMaxFrames) {
         java_.defineCipher();
         java_.define(javanames::kGameActivity, "showRatingAlert", "()V");
         java_.define(javanames::kGameActivity, "reportGooglePlayAchievement", "(Ljava/lang/String;)V");
         java_.define(javanames::kGameActivity, "reportGooglePlayIncrementalAchievement", "(Ljava/lang/String;I)V");
-        char pattern[] = "/tmp/vosk-lobby-XXXXXX";
-        if (::mkdtemp(pattern)) folder_ = pattern;
-        PlayerStatLayer::sharedLayer();
-        const std::string folder = folder_;
-        CatalogFiles::setCacheFolderProvider([folder] { return folder; });
-        StartupHooks::install();
+        makeScratchFolder("vosk-lobby");
+        startUpTheGame();
+        comparePicturesWith(LOBBY_GOLDEN_DIR, LOBBY_SNAPSHOT_DIR);
     }
-    ~LobbyFlowTest() override {
-        resetProcessStateForTests();
-        CatalogFiles::setCacheFolderProvider(nullptr);
-        if (!folder_.empty()) std::filesystem::remove_all(folder_);
-    }
-    static engine::testing::HarnessOptions options() {
-        engine::testing::HarnessOptions o;
-        o.assetRoots = {LOBBY_ASSETS_DIR};
-        return o;
-    }
+    ~LobbyFlowTest() override { resetProcessStateForTests(); }
+
     void SetUp() override {
-        devserver::GameServerOptions options;
-        options.db = ":memory:";
-        options.world = LOBBY_WORLD_DIR;
-        std::string error;
-        ASSERT_TRUE(service_.open(options, error)) << error;
-        server_ = std::make_unique<devserver::DevServer>(service_.operations(), devserver::DevServerOptions{});
-        ASSERT_TRUE(server_->start());
-        ASSERT_TRUE(ServerLib::getInstance()->replaceServerAddress(LoginExistingAccountScene::kLiveServerType,
-                                                                   "127.0.0.1:" + std::to_string(server_->port())));
-        ASSERT_EQ(service_.accounts().registerWithEmail(kEmail, kPassword, "Marshal"), 1);
-        service_.players()->setTutorialState(0);
+        ASSERT_TRUE(startServer(LOBBY_WORLD_DIR));
+        ASSERT_EQ(local_.service().accounts().registerWithEmail(kEmail, kPassword, "Marshal"), 1);
+        local_.service().players()->setTutorialState(0);
     }
     void TearDown() override {
         rival_.reset();
-        ServerLib::purgeInstance();
-        if (server_) server_->stop();
+        stopServer();
     }
 
-    void frame() {
-        harness_.step();
-        ServerLib::getInstance()->update();
-        server_->poll();
-    }
-    void frames(int count) {
-        for (int i = 0; i < count; ++i) frame();
-    }
-    bool until(const std::function<bool()>& done) {
-        for (int i = 0; i < kMaxFrames; ++i) {
-            if (done()) return true;
-            frame();
-        }
-        return done();
-    }
-    bool busy() const { return KVGlobals::isBusyLayerOfFirstSceneParentVisible(harness_.runningScene()); }
-    MessageBox* shownBox() const {
-        MessageBox* last = nullptr;
-        for (engine::Node* child : harness_.runningScene()->getChildren())
-            if (auto* box = dynamic_cast<MessageBox*>(child)) last = box;
-        return last;
-    }
-    static std::string boxText(MessageBox* box) {
-        auto* label = dynamic_cast<engine::LabelTTF*>(box->getContent());
-        return label ? label->getString() : "";
-    }
-    // Checks the running scene against golden/<name>.png.
-    void snapshot(const std::string& name) {
-        EXPECT_TRUE(testsupport::GoldenPicture(LOBBY_GOLDEN_DIR, LOBBY_SNAPSHOT_DIR).check(harness_, name));
-    }
     // Requests of that operation the client logged since the log was last
     // cleared, each as its logged text.
     std::vector<std::string> sent(int operation) const {
@@ -149,25 +88,12 @@ protected:
     // Logs in from the splash and waits for the lobby with nothing over it.
     MultiplayerLayer* logInOnTheLobby() {
         harness_.runScene(LoginSplashScene::scene());
-        LoginSplashScene* splash = nullptr;
-        until([&] {
-            splash = dynamic_cast<LoginSplashScene*>(harness_.runningScene()->getChildByTag(LoginSplashScene::kLayerTag));
-            return splash != nullptr && !dynamic_cast<engine::TransitionScene*>(harness_.runningScene());
-        });
+        LoginSplashScene* splash = waitForScreen<LoginSplashScene>();
         if (!splash) return nullptr;
-        engine::Node* login = nullptr;
-        for (engine::Node* child : splash->getChildren())
-            if (auto* menu = dynamic_cast<engine::Menu*>(child); menu && menu->getChildren().size() == 2)
-                login = menu->getChildren().back();
+        engine::Node* login = splashButton(splash, false);
         if (!login) return nullptr;
-        harness_.tap(centre(login));
-        LoginExistingAccountScene* screen = nullptr;
-        until([&] {
-            engine::Scene* running = harness_.runningScene();
-            if (dynamic_cast<engine::TransitionScene*>(running)) return false;
-            screen = dynamic_cast<LoginExistingAccountScene*>(running->getChildByTag(LoginExistingAccountScene::kLayerTag));
-            return screen != nullptr;
-        });
+        tap(login);
+        auto* screen = waitForScreen<LoginExistingAccountScene>();
         if (!screen) return nullptr;
         harness_.advance(1.0);
         harness_.step();
@@ -191,7 +117,7 @@ protected:
     void confirm() {
         MessageBox* box = shownBox();
         ASSERT_NE(box, nullptr) << harness_.dump();
-        harness_.tap(centre(box->getButton2()));
+        tap(box->getButton2());
     }
     void showTab(MultiplayerLayer* lobby, GamesFilter tab) {
         harness_.tap(centre(lobby->getTab(tab)->getCenterNode()));
@@ -216,15 +142,11 @@ protected:
         return nullptr;
     }
     void logInRival() {
-        rival_ = std::make_unique<devservertest::OtherPlayer>(server_->port(), [this] { frame(); });
+        rival_ = std::make_unique<devservertest::OtherPlayer>(local_.port(), [this] { frame(); });
         ASSERT_TRUE(rival_->logIn("rival@example.com", "rivalpass"));
     }
 
-    engine::testing::Harness harness_;
     FakeJavaBackend java_;
-    std::string folder_;
-    devserver::GameService service_;
-    std::unique_ptr<devserver::DevServer> server_;
     std::unique_ptr<devservertest::OtherPlayer> rival_;
 };
 

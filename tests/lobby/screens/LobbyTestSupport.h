@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "GoldenPicture.h"
+#include "ScreenDriver.h"
 #include "app/JavaNames.h"
 #include "app/Localization.h"
 #include "app/startup/ProcessReset.h"
@@ -38,9 +38,7 @@ namespace lobbytest {
 inline std::string text(const char* key) { return Localization()("Multiplayer", key, nullptr); }
 inline std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
 
-inline engine::Point centre(engine::Node* node) {
-    return node->convertToWorldSpace({node->getContentSize().width / 2, node->getContentSize().height / 2});
-}
+using testsupport::centre;
 
 inline MatchSummary match(int requestId, int status, int age = 0, int countdown = 0, int matchId = 0) {
     MatchSummary m;
@@ -61,9 +59,9 @@ inline Division division(int id) {
 
 // A headless engine on the sample assets with the scripted game server in
 // ServerLib and a bare scene on stage; every singleton goes afterwards.
-class LobbyTest : public ::testing::Test {
+class LobbyTest : public ::testing::Test, protected testsupport::ScreenDriver {
 protected:
-    LobbyTest() : harness_(options()), server_(ScriptedConnection::install()) {
+    LobbyTest() : ScreenDriver(options()), server_(ScriptedConnection::install()) {
         java_.defineCipher();
         java_.define(javanames::kGameActivity, "showRatingAlert", "()V");
         java_.define(javanames::kGameActivity, "reportGooglePlayAchievement", "(Ljava/lang/String;)V");
@@ -71,6 +69,7 @@ protected:
         PlayerStatLayer::sharedLayer()->divisions = {division(7), division(3), division(12)};
         scene_ = engine::Scene::create();
         harness_.runScene(scene_);
+        comparePicturesWith(LOBBY_GOLDEN_DIR, LOBBY_SNAPSHOT_DIR);
     }
     ~LobbyTest() override { resetProcessStateForTests(); }
 
@@ -80,35 +79,8 @@ protected:
         return o;
     }
 
-    // Frames with ServerLib pumped, so scripted answers arrive.
-    void frames(int count) {
-        for (int i = 0; i < count; ++i) {
-            harness_.step();
-            ServerLib::getInstance()->update();
-        }
-    }
     engine::Scene* running() const { return harness_.runningScene(); }
-    bool busy() const { return KVGlobals::isBusyLayerOfFirstSceneParentVisible(running()); }
-    std::string busyText() const {
-        engine::Node* layer = running()->getChildByTag(KVGlobals::kBusyLayerTag);
-        auto* label = layer ? dynamic_cast<engine::LabelTTF*>(layer->getChildByTag(KVGlobals::kBusyLabelTag)) : nullptr;
-        return label ? label->getString() : "(no busy layer)";
-    }
-    std::vector<MessageBox*> boxes() const {
-        std::vector<MessageBox*> out;
-        for (engine::Node* child : running()->getChildren())
-            if (auto* box = dynamic_cast<MessageBox*>(child)) out.push_back(box);
-        return out;
-    }
-    MessageBox* shownBox() const {
-        const auto all = boxes();
-        return all.empty() ? nullptr : all.back();
-    }
-    static std::string boxText(MessageBox* box) {
-        auto* label = box ? dynamic_cast<engine::LabelTTF*>(box->getContent()) : nullptr;
-        return label ? label->getString() : "(no box)";
-    }
-    void tapButton(engine::Node* button) { harness_.tap(centre(button)); }
+    void tapButton(engine::Node* button) { tap(button); }
     // The requests of one operation sent so far.
     std::vector<RT::OperationRequest> sent(unsigned char code) const {
         std::vector<RT::OperationRequest> out;
@@ -127,12 +99,7 @@ protected:
     bool hasParam(const RT::OperationRequest& request, int key) const {
         return request.getParameters().getValue(RT::KeyObject<RT::nByte>(static_cast<RT::nByte>(key))) != nullptr;
     }
-    // Checks the running scene against golden/<name>.png.
-    void snapshot(const std::string& name) {
-        EXPECT_TRUE(testsupport::GoldenPicture(LOBBY_GOLDEN_DIR, LOBBY_SNAPSHOT_DIR).check(harness_, name));
-    }
 
-    engine::testing::Harness harness_;
     FakeJavaBackend java_;
     ScriptedConnection& server_;
     engine::Scene* scene_ = nullptr;

@@ -18,6 +18,7 @@
 namespace {
 
 using sidebartest::FakeMainMenu;
+using testsupport::centre;
 using sidebartest::FakeScreen;
 using Ids = PlayerStatLayer::PSLButtonIDs;
 
@@ -38,7 +39,7 @@ protected:
         MessageBox* box = messageBox();
         ASSERT_NE(box, nullptr);
         engine::Node* b = n == 1 ? box->getButton1() : box->getButton2();
-        harness().tap(centreOf(b));
+        harness().tap(centre(b));
         harness().step(2);
     }
     std::size_t clicks() const {
@@ -55,11 +56,11 @@ TEST_F(SidebarButtons, ATapOpensTheScreenOnceAndOutlinesItsButton) {
     FakeMainMenu* scene = showMainMenu();
 
     // Pressed image and click at once; the screen only when the finger lifts.
-    const int touch = harness().touchDown(centreOf(button(Ids::PSLButtonMultiplayer)));
+    const int touch = harness().touchDown(centre(button(Ids::PSLButtonMultiplayer)));
     EXPECT_EQ(button(Ids::PSLButtonMultiplayer)->getImageName(), "Sidebar-Multiplayer-Selected.png");
     EXPECT_EQ(clicks(), 1u);
     EXPECT_TRUE(made.empty());
-    harness().touchUp(touch, centreOf(button(Ids::PSLButtonMultiplayer)));
+    harness().touchUp(touch, centre(button(Ids::PSLButtonMultiplayer)));
     EXPECT_EQ(button(Ids::PSLButtonMultiplayer)->getImageName(), "Sidebar-Multiplayer-Unselected.png");
     ASSERT_EQ(made, (std::vector<int>{Ids::PSLButtonMultiplayer}));
     auto* screen = dynamic_cast<FakeScreen*>(scene->mainLayer);
@@ -91,11 +92,11 @@ TEST_F(SidebarButtons, AScreenNotBuiltYetOnlyLogs) {
     tapButton(Ids::PSLButtonStore);
     EXPECT_TRUE(harness().logContains("button 27: no main-menu scene is registered"));
 
-    // The scene is, the codex is not.
+    // The scene is, the codex cannot be made.
     registerScreens({Ids::PSLButtonStore});
     settle();
     tapButton(Ids::PSLButtonCodex);
-    EXPECT_TRUE(harness().logContains("button 25: its screen is not built yet"));
+    EXPECT_TRUE(harness().logContains("button 25: its screen could not be made"));
     EXPECT_TRUE(made.empty());
     EXPECT_EQ(sidebarLayer()->getSelectedButton(), Ids::PSLButtonNone);
 }
@@ -114,7 +115,7 @@ TEST_F(SidebarButtons, ADragScrollsAndOpensNothingAndAFlingCoasts) {
     registerScreens({Ids::PSLButtonStore});
     showMainMenu();
     const float top = bannerTop();
-    const engine::Point from = centreOf(button(Ids::PSLButtonStore));
+    const engine::Point from = centre(button(Ids::PSLButtonStore));
     const int touch = harness().touchDown(from);
     EXPECT_EQ(clicks(), 1u);
     harness().step();
@@ -136,7 +137,7 @@ TEST_F(SidebarButtons, ADragScrollsAndOpensNothingAndAFlingCoasts) {
 
     // A touch while it moves stops it and opens nothing, even on a button.
     const float stoppedAt = bannerTop();
-    harness().tap(centreOf(button(Ids::PSLButtonStore)));
+    harness().tap(centre(button(Ids::PSLButtonStore)));
     EXPECT_FLOAT_EQ(bannerTop(), stoppedAt);
     EXPECT_EQ(clicks(), 1u);
     EXPECT_TRUE(made.empty());
@@ -145,7 +146,7 @@ TEST_F(SidebarButtons, ADragScrollsAndOpensNothingAndAFlingCoasts) {
 TEST_F(SidebarButtons, AFingerThatRestsBeforeLiftingThrowsNothing) {
     showMainMenu();
     const float top = bannerTop();
-    const engine::Point from = centreOf(button(Ids::PSLButtonStore));
+    const engine::Point from = centre(button(Ids::PSLButtonStore));
     const int touch = harness().touchDown(from);
     harness().step();
     harness().touchMove(touch, from + engine::Point(0, 15));
@@ -157,7 +158,7 @@ TEST_F(SidebarButtons, AFingerThatRestsBeforeLiftingThrowsNothing) {
 
 TEST_F(SidebarButtons, PulledBelowItsHomeLineTheListSpringsBack) {
     showMainMenu();
-    const engine::Point from = centreOf(button(Ids::PSLButtonStore));
+    const engine::Point from = centre(button(Ids::PSLButtonStore));
     harness().drag(from, from - engine::Point(0, 80), 4, 1);
     EXPECT_LT(bannerTop(), kHeight - 20);
     settle();

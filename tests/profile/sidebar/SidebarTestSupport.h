@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "NodeCentre.h"
 #include "GoldenPicture.h"
+#include "app/startup/GameScreenFactory.h"
 #include "app/startup/ProcessReset.h"
 #include "app/testing/FakeJavaBackend.h"
 #include "app/JavaNames.h"
@@ -16,7 +20,6 @@
 #include "engine/Sprite.h"
 #include "engine/testing/Harness.h"
 #include "profile/sidebar/PlayerStatLayer.h"
-#include "profile/sidebar/SidebarScreens.h"
 
 #ifndef PROFILE_ASSETS_DIR
 #error "PROFILE_ASSETS_DIR names the sample asset pack"
@@ -26,6 +29,8 @@
 #endif
 
 namespace sidebartest {
+
+using testsupport::centre;
 
 // A screen a button opens; it remembers which button made it and how big.
 class FakeScreen : public engine::Layer {
@@ -56,6 +61,46 @@ public:
     int transitions = 0;
 };
 
+// Start-up's screens with the main menu and the sidebar's screens faked.
+class FakeScreens : public GameScreenFactory {
+public:
+    // Each screen made is recorded in `made`.
+    FakeScreens(std::vector<int>& made, std::vector<int> buttonIds) : made_(made), buttonIds_(std::move(buttonIds)) {}
+
+    bool isMainMenuScene(engine::Node* node) override { return dynamic_cast<FakeMainMenu*>(node) != nullptr; }
+    engine::Node* mainLayerOf(engine::Node* scene) override { return static_cast<FakeMainMenu*>(scene)->mainLayer; }
+    void transitionToMainLayer(engine::Node* scene, engine::Node* layer) override {
+        static_cast<FakeMainMenu*>(scene)->transitionToMainLayer(layer);
+    }
+    engine::Node* sidebarScreen(SidebarScreen screen, const engine::Size& screenSize,
+                                const engine::Size& windowSize) override {
+        const int id = buttonOf(screen);
+        if (std::find(buttonIds_.begin(), buttonIds_.end(), id) == buttonIds_.end()) return nullptr;
+        made_.push_back(id);
+        return FakeScreen::create(id, id == PlayerStatLayer::PSLButtonCampaign ? windowSize : screenSize);
+    }
+    bool isSidebarScreen(SidebarScreen screen, engine::Node* layer) override {
+        auto* fake = dynamic_cast<FakeScreen*>(layer);
+        return fake && fake->buttonId == buttonOf(screen);
+    }
+
+    static int buttonOf(SidebarScreen screen) {
+        switch (screen) {
+            case SidebarScreen::Multiplayer: return PlayerStatLayer::PSLButtonMultiplayer;
+            case SidebarScreen::Campaign: return PlayerStatLayer::PSLButtonCampaign;
+            case SidebarScreen::Store: return PlayerStatLayer::PSLButtonStore;
+            case SidebarScreen::CompanyStandard: return PlayerStatLayer::PSLButtonCompanyBanner;
+            case SidebarScreen::Options: return PlayerStatLayer::PSLButtonOptions;
+            case SidebarScreen::Codex: return PlayerStatLayer::PSLButtonCodex;
+        }
+        return PlayerStatLayer::PSLButtonNone;
+    }
+
+private:
+    std::vector<int>& made_;
+    std::vector<int> buttonIds_;
+};
+
 // A headless engine on the sample assets in a phone-sized window, the
 // sidebar in a main-menu scene, and the Java side's sidebar calls recorded.
 class SidebarTest : public ::testing::Test {
@@ -82,27 +127,11 @@ protected:
         return o;
     }
 
-    // Start-up's registration: the scene and a factory for each of the
-    // buttons given.
+    // Start-up's screens as far as the sidebar opens them: the fake scene,
+    // and a fake screen for each of the buttons given; the others cannot be
+    // made.
     void registerScreens(std::initializer_list<int> buttonIds) {
-        SidebarScreens::setHost({
-            [](engine::Node* parent) { return dynamic_cast<FakeMainMenu*>(parent) != nullptr; },
-            [](engine::Node* parent) { return static_cast<FakeMainMenu*>(parent)->mainLayer; },
-            [](engine::Node* parent, engine::Node* layer) {
-                static_cast<FakeMainMenu*>(parent)->transitionToMainLayer(layer);
-            },
-        });
-        for (int id : buttonIds)
-            SidebarScreens::registerScreen(
-                id, {[this, id](const engine::Size& screenSize, const engine::Size& windowSize) {
-                         made.push_back(id);
-                         return FakeScreen::create(id, id == PlayerStatLayer::PSLButtonCampaign ? windowSize
-                                                                                                 : screenSize);
-                     },
-                     [id](engine::Node* layer) {
-                         auto* screen = dynamic_cast<FakeScreen*>(layer);
-                         return screen && screen->buttonId == id;
-                     }});
+        ScreenFactory::install(std::make_unique<FakeScreens>(made, std::vector<int>(buttonIds)));
     }
 
     // A new main-menu scene with the sidebar in it, on stage, its glide over.
@@ -125,12 +154,9 @@ protected:
     static engine::Sprite* button(int id) {
         return dynamic_cast<engine::Sprite*>(sidebarLayer()->getChildByTag(id));
     }
-    static engine::Point centreOf(engine::Node* node) {
-        return node->convertToWorldSpace({node->getContentSize().width / 2, node->getContentSize().height / 2});
-    }
     void tapButton(int id) {
         ASSERT_NE(button(id), nullptr) << id;
-        harness_.tap(centreOf(button(id)));
+        harness_.tap(centre(button(id)));
         harness_.step();
     }
     static float topOf(engine::Node* node) {
