@@ -11,6 +11,7 @@
 #include "battle/model/Pathfinder.h"
 #include "engine/Actions.h"
 #include "engine/GLView.h"
+#include "ui/Create.h"
 
 namespace {
 
@@ -21,10 +22,7 @@ BattleUnit* screenUnit(Unit* u) { return dynamic_cast<BattleUnit*>(u); }
 }  // namespace
 
 BattleFormation* BattleFormation::create(BattleScene* scene, int formationID) {
-    auto* f = new BattleFormation();
-    if (f->init(scene, formationID)) return engine::autoreleased(f);
-    delete f;
-    return nullptr;
+    return createWith(new BattleFormation(), &BattleFormation::init, scene, formationID);
 }
 
 bool BattleFormation::init(BattleScene* scene, int formationID) {

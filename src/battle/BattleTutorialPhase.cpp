@@ -24,6 +24,7 @@
 #include "net/game/ServerLib.h"
 #include "profile/GameDataCatalog.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 #include "ui/ScreenFactory.h"
 
@@ -70,13 +71,7 @@ engine::Scene* BattleTutorialPhase::scene(int matchId, bool showMap) {
 }
 
 BattleTutorialPhase* BattleTutorialPhase::create(int matchId, bool showMap) {
-    auto* layer = new BattleTutorialPhase();
-    if (layer->initWithMatch(matchId, showMap)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createWith(new BattleTutorialPhase(), &BattleTutorialPhase::initWithMatch, matchId, showMap);
 }
 
 bool BattleTutorialPhase::initWithMatch(int matchId, bool showMap) {

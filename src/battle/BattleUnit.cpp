@@ -21,6 +21,7 @@
 #include "engine/Sprite.h"
 #include "engine/SpriteFrameCache.h"
 #include "profile/UnitData.h"
+#include "ui/Create.h"
 
 using engine::platform::LogLevel;
 
@@ -56,10 +57,7 @@ bool BattleUnit::isBareFileName(const std::string& name) {
 }
 
 BattleUnit* BattleUnit::create(BattleScene* scene, int unitDataID, Faction* faction) {
-    auto* unit = new BattleUnit();
-    if (unit->init(scene, unitDataID, faction)) return engine::autoreleased(unit);
-    delete unit;
-    return nullptr;
+    return createWith(new BattleUnit(), &BattleUnit::init, scene, unitDataID, faction);
 }
 
 BattleUnit::~BattleUnit() {

@@ -14,6 +14,7 @@
 #include "profile/Brigade.h"
 #include "profile/Division.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
 
@@ -31,13 +32,8 @@ Brigade* brigadeAtSlot(const Division* division, int slot) {
 }  // namespace
 
 BrigadeSelectionLayer* BrigadeSelectionLayer::create(BattleScene* scene, int deploymentAreaID) {
-    auto* layer = new BrigadeSelectionLayer();
-    if (!layer->init(scene, deploymentAreaID)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createWith(new BrigadeSelectionLayer(),
+                      [&](BrigadeSelectionLayer* layer) { return layer->init(scene, deploymentAreaID); });
 }
 
 BrigadeSelectionLayer::~BrigadeSelectionLayer() {

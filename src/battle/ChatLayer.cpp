@@ -19,7 +19,9 @@
 #include "net/game/ServerLib.h"
 #include "ui/Bubble.h"
 #include "ui/ChatTimeLabel.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
+#include "ui/PressTracker.h"
 
 namespace {
 
@@ -44,13 +46,7 @@ float headerStackHeight(const engine::Node* row) {
 ChatLayer::ChatLayer() : scroller_(this, static_cast<engine::SEL_Schedule>(&ChatLayer::UpdateScrollingButtons)) {}
 
 ChatLayer* ChatLayer::create(const engine::Size& size, BattleScene* battle) {
-    auto* layer = new ChatLayer();
-    if (!layer->initWithClippingSize(size, battle)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createWith(new ChatLayer(), [&](ChatLayer* layer) { return layer->initWithClippingSize(size, battle); });
 }
 
 ChatLayer::~ChatLayer() {
@@ -236,8 +232,7 @@ void ChatLayer::registerWithTouchDispatcher() {
 }
 
 bool ChatLayer::ccTouchBegan(engine::Touch* touch, engine::Event* /*event*/) {
-    engine::Node* parent = getParent();
-    if (!parent || !boundingBox().containsPoint(parent->convertTouchToNodeSpace(touch))) return false;
+    if (!PressTracker::holds(this, touch)) return false;
     scroller_.touchBegan();
     return true;
 }

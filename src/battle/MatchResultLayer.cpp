@@ -22,6 +22,7 @@
 #include "profile/Brigade.h"
 #include "profile/Division.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
 
@@ -64,10 +65,7 @@ int slotOfBrigade(const Division* division, int progressId) {
 }  // namespace
 
 MatchResultLayer* MatchResultLayer::create(BattleScene* battle, SentOperation* rewardReply) {
-    auto* layer = new MatchResultLayer();
-    if (layer->init(battle, rewardReply)) return static_cast<MatchResultLayer*>(layer->autorelease());
-    delete layer;
-    return nullptr;
+    return createWith(new MatchResultLayer(), &MatchResultLayer::init, battle, rewardReply);
 }
 
 MatchResultLayer::~MatchResultLayer() {

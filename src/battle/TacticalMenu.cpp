@@ -21,6 +21,7 @@
 #include "engine/TouchDispatcher.h"
 #include "net/game/SentOperation.h"
 #include "net/game/ServerLib.h"
+#include "ui/Create.h"
 #include "ui/ExtendedEditBox.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
@@ -53,13 +54,7 @@ engine::Scene* TacticalMenu::scene(BattleScene* battle) {
 }
 
 TacticalMenu* TacticalMenu::create(BattleScene* battle) {
-    auto* layer = new TacticalMenu();
-    if (!layer->init(battle)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createWith(new TacticalMenu(), [&](TacticalMenu* menu) { return menu->init(battle); });
 }
 
 TacticalMenu::~TacticalMenu() {

@@ -16,6 +16,7 @@
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
 #include "profile/AttachmentData.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 
 namespace {
@@ -51,10 +52,7 @@ engine::Sprite* picture(const std::string& name) {
 }  // namespace
 
 UnitBanner* UnitBanner::create(Unit* unit) {
-    auto* banner = new UnitBanner();
-    if (banner->init(unit)) return engine::autoreleased(banner);
-    delete banner;
-    return nullptr;
+    return createWith(new UnitBanner(), &UnitBanner::init, unit);
 }
 
 bool UnitBanner::init(Unit* unit) {

@@ -35,8 +35,10 @@
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/BuffBubble.h"
 #include "ui/ClippingLayer.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
+#include "ui/PressTracker.h"
 #include "ui/TouchCaptureLayerColor.h"
 
 using engine::platform::LogLevel;
@@ -101,13 +103,7 @@ std::string descriptionOf(int typeId) {
 BrigadeSummary::BrigadeSummary() : scroller_(this, engine::schedule_selector(&BrigadeSummary::UpdateScrollingButtons)) {}
 
 BrigadeSummary* BrigadeSummary::createWithBrigadeID(int brigadeTypeId, int brigadeProgressId) {
-    auto* panel = new BrigadeSummary();
-    if (!panel->initWithBrigadeID(brigadeTypeId, brigadeProgressId)) {
-        delete panel;
-        return nullptr;
-    }
-    panel->autorelease();
-    return panel;
+    return createWith(new BrigadeSummary(), &BrigadeSummary::initWithBrigadeID, brigadeTypeId, brigadeProgressId);
 }
 
 engine::Scene* BrigadeSummary::sceneWithBrigadeID(int brigadeTypeId, int brigadeProgressId) {
@@ -1377,8 +1373,7 @@ bool BrigadeSummary::inTouchArea(engine::Touch* touch) const {
         clip = descriptionClip_;
     else if (!animating_ && !expanded_)
         clip = sideClip_;
-    if (!clip || !clip->getParent()) return false;
-    return clip->boundingBox().containsPoint(clip->getParent()->convertTouchToNodeSpace(touch));
+    return PressTracker::holds(clip, touch);
 }
 
 bool BrigadeSummary::ccTouchBegan(engine::Touch* touch, engine::Event*) {

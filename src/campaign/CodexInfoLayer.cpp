@@ -7,20 +7,16 @@
 #include "engine/TextureCache.h"
 #include "engine/Touch.h"
 #include "engine/TouchDispatcher.h"
+#include "ui/Create.h"
 #include "ui/MenuWithPriority.h"
+#include "ui/PressTracker.h"
 #include "ui/TouchCaptureLayerColor.h"
 
 CodexInfoLayer::CodexInfoLayer()
     : scroller_(this, static_cast<engine::SEL_Schedule>(&CodexInfoLayer::UpdateScrollingButtons)) {}
 
 CodexInfoLayer* CodexInfoLayer::create(const engine::Size& size) {
-    auto* layer = new CodexInfoLayer();
-    if (!layer->initWithSize(size)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createWith(new CodexInfoLayer(), &CodexInfoLayer::initWithSize, size);
 }
 
 CodexInfoLayer::~CodexInfoLayer() {
@@ -106,8 +102,7 @@ void CodexInfoLayer::closeTapped(engine::Ref*) {
 }
 
 bool CodexInfoLayer::ccTouchBegan(engine::Touch* touch, engine::Event*) {
-    engine::Node* parent = getParent();
-    if (!parent || !boundingBox().containsPoint(parent->convertTouchToNodeSpace(touch))) return false;
+    if (!PressTracker::holds(this, touch)) return false;
     scroller_.touchBegan();
     return true;
 }

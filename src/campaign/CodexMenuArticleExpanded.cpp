@@ -13,6 +13,7 @@
 #include "engine/TouchDispatcher.h"
 #include "ui/Bubble.h"
 #include "ui/ClippingLayer.h"
+#include "ui/Create.h"
 
 namespace {
 
@@ -28,13 +29,7 @@ bool near(const engine::Point& a, const engine::Point& b) {
 
 CodexMenuArticleExpanded* CodexMenuArticleExpanded::create(const engine::Size& size, engine::Texture2D* texture,
                                                            const engine::Rect& rect, int category) {
-    auto* view = new CodexMenuArticleExpanded();
-    if (!view->init(size, texture, rect, category)) {
-        delete view;
-        return nullptr;
-    }
-    view->autorelease();
-    return view;
+    return createWith(new CodexMenuArticleExpanded(), &CodexMenuArticleExpanded::init, size, texture, rect, category);
 }
 
 bool CodexMenuArticleExpanded::init(const engine::Size& size, engine::Texture2D* texture, const engine::Rect& rect,

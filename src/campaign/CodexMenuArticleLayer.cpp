@@ -22,7 +22,9 @@
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
 #include "engine/TouchDispatcher.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
+#include "ui/PressTracker.h"
 
 using engine::platform::LogLevel;
 using engine::platform::logf;
@@ -54,13 +56,7 @@ CodexMenuArticleLayer::CodexMenuArticleLayer()
     : scroller_(this, engine::schedule_selector(&CodexMenuArticleLayer::glideTick)) {}
 
 CodexMenuArticleLayer* CodexMenuArticleLayer::create(const engine::Size& size, engine::Array* entries, int category) {
-    auto* layer = new CodexMenuArticleLayer();
-    if (!layer->init(size, entries, category)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createWith(new CodexMenuArticleLayer(), &CodexMenuArticleLayer::init, size, entries, category);
 }
 
 CodexMenuArticleLayer* CodexMenuArticleLayer::createSample(const engine::Size& size, int category) {
@@ -245,7 +241,7 @@ void CodexMenuArticleLayer::OnArticleExpandedOpen(engine::Ref*) { setTouchEnable
 void CodexMenuArticleLayer::OnArticleExpandedClose(engine::Ref*) { setTouchEnabled(true); }
 
 bool CodexMenuArticleLayer::ccTouchBegan(engine::Touch* touch, engine::Event*) {
-    if (!getParent() || !boundingBox().containsPoint(getParent()->convertTouchToNodeSpace(touch))) return false;
+    if (!PressTracker::holds(this, touch)) return false;
     scroller_.clearDragged();
     scroller_.touchBegan();
     return true;
@@ -256,8 +252,7 @@ void CodexMenuArticleLayer::ccTouchMoved(engine::Touch* touch, engine::Event*) {
 void CodexMenuArticleLayer::ccTouchEnded(engine::Touch* touch, engine::Event*) {
     if (scroller_.touchEnded()) {
         for (engine::Node* picture : pictures_) {
-            engine::Node* parent = picture->getParent();
-            if (!parent || !picture->boundingBox().containsPoint(parent->convertTouchToNodeSpace(touch))) continue;
+            if (!PressTracker::holds(picture, touch)) continue;
             tapped_ = picture;
             expandImage();
             break;

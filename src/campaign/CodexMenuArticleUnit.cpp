@@ -12,6 +12,7 @@
 #include "engine/TextureCache.h"
 #include "profile/AbilityData.h"
 #include "profile/UnitData.h"
+#include "ui/Create.h"
 
 namespace {
 
@@ -27,13 +28,7 @@ engine::LabelTTF* wrapped(const std::string& value, float size, float width) {
 }  // namespace
 
 CodexMenuArticleUnit* CodexMenuArticleUnit::create(int unitId, const engine::Size& size) {
-    auto* article = new CodexMenuArticleUnit();
-    if (!article->initWithUnit(unitId, size)) {
-        delete article;
-        return nullptr;
-    }
-    article->autorelease();
-    return article;
+    return createWith(new CodexMenuArticleUnit(), &CodexMenuArticleUnit::initWithUnit, unitId, size);
 }
 
 CodexMenuArticleUnit::~CodexMenuArticleUnit() {

@@ -16,7 +16,10 @@
 #include "engine/Touch.h"
 #include "engine/TouchDispatcher.h"
 #include "profile/UnitData.h"
+#include "ui/Create.h"
+#include "ui/DissolveCurtain.h"
 #include "ui/MenuWithPriority.h"
+#include "ui/PressTracker.h"
 
 namespace {
 
@@ -54,13 +57,7 @@ CodexMenuCategoryLayer::CodexMenuCategoryLayer()
                ListScroller::Axis::Vertical) {}
 
 CodexMenuCategoryLayer* CodexMenuCategoryLayer::create(const engine::Size& size, int unitId) {
-    auto* layer = new CodexMenuCategoryLayer();
-    if (!layer->initWithUnit(size, unitId)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createWith(new CodexMenuCategoryLayer(), &CodexMenuCategoryLayer::initWithUnit, size, unitId);
 }
 
 CodexMenuCategoryLayer::~CodexMenuCategoryLayer() {
@@ -138,20 +135,8 @@ bool CodexMenuCategoryLayer::initWithUnit(const engine::Size& size, int unitId) 
     addChild(backMenu_, kBackMenuZOrder);
     setTouchEnabled(true);
 
-    const float side = kTileSide * s;
-    const int rows = static_cast<int>(std::ceil(H / side));
-    const int columns = static_cast<int>(std::ceil(W / side));
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            engine::LayerColor* tile = engine::LayerColor::create({0, 0, 0, 255}, side, side);
-            tile->setVisible(false);
-            tile->ignoreAnchorPointForPosition(false);
-            tile->setAnchorPoint({0, 1});
-            tile->setPosition(static_cast<float>(c) * side, H - static_cast<float>(r) * side);
-            addChild(tile, kTileZOrder);
-            tiles_.push_back(tile);
-        }
-    }
+    curtain_ = DissolveCurtain::create({{0, 0}, {W, H}}, kTileSide * s);
+    addChild(curtain_, kTileZOrder);
 
     if (unitId != -1) {
         backing_->setVisible(true);
@@ -247,17 +232,8 @@ void CodexMenuCategoryLayer::updateNationDisplay(int nation) {
 
 // --- the curtain ---
 
-void CodexMenuCategoryLayer::runTiles(bool show) {
-    for (engine::LayerColor* tile : tiles_) {
-        const float delay = static_cast<float>(engine::platform::randomU32() % kTileDelaySteps) * kTileDelay;
-        engine::FiniteTimeAction* flip = show ? static_cast<engine::FiniteTimeAction*>(engine::Show::create())
-                                              : static_cast<engine::FiniteTimeAction*>(engine::Hide::create());
-        tile->runAction(engine::Sequence::create(engine::DelayTime::create(delay), flip, nullptr));
-    }
-}
-
-void CodexMenuCategoryLayer::showDissolve() { runTiles(true); }
-void CodexMenuCategoryLayer::hideDissolve() { runTiles(false); }
+void CodexMenuCategoryLayer::showDissolve() { curtain_->show(); }
+void CodexMenuCategoryLayer::hideDissolve() { curtain_->hide(); }
 
 void CodexMenuCategoryLayer::runCurtain(void (CodexMenuCategoryLayer::*middle)(),
                                         void (CodexMenuCategoryLayer::*end)()) {
@@ -365,8 +341,7 @@ void CodexMenuCategoryLayer::stopGlides() {
 }
 
 bool CodexMenuCategoryLayer::ccTouchBegan(engine::Touch* touch, engine::Event*) {
-    engine::Node* parent = getParent();
-    if (!parent || !boundingBox().containsPoint(parent->convertTouchToNodeSpace(touch))) return false;
+    if (!PressTracker::holds(this, touch)) return false;
     // The row's glide is what a tap interrupts; the article has no buttons.
     row_.touchBegan();
     article_.touchBegan();

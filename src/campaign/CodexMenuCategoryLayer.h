@@ -6,6 +6,7 @@
 
 #include "ui/ListScroller.h"
 #include "ui/ClippingLayer.h"
+#include "ui/DissolveCurtain.h"
 
 namespace engine {
 class Array;
@@ -25,11 +26,9 @@ public:
     static constexpr int kBackMenuZOrder = 2147483639;
     static constexpr int kTileZOrder = 2147483647;
     static constexpr int kBackMenuPriority = -1102;
-    static constexpr float kTileSide = 25;
+    static constexpr float kTileSide = DissolveCurtain::kTileSide;
     static constexpr float kCurtainStep = 0.16f;
     static constexpr float kCurtainMiddle = 0.1f;
-    static constexpr int kTileDelaySteps = 15;
-    static constexpr float kTileDelay = 0.01f;
     static constexpr int kZirazors = 2;
     static constexpr int kOstrels = 1;
     static constexpr const char* kClickSound = "BRFD_SFX_Click_Select.caf";
@@ -76,7 +75,7 @@ public:
     const std::vector<engine::Node*>& getParkedIcons() const { return parked_; }
     engine::MenuItem* getBackButton() const { return backButton_; }
     engine::Sprite* getBacking() const { return backing_; }
-    const std::vector<engine::LayerColor*>& getTiles() const { return tiles_; }
+    const std::vector<engine::LayerColor*>& getTiles() const { return curtain_->getTiles(); }
     engine::Node* getPressedIcon() const { return pressed_; }
     const ListScroller& getRowScroller() const { return row_; }
     const ListScroller& getArticleScroller() const { return article_; }
@@ -92,7 +91,6 @@ private:
     void createArticle();
     void parkIcons();
     void runCurtain(void (CodexMenuCategoryLayer::*middle)(), void (CodexMenuCategoryLayer::*end)());
-    void runTiles(bool show);
     engine::Sprite* iconUnder(engine::Touch* touch) const;
     void setIconImage(engine::Node* icon, bool selected);
     void stopGlides();
@@ -113,5 +111,5 @@ private:
     engine::Sprite* backing_ = nullptr;
     MenuWithPriority* backMenu_ = nullptr;
     engine::MenuItem* backButton_ = nullptr;
-    std::vector<engine::LayerColor*> tiles_;
+    DissolveCurtain* curtain_ = nullptr;  // child
 };

@@ -13,6 +13,7 @@
 #include "engine/TextureCache.h"
 #include "engine/TouchDispatcher.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/Create.h"
 #include "ui/MenuWithPriority.h"
 #include "ui/ScreenFactory.h"
 #include "ui/TransitionDissolve.h"
@@ -26,13 +27,7 @@ constexpr const char* kClickSound = "BRFD_SFX_Click_Select.caf";
 CodexMenuLayer* CodexMenuLayer::create(const engine::Size& size, bool topBar) { return create(size, -1, topBar); }
 
 CodexMenuLayer* CodexMenuLayer::create(const engine::Size& size, int unitId, bool topBar) {
-    auto* layer = new CodexMenuLayer();
-    if (!layer->initWithUnit(size, unitId, topBar)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createWith(new CodexMenuLayer(), &CodexMenuLayer::initWithUnit, size, unitId, topBar);
 }
 
 engine::Scene* CodexMenuLayer::scene(const engine::Size& size, bool topBar) { return scene(size, -1, topBar); }

@@ -14,7 +14,9 @@
 #include "profile/BrigadeData.h"
 #include "profile/Contract.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
+#include "ui/PressTracker.h"
 
 namespace {
 
@@ -30,13 +32,8 @@ ContractBrigadeSelectLayer::ContractBrigadeSelectLayer()
     : scroller_(this, engine::schedule_selector(&ContractBrigadeSelectLayer::updateScrollingButtons)) {}
 
 ContractBrigadeSelectLayer* ContractBrigadeSelectLayer::create(const engine::Size& size, const Contract& contract) {
-    auto* layer = new ContractBrigadeSelectLayer();
-    if (layer->initWithClippingSize(size, contract)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createWith(new ContractBrigadeSelectLayer(),
+                      [&](ContractBrigadeSelectLayer* layer) { return layer->initWithClippingSize(size, contract); });
 }
 
 ContractBrigadeSelectLayer::~ContractBrigadeSelectLayer() {
@@ -151,25 +148,21 @@ void ContractBrigadeSelectLayer::registerWithTouchDispatcher() {
 
 bool ContractBrigadeSelectLayer::takesTouches() const { return isVisible() && getParent(); }
 
-bool ContractBrigadeSelectLayer::holds(engine::Touch* touch) const {
-    return boundingBox().containsPoint(getParent()->convertTouchToNodeSpace(touch));
-}
-
 bool ContractBrigadeSelectLayer::ccTouchBegan(engine::Touch* touch, engine::Event*) {
-    if (!takesTouches() || !holds(touch)) return false;
+    if (!takesTouches() || !PressTracker::holds(this, touch)) return false;
     scroller_.touchBegan();
     return true;
 }
 
 void ContractBrigadeSelectLayer::ccTouchMoved(engine::Touch* touch, engine::Event*) {
-    if (takesTouches() && holds(touch)) scroller_.touchMoved(touch);
+    if (takesTouches() && PressTracker::holds(this, touch)) scroller_.touchMoved(touch);
 }
 
 void ContractBrigadeSelectLayer::ccTouchEnded(engine::Touch* touch, engine::Event*) {
     if (!takesTouches()) return;
     // The parent may swap the picker out from the select callback.
     engine::RefPtr<ContractBrigadeSelectLayer> keep(this);
-    if (holds(touch) && scroller_.touchEnded()) tapAt(convertTouchToNodeSpace(touch));
+    if (PressTracker::holds(this, touch) && scroller_.touchEnded()) tapAt(convertTouchToNodeSpace(touch));
     scroller_.touchCancelled();
 }
 

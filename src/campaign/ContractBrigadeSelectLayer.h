@@ -62,7 +62,6 @@ public:
 private:
     ContractBrigadeSelectLayer();
     bool takesTouches() const;
-    bool holds(engine::Touch* touch) const;
     void tapAt(const engine::Point& point);
     void callSelect();
 

@@ -14,6 +14,7 @@
 #include "engine/TouchDispatcher.h"
 #include "profile/Contract.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 
 namespace {
@@ -34,24 +35,17 @@ void setLook(engine::Node* node, const char* file) {
     sprite->setTextureRect({{0, 0}, texture->getContentSize()});
 }
 
-bool holdsInParent(engine::Node* node, engine::Touch* touch) {
-    engine::Node* parent = node ? node->getParent() : nullptr;
-    return parent && node->boundingBox().containsPoint(parent->convertTouchToNodeSpace(touch));
-}
-
 }  // namespace
 
 ContractDivisionSelectLayer::ContractDivisionSelectLayer()
-    : scroller_(this, engine::schedule_selector(&ContractDivisionSelectLayer::updateScrollingButtons)) {}
+    : scroller_(this, engine::schedule_selector(&ContractDivisionSelectLayer::updateScrollingButtons)),
+      presses_(scroller_, [](engine::Node* button, bool pressed) {
+          setLook(button, pressed ? kEditPressedImage : kEditImage);
+      }) {}
 
 ContractDivisionSelectLayer* ContractDivisionSelectLayer::create(const engine::Size& size, const Contract& contract) {
-    auto* layer = new ContractDivisionSelectLayer();
-    if (layer->initWithClippingSize(size, contract)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createWith(new ContractDivisionSelectLayer(),
+                      [&](ContractDivisionSelectLayer* layer) { return layer->initWithClippingSize(size, contract); });
 }
 
 ContractDivisionSelectLayer::~ContractDivisionSelectLayer() {
@@ -86,7 +80,7 @@ void ContractDivisionSelectLayer::refreshContents() {
     scroller_.clearItems();
     scroller_.stopGlide();
     plates_.clear();
-    pressed_.clear();
+    presses_.forget();
     editButtons_.clear();
     rowButtons_->removeAllObjects();
     title_ = nullptr;
@@ -152,59 +146,48 @@ void ContractDivisionSelectLayer::registerWithTouchDispatcher() {
 
 bool ContractDivisionSelectLayer::takesTouches() const { return isVisible() && getParent(); }
 
-bool ContractDivisionSelectLayer::holds(engine::Touch* touch) const {
-    return boundingBox().containsPoint(getParent()->convertTouchToNodeSpace(touch));
-}
-
 bool ContractDivisionSelectLayer::ccTouchBegan(engine::Touch* touch, engine::Event*) {
-    if (!takesTouches() || !holds(touch)) return false;
-    if (scroller_.touchBegan()) highlightButton(getTappedButton(touch));
+    if (!takesTouches() || !PressTracker::holds(this, touch)) return false;
+    if (presses_.touchBegan()) highlightButton(getTappedButton(touch));
     return true;
 }
 
 void ContractDivisionSelectLayer::ccTouchMoved(engine::Touch* touch, engine::Event*) {
-    if (!takesTouches() || !holds(touch)) return;
-    scroller_.touchMoved(touch);
-    unhighlightAllButtons();
+    if (!takesTouches() || !PressTracker::holds(this, touch)) return;
+    presses_.touchMoved(touch);
 }
 
 void ContractDivisionSelectLayer::ccTouchEnded(engine::Touch* touch, engine::Event*) {
     if (!takesTouches()) return;
     // The parent may swap the picker out from a callback.
     engine::RefPtr<ContractDivisionSelectLayer> keep(this);
-    if (holds(touch) && scroller_.touchEnded()) tap(touch);
-    unhighlightAllButtons();
-    scroller_.touchCancelled();
+    if (PressTracker::holds(this, touch) && presses_.touchEnded()) tap(touch);
+    presses_.touchCancelled();
 }
 
 void ContractDivisionSelectLayer::ccTouchCancelled(engine::Touch*, engine::Event*) {
     if (!takesTouches()) return;
-    unhighlightAllButtons();
-    scroller_.touchCancelled();
+    presses_.touchCancelled();
 }
 
 void ContractDivisionSelectLayer::updateScrollingButtons(float) { scroller_.tick(); }
 
 engine::Node* ContractDivisionSelectLayer::getTappedButton(engine::Touch* touch) const {
     for (const EditButton& edit : editButtons_)
-        if (holdsInParent(edit.button, touch)) return edit.button;
+        if (PressTracker::holds(edit.button, touch)) return edit.button;
     return nullptr;
 }
 
 void ContractDivisionSelectLayer::highlightButton(engine::Node* button) {
     if (!button || button->getTag() != kEditButtonTag) return;
-    setLook(button, kEditPressedImage);
-    pressed_.push_back(button);
+    presses_.press(button);
 }
 
-void ContractDivisionSelectLayer::unhighlightAllButtons() {
-    for (engine::Node* button : pressed_) setLook(button, kEditImage);
-    pressed_.clear();
-}
+void ContractDivisionSelectLayer::unhighlightAllButtons() { presses_.releaseAll(); }
 
 void ContractDivisionSelectLayer::tap(engine::Touch* touch) {
     for (const EditButton& edit : editButtons_) {
-        if (!holdsInParent(edit.button, touch)) continue;
+        if (!PressTracker::holds(edit.button, touch)) continue;
         tappedEditId_ = divisions_[static_cast<std::size_t>(edit.division)].id;
         if (editTarget_ && editSelector_) (editTarget_->*editSelector_)(this);
         return;

@@ -4,6 +4,7 @@
 
 #include "engine/Callbacks.h"
 #include "ui/ListScroller.h"
+#include "ui/PressTracker.h"
 #include "profile/Division.h"
 #include "ui/ClippingLayer.h"
 
@@ -51,7 +52,7 @@ public:
     int getSelectedIndex() const { return selectedIndex_; }
     engine::LabelTTF* getTitle() const { return title_; }
     const ListScroller& scroller() const { return scroller_; }
-    const std::vector<engine::Node*>& getPressedButtons() const { return pressed_; }
+    const std::vector<engine::Node*>& getPressedButtons() const { return presses_.pressed(); }
 
     void registerWithTouchDispatcher() override;
     bool ccTouchBegan(engine::Touch* touch, engine::Event* event) override;
@@ -71,12 +72,11 @@ private:
 
     ContractDivisionSelectLayer();
     bool takesTouches() const;
-    bool holds(engine::Touch* touch) const;
     void tap(engine::Touch* touch);
 
     float ui_ = 1;
     ListScroller scroller_;
-    std::vector<engine::Node*> pressed_;
+    PressTracker presses_;
     std::vector<Division> divisions_;
     std::vector<engine::Sprite*> plates_;  // children, in list order
     engine::Array* rowButtons_ = nullptr;

@@ -7,6 +7,7 @@
 #include "engine/Sprite.h"
 #include "engine/TouchDispatcher.h"
 #include "profile/Contract.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 
 namespace {
@@ -29,13 +30,8 @@ engine::Sprite* pictureOf(const std::string& name) {
 }  // namespace
 
 ContractInfoLayer* ContractInfoLayer::create(const engine::Size& size, const Contract& contract) {
-    auto* layer = new ContractInfoLayer();
-    if (layer->initWithClippingSize(size, contract)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createWith(new ContractInfoLayer(),
+                      [&](ContractInfoLayer* layer) { return layer->initWithClippingSize(size, contract); });
 }
 
 ContractInfoLayer::~ContractInfoLayer() { removeAllChildrenWithCleanup(true); }

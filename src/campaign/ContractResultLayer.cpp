@@ -22,6 +22,7 @@
 #include "profile/Contract.h"
 #include "profile/GameDataCatalog.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 
 namespace {
@@ -95,16 +96,16 @@ ContractResultLayer::Answer ContractResultLayer::readAnswer(const RT::Hashtable*
 }
 
 ContractResultLayer::ContractResultLayer()
-    : scroller_(this, engine::schedule_selector(&ContractResultLayer::glideTick)) {}
+    : scroller_(this, engine::schedule_selector(&ContractResultLayer::glideTick)),
+      presses_(scroller_, [](engine::Node* button, bool pressed) {
+          const char* file = pressed ? "header_btn_selected.png" : "header_btn.png";
+          if (engine::Texture2D* t = engine::TextureCache::sharedTextureCache()->addImage(file))
+              static_cast<engine::Sprite*>(button)->setTexture(t);
+      }) {}
 
 ContractResultLayer* ContractResultLayer::create(const Contract& contract, SentOperation* operation) {
-    auto* layer = new ContractResultLayer();
-    if (layer->init(contract, readAnswer(operation ? operation->parameters : nullptr))) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createWith(new ContractResultLayer(), &ContractResultLayer::init,
+                      contract, readAnswer(operation ? operation->parameters : nullptr));
 }
 
 ContractResultLayer::~ContractResultLayer() {
@@ -313,35 +314,24 @@ engine::Node* ContractResultLayer::buttonUnder(engine::Touch* touch) const {
     return nullptr;
 }
 
-void ContractResultLayer::unhighlightAllButtons() {
-    for (engine::Sprite* button : pressed_)
-        if (engine::Texture2D* t = engine::TextureCache::sharedTextureCache()->addImage("header_btn.png"))
-            button->setTexture(t);
-    pressed_.clear();
-}
+void ContractResultLayer::unhighlightAllButtons() { presses_.releaseAll(); }
 
 bool ContractResultLayer::ccTouchBegan(engine::Touch* touch, engine::Event*) {
     if (!touchArea_.containsPoint(convertTouchToNodeSpace(touch))) return true;
-    if (scroller_.touchBegan()) {
+    if (presses_.touchBegan()) {
         engine::Node* button = buttonUnder(touch);
-        if (button && button->getTag() == kCompleteButtonTag) {
-            auto* sprite = static_cast<engine::Sprite*>(button);
-            if (engine::Texture2D* t = engine::TextureCache::sharedTextureCache()->addImage("header_btn_selected.png"))
-                sprite->setTexture(t);
-            pressed_.push_back(sprite);
-        }
+        if (button && button->getTag() == kCompleteButtonTag) presses_.press(button);
     }
     return true;
 }
 
 void ContractResultLayer::ccTouchMoved(engine::Touch* touch, engine::Event*) {
-    unhighlightAllButtons();
-    scroller_.touchMoved(touch);
+    presses_.touchMoved(touch);
 }
 
 void ContractResultLayer::ccTouchEnded(engine::Touch* touch, engine::Event* event) {
     unhighlightAllButtons();
-    if (scroller_.touchEnded()) {
+    if (presses_.touchEnded()) {
         engine::Node* button = buttonUnder(touch);
         if (button && button->getTag() == kCompleteButtonTag) {
             removeFromParentAndCleanup(true);
@@ -352,8 +342,7 @@ void ContractResultLayer::ccTouchEnded(engine::Touch* touch, engine::Event* even
 }
 
 void ContractResultLayer::ccTouchCancelled(engine::Touch*, engine::Event*) {
-    unhighlightAllButtons();
-    scroller_.touchCancelled();
+    presses_.touchCancelled();
 }
 
 bool ContractResultLayer::keyBackClicked() {

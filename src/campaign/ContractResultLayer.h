@@ -6,6 +6,7 @@
 #include "engine/Geometry.h"
 #include "engine/Layer.h"
 #include "ui/ListScroller.h"
+#include "ui/PressTracker.h"
 
 namespace RT {
 class Hashtable;
@@ -77,11 +78,11 @@ private:
     std::vector<engine::Node*> items_;
     std::vector<engine::Node*> plates_;
     std::vector<int> brigadeIds_;
-    std::vector<engine::Sprite*> pressed_;
     engine::Rect touchArea_;
     engine::Point plateCursor_;
     int brigadeXPTarget_ = 0;
     int brigadeXP_ = 0;
     bool pictureMissing_ = false;
     ListScroller scroller_;
+    PressTracker presses_;
 };

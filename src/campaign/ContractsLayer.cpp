@@ -230,19 +230,8 @@ bool ContractsLayer::init(int pinId, float width, float height) {
 
     buildDivisionPicker();
 
-    const float side = 25 * s;
-    const int rows = static_cast<int>(std::ceil(H / side));
-    const int columns = static_cast<int>(std::ceil(W / side));
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c) {
-            engine::LayerColor* square = engine::LayerColor::create({0, 0, 0, 255}, side, side);
-            square->setVisible(false);
-            square->ignoreAnchorPointForPosition(false);
-            square->setAnchorPoint({0, 1});
-            square->setPosition(c * side, H - r * side);
-            addChild(square, kDissolveZ);
-            dissolve_.push_back(square);
-        }
+    dissolve_ = DissolveCurtain::create({{0, 0}, {W, H}}, DissolveCurtain::kTileSide * s);
+    addChild(dissolve_, kDissolveZ);
 
     dimming_ = TouchCaptureLayerColor::create();
     dimming_->setTouchEnabled(false);
@@ -966,19 +955,9 @@ void ContractsLayer::showDivisionLayer() {
     runAction(show);
 }
 
-void ContractsLayer::showDissolve() {
-    for (engine::LayerColor* square : dissolve_)
-        square->runAction(engine::Sequence::create(
-            engine::DelayTime::create(static_cast<float>(engine::platform::randomU32() % 15) * 0.01f),
-            engine::Show::create(), nullptr));
-}
+void ContractsLayer::showDissolve() { dissolve_->show(); }
 
-void ContractsLayer::hideDissolve() {
-    for (engine::LayerColor* square : dissolve_)
-        square->runAction(engine::Sequence::create(
-            engine::DelayTime::create(static_cast<float>(engine::platform::randomU32() % 15) * 0.01f),
-            engine::Hide::create(), nullptr));
-}
+void ContractsLayer::hideDissolve() { dissolve_->hide(); }
 
 void ContractsLayer::midTransitionShowDivisionSelectLayer() {
     picker_->refreshDivisions();

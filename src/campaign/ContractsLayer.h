@@ -5,6 +5,7 @@
 
 #include "engine/Geometry.h"
 #include "ui/ClippingLayer.h"
+#include "ui/DissolveCurtain.h"
 #include "ui/ReplyOutcomes.h"
 
 namespace engine {
@@ -158,7 +159,7 @@ public:
     bool isReturnedFromBattle() const { return returnedFromBattle_; }
     bool isRatingDue() const { return ratingDue_; }
     bool isRefreshOnReturn() const { return refreshOnReturn_; }
-    const std::vector<engine::LayerColor*>& getDissolveSquares() const { return dissolve_; }
+    const std::vector<engine::LayerColor*>& getDissolveSquares() const { return dissolve_->getTiles(); }
     MultiplayerSelectDivisionLayer* getDivisionPicker() const { return picker_; }
     engine::MenuItem* getPickerDoneButton() const { return pickerDone_; }
     engine::MenuItem* getPickerCancelButton() const { return pickerCancel_; }
@@ -219,7 +220,7 @@ private:
     MenuWithPriority* pickerCancelMenu_ = nullptr;
     engine::MenuItem* pickerDone_ = nullptr;
     engine::MenuItem* pickerCancel_ = nullptr;
-    std::vector<engine::LayerColor*> dissolve_;
+    DissolveCurtain* dissolve_ = nullptr;  // child
     std::vector<engine::Touch*> touches_;
     engine::Point firstPoint_;
     engine::Point secondPoint_;

@@ -5,15 +5,10 @@
 #include "app/SettingsManager.h"
 #include "engine/GLView.h"
 #include "engine/Sprite.h"
+#include "ui/Create.h"
 
 FormationRibbon* FormationRibbon::create(engine::Sprite* a, engine::Sprite* b) {
-    auto* ribbon = new FormationRibbon();
-    if (!ribbon->init(a, b)) {
-        delete ribbon;
-        return nullptr;
-    }
-    ribbon->autorelease();
-    return ribbon;
+    return createWith(new FormationRibbon(), &FormationRibbon::init, a, b);
 }
 
 bool FormationRibbon::init(engine::Sprite* a, engine::Sprite* b) {

@@ -20,6 +20,7 @@
 #include "net/game/SentOperation.h"
 #include "net/game/ServerLib.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
 
@@ -56,24 +57,14 @@ void showPressed(engine::Node* button, bool pressed) {
     }
 }
 
-bool holds(engine::Node* node, engine::Touch* touch) {
-    engine::Node* parent = node ? node->getParent() : nullptr;
-    return parent && node->boundingBox().containsPoint(parent->convertTouchToNodeSpace(touch));
-}
-
 }  // namespace
 
 ManageDivisionsEditLayer::ManageDivisionsEditLayer()
-    : scroller_(this, engine::schedule_selector(&ManageDivisionsEditLayer::updateScrollingButtons)) {}
+    : scroller_(this, engine::schedule_selector(&ManageDivisionsEditLayer::updateScrollingButtons)),
+      presses_(scroller_, &showPressed) {}
 
 ManageDivisionsEditLayer* ManageDivisionsEditLayer::create(int divisionId) {
-    auto* layer = new ManageDivisionsEditLayer();
-    if (!layer->init(divisionId)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createWith(new ManageDivisionsEditLayer(), &ManageDivisionsEditLayer::init, divisionId);
 }
 
 ManageDivisionsEditLayer::~ManageDivisionsEditLayer() {
@@ -207,7 +198,7 @@ void ManageDivisionsEditLayer::refreshBrigadeListing() {
     }
     scroller_.clearItems();
     poolPlates_.clear();
-    pressed_.clear();
+    presses_.forget();
     scroller_.stopGlide();
 
     pool_ = PlayerStatLayer::sharedLayer()->profile().brigades;
@@ -342,21 +333,14 @@ int ManageDivisionsEditLayer::getTouchedBrigadeInPool(engine::Touch* touch, bool
 engine::Node* ManageDivisionsEditLayer::getTappedButton(engine::Touch* touch) const {
     for (std::size_t i = 0; i < plateButtons_->count(); ++i) {
         auto* button = static_cast<engine::Node*>(plateButtons_->objectAtIndex(i));
-        if (holds(button, touch)) return button;
+        if (PressTracker::holds(button, touch)) return button;
     }
     return nullptr;
 }
 
-void ManageDivisionsEditLayer::highlightButton(engine::Node* button) {
-    if (!button) return;
-    showPressed(button, true);
-    pressed_.push_back(button);
-}
+void ManageDivisionsEditLayer::highlightButton(engine::Node* button) { presses_.press(button); }
 
-void ManageDivisionsEditLayer::unhighlightAllButtons() {
-    for (engine::Node* button : pressed_) showPressed(button, false);
-    pressed_.clear();
-}
+void ManageDivisionsEditLayer::unhighlightAllButtons() { presses_.releaseAll(); }
 
 void ManageDivisionsEditLayer::updateScrollingButtons(float) { scroller_.tick(); }
 
@@ -506,7 +490,7 @@ void ManageDivisionsEditLayer::ccTouchEnded(engine::Touch* touch, engine::Event*
             const Division* held = PlayerStatLayer::sharedLayer()->getDivisionWithID(edited_.id);
             for (std::size_t i = 0; i < plateButtons_->count(); ++i) {
                 auto* button = static_cast<engine::Node*>(plateButtons_->objectAtIndex(i));
-                if (!holds(button, touch)) continue;
+                if (!PressTracker::holds(button, touch)) continue;
                 for (std::size_t p = 0; p < poolPlates_.size(); ++p)
                     if (button->getParent() == poolPlates_[p])
                         KVGlobals::showBrigadeSummaryPage(pool_[p].brigadeTypeId, pool_[p].progressId);
@@ -537,8 +521,7 @@ void ManageDivisionsEditLayer::ccTouchCancelled(engine::Touch* touch, engine::Ev
     }
     tracked_ = nullptr;
     if (dragState_ != kDropping) dragState_ = kIdle;
-    unhighlightAllButtons();
-    scroller_.touchCancelled();
+    presses_.touchCancelled();
 }
 
 void ManageDivisionsEditLayer::endDrag() {

@@ -5,6 +5,7 @@
 #include "engine/Callbacks.h"
 #include "engine/Layer.h"
 #include "ui/ListScroller.h"
+#include "ui/PressTracker.h"
 #include "ui/ReplyOutcomes.h"
 #include "profile/Brigade.h"
 #include "profile/Division.h"
@@ -105,7 +106,7 @@ private:
     engine::Ref* cancelTarget_ = nullptr;
     engine::SEL_CallFuncO cancelCallback_ = nullptr;
     ListScroller scroller_;
-    std::vector<engine::Node*> pressed_;
+    PressTracker presses_;
     std::vector<Brigade> pool_;
     std::vector<engine::Node*> poolPlates_;
     engine::Array* plateButtons_ = nullptr;

@@ -31,6 +31,7 @@
 #include "profile/GameDataCatalog.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/ClippingLayer.h"
+#include "ui/Create.h"
 #include "ui/ExtendedEditBox.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
@@ -90,11 +91,6 @@ void showPressed(engine::Node* button, bool pressed) {
     }
 }
 
-bool holds(engine::Node* node, engine::Touch* touch) {
-    engine::Node* parent = node ? node->getParent() : nullptr;
-    return parent && node->boundingBox().containsPoint(parent->convertTouchToNodeSpace(touch));
-}
-
 bool contains(const std::vector<engine::Node*>& list, engine::Node* node) {
     return std::find(list.begin(), list.end(), node) != list.end();
 }
@@ -123,18 +119,13 @@ std::string cleanedName(const std::string& typed) {
 
 ManageDivisionsLayer::ManageDivisionsLayer()
     : scroller_(this, engine::schedule_selector(&ManageDivisionsLayer::updateScrollingButtons),
-                ListScroller::Axis::Horizontal) {}
+                ListScroller::Axis::Horizontal),
+      presses_(scroller_, &showPressed) {}
 
 ManageDivisionsLayer* ManageDivisionsLayer::create() { return createWithStartIndex(0); }
 
 ManageDivisionsLayer* ManageDivisionsLayer::createWithStartIndex(unsigned index) {
-    auto* layer = new ManageDivisionsLayer();
-    if (!layer->init(index)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createWith(new ManageDivisionsLayer(), &ManageDivisionsLayer::init, index);
 }
 
 ManageDivisionsLayer::~ManageDivisionsLayer() {
@@ -280,7 +271,7 @@ void ManageDivisionsLayer::refreshContents() {
     divisionPlates_.clear();
     editButtons_.clear();
     titleButtons_.clear();
-    pressed_.clear();
+    presses_.forget();
     brigadeButtons_->removeAllObjects();
     brigadePlates_.clear();
     interrupted_ = false;
@@ -480,7 +471,7 @@ void ManageDivisionsLayer::registerWithTouchDispatcher() {
 }
 
 bool ManageDivisionsLayer::inTouchArea(engine::Touch* touch) const {
-    return clip_->boundingBox().containsPoint(clip_->getParent()->convertTouchToNodeSpace(touch));
+    return PressTracker::holds(clip_, touch);
 }
 
 bool ManageDivisionsLayer::ccTouchBegan(engine::Touch* touch, engine::Event*) {
@@ -510,8 +501,7 @@ void ManageDivisionsLayer::ccTouchEnded(engine::Touch* touch, engine::Event*) {
 
 void ManageDivisionsLayer::ccTouchCancelled(engine::Touch*, engine::Event*) {
     interrupted_ = false;
-    unhighlightAllButtons();
-    scroller_.touchCancelled();
+    presses_.touchCancelled();
 }
 
 void ManageDivisionsLayer::updateScrollingButtons(float) {
@@ -521,27 +511,23 @@ void ManageDivisionsLayer::updateScrollingButtons(float) {
 
 engine::Node* ManageDivisionsLayer::getTappedButton(engine::Touch* touch) const {
     for (engine::Node* b : titleButtons_)
-        if (b->getTag() != 0 && holds(b, touch)) return b;
+        if (b->getTag() != 0 && PressTracker::holds(b, touch)) return b;
     for (engine::Node* b : editButtons_)
-        if (b->getTag() != 0 && holds(b, touch)) return b;
+        if (b->getTag() != 0 && PressTracker::holds(b, touch)) return b;
     for (std::size_t i = 0; i < brigadeButtons_->count(); ++i) {
         auto* b = static_cast<engine::Node*>(brigadeButtons_->objectAtIndex(i));
-        if (holds(b, touch)) return b;
+        if (PressTracker::holds(b, touch)) return b;
     }
-    if (purchaseButton_ && holds(purchaseButton_, touch)) return purchaseButton_;
+    if (purchaseButton_ && PressTracker::holds(purchaseButton_, touch)) return purchaseButton_;
     return nullptr;
 }
 
 void ManageDivisionsLayer::highlightButton(engine::Node* button) {
     if (!button || looks().find(button->getTag()) == looks().end()) return;
-    showPressed(button, true);
-    pressed_.push_back(button);
+    presses_.press(button);
 }
 
-void ManageDivisionsLayer::unhighlightAllButtons() {
-    for (engine::Node* button : pressed_) showPressed(button, false);
-    pressed_.clear();
-}
+void ManageDivisionsLayer::unhighlightAllButtons() { presses_.releaseAll(); }
 
 int ManageDivisionsLayer::plateIndexOf(engine::Node* node) const {
     for (engine::Node* n = node; n; n = n->getParent()) {

@@ -7,6 +7,7 @@
 #include "engine/EditBox.h"
 #include "engine/Layer.h"
 #include "ui/ListScroller.h"
+#include "ui/PressTracker.h"
 #include "ui/ReplyOutcomes.h"
 #include "profile/Brigade.h"
 
@@ -119,7 +120,7 @@ public:
     const std::vector<Brigade>& getSortedBrigades() const { return sortedBrigades_; }
     const std::vector<engine::Node*>& getEditButtons() const { return editButtons_; }
     const std::vector<engine::Node*>& getTitleButtons() const { return titleButtons_; }
-    const std::vector<engine::Node*>& getPressedButtons() const { return pressed_; }
+    const std::vector<engine::Node*>& getPressedButtons() const { return presses_.pressed(); }
     engine::Node* getPurchaseButton() const { return purchaseButton_; }
     ManageDivisionsEditLayer* getEditLayer() const { return editLayer_; }
     TouchCaptureLayerColor* getCaptureLayer() const { return capture_; }
@@ -160,7 +161,7 @@ private:
     std::vector<engine::Node*> editButtons_;
     std::vector<engine::Node*> titleButtons_;
     std::vector<engine::Node*> brigadePlates_;
-    std::vector<engine::Node*> pressed_;
+    PressTracker presses_;
     engine::Array* brigadeButtons_ = nullptr;
     std::vector<Brigade> sortedBrigades_;
     engine::Node* purchaseButton_ = nullptr;

@@ -23,6 +23,7 @@
 #include "profile/BrigadeData.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/ClippingLayer.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
 #include "ui/Tab.h"
@@ -70,11 +71,6 @@ void showPressed(engine::Node* button, bool pressed) {
     }
 }
 
-bool holds(engine::Node* node, engine::Touch* touch) {
-    engine::Node* parent = node ? node->getParent() : nullptr;
-    return parent && node->boundingBox().containsPoint(parent->convertTouchToNodeSpace(touch));
-}
-
 void tint(engine::Node* node, const engine::Color3B& colour) {
     if (auto* rgba = dynamic_cast<engine::RGBAProtocol*>(node)) rgba->setColor(colour);
 }
@@ -82,16 +78,11 @@ void tint(engine::Node* node, const engine::Color3B& colour) {
 }  // namespace
 
 RecruitBrigadeLayer::RecruitBrigadeLayer()
-    : scroller_(this, engine::schedule_selector(&RecruitBrigadeLayer::updateScrollingButtons)) {}
+    : scroller_(this, engine::schedule_selector(&RecruitBrigadeLayer::updateScrollingButtons)),
+      presses_(scroller_, &showPressed) {}
 
 RecruitBrigadeLayer* RecruitBrigadeLayer::create() {
-    auto* layer = new RecruitBrigadeLayer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createWith(new RecruitBrigadeLayer(), &RecruitBrigadeLayer::init);
 }
 
 RecruitBrigadeLayer::~RecruitBrigadeLayer() {
@@ -282,7 +273,7 @@ void RecruitBrigadeLayer::selectTab(int filter, float duration, bool force) {
     for (engine::Node* node : scroller_.items()) node->removeFromParentAndCleanup(true);
     scroller_.clearItems();
     scroller_.stopGlide();
-    pressed_.clear();
+    presses_.forget();
     brigadeRows_.clear();
     brigadeHire_.clear();
     advisorRows_.clear();
@@ -540,21 +531,13 @@ void RecruitBrigadeLayer::returnToLoginScene(engine::Ref*) { KVGlobals::returnTo
 
 engine::Node* RecruitBrigadeLayer::getTappedButton(engine::Touch* touch) const {
     for (const auto* group : {&brigadeHire_, &advisorHire_, &brigadeRows_, &advisorPlates_})
-        for (engine::Node* button : *group)
-            if (holds(button, touch)) return button;
+        if (engine::Node* button = PressTracker::buttonAt(*group, touch)) return button;
     return nullptr;
 }
 
-void RecruitBrigadeLayer::highlightButton(engine::Node* button) {
-    if (!button) return;
-    showPressed(button, true);
-    pressed_.push_back(button);
-}
+void RecruitBrigadeLayer::highlightButton(engine::Node* button) { presses_.press(button); }
 
-void RecruitBrigadeLayer::unhighlightAllButtons() {
-    for (engine::Node* button : pressed_) showPressed(button, false);
-    pressed_.clear();
-}
+void RecruitBrigadeLayer::unhighlightAllButtons() { presses_.releaseAll(); }
 
 void RecruitBrigadeLayer::updateScrollingButtons(float) { scroller_.tick(); }
 
@@ -570,14 +553,13 @@ bool RecruitBrigadeLayer::ccTouchBegan(engine::Touch* touch, engine::Event*) {
     inHeader_ = !inListArea(touch);
     if (inHeader_) return true;
     scroller_.clearDragged();
-    if (scroller_.touchBegan()) highlightButton(getTappedButton(touch));
+    if (presses_.touchBegan()) highlightButton(getTappedButton(touch));
     return true;
 }
 
 void RecruitBrigadeLayer::ccTouchMoved(engine::Touch* touch, engine::Event*) {
     if (inHeader_ || !inListArea(touch)) return;
-    scroller_.touchMoved(touch);
-    if (scroller_.isDragged()) unhighlightAllButtons();
+    presses_.touchMoved(touch);
 }
 
 void RecruitBrigadeLayer::ccTouchEnded(engine::Touch* touch, engine::Event* event) {
@@ -585,7 +567,7 @@ void RecruitBrigadeLayer::ccTouchEnded(engine::Touch* touch, engine::Event* even
         inHeader_ = false;
         return;
     }
-    const bool tap = inListArea(touch) && scroller_.touchEnded();
+    const bool tap = inListArea(touch) && presses_.touchEnded();
     unhighlightAllButtons();
     if (tap) {
         // Copies: a handler may rebuild the list.
@@ -595,23 +577,23 @@ void RecruitBrigadeLayer::ccTouchEnded(engine::Touch* touch, engine::Event* even
         // that no part of it opens the panel instead.
         bool hire = false;
         for (std::size_t i = 0; i < brigadeHire_.size() && i < brigades.size() && !hire; ++i) {
-            if (!holds(brigadeHire_[i], touch)) continue;
+            if (!PressTracker::holds(brigadeHire_[i], touch)) continue;
             hire = true;
             logf(LogLevel::Info, kTag, "Hire button tapped index: %d, ID to buy: %d\n", static_cast<int>(i),
                  brigades[i].brigade.brigadeTypeId);
             buyBrigade(brigades[i]);
         }
         for (std::size_t i = 0; i < advisorHire_.size() && !hire; ++i) {
-            if (!holds(advisorHire_[i], touch)) continue;
+            if (!PressTracker::holds(advisorHire_[i], touch)) continue;
             hire = true;
             if (!isHired(rowAdvisors_[i])) buyAdvisor(rowAdvisors_[i]);
         }
         if (!hire) {
             for (std::size_t i = 0; i < rows.size(); ++i)
-                if (holds(rows[i], touch))
+                if (PressTracker::holds(rows[i], touch))
                     KVGlobals::showBrigadeSummaryPage(brigades[i].brigade.brigadeTypeId, brigades[i].brigade.progressId);
             for (std::size_t i = 0; i < advisorPlates_.size(); ++i)
-                if (holds(advisorPlates_[i], touch))
+                if (PressTracker::holds(advisorPlates_[i], touch))
                     KVGlobals::showAdvisorSummaryPage(i < rowAdvisors_.size() ? rowAdvisors_[i] : 0);
         }
     }
@@ -619,6 +601,5 @@ void RecruitBrigadeLayer::ccTouchEnded(engine::Touch* touch, engine::Event* even
 }
 
 void RecruitBrigadeLayer::ccTouchCancelled(engine::Touch*, engine::Event*) {
-    unhighlightAllButtons();
-    scroller_.touchCancelled();
+    presses_.touchCancelled();
 }

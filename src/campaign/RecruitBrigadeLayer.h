@@ -5,6 +5,7 @@
 
 #include "engine/Layer.h"
 #include "ui/ListScroller.h"
+#include "ui/PressTracker.h"
 #include "ui/ReplyOutcomes.h"
 #include "profile/Brigade.h"
 
@@ -104,7 +105,6 @@ private:
     std::vector<Tab*> tabs_;
     std::vector<engine::Node*> brigadeRows_, brigadeHire_;
     std::vector<engine::Node*> advisorRows_, advisorPlates_, advisorHire_;
-    std::vector<engine::Node*> pressed_;
     std::vector<BrigadeRecruitable> offered_;
     std::vector<BrigadeRecruitable> rowBrigades_;  // by brigade row
     std::vector<int> rowAdvisors_;                 // by advisor row
@@ -118,6 +118,7 @@ private:
     int advisorToBuy_ = 0;
     int amount_ = 0;
     ListScroller scroller_;
+    PressTracker presses_;
     bool inHeader_ = false;
     ReplyOutcomes replies_{this, engine::callfuncO_selector(&RecruitBrigadeLayer::removeBusyLayerFromRunningScene),
                            engine::callfuncO_selector(&RecruitBrigadeLayer::returnToLoginScene)};

@@ -11,6 +11,7 @@
 #include "engine/Touch.h"
 #include "ui/ExtendedEditBox.h"
 #include "ui/KVGlobals.h"
+#include "ui/PressTracker.h"
 
 namespace {
 
@@ -83,10 +84,7 @@ engine::Sprite* AccountScreenParts::makeTick(engine::Node* parent, float x, floa
     return tick;
 }
 
-bool AccountScreenParts::inside(engine::Touch* touch, engine::Node* node) {
-    if (!node || !node->getParent()) return false;
-    return node->boundingBox().containsPoint(node->getParent()->convertToNodeSpace(touch->getLocation()));
-}
+bool AccountScreenParts::inside(engine::Touch* touch, engine::Node* node) { return PressTracker::holds(node, touch); }
 
 void AccountScreenParts::setSpriteImage(engine::Sprite* sprite, const char* file) {
     if (!sprite) return;

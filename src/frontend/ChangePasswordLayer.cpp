@@ -12,8 +12,10 @@
 #include "engine/UserDefault.h"
 #include "net/game/SentOperation.h"
 #include "net/game/ServerLib.h"
+#include "ui/Create.h"
 #include "ui/ExtendedEditBox.h"
 #include "ui/KVGlobals.h"
+#include "ui/PressTracker.h"
 #include "ui/ReplyOutcomes.h"
 
 namespace {
@@ -29,13 +31,7 @@ std::string text(const char* table, const char* key) { return Localization()(tab
 }  // namespace
 
 ChangePasswordLayer* ChangePasswordLayer::create(int touchPriority) {
-    auto* layer = new ChangePasswordLayer();
-    if (!layer->initWithPriority(touchPriority)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createWith(new ChangePasswordLayer(), &ChangePasswordLayer::initWithPriority, touchPriority);
 }
 
 ChangePasswordLayer::~ChangePasswordLayer() {
@@ -187,10 +183,7 @@ void ChangePasswordLayer::setBoxes(bool enabled, bool hidden) {
 
 // --- touches ---
 
-bool ChangePasswordLayer::inside(engine::Touch* touch, engine::Node* node) {
-    if (!node || !node->getParent()) return false;
-    return node->boundingBox().containsPoint(node->getParent()->convertToNodeSpace(touch->getLocation()));
-}
+bool ChangePasswordLayer::inside(engine::Touch* touch, engine::Node* node) { return PressTracker::holds(node, touch); }
 
 void ChangePasswordLayer::setImage(engine::Sprite* sprite, const char* file) {
     if (!sprite) return;

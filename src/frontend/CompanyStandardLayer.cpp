@@ -20,6 +20,7 @@
 #include "net/game/ServerLib.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/ClippingLayer.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 #include "ui/ReplyOutcomes.h"
 #include "ui/MenuWithPriority.h"
@@ -59,26 +60,19 @@ int channel(const engine::Dictionary& colour, const char* name) {
     return v < 0 ? 0 : v > 255 ? 255 : v;
 }
 
-bool holds(engine::Node* node, engine::Touch* touch) {
-    return node->getParent() &&
-           node->boundingBox().containsPoint(node->getParent()->convertTouchToNodeSpace(touch));
-}
-
 }  // namespace
 
 CompanyStandardLayer::CompanyStandardLayer()
-    : scroller_(this, engine::schedule_selector(&CompanyStandardLayer::glideTick)) {}
+    : scroller_(this, engine::schedule_selector(&CompanyStandardLayer::glideTick)),
+      presses_(scroller_, [](engine::Node* button, bool pressed) {
+          setImage(static_cast<engine::Sprite*>(button),
+                   pressed ? pressedImage(button->getTag()) : normalImage(button->getTag()));
+      }) {}
 
 CompanyStandardLayer* CompanyStandardLayer::create() { return createWithFile(kFile); }
 
 CompanyStandardLayer* CompanyStandardLayer::createWithFile(const std::string& file) {
-    auto* layer = new CompanyStandardLayer();
-    if (layer->initWithFile(file)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createWith(new CompanyStandardLayer(), &CompanyStandardLayer::initWithFile, file);
 }
 
 CompanyStandardLayer::~CompanyStandardLayer() {
@@ -374,18 +368,16 @@ bool CompanyStandardLayer::inRightPanel(engine::Touch* touch) const {
 }
 
 void CompanyStandardLayer::unhighlight() {
-    for (engine::Sprite* button : pressed_) setImage(button, normalImage(button->getTag()));
-    pressed_.clear();
+    presses_.releaseAll();
 }
 
 bool CompanyStandardLayer::ccTouchBegan(engine::Touch* touch, engine::Event*) {
     if (sliding_ || !inRightPanel(touch)) return false;
     scroller_.clearDragged();
-    if (!scroller_.touchBegan()) return true;
+    if (!presses_.touchBegan()) return true;
     for (engine::Sprite* button : buttons_) {
-        if (!holds(button, touch)) continue;
-        setImage(button, pressedImage(button->getTag()));
-        pressed_.push_back(button);
+        if (!PressTracker::holds(button, touch)) continue;
+        presses_.press(button);
         MusicManager::sharedInstance()->playSoundEffect("BRFD_SFX_Click_Select.caf");
     }
     return true;
@@ -394,8 +386,7 @@ bool CompanyStandardLayer::ccTouchBegan(engine::Touch* touch, engine::Event*) {
 void CompanyStandardLayer::ccTouchMoved(engine::Touch* touch, engine::Event*) {
     if (!inRightPanel(touch)) return;
     scroller_.stopGlide();
-    unhighlight();
-    scroller_.touchMoved(touch);
+    presses_.touchMoved(touch);
 }
 
 void CompanyStandardLayer::ccTouchEnded(engine::Touch* touch, engine::Event* event) {
@@ -404,9 +395,9 @@ void CompanyStandardLayer::ccTouchEnded(engine::Touch* touch, engine::Event* eve
         // Only grids already open take part: the tap that opens one cannot
         // also choose one of its tiles still hidden above it.
         const std::array<bool, 3> openBefore = shown_;
-        if (holds(buttons_[slot(SigilTypes)], touch)) showHideSigilTypes();
-        if (holds(buttons_[slot(SigilColours)], touch)) showHideSigilColours();
-        if (holds(buttons_[slot(BannerColours)], touch)) showHideBannerColours();
+        if (PressTracker::holds(buttons_[slot(SigilTypes)], touch)) showHideSigilTypes();
+        if (PressTracker::holds(buttons_[slot(SigilColours)], touch)) showHideSigilColours();
+        if (PressTracker::holds(buttons_[slot(BannerColours)], touch)) showHideBannerColours();
         for (int tag : {BannerColours, SigilColours, SigilTypes}) {
             const int i = slot(tag);
             if (!openBefore[i]) continue;
@@ -429,6 +420,5 @@ void CompanyStandardLayer::ccTouchEnded(engine::Touch* touch, engine::Event* eve
 }
 
 void CompanyStandardLayer::ccTouchCancelled(engine::Touch*, engine::Event*) {
-    unhighlight();
-    scroller_.touchCancelled();
+    presses_.touchCancelled();
 }

@@ -8,6 +8,7 @@
 #include "engine/Containers.h"
 #include "engine/Layer.h"
 #include "ui/ListScroller.h"
+#include "ui/PressTracker.h"
 
 namespace engine {
 class Sprite;
@@ -104,6 +105,6 @@ private:
     engine::Layer* rightPanel_ = nullptr;
     engine::Sprite* backdrop_ = nullptr;
     engine::Sprite* bannerIcon_ = nullptr;
-    std::vector<engine::Sprite*> pressed_;
     ListScroller scroller_;
+    PressTracker presses_;
 };

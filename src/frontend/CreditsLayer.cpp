@@ -13,6 +13,7 @@
 #include "engine/Touch.h"
 #include "engine/TouchDispatcher.h"
 #include "ui/ClippingLayer.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 
 namespace {
@@ -36,13 +37,7 @@ CreditsLayer::CreditsLayer()
     : scroller_(this, static_cast<engine::SEL_Schedule>(&CreditsLayer::UpdateScrollingButtons)) {}
 
 CreditsLayer* CreditsLayer::createWithSize(int touchPriority, const engine::Size& size) {
-    auto* layer = new CreditsLayer();
-    if (!layer->initWithSize(touchPriority, size)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createWith(new CreditsLayer(), &CreditsLayer::initWithSize, touchPriority, size);
 }
 
 engine::Node* CreditsLayer::titleLabel(const std::string& value, float size, float strokeWidth, float wrapWidth) {

@@ -45,22 +45,9 @@ bool MainMenuScene::init() {
     addChild(tutorialLayer_, kTutorialZOrder);
 
     PlayerStatLayer* sidebar = PlayerStatLayer::sharedLayer();
-    const float side = kSquareSide * uiScale_;
     const float left = sidebar->getContentSize().width;
-    const int columns = side > 0 ? std::max(0, static_cast<int>(std::ceil((win.width - left) / side))) : 0;
-    const int rows = side > 0 ? std::max(0, static_cast<int>(std::ceil(win.height / side))) : 0;
-    squares_.reserve(static_cast<size_t>(columns) * static_cast<size_t>(rows));
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            engine::LayerColor* square = engine::LayerColor::create({0, 0, 0, 255}, side, side);
-            square->setVisible(false);
-            square->ignoreAnchorPointForPosition(false);
-            square->setAnchorPoint({0, 1});
-            square->setPosition(left + column * side, win.height - row * side);
-            captureLayer_->addChild(square, 1);
-            squares_.push_back(square);
-        }
-    }
+    squares_ = DissolveCurtain::create({{left, 0}, {win.width - left, win.height}}, kSquareSide * uiScale_);
+    captureLayer_->addChild(squares_, 1);
 
     // The sidebar lives for the run and moves from scene to scene with its
     // actions and schedules running.
@@ -69,15 +56,6 @@ bool MainMenuScene::init() {
     addChild(sidebar, kSidebarZOrder);
     sidebar->release();
     return true;
-}
-
-void MainMenuScene::runSquares(bool show) {
-    for (engine::LayerColor* square : squares_) {
-        const int k = static_cast<int>(engine::platform::randomU32() % kSquareDelaySteps);
-        engine::FiniteTimeAction* toggle = show ? static_cast<engine::FiniteTimeAction*>(engine::Show::create())
-                                                : static_cast<engine::FiniteTimeAction*>(engine::Hide::create());
-        square->runAction(engine::Sequence::create(engine::DelayTime::create(k * kSquareDelay), toggle));
-    }
 }
 
 void MainMenuScene::transitionToMainLayer(engine::Node* layer) {
@@ -91,7 +69,7 @@ void MainMenuScene::transitionToMainLayer(engine::Node* layer) {
     }
     sidebar->setTouchEnabled(false);
     captureLayer_->setVisible(true);
-    runSquares(true);
+    squares_->show();
     captureLayer_->runAction(engine::Sequence::create(
         engine::DelayTime::create(kSwapStep),
         engine::CallFunc::create(this, static_cast<engine::SEL_CallFunc>(&MainMenuScene::midTransitionToMainLayer))));
@@ -111,7 +89,7 @@ void MainMenuScene::midTransitionToMainLayer() {
         pendingLayer_->release();
         pendingLayer_ = nullptr;
     }
-    runSquares(false);
+    squares_->hide();
     captureLayer_->runAction(engine::Sequence::create(
         engine::DelayTime::create(kSwapStep), engine::Hide::create(),
         engine::CallFunc::create(this, static_cast<engine::SEL_CallFunc>(&MainMenuScene::endTransitionToMainLayer))));

@@ -5,6 +5,7 @@
 
 #include "engine/Scene.h"
 #include "engine/TouchDispatcher.h"
+#include "ui/DissolveCurtain.h"
 
 namespace engine {
 class Layer;
@@ -23,10 +24,8 @@ public:
     static constexpr int kCaptureZOrder = 100;
     static constexpr int kCapturePriority = -150;
     static constexpr int kTouchPriority = -202;
-    static constexpr float kSquareSide = 25;
+    static constexpr float kSquareSide = DissolveCurtain::kTileSide;
     static constexpr float kSwapStep = 0.2f;
-    static constexpr int kSquareDelaySteps = 15;
-    static constexpr float kSquareDelay = 0.01f;
     static constexpr const char* kMusic = "BRFD_BGM_Main.mp3";
 
     ENGINE_CREATE_FUNC(MainMenuScene)
@@ -43,7 +42,7 @@ public:
     engine::Node* getMainLayer() const { return mainLayer_; }
     engine::Layer* getTutorialLayer() const { return tutorialLayer_; }
     TouchCaptureLayerColor* getCaptureLayer() const { return captureLayer_; }
-    const std::vector<engine::LayerColor*>& getSquares() const { return squares_; }
+    const std::vector<engine::LayerColor*>& getSquares() const { return squares_->getTiles(); }
 
     // The end-of-tutorial boxes of the campaign, shown on every enter.
     void runTutorial();
@@ -57,7 +56,6 @@ public:
     bool ccTouchBegan(engine::Touch* touch, engine::Event* event) override;
 
 private:
-    void runSquares(bool show);
     void tutorialBox(const std::string& text, engine::SEL_CallFuncO action);
 
     float uiScale_ = 1;
@@ -65,5 +63,5 @@ private:
     engine::Node* mainLayer_ = nullptr;
     engine::Node* pendingLayer_ = nullptr;
     engine::Layer* tutorialLayer_ = nullptr;
-    std::vector<engine::LayerColor*> squares_;
+    DissolveCurtain* squares_ = nullptr;  // on the capture layer
 };

@@ -5,6 +5,7 @@
 #include "engine/MenuItem.h"
 #include "engine/Platform.h"
 #include "engine/Scene.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
 
@@ -19,13 +20,7 @@ engine::Scene* NewsLayer::sceneWithURL(const std::string& url, const engine::Poi
 }
 
 NewsLayer* NewsLayer::create(const std::string& url, const engine::Point& centre, const engine::Size& size) {
-    auto* layer = new NewsLayer();
-    if (!layer->initWithURL(url, centre, size)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createWith(new NewsLayer(), &NewsLayer::initWithURL, url, centre, size);
 }
 
 bool NewsLayer::initWithURL(const std::string& url, const engine::Point& centre, const engine::Size& size) {

@@ -26,6 +26,7 @@
 #include "net/game/ServerLib.h"
 #include "profile/PlayerProfile.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
 #include "ui/Slider.h"
@@ -59,13 +60,7 @@ engine::Size imageSize(const char* file) {
 }  // namespace
 
 OptionsMenuLayer* OptionsMenuLayer::createWithSize(const engine::Size& size, bool battle) {
-    auto* layer = new OptionsMenuLayer();
-    if (!layer->initWithSize(size, battle)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createWith(new OptionsMenuLayer(), &OptionsMenuLayer::initWithSize, size, battle);
 }
 
 engine::Scene* OptionsMenuLayer::sceneWithSize(const engine::Size& size, bool battle) {

@@ -13,8 +13,10 @@
 #include "profile/IAPProduct.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/ClippingLayer.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
+#include "ui/PressTracker.h"
 
 namespace {
 
@@ -34,13 +36,7 @@ bool keeps(int shopType, bool silver, const std::string& key) {
 PopupStoreLayer::PopupStoreLayer() : scroller_(this, engine::schedule_selector(&PopupStoreLayer::glideTick)) {}
 
 PopupStoreLayer* PopupStoreLayer::create(bool leaveVerification, int shopType, bool silver) {
-    auto* layer = new PopupStoreLayer();
-    if (layer->init(leaveVerification, shopType, silver)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createWith(new PopupStoreLayer(), &PopupStoreLayer::init, leaveVerification, shopType, silver);
 }
 
 bool PopupStoreLayer::init(bool leaveVerification, int shopType, bool silver) {
@@ -243,8 +239,7 @@ void PopupStoreLayer::ccTouchEnded(engine::Touch* touch, engine::Event*) {
     const bool buying = purchasing_ || pendingReplies_ > 0;
     if (scroller_.touchEnded() && !buying) {
         for (engine::Sprite* button : buyButtons_) {
-            engine::Node* parent = button->getParent();
-            if (!parent || !button->boundingBox().containsPoint(parent->convertTouchToNodeSpace(touch))) continue;
+            if (!PressTracker::holds(button, touch)) continue;
             selectedTag_ = button->getTag();
             purchasing_ = true;
             KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "", false);

@@ -12,6 +12,7 @@
 #include "frontend/StoreInfo.h"
 #include "net/game/ServerLib.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 
 namespace {
@@ -24,13 +25,7 @@ std::string text(const char* table, const char* key) { return Localization()(tab
 }  // namespace
 
 PreviewInnerLayer* PreviewInnerLayer::create(const engine::Size& size, const std::string& productId, int, bool) {
-    auto* layer = new PreviewInnerLayer();
-    if (layer->initWithProduct(size, productId)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createWith(new PreviewInnerLayer(), &PreviewInnerLayer::initWithProduct, size, productId);
 }
 
 int PreviewInnerLayer::firstBannerNumber(const std::string& productId) {

@@ -3,15 +3,10 @@
 #include "engine/Director.h"
 #include "frontend/PreviewInnerLayer.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/Create.h"
 
 PreviewLayer* PreviewLayer::create(const std::string& productId, int shopType) {
-    auto* layer = new PreviewLayer();
-    if (layer->initWithProduct(productId, shopType)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createWith(new PreviewLayer(), &PreviewLayer::initWithProduct, productId, shopType);
 }
 
 bool PreviewLayer::initWithProduct(const std::string& productId, int shopType) {

@@ -19,6 +19,7 @@
 #include "profile/IAPProduct.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/ClippingLayer.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
 #include "ui/ScreenFactory.h"
@@ -45,23 +46,20 @@ engine::Size pictureSize(const char* file, const char* without) {
     return {};
 }
 
-bool holds(engine::Node* node, engine::Touch* touch) {
-    return node->getParent() &&
-           node->boundingBox().containsPoint(node->getParent()->convertTouchToNodeSpace(touch));
-}
-
 }  // namespace
 
-StoreLayer::StoreLayer() : scroller_(this, engine::schedule_selector(&StoreLayer::glideTick)) {}
+StoreLayer::StoreLayer()
+    : scroller_(this, engine::schedule_selector(&StoreLayer::glideTick)),
+      presses_(scroller_, [](engine::Node* button, bool pressed) {
+          auto* sprite = static_cast<engine::Sprite*>(button);
+          if (button->getTag() == kBuyButtonTag)
+              setImage(sprite, pressed ? "BuyBtn_selected.png" : "BuyBtn.png");
+          else
+              setImage(sprite, "MagnifyFlat.png");
+      }) {}
 
 StoreLayer* StoreLayer::create() {
-    auto* layer = new StoreLayer();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createWith(new StoreLayer(), &StoreLayer::init);
 }
 
 StoreLayer::~StoreLayer() {
@@ -155,7 +153,7 @@ void StoreLayer::refreshStore(int /*shopType*/) {
     rows_.clear();
     magnifiers_.clear();
     buyButtons_.clear();
-    pressed_.clear();
+    presses_.forget();
     viewport_->removeAllChildrenWithCleanup(true);
 
     const float s = ui_;
@@ -387,46 +385,39 @@ bool StoreLayer::inViewport(engine::Touch* touch) const {
 
 void StoreLayer::highlight(engine::Touch* touch) {
     for (engine::Sprite* button : buyButtons_) {
-        if (!holds(button, touch)) continue;
-        setImage(button, "BuyBtn_selected.png");
-        pressed_.push_back(button);
+        if (PressTracker::holds(button, touch)) presses_.press(button);
     }
     for (engine::Sprite* magnifier : magnifiers_) {
-        if (!holds(magnifier, touch)) continue;
-        setImage(magnifier, "MagnifyFlat.png");
-        pressed_.push_back(magnifier);
+        if (PressTracker::holds(magnifier, touch)) presses_.press(magnifier);
     }
 }
 
 void StoreLayer::unhighlight() {
-    for (engine::Sprite* button : pressed_)
-        setImage(button, button->getTag() == kBuyButtonTag ? "BuyBtn.png" : "MagnifyFlat.png");
-    pressed_.clear();
+    presses_.releaseAll();
 }
 
 bool StoreLayer::ccTouchBegan(engine::Touch* touch, engine::Event*) {
     touchInArea_ = inViewport(touch);
-    if (touchInArea_ && scroller_.touchBegan()) highlight(touch);
+    if (touchInArea_ && presses_.touchBegan()) highlight(touch);
     return true;
 }
 
 void StoreLayer::ccTouchMoved(engine::Touch* touch, engine::Event*) {
     if (!inViewport(touch)) return;
-    unhighlight();
-    scroller_.touchMoved(touch);
+    presses_.touchMoved(touch);
 }
 
 void StoreLayer::ccTouchEnded(engine::Touch* touch, engine::Event* event) {
     unhighlight();
-    if (scroller_.touchEnded()) {
+    if (presses_.touchEnded()) {
         engine::Sprite* magnifier = nullptr;
         for (engine::Sprite* m : magnifiers_)
-            if (holds(m, touch)) magnifier = m;
+            if (PressTracker::holds(m, touch)) magnifier = m;
         if (magnifier) {
             openPreview(magnifier);
         } else {
             for (engine::Sprite* button : buyButtons_)
-                if (holds(button, touch)) {
+                if (PressTracker::holds(button, touch)) {
                     buyIAPItem(button);
                     break;
                 }
@@ -436,6 +427,5 @@ void StoreLayer::ccTouchEnded(engine::Touch* touch, engine::Event* event) {
 }
 
 void StoreLayer::ccTouchCancelled(engine::Touch*, engine::Event*) {
-    unhighlight();
-    scroller_.touchCancelled();
+    presses_.touchCancelled();
 }

@@ -10,6 +10,7 @@
 #include "frontend/StorePurchaseVerifier.h"
 #include "frontend/StoreVerifications.h"
 #include "ui/ListScroller.h"
+#include "ui/PressTracker.h"
 #include "ui/ReplyOutcomes.h"
 
 namespace engine {
@@ -101,7 +102,6 @@ private:
     std::vector<engine::Node*> rows_;
     std::vector<engine::Sprite*> magnifiers_;
     std::vector<engine::Sprite*> buyButtons_;
-    std::vector<engine::Sprite*> pressed_;
     int selectedTag_ = -1;
     std::string boughtProduct_;
     int pendingReplies_ = 0;
@@ -110,6 +110,7 @@ private:
     bool priceBoxUp_ = false;
     StoreVerifications verifications_;
     ListScroller scroller_;
+    PressTracker presses_;
     ReplyOutcomes replies_{this, engine::callfuncO_selector(&StoreLayer::removeBusyLayerFromRunningScene),
                            engine::callfuncO_selector(&StoreLayer::returnToLoginScene)};
 };

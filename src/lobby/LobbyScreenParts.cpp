@@ -9,6 +9,7 @@
 #include "engine/Touch.h"
 #include "net/game/ServerLib.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/PressTracker.h"
 #include "ui/TouchCaptureLayerColor.h"
 
 void LobbyScreenParts::Callback::operator()(engine::Ref* sender) const {
@@ -22,8 +23,7 @@ void LobbyScreenParts::setSpriteImage(engine::Sprite* sprite, const char* file) 
 }
 
 bool LobbyScreenParts::inside(const engine::Touch* touch, const engine::Node* node) {
-    if (!node || !node->getParent()) return false;
-    return node->boundingBox().containsPoint(node->getParent()->convertToNodeSpace(touch->getLocation()));
+    return PressTracker::holds(node, touch);
 }
 
 engine::Sprite* LobbyScreenParts::buttonAt(const engine::Touch* touch, const engine::Array* buttons,

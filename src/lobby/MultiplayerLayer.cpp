@@ -31,6 +31,8 @@
 #include "net/game/ServerLib.h"
 #include "profile/sidebar/PlayerStatLayer.h"
 #include "ui/ClippingLayer.h"
+#include "ui/Create.h"
+#include "ui/DissolveCurtain.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
 #include "ui/Tab.h"
@@ -47,7 +49,6 @@ constexpr const char* kListTimeout = "MatchmakingGameListTimeout";
 constexpr const char* kMatchConcluded = "MatchConcluded";
 constexpr int kDissolvePriority = -150;
 constexpr int kPopupDissolvePriority = -148;
-constexpr float kTileSide = 25;
 
 std::string text(const char* key) { return Localization()("Multiplayer", key, nullptr); }
 
@@ -103,16 +104,16 @@ std::vector<MatchSummary> MultiplayerLayer::matchesOfTab(const std::vector<Match
 }
 
 MultiplayerLayer::MultiplayerLayer()
-    : scroller_(this, engine::schedule_selector(&MultiplayerLayer::updateScrollingButtons)) {}
+    : scroller_(this, engine::schedule_selector(&MultiplayerLayer::updateScrollingButtons)),
+      presses_(scroller_, [](engine::Node* button, bool pressed) {
+          const auto found = buttonImages().find(button->getTag());
+          if (found == buttonImages().end()) return;
+          LobbyScreenParts::setSpriteImage(static_cast<engine::Sprite*>(button),
+                                           pressed ? found->second.second : found->second.first);
+      }) {}
 
 MultiplayerLayer* MultiplayerLayer::create(int matchIDToOpen) {
-    auto* layer = new MultiplayerLayer();
-    if (layer->initWithMatch(matchIDToOpen)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createWith(new MultiplayerLayer(), &MultiplayerLayer::initWithMatch, matchIDToOpen);
 }
 
 MultiplayerLayer::~MultiplayerLayer() {
@@ -208,19 +209,8 @@ bool MultiplayerLayer::initWithMatch(int matchIDToOpen) {
     dissolveLayer_ = LobbyScreenParts::addDimLayer(this, kDissolvePriority, kDissolveZ);
 
     setTouchEnabled(true);
-    const float side = kTileSide * s;
-    const int rows = static_cast<int>(std::ceil(H / side));
-    const int columns = static_cast<int>(std::ceil(W / side));
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c) {
-            engine::LayerColor* tile = engine::LayerColor::create({0, 0, 0, 255}, side, side);
-            tile->setVisible(false);
-            tile->ignoreAnchorPointForPosition(false);
-            tile->setAnchorPoint({0, 1});
-            tile->setPosition(static_cast<float>(c) * side, H - static_cast<float>(r) * side);
-            addChild(tile, 2147483647);
-            dissolveTiles_.push_back(tile);
-        }
+    curtain_ = DissolveCurtain::create({{0, 0}, {W, H}}, DissolveCurtain::kTileSide * s);
+    addChild(curtain_, DissolveCurtain::kZOrder);
 
     scroller_.setBounds(H - topBarScaledHeight_ - 10 * s, 10 * s);
 
@@ -233,6 +223,8 @@ bool MultiplayerLayer::initWithMatch(int matchIDToOpen) {
     currentTab_ = GamesFilterInProgress;
     return true;
 }
+
+const std::vector<engine::LayerColor*>& MultiplayerLayer::getDissolveTiles() const { return curtain_->getTiles(); }
 
 std::string MultiplayerLayer::describe() const {
     return Layer::describe() + " match=" + std::to_string(matchToOpen_) + " tab=" + std::to_string(currentTab_);
@@ -263,7 +255,7 @@ void MultiplayerLayer::selectTab(GamesFilter tab, float moveDuration, bool force
 
     for (engine::Node* row : rows_) listArea_->removeChild(row, true);
     scroller_.clearItems();
-    pressed_.clear();
+    presses_.forget();
     rows_.clear();
     for (engine::Array* list : {acceptButtons_, declineButtons_, retractButtons_, viewButtons_}) list->removeAllObjects();
     scroller_.stopGlide();
@@ -630,20 +622,9 @@ void MultiplayerLayer::runDissolveStep(engine::SEL_CallFunc tiles, engine::SEL_C
     sequence->setTag(kDissolveActionTag);
 }
 
-void MultiplayerLayer::showDissolve() { flipDissolveTiles(true); }
+void MultiplayerLayer::showDissolve() { curtain_->show(); }
 
-void MultiplayerLayer::hideDissolve() { flipDissolveTiles(false); }
-
-void MultiplayerLayer::flipDissolveTiles(bool show) {
-    // Each tile at its own moment, so that the screen dissolves.
-    for (engine::LayerColor* tile : dissolveTiles_) {
-        tile->stopAllActions();
-        engine::FiniteTimeAction* flip = show ? static_cast<engine::FiniteTimeAction*>(engine::Show::create())
-                                              : static_cast<engine::FiniteTimeAction*>(engine::Hide::create());
-        tile->runAction(engine::Sequence::create(
-            engine::DelayTime::create(static_cast<float>(std::rand() % 15) * 0.01f), flip));
-    }
-}
+void MultiplayerLayer::hideDissolve() { curtain_->hide(); }
 
 void MultiplayerLayer::onSelectFriendLayerOK(engine::Ref* /*screen*/) {
     if (!selectFriendLayer_) return;
@@ -763,38 +744,29 @@ void MultiplayerLayer::highlightButton(engine::Sprite* button) {
     if (!button) return;
     const auto found = buttonImages().find(button->getTag());
     if (found == buttonImages().end()) return;
-    LobbyScreenParts::setSpriteImage(button, found->second.second);
-    pressed_.push_back(button);
+    presses_.press(button);
 }
 
-void MultiplayerLayer::unhighlightAllButtons() {
-    for (engine::Sprite* button : pressed_) {
-        const auto found = buttonImages().find(button->getTag());
-        if (found != buttonImages().end()) LobbyScreenParts::setSpriteImage(button, found->second.first);
-    }
-    pressed_.clear();
-}
+void MultiplayerLayer::unhighlightAllButtons() { presses_.releaseAll(); }
 
 bool MultiplayerLayer::ccTouchBegan(engine::Touch* touch, engine::Event* /*event*/) {
-    if (inTouchArea(touch) && scroller_.touchBegan()) highlightButton(getTappedButton(touch));
+    if (inTouchArea(touch) && presses_.touchBegan()) highlightButton(getTappedButton(touch));
     return true;
 }
 
 void MultiplayerLayer::ccTouchMoved(engine::Touch* touch, engine::Event* /*event*/) {
     if (!inTouchArea(touch)) return;
-    scroller_.touchMoved(touch);
-    unhighlightAllButtons();
+    presses_.touchMoved(touch);
 }
 
 void MultiplayerLayer::ccTouchEnded(engine::Touch* touch, engine::Event* event) {
     engine::RefPtr<MultiplayerLayer> keep(this);
-    if (inTouchArea(touch) && scroller_.touchEnded()) tapAt(touch);
+    if (inTouchArea(touch) && presses_.touchEnded()) tapAt(touch);
     ccTouchCancelled(touch, event);
 }
 
 void MultiplayerLayer::ccTouchCancelled(engine::Touch* /*touch*/, engine::Event* /*event*/) {
-    unhighlightAllButtons();
-    scroller_.touchCancelled();
+    presses_.touchCancelled();
 }
 
 void MultiplayerLayer::updateScrollingButtons(float /*elapsed*/) { scroller_.tick(); }

@@ -6,6 +6,7 @@
 #include "engine/Callbacks.h"
 #include "engine/Layer.h"
 #include "ui/ListScroller.h"
+#include "ui/PressTracker.h"
 #include "ui/ReplyOutcomes.h"
 #include "lobby/MultiplayerSelectFriendLayer.h"
 #include "profile/MatchSummary.h"
@@ -20,6 +21,7 @@ class Sprite;
 class ClippingLayer;
 class MultiplayerChallengeTypeLayer;
 class Tab;
+class DissolveCurtain;
 class TouchCaptureLayerColor;
 
 // The tabs of the match list; a tab's tag is its value.
@@ -82,7 +84,7 @@ public:
     engine::Sprite* getTopBar() const { return topBar_; }
     ClippingLayer* getListArea() const { return listArea_; }
     TouchCaptureLayerColor* getDissolveLayer() const { return dissolveLayer_; }
-    const std::vector<engine::LayerColor*>& getDissolveTiles() const { return dissolveTiles_; }
+    const std::vector<engine::LayerColor*>& getDissolveTiles() const;
     MultiplayerSelectFriendLayer* getSelectFriendLayer() const { return selectFriendLayer_; }
     MultiplayerChallengeTypeLayer* getChallengeTypeLayer() const { return challengePopup_; }
     int getPendingReplies() const { return pendingReplies_; }
@@ -182,7 +184,6 @@ private:
     // The tiles' step, then the next step a fade later; tagged so that a new
     // transition stops it.
     void runDissolveStep(engine::SEL_CallFunc tiles, engine::SEL_CallFunc next);
-    void flipDissolveTiles(bool show);
 
     float uiScale_ = 1;
     float width_ = 0;
@@ -196,7 +197,7 @@ private:
     bool statisticsStale_ = false;
     int matchToOpen_ = -1;
     ListScroller scroller_;
-    std::vector<engine::Sprite*> pressed_;
+    PressTracker presses_;
     std::vector<Tab*> tabs_;
     std::vector<engine::Node*> rows_;
     engine::Array* acceptButtons_ = nullptr;  // retained
@@ -211,7 +212,7 @@ private:
     engine::Scene* keptBattle_ = nullptr;  // retained
     bool ratingDue_ = false;
     bool entryTransitionDone_ = false;
-    std::vector<engine::LayerColor*> dissolveTiles_;
+    DissolveCurtain* curtain_ = nullptr;  // child
     engine::MenuItemSprite* randomButton_ = nullptr;
     engine::MenuItemSprite* challengeButton_ = nullptr;
     engine::MenuItemSprite* refreshButton_ = nullptr;

@@ -9,6 +9,8 @@
 #include "engine/Touch.h"
 #include "engine/TouchDispatcher.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/Create.h"
+#include "ui/PressTracker.h"
 
 namespace {
 
@@ -32,13 +34,7 @@ MultiplayerSelectDivisionLayer::~MultiplayerSelectDivisionLayer() {
 }
 
 MultiplayerSelectDivisionLayer* MultiplayerSelectDivisionLayer::create(const engine::Size& size) {
-    auto* layer = new MultiplayerSelectDivisionLayer();
-    if (layer->initWithSize(size)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createWith(new MultiplayerSelectDivisionLayer(), &MultiplayerSelectDivisionLayer::initWithSize, size);
 }
 
 bool MultiplayerSelectDivisionLayer::initWithSize(const engine::Size& size) {
@@ -121,8 +117,7 @@ void MultiplayerSelectDivisionLayer::registerWithTouchDispatcher() {
 }
 
 bool MultiplayerSelectDivisionLayer::ccTouchBegan(engine::Touch* touch, engine::Event* /*event*/) {
-    if (!getParent()) return false;
-    if (!boundingBox().containsPoint(getParent()->convertToNodeSpace(touch->getLocation()))) return false;
+    if (!PressTracker::holds(this, touch)) return false;
     scroller_.touchBegan();
     return true;
 }

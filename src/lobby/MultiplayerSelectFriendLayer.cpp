@@ -26,6 +26,7 @@
 #include "net/game/ServerLib.h"
 #include "profile/GameDataCatalog.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
 #include "ui/TouchCaptureLayerColor.h"
@@ -64,7 +65,11 @@ void tint(engine::Node* node, const engine::Color3B& colour) {
 }  // namespace
 
 MultiplayerSelectFriendLayer::MultiplayerSelectFriendLayer()
-    : scroller_(this, engine::schedule_selector(&MultiplayerSelectFriendLayer::updateScrollingButtons)) {}
+    : scroller_(this, engine::schedule_selector(&MultiplayerSelectFriendLayer::updateScrollingButtons)),
+      presses_(scroller_, [](engine::Node* button, bool pressed) {
+          LobbyScreenParts::setSpriteImage(static_cast<engine::Sprite*>(button),
+                                           pressed ? "cancel_btn_selected.png" : "cancel_btn.png");
+      }) {}
 
 MultiplayerSelectFriendLayer::~MultiplayerSelectFriendLayer() {
     scroller_.clearItems();
@@ -75,13 +80,8 @@ MultiplayerSelectFriendLayer::~MultiplayerSelectFriendLayer() {
 
 MultiplayerSelectFriendLayer* MultiplayerSelectFriendLayer::create(OpponentType mode, const std::string& name,
                                                                    int requestId) {
-    auto* layer = new MultiplayerSelectFriendLayer();
-    if (layer->initWithType(mode, name, requestId)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createWith(new MultiplayerSelectFriendLayer(), &MultiplayerSelectFriendLayer::initWithType,
+                      mode, name, requestId);
 }
 
 bool MultiplayerSelectFriendLayer::initWithType(OpponentType mode, const std::string& name, int requestId) {
@@ -301,7 +301,7 @@ void MultiplayerSelectFriendLayer::refreshFriendsList() {
     for (engine::Node* row : rows_) removeChild(row, true);
     removeChildByTag(kEmptyListTag, true);
     scroller_.clearItems();
-    pressed_.clear();
+    presses_.forget();
     rows_.clear();
     removeButtons_->removeAllObjects();
     scroller_.stopGlide();
@@ -625,34 +625,28 @@ engine::Sprite* MultiplayerSelectFriendLayer::getTappedButton(engine::Touch* tou
 
 void MultiplayerSelectFriendLayer::highlightButton(engine::Sprite* button) {
     if (!button || button->getTag() != KVGlobals::kFriendRowRemoveTag) return;
-    LobbyScreenParts::setSpriteImage(button, "cancel_btn_selected.png");
-    pressed_.push_back(button);
+    presses_.press(button);
 }
 
-void MultiplayerSelectFriendLayer::unhighlightAllButtons() {
-    for (engine::Sprite* button : pressed_) LobbyScreenParts::setSpriteImage(button, "cancel_btn.png");
-    pressed_.clear();
-}
+void MultiplayerSelectFriendLayer::unhighlightAllButtons() { presses_.releaseAll(); }
 
 bool MultiplayerSelectFriendLayer::ccTouchBegan(engine::Touch* touch, engine::Event* /*event*/) {
-    if (scroller_.touchBegan()) highlightButton(getTappedButton(touch));
+    if (presses_.touchBegan()) highlightButton(getTappedButton(touch));
     return true;
 }
 
 void MultiplayerSelectFriendLayer::ccTouchMoved(engine::Touch* touch, engine::Event* /*event*/) {
-    scroller_.touchMoved(touch);
-    unhighlightAllButtons();
+    presses_.touchMoved(touch);
 }
 
 void MultiplayerSelectFriendLayer::ccTouchEnded(engine::Touch* touch, engine::Event* event) {
     engine::RefPtr<MultiplayerSelectFriendLayer> keep(this);
-    if (scroller_.touchEnded()) tapAt(touch);
+    if (presses_.touchEnded()) tapAt(touch);
     ccTouchCancelled(touch, event);
 }
 
 void MultiplayerSelectFriendLayer::ccTouchCancelled(engine::Touch* /*touch*/, engine::Event* /*event*/) {
-    unhighlightAllButtons();
-    scroller_.touchCancelled();
+    presses_.touchCancelled();
 }
 
 void MultiplayerSelectFriendLayer::updateScrollingButtons(float /*elapsed*/) { scroller_.tick(); }

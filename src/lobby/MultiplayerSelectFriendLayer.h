@@ -7,6 +7,7 @@
 #include "engine/Layer.h"
 #include "lobby/LobbyScreenParts.h"
 #include "ui/ListScroller.h"
+#include "ui/PressTracker.h"
 #include "ui/ReplyOutcomes.h"
 #include "profile/MultiplayerFriend.h"
 
@@ -148,9 +149,9 @@ private:
     Callback cancel_;
     Callback retrieveError_;
     ListScroller scroller_;
+    PressTracker presses_;
     std::vector<engine::Node*> rows_;  // children
     engine::Array* removeButtons_ = nullptr;  // retained
-    std::vector<engine::Sprite*> pressed_;
     std::vector<MultiplayerFriend> friends_;
     int selectedFriend_ = -1;
     int selectedDivision_ = -1;

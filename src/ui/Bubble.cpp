@@ -10,6 +10,7 @@
 #include "engine/TextureCache.h"
 #include "engine/Touch.h"
 #include "ui/KVGlobals.h"
+#include "ui/PressTracker.h"
 
 namespace {
 
@@ -253,11 +254,7 @@ void Bubble::setTouchEndCallback(engine::Node* target, engine::SEL_CallFuncO sel
     touchEndSelector_ = selector;
 }
 
-bool Bubble::isInside(const engine::Touch* touch) const {
-    const engine::Node* parent = getParent();
-    if (!parent) return false;
-    return boundingBox().containsPoint(parent->convertToNodeSpace(touch->getLocation()));
-}
+bool Bubble::isInside(const engine::Touch* touch) const { return PressTracker::holds(this, touch); }
 
 bool Bubble::ccTouchBegan(engine::Touch* touch, engine::Event*) {
     if (dismissOnAnyTouch_) return true;

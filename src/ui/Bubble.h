@@ -6,6 +6,7 @@
 #include "engine/Layer.h"
 #include "ui/BubbleFrame.h"
 #include "ui/BubbleStyles.h"
+#include "ui/Create.h"
 
 namespace engine {
 class Sprite;
@@ -121,10 +122,7 @@ protected:
 
     template <class T, class... Args>
     static T* build(Args... args) {
-        T* bubble = new T();
-        if (bubble->initWithStyle(args...)) return engine::autoreleased(bubble);
-        delete bubble;
-        return nullptr;
+        return createWith(new T(), [&](T* bubble) { return bubble->initWithStyle(args...); });
     }
 
     bool isInside(const engine::Touch* touch) const;

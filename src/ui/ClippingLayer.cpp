@@ -5,6 +5,7 @@
 
 #include "engine/Director.h"
 #include "engine/GLView.h"
+#include "ui/Create.h"
 
 namespace {
 
@@ -19,10 +20,7 @@ void ClippingLayer::setResolutionMultiplier(float multiplier) {
 float ClippingLayer::getResolutionMultiplier() { return gResolutionMultiplier; }
 
 ClippingLayer* ClippingLayer::create(const engine::Size& size) {
-    auto* layer = new ClippingLayer();
-    if (layer->initWithClippingSize(size)) return engine::autoreleased(layer);
-    delete layer;
-    return nullptr;
+    return createWith(new ClippingLayer(), &ClippingLayer::initWithClippingSize, size);
 }
 
 bool ClippingLayer::initWithClippingSize(const engine::Size& size) {

@@ -1,16 +1,14 @@
 #include "ui/DivisionCooldownChecker.h"
 
 #include "profile/PlayerProfile.h"
+#include "ui/Create.h"
 
 namespace {
 constexpr float kFast = 0.05f;
 }  // namespace
 
 DivisionCooldownChecker* DivisionCooldownChecker::create(int divisionId) {
-    auto* checker = new DivisionCooldownChecker();
-    if (checker->init(divisionId)) return static_cast<DivisionCooldownChecker*>(checker->autorelease());
-    delete checker;
-    return nullptr;
+    return createWith(new DivisionCooldownChecker(), [&](DivisionCooldownChecker* c) { return c->init(divisionId); });
 }
 
 bool DivisionCooldownChecker::init(int divisionId) {

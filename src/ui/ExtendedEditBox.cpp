@@ -2,17 +2,16 @@
 
 #include "engine/Director.h"
 #include "engine/Scale9Sprite.h"
+#include "ui/Create.h"
 
 ExtendedEditBox* ExtendedEditBox::create(const engine::Size& size, engine::Scale9Sprite* normal,
                                          engine::Scale9Sprite* pressed, engine::Scale9Sprite* disabled) {
-    auto* box = new ExtendedEditBox();
-    if (!box->initWithSizeAndBackgroundSprite(size, normal)) {
-        delete box;
-        return nullptr;
-    }
+    ExtendedEditBox* box =
+        createWith(new ExtendedEditBox(), &ExtendedEditBox::initWithSizeAndBackgroundSprite, size, normal);
+    if (!box) return nullptr;
     if (pressed) box->setBackgroundSpriteForState(pressed, engine::kControlStateHighlighted);
     if (disabled) box->setBackgroundSpriteForState(disabled, engine::kControlStateDisabled);
-    return engine::autoreleased(box);
+    return box;
 }
 
 void ExtendedEditBox::setFocus() {

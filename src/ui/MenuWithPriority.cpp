@@ -5,28 +5,22 @@
 #include "engine/Director.h"
 #include "engine/Platform.h"
 #include "engine/TextureCache.h"
+#include "ui/Create.h"
 
 namespace {
-
-template <class Init>
-MenuWithPriority* made(MenuWithPriority* menu, Init init) {
-    if (init(menu)) return engine::autoreleased(menu);
-    delete menu;
-    return nullptr;
-}
 
 }  // namespace
 
 MenuWithPriority* MenuWithPriority::create(int priority) {
-    return made(new MenuWithPriority(), [&](MenuWithPriority* m) { return m->init(priority); });
+    return createWith(new MenuWithPriority(), [&](MenuWithPriority* m) { return m->init(priority); });
 }
 
 MenuWithPriority* MenuWithPriority::menuWithItems(int priority, const std::vector<engine::MenuItem*>& items) {
-    return made(new MenuWithPriority(), [&](MenuWithPriority* m) { return m->initWithItems(priority, items); });
+    return createWith(new MenuWithPriority(), [&](MenuWithPriority* m) { return m->initWithItems(priority, items); });
 }
 
 MenuWithPriority* MenuWithPriority::menuWithArray(int priority, engine::Array* items) {
-    return made(new MenuWithPriority(), [&](MenuWithPriority* m) { return m->initWithArray(priority, items); });
+    return createWith(new MenuWithPriority(), [&](MenuWithPriority* m) { return m->initWithArray(priority, items); });
 }
 
 MenuWithPriority* MenuWithPriority::createWithItem(int priority, engine::MenuItem* item) {

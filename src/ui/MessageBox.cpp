@@ -9,6 +9,7 @@
 #include "engine/MenuItem.h"
 #include "engine/TextureCache.h"
 #include "ui/Bubble.h"
+#include "ui/Create.h"
 #include "ui/KVGlobals.h"
 #include "ui/MenuWithPriority.h"
 #include "ui/TouchCaptureLayerColor.h"
@@ -20,13 +21,6 @@ constexpr const char* kTextButtonSelectedImage = "popup_btn_normal_selected.png"
 constexpr BubbleStyle kBubbleStyle = 5;
 constexpr engine::Color3B kImageFormTextColour{80, 40, 0};
 
-template <class Init>
-MessageBox* made(MessageBox* box, Init init) {
-    if (init(box)) return engine::autoreleased(box);
-    delete box;
-    return nullptr;
-}
-
 void tintImages(engine::MenuItemSprite* button, const engine::Color3B& colour) {
     if (!button) return;
     for (engine::Node* image : {button->getNormalImage(), button->getSelectedImage(), button->getDisabledImage()})
@@ -37,18 +31,18 @@ void tintImages(engine::MenuItemSprite* button, const engine::Color3B& colour) {
 
 MessageBox* MessageBox::create(const std::string& text, const std::string& button1Text,
                                const std::string& button2Text) {
-    return made(new MessageBox(), [&](MessageBox* b) { return b->init(text, button1Text, button2Text); });
+    return createWith(new MessageBox(), [&](MessageBox* b) { return b->init(text, button1Text, button2Text); });
 }
 
 MessageBox* MessageBox::create(engine::Node* content, const std::string& button1Text,
                                const std::string& button2Text) {
-    return made(new MessageBox(), [&](MessageBox* b) { return b->init(content, button1Text, button2Text); });
+    return createWith(new MessageBox(), [&](MessageBox* b) { return b->init(content, button1Text, button2Text); });
 }
 
 MessageBox* MessageBox::createWithImage(const std::string& text, const std::string& button1Image,
                                         const std::string& button1SelectedImage, const std::string& button2Image,
                                         const std::string& button2SelectedImage) {
-    return made(new MessageBox(), [&](MessageBox* b) {
+    return createWith(new MessageBox(), [&](MessageBox* b) {
         return b->initWithImage(text, button1Image, button1SelectedImage, button2Image, button2SelectedImage);
     });
 }
@@ -56,7 +50,7 @@ MessageBox* MessageBox::createWithImage(const std::string& text, const std::stri
 MessageBox* MessageBox::createWithImage(engine::Node* content, const std::string& button1Image,
                                         const std::string& button1SelectedImage, const std::string& button2Image,
                                         const std::string& button2SelectedImage) {
-    return made(new MessageBox(), [&](MessageBox* b) {
+    return createWith(new MessageBox(), [&](MessageBox* b) {
         return b->initWithImage(content, button1Image, button1SelectedImage, button2Image, button2SelectedImage);
     });
 }

@@ -7,6 +7,7 @@
 #include "engine/Director.h"
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
+#include "ui/Create.h"
 
 namespace {
 
@@ -16,10 +17,7 @@ engine::TouchDispatcher& dispatcher() { return *engine::Director::sharedDirector
 
 Slider* Slider::SliderWithSprites(engine::Sprite* track, engine::Sprite* knob, engine::Ref* target,
                                   engine::SEL_CallFuncO selector, int touchPriority) {
-    auto* slider = new Slider();
-    if (slider->initWithSprites(track, knob, target, selector, touchPriority)) return engine::autoreleased(slider);
-    delete slider;
-    return nullptr;
+    return createWith(new Slider(), &Slider::initWithSprites, track, knob, target, selector, touchPriority);
 }
 
 Slider* Slider::SliderWithFiles(const std::string& trackImage, const std::string& knobImage, engine::Ref* target,

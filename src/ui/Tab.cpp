@@ -4,6 +4,7 @@
 #include "engine/Sprite.h"
 #include "engine/TextureCache.h"
 #include "engine/Touch.h"
+#include "ui/Create.h"
 
 namespace {
 
@@ -13,11 +14,8 @@ using engine::Sprite;
 
 Tab* Tab::create(BubbleStyle style, BubbleStyle selectedStyle, TabSide side, engine::Node* content, int touchPriority,
                  engine::Node* target, engine::SEL_CallFuncO selector) {
-    Tab* tab = new Tab();
-    if (tab->initWithStyle(style, selectedStyle, side, content, touchPriority, target, selector))
-        return engine::autoreleased(tab);
-    delete tab;
-    return nullptr;
+    return createWith(new Tab(), &Tab::initWithStyle,
+                      style, selectedStyle, side, content, touchPriority, target, selector);
 }
 
 Tab::~Tab() {

@@ -6,6 +6,7 @@
 
 #include "engine/LabelTTF.h"
 #include "engine/Platform.h"
+#include "ui/Create.h"
 
 // What the self-updating time labels share: the label creators under their
 // engine names, and whole wall-clock seconds read through the platform layer
@@ -15,10 +16,7 @@ class TimeLabel : public engine::LabelTTF {
 public:
     // Each answers null when the label cannot be initialised.
     static T* create() {
-        T* label = new T();
-        if (label->init()) return static_cast<T*>(label->autorelease());
-        delete label;
-        return nullptr;
+        return createWith(new T(), [](T* label) { return label->init(); });
     }
     // No fixed dimensions, centred and top-aligned.
     static T* create(const std::string& text, const std::string& fontName, float fontSize) {
@@ -32,11 +30,9 @@ public:
     static T* create(const std::string& text, const std::string& fontName, float fontSize,
                      const engine::Size& dimensions, engine::TextAlignment horizontal,
                      engine::VerticalTextAlignment vertical) {
-        T* label = new T();
-        if (label->initWithString(text, fontName, fontSize, dimensions, horizontal, vertical))
-            return static_cast<T*>(label->autorelease());
-        delete label;
-        return nullptr;
+        return createWith(new T(), [&](T* label) {
+            return label->initWithString(text, fontName, fontSize, dimensions, horizontal, vertical);
+        });
     }
     static T* labelWithString(const std::string& text, const std::string& fontName, float fontSize) {
         return create(text, fontName, fontSize);

@@ -2,25 +2,17 @@
 
 #include "engine/Director.h"
 #include "engine/Touch.h"
+#include "ui/Create.h"
 
-namespace {
+TouchCaptureLayerColor* TouchCaptureLayerColor::create() { return create(engine::Color4B{0, 0, 0, 32}); }
 
-template <class... Args>
-TouchCaptureLayerColor* made(Args... args) {
-    auto* layer = new TouchCaptureLayerColor();
-    if (layer->initWithColor(args...)) return engine::autoreleased(layer);
-    delete layer;
-    return nullptr;
+TouchCaptureLayerColor* TouchCaptureLayerColor::create(const engine::Color4B& color) {
+    return createWith(new TouchCaptureLayerColor(), [&](TouchCaptureLayerColor* l) { return l->initWithColor(color); });
 }
 
-}  // namespace
-
-TouchCaptureLayerColor* TouchCaptureLayerColor::create() { return made(engine::Color4B{0, 0, 0, 32}); }
-
-TouchCaptureLayerColor* TouchCaptureLayerColor::create(const engine::Color4B& color) { return made(color); }
-
 TouchCaptureLayerColor* TouchCaptureLayerColor::create(const engine::Color4B& color, float width, float height) {
-    return made(color, width, height);
+    return createWith(new TouchCaptureLayerColor(),
+                      [&](TouchCaptureLayerColor* l) { return l->initWithColor(color, width, height); });
 }
 
 bool TouchCaptureLayerColor::initWithColor(const engine::Color4B& color) {

@@ -8,12 +8,12 @@
 #include "engine/IntervalActions.h"
 #include "engine/Layer.h"
 #include "engine/Platform.h"
+#include "ui/Create.h"
+#include "ui/DissolveCurtain.h"
 
 TransitionDissolve* TransitionDissolve::create(float duration, engine::Scene* scene, const engine::Color3B& color) {
-    auto* transition = new TransitionDissolve();
-    if (transition->initWithDuration(duration, scene, color)) return engine::autoreleased(transition);
-    delete transition;
-    return nullptr;
+    return createWith(new TransitionDissolve(),
+                      [&](TransitionDissolve* t) { return t->initWithDuration(duration, scene, color); });
 }
 
 bool TransitionDissolve::initWithDuration(float duration, engine::Scene* scene) {
@@ -31,7 +31,7 @@ void TransitionDissolve::onEnter() {
     inScene_->setVisible(false);
 
     const engine::Size win = engine::Director::sharedDirector()->getWinSize();
-    engine::Node* tiles = engine::Node::create();
+    DissolveCurtain* tiles = DissolveCurtain::create({{0, 0}, win}, kTileSize);
     tiles->setContentSize(win);
     tiles->ignoreAnchorPointForPosition(false);
     addChild(tiles, 2, kTileNodeTag);
@@ -42,23 +42,12 @@ void TransitionDissolve::onEnter() {
     const float step = half / kMaxSteps;
     const auto randomSteps = [steps] { return static_cast<float>(engine::platform::randomU32() % steps); };
 
-    const int rows = static_cast<int>(std::ceil(win.height / kTileSize));
-    const int columns = static_cast<int>(std::ceil(win.width / kTileSize));
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            engine::LayerColor* tile = engine::LayerColor::create({0, 0, 0, 255}, kTileSize, kTileSize);
-            tile->setVisible(false);
-            tile->ignoreAnchorPointForPosition(false);
-            tile->setAnchorPoint({0, 1});
-            tile->setPosition(column * kTileSize, win.height - row * kTileSize);
-            tiles->addChild(tile);
-
-            const float showAfter = randomSteps() * step;
-            const float hideAfter = randomSteps() * step;
-            tile->runAction(engine::Sequence::create(engine::DelayTime::create(showAfter), engine::Show::create(),
-                                                     engine::DelayTime::create(half - showAfter),
-                                                     engine::DelayTime::create(hideAfter), engine::Hide::create()));
-        }
+    for (engine::LayerColor* tile : tiles->getTiles()) {
+        const float showAfter = randomSteps() * step;
+        const float hideAfter = randomSteps() * step;
+        tile->runAction(engine::Sequence::create(engine::DelayTime::create(showAfter), engine::Show::create(),
+                                                 engine::DelayTime::create(half - showAfter),
+                                                 engine::DelayTime::create(hideAfter), engine::Hide::create()));
     }
 
     tiles->runAction(engine::Sequence::create(

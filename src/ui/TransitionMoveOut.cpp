@@ -4,13 +4,11 @@
 #include "engine/EaseActions.h"
 #include "engine/InstantActions.h"
 #include "engine/IntervalActions.h"
+#include "ui/Create.h"
 
 template <MoveOutTowards kTowards>
 TransitionMoveOut<kTowards>* TransitionMoveOut<kTowards>::create(float duration, engine::Scene* scene) {
-    auto* transition = new TransitionMoveOut();
-    if (transition->initWithDuration(duration, scene)) return engine::autoreleased(transition);
-    delete transition;
-    return nullptr;
+    return createWith(new TransitionMoveOut(), &TransitionMoveOut::initWithDuration, duration, scene);
 }
 
 template <MoveOutTowards kTowards>

@@ -3,12 +3,10 @@
 #include "engine/EaseActions.h"
 #include "engine/InstantActions.h"
 #include "engine/IntervalActions.h"
+#include "ui/Create.h"
 
 TransitionZoomIn* TransitionZoomIn::create(float duration, engine::Scene* scene) {
-    auto* transition = new TransitionZoomIn();
-    if (transition->initWithDuration(duration, scene)) return engine::autoreleased(transition);
-    delete transition;
-    return nullptr;
+    return createWith(new TransitionZoomIn(), &TransitionZoomIn::initWithDuration, duration, scene);
 }
 
 void TransitionZoomIn::onEnter() {

@@ -3,12 +3,10 @@
 #include "engine/EaseActions.h"
 #include "engine/InstantActions.h"
 #include "engine/IntervalActions.h"
+#include "ui/Create.h"
 
 TransitionZoomOut* TransitionZoomOut::create(float duration, engine::Scene* scene) {
-    auto* transition = new TransitionZoomOut();
-    if (transition->initWithDuration(duration, scene)) return engine::autoreleased(transition);
-    delete transition;
-    return nullptr;
+    return createWith(new TransitionZoomOut(), &TransitionZoomOut::initWithDuration, duration, scene);
 }
 
 void TransitionZoomOut::onEnter() {

@@ -10,6 +10,7 @@
 #include "battle/model/AbilityActiveTargetDirection.h"
 #include "battle/model/AbilityActiveTargetSelf.h"
 #include "battle/model/AbilityActiveTargetTile.h"
+#include "battle/AuraLayer.h"
 #include "battle/model/AbilityAura.h"
 #include "battle/model/MapArray.h"
 #include "battle/model/RoundState.h"
@@ -430,6 +431,8 @@ TEST_F(OrdersTest, ASelfAbilityIsAimedByTappingTheOwnBanner) {
 }
 
 TEST_F(OrdersTest, AnEnemyShowsItsReachAndItsAura) {
+    // The pulse is shared by every aura in the process; other tests move it.
+    AuraLayer::setPulsePhase(0);
     Unit* enemy = makeFormation(kInfantry, 2, {{4, 3}})->getAnchor();
     giveAbility<Aura>(enemy);
     tapBanner(enemy);

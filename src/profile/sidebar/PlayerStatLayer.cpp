@@ -22,6 +22,7 @@
 #include "net/game/ServerLib.h"
 #include "profile/CatalogFiles.h"
 #include "ui/KVGlobals.h"
+#include "ui/PressTracker.h"
 #include "ui/ScreenFactory.h"
 #include "ui/TouchCaptureLayerColor.h"
 
@@ -35,11 +36,6 @@ constexpr const char* kLoadingSheet = "LoadingAnim.plist";
 constexpr const char* kFont = "nextel.ttf";
 constexpr const char* kClickSound = "BRFD_SFX_Click_Select.caf";
 constexpr const char* kColumnWidthImage = "Sidebar-Multiplayer-Unselected.png";
-// The float just above 2.5: the springs pull a little under 40% a tick.
-constexpr float kSpringDivisor = 2.5000002f;
-// A finger that rests this long before lifting throws nothing (a million
-// ticks a second).
-constexpr double kRestTicks = 50000;
 
 // A picture the sidebar needs. A missing one is logged and an empty sprite
 // of no size stands in, so the layout goes on without it.
@@ -56,11 +52,6 @@ const SentOperation* asReply(engine::Ref* object) { return dynamic_cast<const Se
 int returnCodeOf(const SentOperation* reply) { return reply ? reply->returnCode : 0; }
 const RT::Hashtable* parametersOf(const SentOperation* reply) { return reply ? reply->parameters : nullptr; }
 
-float topEdge(const engine::Node* node) {
-    return node->getPositionY() +
-           node->getContentSize().height * node->getScaleY() * (1 - node->getAnchorPoint().y);
-}
-
 float bottomEdge(const engine::Node* node) {
     return node->getPositionY() - node->getContentSize().height * node->getScaleY() * node->getAnchorPoint().y;
 }
@@ -68,8 +59,6 @@ float bottomEdge(const engine::Node* node) {
 engine::Point centreOf(const engine::Node* node) {
     return {node->getContentSize().width / 2, node->getContentSize().height / 2};
 }
-
-double processTicks() { return engine::platform::processSeconds() * 1e6; }
 
 }  // namespace
 
@@ -95,7 +84,8 @@ void PlayerStatLayer::purgeSharedLayer() {
     PlayerProfile::resetSharedProfile();
 }
 
-PlayerStatLayer::PlayerStatLayer() {
+PlayerStatLayer::PlayerStatLayer()
+    : scroller_(this, engine::schedule_selector(&PlayerStatLayer::updateScrollingButtons)) {
     // The busy layer's loading animations; kept loaded for the whole run.
     SpriteSheetManager::loadSpriteSheet(kLoadingSheet);
 }
@@ -279,7 +269,7 @@ void PlayerStatLayer::addNodeCenterForScroll(engine::Node* node, float x, float&
     node->setPosition({x, y - topGap});
     y -= topGap + node->getContentSize().height * node->getScaleY() + bottomGap;
     addChild(node, 1);
-    scrollList_.push_back(node);
+    addScrollNode(node);
 }
 
 void PlayerStatLayer::addNodeLeftForScroll(engine::Node* node, float x, float indent, float& y, float topGap,
@@ -288,7 +278,7 @@ void PlayerStatLayer::addNodeLeftForScroll(engine::Node* node, float x, float in
     node->setPosition({x + indent, y - topGap});
     y -= node->getContentSize().height + bottomGap;
     addChild(node, 1);
-    scrollList_.push_back(node);
+    addScrollNode(node);
 }
 
 void PlayerStatLayer::addNodeColumnForScroll(int leftButtonId, int rightButtonId, float& y) {
@@ -297,12 +287,12 @@ void PlayerStatLayer::addNodeColumnForScroll(int leftButtonId, int rightButtonId
     left->setAnchorPoint({0, 1});
     left->setPosition({leftColumnX_, y});
     addChild(left, 1);
-    scrollList_.push_back(left);
+    addScrollNode(left);
     engine::Sprite* right = makeButton(rightButtonId);
     right->setAnchorPoint({1, 1});
     right->setPosition({rightColumnX_, y});
     addChild(right, 1);
-    scrollList_.push_back(right);
+    addScrollNode(right);
     y -= left->getContentSize().height * left->getScaleY();
 }
 
@@ -311,15 +301,16 @@ void PlayerStatLayer::rebuildContents() {
     const float s = uiScale_;
 
     // The buttons are scroll nodes too: each is removed once.
+    const std::vector<engine::Node*>& scrollNodes = scroller_.items();
     for (engine::Sprite* button : buttons_)
-        if (std::find(scrollList_.begin(), scrollList_.end(), button) == scrollList_.end()) removeChild(button, true);
-    for (engine::Node* node : scrollList_) removeChild(node, true);
-    scrollList_.clear();
+        if (std::find(scrollNodes.begin(), scrollNodes.end(), button) == scrollNodes.end()) removeChild(button, true);
+    for (engine::Node* node : scrollNodes) removeChild(node, true);
+    // Also forgets a touch that stopped a glide.
+    scroller_.clearItems();
     buttons_.clear();
     highlighted_.clear();
     pullDownLabel_ = nullptr;
-    stopTouch_ = false;
-    velocity_ = 0;
+    scroller_.setVelocity(0);
 
     float y = window_.height / 2 - 2.5f;
     const float backgroundWidth = background_->getContentSize().width;
@@ -350,7 +341,7 @@ void PlayerStatLayer::rebuildContents() {
     divider->setAnchorPoint({0.5f, 1});
     divider->setPosition({backgroundWidth / 2, y - 5 * s});
     addChild(divider, 1);
-    scrollList_.push_back(divider);
+    addScrollNode(divider);
     y -= 10 * s;
 
     addNodeColumnForScroll(PSLButtonFacebook, PSLButtonTwitter, y);
@@ -362,22 +353,29 @@ void PlayerStatLayer::rebuildContents() {
     achievements->setAnchorPoint({0.5f, 1});
     achievements->setPosition({getContentSize().width / 2, y});
     addChild(achievements, 1);
-    scrollList_.push_back(achievements);
+    addScrollNode(achievements);
 
-    moveScrollNodes(topEdge(scrollList_.front()));
+    moveScrollNodes(scroller_.leadingEdge());
 
-    velocity_ = 0;
-    restartScrollUpdate();
+    scroller_.setVelocity(0);
+    scroller_.stopGlide();
+    scroller_.startGlide();
     setSelectedButton(selectedButton_);
 }
 
 void PlayerStatLayer::resetScrollOffsets() {
-    if (scrollList_.empty()) return;
-    moveScrollNodes(topEdge(scrollList_.front()));
+    if (scroller_.items().empty()) return;
+    moveScrollNodes(scroller_.leadingEdge());
 }
 
 void PlayerStatLayer::moveScrollNodes(float dy) {
-    for (engine::Node* node : scrollList_) node->setPosition(node->getPosition() + engine::Point(0, dy));
+    for (engine::Node* node : scroller_.items()) node->setPosition(node->getPosition() + engine::Point(0, dy));
+}
+
+void PlayerStatLayer::addScrollNode(engine::Node* node) {
+    std::vector<engine::Node*> nodes = scroller_.items();
+    nodes.push_back(node);
+    scroller_.setItems(nodes);
 }
 
 void PlayerStatLayer::refreshBanner() {
@@ -454,52 +452,18 @@ void PlayerStatLayer::checkTutorialDisableInput() {
 // --- scrolling ---
 
 void PlayerStatLayer::schedule(engine::SEL_Schedule selector, float interval) {
-    if (selector == engine::schedule_selector(&PlayerStatLayer::updateScrollingButtons)) scrollScheduled_ = true;
     engine::Layer::schedule(selector, interval);
 }
 
-void PlayerStatLayer::unschedule(engine::SEL_Schedule selector) {
-    if (selector == engine::schedule_selector(&PlayerStatLayer::updateScrollingButtons)) scrollScheduled_ = false;
-    engine::Layer::unschedule(selector);
-}
-
-void PlayerStatLayer::restartScrollUpdate() {
-    stopScrollUpdate();
-    schedule(engine::schedule_selector(&PlayerStatLayer::updateScrollingButtons), kScrollInterval);
-}
-
-void PlayerStatLayer::stopScrollUpdate() { unschedule(engine::schedule_selector(&PlayerStatLayer::updateScrollingButtons)); }
+void PlayerStatLayer::unschedule(engine::SEL_Schedule selector) { engine::Layer::unschedule(selector); }
 
 void PlayerStatLayer::updateScrollingButtons(float) {
-    if (scrollList_.empty()) {
-        stopScrollUpdate();
-        dragging_ = false;
-        return;
-    }
     const float s = uiScale_;
-    const float top = topEdge(scrollList_.front());
-    const float bottom = bottomEdge(scrollList_.back());
-    const float home = window_.height - 40 * s + (profile().statRequestsInFlight == 0 ? 20 * s : 0);
-
-    float damping = 0.6f;
-    if (top < home) {
-        const float t = (home - top) / kSpringDivisor;
-        velocity_ = velocity_ + t < 0 ? velocity_ + t : t;
-    } else if (home - 10 * s > top - bottom) {
-        const float t = (home - top) / kSpringDivisor;
-        velocity_ = velocity_ + t > 0 ? velocity_ + t : t;
-    } else if (bottom > 10 * s) {
-        const float t = (10 * s - bottom) / kSpringDivisor;
-        velocity_ = velocity_ + t > 0 ? velocity_ + t : t;
-    } else {
-        damping = 0.9f;
-    }
-    if (velocity_ > -0.05f && velocity_ < 0.05f) {
-        stopScrollUpdate();
-        dragging_ = false;
-    }
-    velocity_ *= damping;
-    moveScrollNodes(velocity_);
+    // The list's top settles lower while a statistics request is out, under
+    // the pull-down text.
+    const float top = window_.height - 40 * s + (profile().statRequestsInFlight == 0 ? 20 * s : 0);
+    scroller_.setBounds(top, 10 * s);
+    scroller_.tick();
 }
 
 // --- touches ---
@@ -510,8 +474,7 @@ void PlayerStatLayer::registerWithTouchDispatcher() {
 
 engine::Sprite* PlayerStatLayer::buttonUnderTouch(engine::Touch* touch) const {
     for (engine::Sprite* button : buttons_) {
-        if (button->getTag() == 0 || !button->getParent()) continue;
-        if (button->boundingBox().containsPoint(button->getParent()->convertTouchToNodeSpace(touch))) return button;
+        if (button->getTag() != 0 && PressTracker::holds(button, touch)) return button;
     }
     return nullptr;
 }
@@ -533,10 +496,7 @@ void PlayerStatLayer::unhighlightButtons() {
 
 bool PlayerStatLayer::ccTouchBegan(engine::Touch* touch, engine::Event*) {
     if (!background_->boundingBox().containsPoint(convertTouchToNodeSpace(touch))) return false;
-    if (scrollScheduled_) stopTouch_ = true;
-    velocity_ = 0;
-    stopScrollUpdate();
-    if (!stopTouch_) {
+    if (scroller_.touchBegan()) {
         if (engine::Sprite* button = buttonUnderTouch(touch)) {
             MusicManager::sharedInstance()->playSoundEffect(kClickSound);
             setButtonImage(button, true);
@@ -548,19 +508,14 @@ bool PlayerStatLayer::ccTouchBegan(engine::Touch* touch, engine::Event*) {
 
 void PlayerStatLayer::ccTouchMoved(engine::Touch* touch, engine::Event*) {
     if (!background_->boundingBox().containsPoint(convertTouchToNodeSpace(touch))) return;
-    lastMoveClock_ = processTicks();
-    const float dy = touch->getLocation().y - touch->getPreviousLocation().y;
-    velocity_ = dy;
-    moveScrollNodes(dy);
-    dragging_ = true;
-    stopScrollUpdate();
+    scroller_.touchMoved(touch);
+    scroller_.stopGlide();
     unhighlightButtons();
 }
 
 void PlayerStatLayer::ccTouchEnded(engine::Touch* touch, engine::Event* event) {
     if (background_->boundingBox().containsPoint(convertTouchToNodeSpace(touch))) {
-        if (processTicks() - lastMoveClock_ > kRestTicks) velocity_ = 0;
-        if (!dragging_ && !stopTouch_) {
+        if (scroller_.touchEnded()) {
             if (engine::Sprite* button = buttonUnderTouch(touch)) {
                 const int id = button->getTag();
                 // The action may replace the scene; the sidebar's touch
@@ -575,9 +530,8 @@ void PlayerStatLayer::ccTouchEnded(engine::Touch* touch, engine::Event* event) {
 }
 
 void PlayerStatLayer::ccTouchCancelled(engine::Touch*, engine::Event*) {
-    stopTouch_ = false;
     unhighlightButtons();
-    restartScrollUpdate();
+    scroller_.touchCancelled();
 }
 
 // --- buttons ---

@@ -7,6 +7,7 @@
 
 #include "engine/Layer.h"
 #include "profile/PlayerProfile.h"
+#include "ui/ListScroller.h"
 #include "ui/ScreenFactory.h"
 
 namespace engine {
@@ -48,7 +49,7 @@ public:
     static constexpr int kTouchPriority = -200;
     static constexpr int kTutorialLockPriority = -100000;
     static constexpr int kTutorialLockZOrder = 0x7ffffffa;
-    static constexpr float kScrollInterval = 0.015f;
+    static constexpr float kScrollInterval = ListScroller::kGlideInterval;
 
     static PlayerStatLayer* sharedLayer();
     // Drops the singleton and resets the profile (tests).
@@ -204,12 +205,13 @@ public:
     void addNodeColumnForScroll(int leftButtonId, int rightButtonId, float& y);
     void addNodeLeftForScroll(engine::Node* node, float x, float indent, float& y, float topGap, float bottomGap);
 
-    // The scroll update selector's bookkeeping comes with the sidebar's own.
+    // The scroll update's scheduled flag is the scroller's glide flag, kept
+    // as the scroller schedules and unschedules the update through these.
     using Layer::schedule;
     void schedule(engine::SEL_Schedule selector, float interval) override;
     void unschedule(engine::SEL_Schedule selector) override;
-    bool isScrolling() const { return scrollScheduled_; }
-    float getVelocity() const { return velocity_; }
+    bool isScrolling() const { return scroller_.isGliding(); }
+    float getVelocity() const { return scroller_.velocity(); }
     void updateScrollingButtons(float dt);
 
     void onEnter() override;
@@ -244,8 +246,7 @@ private:
     void setButtonImage(engine::Sprite* button, bool selected);
     void unhighlightButtons();
     void moveScrollNodes(float dy);
-    void restartScrollUpdate();
-    void stopScrollUpdate();
+    void addScrollNode(engine::Node* node);
     void runButtonAction(int buttonId);
     void openScreen(int buttonId, ScreenFactory::SidebarScreen screen);
     void prompt(const char* key, engine::SEL_CallFuncO onYes, bool feedback = false);
@@ -257,12 +258,8 @@ private:
 
     engine::Size window_;
     float uiScale_ = 1.0f;
-    std::vector<engine::Node*> scrollList_;  // children; not retained twice
-    bool scrollScheduled_ = false;
-    bool stopTouch_ = false;
-    bool dragging_ = false;
-    float velocity_ = 0;
-    double lastMoveClock_ = 0;  // process-clock ticks
+    // Its items are children too.
+    ListScroller scroller_;
     float leftColumnX_ = 0;
     float rightColumnX_ = 0;
     std::vector<engine::Sprite*> buttons_;
