@@ -106,7 +106,7 @@ int AbilityPresentation::replayGeneration(const BattleScene* scene) {
 }
 
 bool AbilityPresentation::isCut(const BattleScene* scene, int generation) {
-    return !scene || scene->stopReplay || replayGeneration(scene) != generation;
+    return !scene || scene->replay().stopReplay || replayGeneration(scene) != generation;
 }
 
 engine::FiniteTimeAction* AbilityPresentation::step(Ability* ability, const int& use,

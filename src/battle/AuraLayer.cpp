@@ -88,7 +88,8 @@ std::vector<AuraLayer::Line> AuraLayer::outline(const MapArray& mask, const Batt
 
 BattleBoard* AuraLayer::board() const {
     engine::Node* terrain = getParent();
-    return terrain ? dynamic_cast<BattleScene*>(terrain->getParent()) : nullptr;
+    auto* scene = terrain ? dynamic_cast<BattleScene*>(terrain->getParent()) : nullptr;
+    return scene ? &scene->board() : nullptr;
 }
 
 std::vector<AuraLayer::Line> AuraLayer::drawAuraAt(int x, int y, int range, bool swarm) const {

@@ -60,5 +60,5 @@ void BattleAblBombard::postExecute() {
     SpriteSheetManager::unloadSpriteSheet(kSheet);
     // After fast-forward the command phase has the screen.
     BattleScene* scene = P::sceneOf(this);
-    if (scene && !scene->stopReplay) scene->hideCombatMaskWithUnits();
+    if (scene && !scene->replay().stopReplay) scene->hideCombatMaskWithUnits();
 }

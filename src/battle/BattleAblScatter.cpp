@@ -19,7 +19,7 @@ void BattleAblScatter::preExecute() {
 void BattleAblScatter::postExecute() {
     SpriteSheetManager::unloadSpriteSheet(kSheet);
     BattleScene* scene = P::sceneOf(this);
-    if (scene && !scene->stopReplay) scene->hideCombatMaskWithUnits();
+    if (scene && !scene->replay().stopReplay) scene->hideCombatMaskWithUnits();
 }
 
 void BattleAblScatter::executeOnUnit(Unit* /*target*/, const RT::Hashtable& /*results*/) {

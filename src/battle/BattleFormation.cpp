@@ -26,7 +26,7 @@ BattleFormation* BattleFormation::create(BattleScene* scene, int formationID) {
 }
 
 bool BattleFormation::init(BattleScene* scene, int formationID) {
-    if (!Formation::init(scene, formationID)) return false;
+    if (!Formation::init(scene ? &scene->board() : nullptr, formationID)) return false;
     scene_ = scene;
     return true;
 }

@@ -38,7 +38,7 @@ void BattleReplayPresenter::schedule(float delay, std::function<void()> step) {
 }
 
 void BattleReplayPresenter::panToDeploymentArea(int factionID, int areaID) {
-    scene_->panCameraTo(scene_->getFactionWithID(factionID), areaID, kCommandZoom, false, 1.0f, CameraPanModeLinear);
+    scene_->panCameraTo(scene_->board().getFactionWithID(factionID), areaID, kCommandZoom, false, 1.0f, CameraPanModeLinear);
 }
 
 void BattleReplayPresenter::panToFormation(Formation* formation) {
@@ -88,7 +88,7 @@ void BattleReplayPresenter::playSound(const std::string& name) { MusicManager::s
 void BattleReplayPresenter::playAcknowledgeSound(int unitDataID) { scene_->playUnitAcknowledgeSound(unitDataID); }
 
 void BattleReplayPresenter::showZoneOfControl(Formation* formation) {
-    MapArray zoc = scene_->makeMap();
+    MapArray zoc = scene_->board().makeMap();
     formation->getZOCMap(&zoc);
     scene_->addZOCGroundMarkers(&zoc);
 }

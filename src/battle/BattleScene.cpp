@@ -72,7 +72,7 @@ BattleScene* BattleScene::create(SentOperation* operation) {
     return layer;
 }
 
-BattleScene::BattleScene() = default;
+BattleScene::BattleScene() : board_(*this) {}
 
 BattleScene::~BattleScene() {
     removeAllChildrenWithCleanup(true);
@@ -103,11 +103,11 @@ bool BattleScene::init(SentOperation* operation) {
     const RT::Hashtable& parameters = operation && operation->parameters ? *operation->parameters : kEmpty;
     match_ = MatchTable::readReply(parameters, PlayerStatLayer::sharedLayer()->getPlayerID());
     mapName_ = match_.mapName;
-    setFactions(match_.factions);
+    board_.setFactions(match_.factions);
 
     resigned_ = false;
     loadedOnce_ = false;
-    touchInputEnabled_ = false;
+    camera_.setTouchInputEnabled(false);
     uiScale_ = SettingsManager::sharedInstance()->getDeviceBasedUIScale();
     winSize_ = engine::Director::sharedDirector()->getWinSize();
 
@@ -283,7 +283,7 @@ void BattleScene::runNextLoadingStep(engine::SEL_CallFunc categoryInit, engine::
 void BattleScene::loadSequencePart1() {
     setLoadingProgress("LoadingHUD", 10);
     matchId_ = match_.matchId;
-    setMatchType(match_.matchType);
+    board_.setMatchType(match_.matchType);
     secondsRemaining_ = match_.secondsRemaining;
     timeRemainUpdateTime_ = static_cast<int>(engine::platform::wallSeconds());
     matchStatus_ = match_.matchStatus;
@@ -350,9 +350,9 @@ void BattleScene::endLoadSequence() {
         setUnitsQuiet(true);
         restorePendingOrders();
         updateMovementGoalMarkers();
-        setBattleScenePhase(BattleScenePhaseCommand);
-        cameraLock = false;
-        inputLocked = false;
+        board_.setBattleScenePhase(BattleScenePhaseCommand);
+        camera_.cameraLock = false;
+        camera_.inputLocked = false;
         setStatusLabelVisible(true);
         showHUDButtons(0.3f);
         setUnitsQuiet(false);
@@ -362,14 +362,14 @@ void BattleScene::endLoadSequence() {
         else startTransitionToBattlescene(engine::callfunc_selector(&BattleScene::checkEndGameStatus));
     } else {
         if (getRoundNum() <= 1) showDeploymentAreas();
-        setRoundNum(getRoundNum() - 1);
-        setBattleScenePhase(BattleScenePhaseCommand);
+        board_.setRoundNum(getRoundNum() - 1);
+        board_.setBattleScenePhase(BattleScenePhaseCommand);
         reloadRoundData(previousRoundState);
         if (loadedOnce_) endTurn();
         else startTransitionToBattlescene(engine::callfunc_selector(&BattleScene::endTurn));
     }
     loadedOnce_ = true;
-    touchInputEnabled_ = true;
+    camera_.setTouchInputEnabled(true);
 }
 
 void BattleScene::restorePendingOrders() {
@@ -384,7 +384,7 @@ void BattleScene::applyPendingOrder(const OrderEntry& entry) {
         return;
     }
     auto listAsOrdered = [&] {
-        std::vector<Formation*>& ordered = getOrderedFormations();
+        std::vector<Formation*>& ordered = board_.getOrderedFormations();
         std::erase(ordered, formation);
         ordered.push_back(formation);
     };
@@ -416,7 +416,7 @@ void BattleScene::applyPendingOrder(const OrderEntry& entry) {
         flip.formationID = formation->getFormationID();
         flip.type = FormationPreCommand::kFlip;
         flip.facing = formation->getFacing();
-        getPreCommands().push_back(flip);
+        board_.getPreCommands().push_back(flip);
         break;
     }
     case CommandIDAdvance:
@@ -497,7 +497,7 @@ void BattleScene::joinFormation(Formation* formation, const OrderEntry& entry) {
     form.firstUnit = first;
     form.secondUnit = second;
     form.facing = facing;
-    getPreCommands().push_back(form);
+    board_.getPreCommands().push_back(form);
 }
 
 void BattleScene::breakFormation(Formation* formation, const OrderEntry& entry) {
@@ -521,7 +521,7 @@ void BattleScene::breakFormation(Formation* formation, const OrderEntry& entry) 
     split.type = FormationPreCommand::kBreak;
     split.firstNewFormationID = entry.x;
     split.secondNewFormationID = entry.y;
-    getPreCommands().push_back(split);
+    board_.getPreCommands().push_back(split);
 }
 
 // --- the curtain ---
@@ -560,7 +560,7 @@ void BattleScene::restartRoundData(float /*elapsed*/) {
     if (getBattleScenePhase() == BattleScenePhaseBattle) return;
     reloadRoundData(previousRoundState);
     // The replay's end raises the round again, as after the unseen-round load.
-    setRoundNum(getRoundNum() - 1);
+    board_.setRoundNum(getRoundNum() - 1);
     endTurn();
 }
 

@@ -7,9 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "battle/BattleCamera.h"
+#include "battle/BattleCombat.h"
+#include "battle/BattleReplay.h"
+#include "battle/BattleSceneBoard.h"
+#include "battle/BattleTriggers.h"
+#include "battle/BattleTutorial.h"
 #include "battle/BattleTypes.h"
 #include "battle/Trigger.h"
-#include "battle/model/BattleBoard.h"
 #include "battle/model/MatchTable.h"
 #include "battle/model/Pathnode.h"
 #include "engine/Callbacks.h"
@@ -36,7 +41,6 @@ class Touch;
 class Ability;
 class AuraLayer;
 class BattleSceneFlatOverlay;
-class BattleReplayPresenter;
 class ReplaySequencer;
 class BrigadeSelectionLayer;
 class BattleSceneOutlineOverlay;
@@ -49,13 +53,19 @@ enum UnitBannerDisplayState : int;
 
 // The battle screen: one layer built from a get-match reply. It loads the
 // match in six steps behind a loading overlay, owns the battle model while
-// the match is shown (the board it derives from) and draws it on the
-// terrain node, which the camera moves and scales.
+// the match is shown (its board) and draws it on the terrain node, which the
+// camera moves and scales.
 //
 // The operations fall into categories, one source file each: main and
 // loading (BattleScene.cpp), MapData, HUD (with touch and camera), Turns,
-// UnitBanner, Combat, Network, Triggers and Tutorial.
-class BattleScene : public engine::Layer, public BattleBoard, public MatchCountdownLabel::Battle {
+// UnitBanner, Combat, Network, Triggers and Tutorial. The touches and camera,
+// the replay, the exchanges, the triggers and the tutorials' box are members
+// that own their state; the screen's methods of those hand on to them.
+class BattleScene : public engine::Layer, public MatchCountdownLabel::Battle {
+    // First, so the formations and units it holds go after everything that
+    // points at them.
+    BattleSceneBoard board_;
+
 public:
     static constexpr int kLayerTag = 100;
     static constexpr int kLoadingOverlayTag = 91465;
@@ -107,8 +117,8 @@ public:
     // Statuses 5, 6, 7, 8 and 13.
     bool isMatchOver() const;
     static bool isMatchOverStatus(int status);
-    bool getHasDeployedSecondBrigade() const { return secondBrigadeDeployed; }
-    int getDeployedDivisionID() const { return deployedDivisionID; }
+    bool getHasDeployedSecondBrigade() const { return board_.secondBrigadeDeployed; }
+    int getDeployedDivisionID() const { return board_.deployedDivisionID; }
     int getTimeRemaining() const override { return secondsRemaining_; }
     int getTimeRemainUpdateTime() const override { return timeRemainUpdateTime_; }
     int getUnreadMessages() const { return unreadMessages_; }
@@ -121,6 +131,7 @@ public:
     // What loading left of the match table: emptied by the sixth step.
     const MatchTable& getMatchTable() const { return match_; }
     float getUIScale() const { return uiScale_; }
+    const engine::Size& getWinSize() const { return winSize_; }
 
     void playerResigned() { resigned_ = true; }
     void resignPopCallback(engine::Ref* sender);
@@ -163,35 +174,60 @@ public:
     void draw(engine::Renderer& renderer, const engine::AffineTransform& nodeToWorld) override;
     std::string describe() const override;
 
+    // --- the board ---
+    BattleBoard& board() { return board_; }
+    const BattleBoard& board() const { return board_; }
+    // The screen whose board that is, or null.
+    static BattleScene* sceneOf(BattleBoard* board);
+    int getMapWidth() const { return board_.getMapWidth(); }
+    int getMapHeight() const { return board_.getMapHeight(); }
+    bool isValid(int x, int y) const { return board_.isValid(x, y); }
+    int heightAt(int x, int y) const { return board_.heightAt(x, y); }
+    int terrainAt(int x, int y) const { return board_.terrainAt(x, y); }
+    int factionIDAt(int x, int y) const { return board_.factionIDAt(x, y); }
+    void setFactionIDAt(int x, int y, int factionID) { board_.setFactionIDAt(x, y, factionID); }
+    const MapArray& getDeploymentMapArray() const { return board_.getDeploymentMapArray(); }
+    engine::Point positionAt(int x, int y) const { return board_.positionAt(x, y); }
+    engine::Point positionCenterAt(int x, int y) const { return board_.positionCenterAt(x, y); }
+    BattleScenePhase getBattleScenePhase() const { return board_.getBattleScenePhase(); }
+    int getRoundNum() const { return board_.getRoundNum(); }
+    int getMatchType() const { return board_.getMatchType(); }
+    Faction* getFactionWithPlayerID(int playerID) const { return board_.getFactionWithPlayerID(playerID); }
+    Faction* getOwnerFaction() const { return board_.getOwnerFaction(); }
+    Faction* getOpponentPlayerFaction() const { return board_.getOpponentPlayerFaction(); }
+    const std::vector<Unit*>& getUnitArray() const { return board_.getUnitArray(); }
+    Unit* getUnitWithGameID(int gameID) const { return board_.getUnitWithGameID(gameID); }
+    const std::vector<Formation*>& getFormationArray() const { return board_.getFormationArray(); }
+    Formation* getFormationWithID(int formationID) const { return board_.getFormationWithID(formationID); }
+    void removeEmptyFormations() { board_.removeEmptyFormations(); }
+    Unit* getSelectedUnit() const { return board_.getSelectedUnit(); }
+    int getNextTempFormationID() { return board_.getNextTempFormationID(); }
+    bool isUnitInPreDeployArray(const Unit* unit) const { return board_.isUnitInPreDeployArray(unit); }
+    bool isUnitInSkipDeployArray(const Unit* unit) const { return board_.isUnitInSkipDeployArray(unit); }
+
     // --- MapData ---
     const std::string& getMapName() const { return mapName_; }
-    float getGridWidth() const { return gridWidth; }
-    float getGridHeight() const { return gridHeight; }
+    float getGridWidth() const { return board_.gridWidth; }
+    float getGridHeight() const { return board_.gridHeight; }
     engine::Node* getTerrainNode() const { return terrainNode_; }
-    Faction* getFaction(int factionID) const { return getFactionWithID(factionID); }
+    Faction* getFaction(int factionID) const { return board_.getFactionWithID(factionID); }
     // Appends the formation and puts it on the terrain node.
-    void addFormation(Formation* formation) override;
-    void removeFormation(Formation* formation) override;
+    void addFormation(Formation* formation);
+    void removeFormation(Formation* formation);
     // Rebuilds the formations and units from a round state and draws them.
-    void reloadRoundData(const RoundState& state) override;
+    void reloadRoundData(const RoundState& state);
     // The same from a round state table as the server sends it.
     void reloadRoundData(const RT::Hashtable& table) { reloadRoundData(RoundState::read(table)); }
-    Unit* createUnit(int unitDataID, Faction* faction) override;
-    Formation* createFormation(int formationID) override;
+    Unit* createUnit(int unitDataID, Faction* faction);
+    Formation* createFormation(int formationID);
 
     engine::SpriteBatchNode* getGridBatch() const { return gridBatch_; }
     engine::SpriteBatchNode* getGroundMarkerBatch() const { return groundMarkerBatch_; }
     AuraLayer* getAuraLayer() const { return auraLayer_; }
     const std::vector<Doodad*>& getDoodads() const { return doodads_; }
     MenuWithPriority* getDeploymentMenu() const { return deploymentMenu_; }
-    // The map data file's camera limits: left, right, top, bottom.
-    float mapLimitLeft = 0, mapLimitRight = 0, mapLimitTop = 0, mapLimitBottom = 0;
-    // The map's vertical draw offset (points), added where the camera aims at
-    // a formation or a unit.
-    float mapOffsetY = 0;
-    float mapOffsetX = 0;
     const std::vector<std::string>& getMapSpriteSheets() const { return mapSheets_; }
-    const std::vector<std::unique_ptr<Trigger>>& getTriggers() const { return triggers_; }
+    const std::vector<std::unique_ptr<Trigger>>& getTriggers() const { return triggers_.getTriggers(); }
     // The colour the outline overlay takes: the owner faction's, white without one.
     BattleSceneOutlineOverlay* getOutlineOverlay() const { return outlineOverlay_; }
     BattleSceneFlatOverlay* getFlatOverlay() const { return flatOverlay_; }
@@ -383,32 +419,42 @@ public:
     void ccTouchMoved(engine::Touch* touch, engine::Event* event) override;
     void ccTouchEnded(engine::Touch* touch, engine::Event* event) override;
     void ccTouchCancelled(engine::Touch* touch, engine::Event* event) override;
+    BattleCamera& camera() { return camera_; }
+    const BattleCamera& camera() const { return camera_; }
     // The tile under a touch, or (-1, -1).
-    engine::Point convertTouchToMapXY(engine::Touch* touch) const;
+    engine::Point convertTouchToMapXY(engine::Touch* touch) const { return camera_.convertTouchToMapXY(touch); }
     // The same for a point in the grid batch's space.
-    engine::Point convertGridPointToMapXY(const engine::Point& p) const;
+    engine::Point convertGridPointToMapXY(const engine::Point& p) const { return camera_.convertGridPointToMapXY(p); }
     // The camera move: zoom below 0 keeps the zoom, 0 fits both points;
     // raise aims 30 x UI scale points above the centre; a duration of 0 or
     // less moves at once.
     void panCameraTo(const engine::Point& from, const engine::Point& to, float zoom, bool raise, float duration,
-                     CameraPanMode mode);
-    void panCameraTo(int x, int y, float zoom, bool raise, float duration, CameraPanMode mode);
-    void panCameraTo(Formation* formation, float zoom, bool raise, float duration, CameraPanMode mode);
-    void panCameraTo(Unit* unit, float zoom, bool raise, float duration, CameraPanMode mode);
-    void panCameraTo(const Faction* faction, int areaId, float zoom, bool raise, float duration, CameraPanMode mode);
-    void centerOnSelectedUnit(engine::Ref* sender);
-    engine::Point getTerrainPosAdjustedForLimits(const engine::Point& position) const;
-    bool isTouchInputEnabled() const { return touchInputEnabled_; }
-    void setTouchInputEnabled(bool enabled) { touchInputEnabled_ = enabled; }
-    bool isPinching() const { return pinching_; }
-    bool isTouchMoved() const { return touchMoved_; }
-    std::size_t getActiveTouchCount() const { return activeTouches_.size(); }
+                     CameraPanMode mode) {
+        camera_.panCameraTo(from, to, zoom, raise, duration, mode);
+    }
+    void panCameraTo(int x, int y, float zoom, bool raise, float duration, CameraPanMode mode) {
+        camera_.panCameraTo(x, y, zoom, raise, duration, mode);
+    }
+    void panCameraTo(Formation* formation, float zoom, bool raise, float duration, CameraPanMode mode) {
+        camera_.panCameraTo(formation, zoom, raise, duration, mode);
+    }
+    void panCameraTo(Unit* unit, float zoom, bool raise, float duration, CameraPanMode mode) {
+        camera_.panCameraTo(unit, zoom, raise, duration, mode);
+    }
+    void panCameraTo(const Faction* faction, int areaId, float zoom, bool raise, float duration, CameraPanMode mode) {
+        camera_.panCameraTo(faction, areaId, zoom, raise, duration, mode);
+    }
+    void centerOnSelectedUnit(engine::Ref* /*sender*/) { camera_.centerOnSelectedUnit(); }
+    engine::Point getTerrainPosAdjustedForLimits(const engine::Point& position) const {
+        return camera_.getTerrainPosAdjustedForLimits(position);
+    }
+    bool isTouchInputEnabled() const { return camera_.isTouchInputEnabled(); }
+    void setTouchInputEnabled(bool enabled) { camera_.setTouchInputEnabled(enabled); }
+    bool isPinching() const { return camera_.isPinching(); }
+    bool isTouchMoved() const { return camera_.isTouchMoved(); }
+    std::size_t getActiveTouchCount() const { return camera_.getActiveTouchCount(); }
     // The tile of the last tap, (-1, -1) before one.
-    engine::Point getLastTappedTile() const { return lastTappedTile_; }
-    bool cameraLock = false;
-    bool skipImpassableTiles = false;
-    // The turn cycle's input lock: finger movements are ignored while set.
-    bool inputLocked = false;
+    engine::Point getLastTappedTile() const { return camera_.getLastTappedTile(); }
 
     // --- Turns ---
     void initTurnsCategory();
@@ -417,7 +463,6 @@ public:
     void checkEndGameStatus();
     void setGameTimeScaleWithSetting(int speed);
     void returnToMainMenuScene(engine::Ref* sender);
-    bool stopReplay = false;
     // The command phase, step by step (see BattleSceneTurns.cpp).
     void startTurn();
     void startTurnPart2();
@@ -428,20 +473,24 @@ public:
     // The replay of the round's deployment and commands, ending with startTurn.
     // Each build starts a new replay of the round log; the sequencer keeps its
     // steps, these are its entry points.
-    void replayBrigadeDeployment();
-    void replayFormationCommands();
-    void replayFormationSubCommands();
-    void endReplayFormationSubCommands();
-    void endReplayFormationCommands();
-    void replayAccumulatedBuffs();
-    void replayAccumulatedBuffsWithIdentifier(int buffID, Unit* unit);
+    BattleReplay& replay() { return replay_; }
+    const BattleReplay& replay() const { return replay_; }
+    void replayBrigadeDeployment() { replay_.replayBrigadeDeployment(roundLog); }
+    void replayFormationCommands() { replay_.replayFormationCommands(); }
+    void replayFormationSubCommands() { replay_.replayFormationSubCommands(); }
+    void endReplayFormationSubCommands() { replay_.endReplayFormationSubCommands(); }
+    void endReplayFormationCommands() { replay_.endReplayFormationCommands(); }
+    void replayAccumulatedBuffs() { replay_.replayAccumulatedBuffs(); }
+    void replayAccumulatedBuffsWithIdentifier(int buffID, Unit* unit) {
+        replay_.replayAccumulatedBuffsWithIdentifier(buffID, unit);
+    }
     // Every command has been played: the round-elapsed triggers, then startTurn.
     void endReplay();
-    ReplaySequencer* getReplay() const { return replay_.get(); }
-    void clearReplayCommandArrays();
+    ReplaySequencer* getReplay() const { return replay_.getSequencer(); }
+    void clearReplayCommandArrays() { replay_.stop(); }
     // Brings the brigade of the unit (its faction and deployment area) onto
     // the map; the longest walk in tiles.
-    int deployBrigadeContainingUnit(Unit* unit);
+    int deployBrigadeContainingUnit(Unit* unit) { return replay_.deployBrigadeContainingUnit(unit); }
     void collectRewardForMatch(engine::Ref* sender);
 
     // --- the match end (BattleSceneMatchEnd.cpp) ---
@@ -566,24 +615,23 @@ public:
     // --- Combat ---
     void initCombatCategory();
     void deallocCombatCategory();
-    void clearCombatPairArrays();
-    void playUnitAttackSound(int unitDataID);
-    void playUnitAttackEffect(int unitDataID, int targetX, int targetY);
-    void playUnitAcknowledgeSound(int unitDataID);
-    void playUnitHitSound(int unitDataID);
+    BattleCombat& combat() { return combat_; }
+    const BattleCombat& combat() const { return combat_; }
+    void clearCombatPairArrays() {}
+    void playUnitAttackSound(int unitDataID) { combat_.playUnitAttackSound(unitDataID); }
+    void playUnitAttackEffect(int unitDataID, int targetX, int targetY) {
+        combat_.playUnitAttackEffect(unitDataID, targetX, targetY);
+    }
+    void playUnitAcknowledgeSound(int unitDataID) { combat_.playUnitAcknowledgeSound(unitDataID); }
+    void playUnitHitSound(int unitDataID) { combat_.playUnitHitSound(unitDataID); }
     // The two fighters' banners over the darkened map.
-    void showCombatMaskWithUnit(Unit* unit);
-    void showCombatMaskWithUnits(const std::vector<Unit*>& units);
-    void hideCombatMaskWithUnits();
-    const std::vector<std::string>& getAttackSounds(int unitDataID) const;
-    int attackSoundIndex = 0;
+    void showCombatMaskWithUnit(Unit* unit) { combat_.showCombatMaskWithUnits({unit}); }
+    void showCombatMaskWithUnits(const std::vector<Unit*>& units) { combat_.showCombatMaskWithUnits(units); }
+    void hideCombatMaskWithUnits() { combat_.hideCombatMaskWithUnits(); }
+    const std::vector<std::string>& getAttackSounds(int unitDataID) const { return combat_.getAttackSounds(unitDataID); }
     // The scene's shake: extended by a second request, always ending at (0, 0).
-    void shakeScene(float seconds);
-    void nextShake();
-    double shakeEndTime = -2147483648.0;
-    // The units that struck and those killed in the exchanges being presented.
-    std::vector<Unit*> attackingUnits;
-    std::vector<Unit*> killedUnits;
+    void shakeScene(float seconds) { combat_.shakeScene(seconds); }
+    void nextShake() { combat_.nextShake(); }
 
     // --- Network ---
     void initNetworkCategory();
@@ -609,14 +657,16 @@ public:
     void deallocTriggersCategory();
     // Runs, one after another from the back of the list, each trigger of the
     // type whose conditions hold; then the follow-up after the delay.
-    void checkTriggersType(Trigger::TriggerType type, engine::Ref* target, engine::SEL_CallFunc selector, float delay);
+    void checkTriggersType(Trigger::TriggerType type, engine::Ref* target, engine::SEL_CallFunc selector, float delay) {
+        triggers_.check(type, target, selector, delay);
+    }
     // One step of the walk; the follow-up of a running trigger.
-    void checkNextTrigger();
+    void checkNextTrigger() { triggers_.next(); }
+    // The battle-phase menu (the replay controls), hidden while a trigger runs.
     void showBattlePhaseMenuAfterTriggers();
     // Appends to the map's triggers (the map set-up reads them from its file).
-    void addTrigger(std::unique_ptr<Trigger> trigger) { triggers_.push_back(std::move(trigger)); }
-    // The battle-phase menu (the replay controls), hidden while a trigger runs.
-    int getTriggerWalkNumber() const { return triggerWalk_; }
+    void addTrigger(std::unique_ptr<Trigger> trigger) { triggers_.add(std::move(trigger)); }
+    int getTriggerWalkNumber() const { return triggers_.getWalkNumber(); }
 
     // --- Tutorial (BattleSceneTutorial.cpp; tutorial one in BattleSceneTutorialOne.cpp) ---
     // Only the two tutorial maps build the box, the markers, the ground arrow
@@ -639,52 +689,66 @@ public:
     // The command phase of a tutorial map: the tutorial scene of the round,
     // or the ordinary command phase.
     void runTutorials();
-    void fadeInTutorialBoxWithText(const std::string& text, int position, const std::string& speaker);
-    void crossFadeTutorialBoxText(const std::string& text, int position, const std::string& speaker);
+    BattleTutorial& tutorial() { return tutorial_; }
+    const BattleTutorial& tutorial() const { return tutorial_; }
+    void fadeInTutorialBoxWithText(const std::string& text, int position, const std::string& speaker) {
+        tutorial_.fadeInBox(text, position, speaker);
+    }
+    void crossFadeTutorialBoxText(const std::string& text, int position, const std::string& speaker) {
+        tutorial_.crossFadeText(text, position, speaker);
+    }
     // The target's selector runs `delay` seconds after the fade starts.
-    void fadeOutTutorialBox(float seconds, engine::Ref* target, engine::SEL_CallFunc selector, float delay);
+    void fadeOutTutorialBox(float seconds, engine::Ref* target, engine::SEL_CallFunc selector, float delay) {
+        tutorial_.fadeOutBox(seconds, target, selector, delay);
+    }
     // Leaves the text as the instruction while the player acts.
-    void fadeOutTutorialBoxName(float seconds);
-    void reparentCircleToRadialMenuItem(engine::Node* marker, engine::Node* item);
-    void reparentCircleToUnitBanner(engine::Node* marker, UnitBanner* banner);
+    void fadeOutTutorialBoxName(float seconds) { tutorial_.fadeOutName(seconds); }
+    void reparentCircleToRadialMenuItem(engine::Node* marker, engine::Node* item) {
+        tutorial_.reparentToRadialMenuItem(marker, item);
+    }
+    void reparentCircleToUnitBanner(engine::Node* marker, UnitBanner* banner) {
+        tutorial_.reparentToUnitBanner(marker, banner);
+    }
     // On a HUD button's centre, `raise` points higher, at that scale.
-    void reparentCircleToHUDButton(engine::Node* marker, engine::Node* button, float raise, float scale);
+    void reparentCircleToHUDButton(engine::Node* marker, engine::Node* button, float raise, float scale) {
+        tutorial_.reparentToHUDButton(marker, button, raise, scale);
+    }
     // The marker on the banner of the unit with that game id; false (and
     // nothing moved) when the match has no such living unit.
-    bool reparentCircleToUnitWithGameID(engine::Node* marker, int gameID);
+    bool reparentCircleToUnitWithGameID(engine::Node* marker, int gameID) {
+        return tutorial_.reparentToUnitWithGameID(marker, gameID);
+    }
     // Taps anywhere call the selector, except while the text still fades.
-    void waitForTutorialTap(engine::SEL_CallFunc next);
+    void waitForTutorialTap(engine::SEL_CallFunc next) { tutorial_.waitForTap(next); }
     // Hands control back: the touch layer hidden, off, without callback.
-    void releaseTutorialTouch();
+    void releaseTutorialTouch() { tutorial_.releaseTouch(); }
     void tutorialTouchTapped();
     // Every living unit's banner: touch and mask opacity.
-    void setTutorialBannersTouch(bool touchable, std::uint8_t mask);
+    void setTutorialBannersTouch(bool touchable, std::uint8_t mask) { tutorial_.setBannersTouch(touchable, mask); }
     // Whether the box's text label still fades (taps wait for it).
-    bool isTutorialTextFading() const;
+    bool isTutorialTextFading() const { return tutorial_.isTextFading(); }
     // The move state of the selected unit in step 2: the bobbing arrow on its tile.
-    void updateTutorialGroundArrow();
+    void updateTutorialGroundArrow() { tutorial_.updateGroundArrow(); }
     // False for a move target the running lesson refuses.
-    bool isTutorialMoveTargetAllowed(const Unit* unit, int x, int y) const;
+    bool isTutorialMoveTargetAllowed(const Unit* unit, int x, int y) const {
+        return tutorial_.isMoveTargetAllowed(unit, x, y);
+    }
     // A move order given on a tile the lesson counts.
-    void countTutorialMoveTarget(int x, int y);
-    int tutorialStep = 0;
-    int tutorialMoveTargetCount = 0;
-    bool tutorialMoveTargetFlag1 = false;
-    bool tutorialMoveTargetFlag2 = false;
-    int getTutorialNamePosition() const { return tutorialNamePosition_; }
-    engine::Sprite* getTutorialBar() const { return tutorialBar_; }
-    engine::LabelTTF* getTutorialTextLabel() const { return tutorialText_; }
-    engine::Sprite* getTutorialNamePlate() const { return tutorialNamePlate_; }
-    engine::LabelTTF* getTutorialPlateNameLabel() const { return tutorialPlateName_; }
-    engine::Sprite* getTutorialTapArrow(int i) const { return i >= 0 && i < 2 ? tutorialTapArrows_[i] : nullptr; }
-    engine::Node* getTutorialMarker(int i) const { return i >= 0 && i < 3 ? tutorialMarkers_[i] : nullptr; }
-    engine::Sprite* getTutorialGroundArrow() const { return tutorialGroundArrow_; }
-    TouchCaptureLayerColor* getTutorialTouchLayer() const { return tutorialTouchLayer_; }
-    engine::SEL_CallFunc getTutorialTapTarget() const { return tutorialNext_; }
+    void countTutorialMoveTarget(int x, int y) { tutorial_.countMoveTarget(x, y); }
+    int getTutorialNamePosition() const { return tutorial_.getNamePosition(); }
+    engine::Sprite* getTutorialBar() const { return tutorial_.getBar(); }
+    engine::LabelTTF* getTutorialTextLabel() const { return tutorial_.getTextLabel(); }
+    engine::Sprite* getTutorialNamePlate() const { return tutorial_.getNamePlate(); }
+    engine::LabelTTF* getTutorialPlateNameLabel() const { return tutorial_.getPlateNameLabel(); }
+    engine::Sprite* getTutorialTapArrow(int i) const { return tutorial_.getTapArrow(i); }
+    engine::Node* getTutorialMarker(int i) const { return tutorial_.getMarker(i); }
+    engine::Sprite* getTutorialGroundArrow() const { return tutorial_.getGroundArrow(); }
+    TouchCaptureLayerColor* getTutorialTouchLayer() const { return tutorial_.getTouchLayer(); }
+    engine::SEL_CallFunc getTutorialTapTarget() const { return tutorial_.getTapTarget(); }
     void runTutorial_UNIT_MENU_MOVE();
     void setupTutorial1();
     void DisableHUDBtnsForTutorial();
-    void reparentCirclesDueToReloadRoundData();
+    void reparentCirclesDueToReloadRoundData() { tutorial_.reparentAllToScene(); }
     void showExitButtonForTutorial();
     // The end of a tutorial match: the account, then the contracts, then away.
     void OnGetContracts(engine::Ref* operation);
@@ -719,7 +783,7 @@ public:
     void checkRequirementsForTutorial3();
     void endTutorial3();
     void finishTutorial3();
-    int getTutorial3Part() const { return tutorial3Part_; }
+    int getTutorial3Part() const { return tutorial_.tutorial3Part; }
 
     // Tutorial two, on "VoskCampaignGamingTableMap1" (BattleSceneTutorialTwo.cpp).
     // Round 1: pursue orders on unit 4 for units 1, 2 and 3, then Submit.
@@ -754,8 +818,8 @@ public:
     void endTutorial2();
     // The unit of that game id pursues unit 4.
     bool isTutorial2RequirementMet(int gameID) const;
-    engine::LayerColor* getTutorialDimLayer() const { return tutorialDimLayer_; }
-    engine::Sprite* getAdvantageWheel() const { return advantageWheel_; }
+    engine::LayerColor* getTutorialDimLayer() const { return tutorial_.dimLayer; }
+    engine::Sprite* getAdvantageWheel() const { return tutorial_.advantageWheel; }
 
     // --- MapData life cycle ---
     void initMapDataCategory();
@@ -790,8 +854,6 @@ private:
     void updateDeploymentMarkers();
     engine::Sprite* takeGoalMarker(std::size_t& used, std::vector<engine::Sprite*>& pool);
     void trimGoalMarkers(std::size_t used, std::vector<engine::Sprite*>& pool);
-    void keepWithinBounds(engine::Point& position, float zoom) const;
-    void handleTouchEnd(engine::Touch* touch);
 
     // main
     MatchTable match_;
@@ -831,11 +893,9 @@ private:
     std::vector<engine::Sprite*> areaMarkers_;  // retained
     std::vector<std::string> mapSheets_;
     std::vector<Doodad*> doodads_;  // retained
-    std::vector<std::unique_ptr<Trigger>> triggers_;
-    std::unique_ptr<BattleReplayPresenter> replayPresenter_;
-    std::unique_ptr<ReplaySequencer> replay_;
-    std::map<int, std::vector<std::string>> attackSounds_;
-    std::map<int, std::string> acknowledgeSounds_;
+    BattleTriggers triggers_{*this};
+    BattleReplay replay_{*this};
+    BattleCombat combat_{*this};
     std::vector<engine::Sprite*> deploymentMarkers_;  // retained, one per area
     bool deploymentAreasShown_ = false;
 
@@ -904,32 +964,7 @@ private:
     bool statusLabelVisible_ = false;
     bool submitEnabled_ = false;
     bool hudShown_ = false;
-    bool touchInputEnabled_ = false;
-    // The touches in progress (retained), with the location last handled:
-    // moves are measured from it, so two fingers reported one after the
-    // other move the map as one gesture.
-    struct ActiveTouch {
-        engine::Touch* touch;
-        engine::Point last;
-    };
-    std::vector<ActiveTouch> activeTouches_;
-    ActiveTouch* findActiveTouch(engine::Touch* touch);
-    bool touchMoved_ = false;
-    bool pinching_ = false;
-    engine::Point lastPinchA_{-1e9f, -1e9f};
-    engine::Point lastPinchB_{-1e9f, -1e9f};
-    engine::Point lastTappedTile_{-1, -1};
-
-    // Triggers
-    void stepTriggerWalk();
-    int triggerNextIndex_ = -1;
-    Trigger::TriggerType triggerType_ = Trigger::TriggerTypeRoundElapsed;
-    engine::Ref* triggerTarget_ = nullptr;  // not retained: usually the scene itself
-    engine::SEL_CallFunc triggerSelector_ = nullptr;
-    float triggerDelay_ = 0;
-    int triggerWalk_ = 0;
-    bool triggerRunning_ = false;
-    int staleTriggerCallbacks_ = 0;
+    BattleCamera camera_{*this};
 
     // UnitBanner
     void refreshBanners(bool selectedOnly, bool bounce);
@@ -956,25 +991,10 @@ private:
     engine::LabelTTF* abilityDescription_ = nullptr;
     float abilityCloseHeight_ = 0;
 
-    // Tutorial
-    void fadeTutorialNode(engine::Node* node, float delay, float seconds, std::uint8_t from, std::uint8_t to, bool hide);
-    int tutorialNamePosition_ = TutorialNamePositionNone;
-    engine::Sprite* tutorialBar_ = nullptr;
-    engine::LabelTTF* tutorialText_ = nullptr;
-    engine::Sprite* tutorialNamePlate_ = nullptr;
-    engine::LabelTTF* tutorialPlateName_ = nullptr;
-    engine::Sprite* tutorialTapArrows_[2] = {};
-    engine::Node* tutorialMarkers_[3] = {};  // retained: they move between parents
-    engine::Sprite* tutorialGroundArrow_ = nullptr;
-    TouchCaptureLayerColor* tutorialTouchLayer_ = nullptr;
-    engine::SEL_CallFunc tutorialNext_ = nullptr;
-    bool tutorialSheetLoaded_ = false;
+    BattleTutorial tutorial_{*this};
 
     // Tutorial two
     void leadTutorial2Unit(int gameID, bool dimOthers);
     void hideTutorial2RoundControls();
     void hideFastForwardButton();
-    engine::LayerColor* tutorialDimLayer_ = nullptr;
-    engine::Sprite* advantageWheel_ = nullptr;
-    int tutorial3Part_ = 0;  // the next line of tutorial three
 };

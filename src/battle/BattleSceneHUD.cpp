@@ -76,12 +76,12 @@ void BattleScene::initHUDCategory() {
     const float k = s == 2 ? 0.8f : 1.0f;
     statusLabelVisible_ = false;
     submitEnabled_ = false;
-    touchMoved_ = pinching_ = false;
-    cameraLock = true;
-    skipImpassableTiles = true;
+    camera_.resetGesture();
+    camera_.cameraLock = true;
+    camera_.skipImpassableTiles = true;
     rangeDisplayMovement = true;
     dropdownOpen_ = dropdownMoving_ = false;
-    shakeEndTime = -2147483648.0;
+    combat_.shakeEndTime = -2147483648.0;
 
     // Written by the touch handling, never shown.
     const char* diagnostics[3] = {"Tile X: 0", "Tile Y: 0", "Zoom: 0"};
@@ -188,7 +188,7 @@ void BattleScene::initHUDCategory() {
     const int tutorialState = PlayerStatLayer::sharedLayer()->tutorialState;
     if (tutorialState == 200 || tutorialState == 400) {
         dropdownToggleMenu_->setVisible(false);
-        stopReplay = true;
+        replay_.stopReplay = true;
     }
     for (engine::Sprite* label : dropdownLabels_) label->setOpacity(0);
 }
@@ -196,8 +196,7 @@ void BattleScene::initHUDCategory() {
 void BattleScene::deallocHUDCategory() {
     if (observingBattleSpeed_) engine::NotificationCenter::getInstance()->removeObserver(this, kBattleSpeedChanged);
     observingBattleSpeed_ = false;
-    for (ActiveTouch& active : activeTouches_) active.touch->release();
-    activeTouches_.clear();
+    camera_.releaseTouches();
     for (engine::SpriteFrame*& frame : sidebarFrames_) {
         if (frame) frame->release();
         frame = nullptr;
@@ -228,7 +227,7 @@ void BattleScene::setHUDMenusTouch(bool enabled) {
 void BattleScene::showHUDButtons(float duration) {
     hudShown_ = true;
     if (!topRow_ || !bottomRow_) return;
-    const engine::Point top(0, 0), bottom(0, gridHeight / 2);
+    const engine::Point top(0, 0), bottom(0, board_.gridHeight / 2);
     topRow_->stopAllActions();
     bottomRow_->stopAllActions();
     if (duration > 0) {
@@ -352,7 +351,7 @@ void BattleScene::replayBtnTapped(engine::Ref* /*sender*/) {
     click();
     removeReplayBtnTappedText();
     removeDeploymentAreaButtons();
-    if (getPreCommands().empty() && getOrderedFormations().empty()) {
+    if (board_.getPreCommands().empty() && board_.getOrderedFormations().empty()) {
         endLoadSequence();
         return;
     }
@@ -376,7 +375,7 @@ void BattleScene::toggleMovementBtnTapped(engine::Ref* /*sender*/) {
 void BattleScene::fastForwardBtnTapped(engine::Ref* /*sender*/) {
     click();
     setPaused(false);
-    stopReplay = true;
+    replay_.stopReplay = true;
     if (ReplaySequencer* replay = getReplay()) replay->stop();
     hideCombatMaskWithUnits();
     startTurn();
@@ -457,226 +456,15 @@ void BattleScene::registerWithTouchDispatcher() {
 bool BattleScene::ccTouchBegan(engine::Touch* touch, engine::Event* /*event*/) {
     // Every touch is claimed; before loading has ended and beyond two
     // fingers it is ignored.
-    if (!touchInputEnabled_ || activeTouches_.size() >= 2) return true;
-    touch->retain();
-    activeTouches_.push_back({touch, convertToNodeSpace(touch->getLocation())});
-    if (activeTouches_.size() == 2) {
-        touchMoved_ = true;
-        pinching_ = true;
-        lastPinchA_ = lastPinchB_ = {-1e9f, -1e9f};
-        if (getBattleScenePhase() == BattleScenePhaseCommand) hideUnitBannersWhileZoom();
-    }
+    camera_.touchBegan(touch);
     return true;
 }
 
-BattleScene::ActiveTouch* BattleScene::findActiveTouch(engine::Touch* touch) {
-    for (ActiveTouch& active : activeTouches_)
-        if (active.touch == touch) return &active;
-    return nullptr;
-}
-
-void BattleScene::ccTouchMoved(engine::Touch* touch, engine::Event* /*event*/) {
-    if (!touchInputEnabled_ || !terrainNode_) return;
-    ActiveTouch* moved = findActiveTouch(touch);
-    if (!moved) return;
-    touchMoved_ = true;
-    if (getBattleScenePhase() == BattleScenePhaseBattle || cameraLock || inputLocked) {
-        moved->last = convertToNodeSpace(touch->getLocation());
-        return;
-    }
-
-    engine::Point position = terrainNode_->getPosition();
-    if (activeTouches_.size() == 2) {
-        ActiveTouch& a = activeTouches_[0];
-        ActiveTouch& b = activeTouches_[1];
-        const engine::Point curA = convertToNodeSpace(a.touch->getLocation());
-        const engine::Point curB = convertToNodeSpace(b.touch->getLocation());
-        const engine::Point prevA = a.last, prevB = b.last;
-        auto same = [](engine::Point p, engine::Point q) { return std::fabs(p.x - q.x) < 0.01f && std::fabs(p.y - q.y) < 0.01f; };
-        if (same(curA, lastPinchA_) && same(curB, lastPinchB_)) return;
-        lastPinchA_ = a.last = curA;
-        lastPinchB_ = b.last = curB;
-        const float now = curA.distance(curB), before = prevA.distance(prevB);
-        const float factor = now == 0 || before == 0 ? 1 : now / before;
-        const float oldZoom = terrainNode_->getScale();
-        const float zoom = std::clamp(oldZoom * factor, kMinZoom, kMaxPinchZoom);
-        const float ratio = oldZoom != 0 ? zoom / oldZoom : 1;
-        // The map stays under the fingers.
-        position = ((curA + (position - prevA) * ratio) + (curB + (position - prevB) * ratio)) * 0.5f;
-        terrainNode_->setScale(zoom);
-        animateRadialMenu(0);
-    } else {
-        const engine::Point now = convertToNodeSpace(touch->getLocation());
-        position = position + (now - moved->last);
-        moved->last = now;
-    }
-    keepWithinBounds(position, terrainNode_->getScale());
-    terrainNode_->setPosition(position);
-}
+void BattleScene::ccTouchMoved(engine::Touch* touch, engine::Event* /*event*/) { camera_.touchMoved(touch); }
 
 void BattleScene::ccTouchEnded(engine::Touch* touch, engine::Event* event) {
-    if (findActiveTouch(touch) && touchInputEnabled_ && !touchMoved_) {
-        const engine::Point tile = convertTouchToMapXY(touch);
-        updateTileLabels(static_cast<int>(tile.x), static_cast<int>(tile.y));
-        lastTappedTile_ = tile;
-        if (activeTouches_.size() == 1) mapTileTapped(static_cast<int>(tile.x), static_cast<int>(tile.y));
-    }
+    camera_.touchEnded(touch);
     ccTouchCancelled(touch, event);
 }
 
-void BattleScene::ccTouchCancelled(engine::Touch* touch, engine::Event* /*event*/) {
-    const auto it = std::find_if(activeTouches_.begin(), activeTouches_.end(),
-                                 [touch](const ActiveTouch& active) { return active.touch == touch; });
-    if (it == activeTouches_.end()) return;
-    if (touchInputEnabled_ && activeTouches_.size() == 2) {
-        pinching_ = false;
-        unhideUnitBannersWhileZoom();
-    }
-    activeTouches_.erase(it);
-    touch->release();
-    if (activeTouches_.empty()) touchMoved_ = false;
-}
-
-// --- touch to tile ---
-
-engine::Point BattleScene::convertTouchToMapXY(engine::Touch* touch) const {
-    // The grid lies on the terrain node as it is: without the grid's
-    // pictures the terrain node answers the same.
-    engine::Node* ground = gridBatch_ ? static_cast<engine::Node*>(gridBatch_) : terrainNode_;
-    if (!touch || !ground) return {-1, -1};
-    return convertGridPointToMapXY(ground->convertTouchToNodeSpace(touch));
-}
-
-engine::Point BattleScene::convertGridPointToMapXY(const engine::Point& p) const {
-    const float W = gridWidth, H = gridHeight;
-    if (!(W > 0) || !(H > 0) || !std::isfinite(p.x) || !std::isfinite(p.y)) return {-1, -1};
-    const double a = p.x / W - p.y / H + 1;
-    const double b = -p.x / W - p.y / H + 1;
-    const double fa = a - std::floor(a), fb = b - std::floor(b);
-    if (std::fabs(a) > 1e6 || std::fabs(b) > 1e6) return {-1, -1};
-    const long long i0 = static_cast<long long>(std::floor(a)), j0 = static_cast<long long>(std::floor(b));
-    auto hits = [&](long long i, long long j) {
-        if (!isValid(static_cast<int>(i), static_cast<int>(j))) return false;
-        if (skipImpassableTiles && terrainAt(static_cast<int>(i), static_cast<int>(j)) == kTerrainImpassable) return false;
-        const engine::Point c = positionCenterAt(static_cast<int>(i), static_cast<int>(j));
-        return std::fabs(p.y - c.y) + std::fabs(p.x - c.x) / (W / H) <= H / 2;
-    };
-    // Steps with i + 1 or j + 1 below 0 test nothing; start past them.
-    for (long long n = std::max({0LL, -1 - i0, -1 - j0});; ++n) {
-        const long long i = i0 + n, j = j0 + n;
-        if (i >= getMapWidth() || j >= getMapHeight()) return {-1, -1};
-        if (hits(i, j)) return {static_cast<float>(i), static_cast<float>(j)};
-        const long long ni = fa > fb ? i + 1 : i, nj = fa > fb ? j : j + 1;
-        if (hits(ni, nj)) return {static_cast<float>(ni), static_cast<float>(nj)};
-    }
-}
-
-// --- camera ---
-
-void BattleScene::keepWithinBounds(engine::Point& position, float zoom) const {
-    if (!(zoom > 0)) return;
-    const float Z = zoom, U = uiScale_, M = 160 * Z * U;
-    const float W = winSize_.width, H = winSize_.height;
-    // The view in the terrain node's space, were the node at position.
-    const float viewLeft = (M + mapLimitLeft * Z * U - position.x) / Z;
-    const float viewRight = (W - (M + mapLimitRight * Z * U) - position.x) / Z;
-    const float viewBottom = (M + mapLimitBottom * Z * U - position.y) / Z;
-    const float viewTop = (H - (M + mapLimitTop * Z * U) - position.y) / Z;
-    const int w = getMapWidth(), h = getMapHeight();
-    const float mapLeft = positionAt(0, h - 1).x - gridWidth / 2;
-    const float mapRight = positionAt(w - 1, 0).x + gridWidth / 2;
-    const float mapBottom = positionAt(w - 1, h - 1).y;
-    const float mapTop = positionAt(0, 0).y + gridHeight;
-
-    if (viewRight - viewLeft > mapRight - mapLeft) {
-        position.x += ((viewLeft + viewRight) / 2 - (mapLeft + mapRight) / 2) * Z;
-    } else if (viewLeft < mapLeft) {
-        position.x += (viewLeft - mapLeft) * Z;
-    } else if (viewRight > mapRight) {
-        position.x += (viewRight - mapRight) * Z;
-    }
-    if (viewTop - viewBottom > mapTop - mapBottom) {
-        position.y += ((viewBottom + viewTop) / 2 - (mapBottom + mapTop) / 2) * Z;
-    } else if (viewBottom < mapBottom) {
-        position.y += (viewBottom - mapBottom) * Z;
-    } else if (viewTop > mapTop) {
-        position.y += (viewTop - mapTop) * Z;
-    }
-}
-
-engine::Point BattleScene::getTerrainPosAdjustedForLimits(const engine::Point& position) const {
-    engine::Point adjusted = position;
-    if (terrainNode_) keepWithinBounds(adjusted, terrainNode_->getScale());
-    return adjusted;
-}
-
-void BattleScene::panCameraTo(const engine::Point& from, const engine::Point& to, float zoom, bool raise, float duration,
-                              CameraPanMode mode) {
-    if (!terrainNode_) return;
-    const float W = winSize_.width, H = winSize_.height;
-    const engine::Point middle = (from + to) * 0.5f;
-    float Z = zoom;
-    if (zoom < 0) {
-        Z = terrainNode_->getScale();
-    } else if (zoom == 0) {
-        const float d = from.distance(to);
-        Z = d == 0 ? 1 : W * 0.5208f / d;
-        if (d != 0 && std::fabs(to.y - from.y) * Z > H * 0.53125f) Z = H * 0.53125f / d;
-        Z = std::min(Z, 1.0f);
-    }
-    Z = std::max(Z, kMinZoom);
-
-    engine::Point target(W / 2, H / 2);
-    if (raise) target.y += 30 * uiScale_;
-    engine::Point position = target - middle * Z;
-    keepWithinBounds(position, Z);
-
-    if (duration > 0) {
-        engine::ActionInterval* move = engine::MoveBy::create(duration, position - terrainNode_->getPosition());
-        if (mode == CameraPanModeEaseOut) move = engine::EaseExponentialOut::create(move);
-        terrainNode_->runAction(engine::Spawn::create(move, engine::ScaleTo::create(duration, Z)));
-    } else {
-        terrainNode_->setScale(Z);
-        terrainNode_->setPosition(position);
-    }
-}
-
-void BattleScene::panCameraTo(int x, int y, float zoom, bool raise, float duration, CameraPanMode mode) {
-    const engine::Point centre = positionCenterAt(x, y);
-    panCameraTo(centre, centre, zoom, raise, duration, mode);
-}
-
-void BattleScene::panCameraTo(Formation* formation, float zoom, bool raise, float duration, CameraPanMode mode) {
-    if (!formation || formation->getUnitCount() == 0) return;
-    const engine::Point centre = formation->getCenterPosition() + engine::Point(0, gridHeight);
-    panCameraTo(centre, centre, zoom, raise, duration, mode);
-}
-
-void BattleScene::panCameraTo(Unit* unit, float zoom, bool raise, float duration, CameraPanMode mode) {
-    if (!unit) return;
-    const engine::Point at = unit->getPosition() + engine::Point(0, gridHeight);
-    panCameraTo(at, at, zoom, raise, duration, mode);
-}
-
-void BattleScene::panCameraTo(const Faction* faction, int areaId, float zoom, bool raise, float duration, CameraPanMode mode) {
-    if (!faction || !terrainNode_) return;
-    for (const DeploymentArea& area : getDeploymentAreas()) {
-        if (area.areaId != areaId || area.ownerPlayerId != faction->playerId || !area.marker) continue;
-        engine::Node* marker = area.marker;
-        const engine::Size size = marker->getContentSize();
-        const engine::Point anchor = marker->getAnchorPoint();
-        engine::Point at = marker->getPosition() +
-                           engine::Point((1 - anchor.x) * size.width * marker->getScaleX(),
-                                         (0.5f - anchor.y) * size.height * marker->getScaleY());
-        if (engine::Node* parent = marker->getParent()) at = terrainNode_->convertToNodeSpace(parent->convertToWorldSpace(at));
-        panCameraTo(at, at, zoom, raise, duration, mode);
-        return;
-    }
-}
-
-void BattleScene::centerOnSelectedUnit(engine::Ref* /*sender*/) {
-    Unit* unit = getSelectedUnit();
-    if (!unit) return;
-    const engine::Point at = unit->getPosition() + engine::Point(0, 1.25f * gridHeight);
-    panCameraTo(at, at, -1, false, 0.2f, CameraPanModeEaseOut);
-}
+void BattleScene::ccTouchCancelled(engine::Touch* touch, engine::Event* /*event*/) { camera_.touchCancelled(touch); }

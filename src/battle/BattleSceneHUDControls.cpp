@@ -312,7 +312,7 @@ void BattleScene::openChatBtnTapped(engine::Ref* /*sender*/) {
 
 void BattleScene::exitToLobbyBtnTapped(engine::Ref* /*sender*/) {
     click();
-    const bool ordersGiven = !getPreCommands().empty() || !getOrderedFormations().empty();
+    const bool ordersGiven = !board_.getPreCommands().empty() || !board_.getOrderedFormations().empty();
     const char* key = ordersGiven && getMatchStatus() == 3 ? "ExitMatchPrompt" : "ExitMatchAndroidPrompt";
     KVGlobals::messageBox(this, text("BattleScene", key), "CancelBtn.png", "CancelBtn_selected.png", nullptr, nullptr,
                           "ConfirmBtn.png", "ConfirmBtn_selected.png", this,

@@ -110,23 +110,23 @@ bool BattleScene::isSafeMapName(const std::string& name) {
 void BattleScene::initMapDataCategory() {
     // The size, the grids, the factions and the deployment areas (areas
     // mark in-map tiles only).
-    loadMap(match_);
+    board_.loadMap(match_);
     currentRoundState = match_.currentRoundState;
     previousRoundState = match_.previousRoundState;
     roundLog = match_.roundLog;
     pendingOrders = match_.pendingOrders;
-    movementDisplayMap = makeMap();
+    movementDisplayMap = board_.makeMap();
 
     engine::SpriteFrameCache* frames = engine::SpriteFrameCache::sharedSpriteFrameCache();
     frames->addSpriteFramesWithFile(kGridSheet);
     if (engine::SpriteFrame* grid = frames->spriteFrameByName("Grid.png")) {
-        gridWidth = grid->getOriginalSize().width;
-        gridHeight = grid->getOriginalSize().height;
+        board_.gridWidth = grid->getOriginalSize().width;
+        board_.gridHeight = grid->getOriginalSize().height;
     } else if (engine::Texture2D* grid = engine::TextureCache::sharedTextureCache()->addImage("Grid.png")) {
-        gridWidth = grid->getContentSize().width;
-        gridHeight = grid->getContentSize().height;
+        board_.gridWidth = grid->getContentSize().width;
+        board_.gridHeight = grid->getContentSize().height;
     } else {
-        gridWidth = gridHeight = 0;
+        board_.gridWidth = board_.gridHeight = 0;
         engine::platform::log(LogLevel::Warn, kTag, "no \"Grid.png\": the map has no tile size");
     }
 
@@ -179,7 +179,7 @@ void BattleScene::buildGrid() {
             if (!tile) continue;
             tile->setAnchorPoint({0.5f, 0});
             tile->setPosition(positionAt(x, y));
-            tile->setVisible(terrainAt(x, y) != kTerrainImpassable);
+            tile->setVisible(terrainAt(x, y) != BattleBoard::kTerrainImpassable);
             gridBatch_->addChild(tile, 10 * x + 10 * y, x * getMapHeight() + y);
         }
     }
@@ -197,14 +197,14 @@ void BattleScene::readMapFiles() {
         engine::platform::logf(LogLevel::Warn, kTag, "map \"%s\" has no map data", mapName_.c_str());
         return;
     }
-    readNumber(mapData, "mapLimitLeft", mapLimitLeft);
-    readNumber(mapData, "mapLimitRight", mapLimitRight);
-    readNumber(mapData, "mapLimitTop", mapLimitTop);
-    readNumber(mapData, "mapLimitBottom", mapLimitBottom);
+    readNumber(mapData, "mapLimitLeft", camera_.mapLimitLeft);
+    readNumber(mapData, "mapLimitRight", camera_.mapLimitRight);
+    readNumber(mapData, "mapLimitTop", camera_.mapLimitTop);
+    readNumber(mapData, "mapLimitBottom", camera_.mapLimitBottom);
     const int offsetX = intFor(mapData, "OffsetX");
     const int offsetY = intFor(mapData, "OffsetY");
-    mapOffsetX = static_cast<float>(offsetX);
-    mapOffsetY = static_cast<float>(offsetY);
+    camera_.mapOffsetX = static_cast<float>(offsetX);
+    camera_.mapOffsetY = static_cast<float>(offsetY);
 
     if (engine::Array* sheets = mapData->arrayForKey("Spritesheets")) {
         for (engine::Ref* item : *sheets) {
@@ -277,18 +277,18 @@ void BattleScene::readMapFiles() {
                 engine::platform::logf(LogLevel::Warn, kTag, "trigger of type \"%.64s\" is unknown; skipped", type.c_str());
                 continue;
             }
-            triggers_.insert(triggers_.begin(), std::unique_ptr<Trigger>(trigger));
+            triggers_.addFirst(std::unique_ptr<Trigger>(trigger));
         }
     }
-    preDeploy = readDeployList(mapData, "PreDeploy");
-    skipAutoDeploy = readDeployList(mapData, "SkipAutoDeploy");
+    board_.preDeploy = readDeployList(mapData, "PreDeploy");
+    board_.skipAutoDeploy = readDeployList(mapData, "SkipAutoDeploy");
 }
 
 void BattleScene::buildDoodads() {
     engine::Array* entries = nullptr;
     for (int x = 0; x < getMapWidth(); ++x) {
         for (int y = 0; y < getMapHeight(); ++y) {
-            const int v = getDoodadMap().get(x, y);
+            const int v = board_.getDoodadMap().get(x, y);
             if (v <= 0) continue;
             if (!entries) {
                 entries = engine::Plist::arrayFromFile("Doodads.plist");
@@ -317,7 +317,7 @@ void BattleScene::deallocMapDataCategory() {
     removeMovementGoalMarkers();
     for (engine::Sprite* marker : deploymentMarkers_) marker->release();
     deploymentMarkers_.clear();
-    for (DeploymentArea& area : getDeploymentAreas()) area.marker = nullptr;
+    for (DeploymentArea& area : board_.getDeploymentAreas()) area.marker = nullptr;
     for (auto& list : groundMarkers_) list.clear();
     for (const std::string& sheet : mapSheets_) SpriteSheetManager::unloadSpriteSheet(sheet);
     mapSheets_.clear();
@@ -338,13 +338,13 @@ void BattleScene::deallocMapDataCategory() {
 // --- formations and units ---
 
 void BattleScene::addFormation(Formation* formation) {
-    BattleBoard::addFormation(formation);
+    board_.BattleBoard::addFormation(formation);
     if (formation && terrainNode_ && !formation->getParent()) terrainNode_->addChild(formation, kFormationZ);
 }
 
 void BattleScene::removeFormation(Formation* formation) {
     if (formation && terrainNode_ && formation->getParent() == terrainNode_) terrainNode_->removeChild(formation, true);
-    BattleBoard::removeFormation(formation);
+    board_.BattleBoard::removeFormation(formation);
 }
 
 Unit* BattleScene::createUnit(int unitDataID, Faction* faction) {
@@ -361,6 +361,11 @@ Unit* BattleScene::createUnit(int unitDataID, Faction* faction) {
 }
 
 Formation* BattleScene::createFormation(int formationID) { return BattleFormation::create(this, formationID); }
+
+BattleScene* BattleScene::sceneOf(BattleBoard* board) {
+    auto* own = dynamic_cast<BattleSceneBoard*>(board);
+    return own ? &own->getScene() : nullptr;
+}
 
 void BattleScene::reloadRoundData(const RoundState& state) {
     // Nothing may go on pointing at the units about to be freed.
@@ -383,7 +388,7 @@ void BattleScene::reloadRoundData(const RoundState& state) {
     }
     for (Formation* f : getFormationArray())
         if (f->getParent()) f->getParent()->removeChild(f, true);
-    BattleBoard::reloadRoundData(state);
+    board_.BattleBoard::reloadRoundData(state);
     for (UnitBanner* spare : spareBanners_) {
         spare->removeFromParent();
         spare->release();
@@ -392,8 +397,8 @@ void BattleScene::reloadRoundData(const RoundState& state) {
     placeUnitsOnMap();
 
     setDoodadsNearUnitsToTranslucent();
-    attackingUnits.clear();
-    killedUnits.clear();
+    combat_.attackingUnits.clear();
+    combat_.killedUnits.clear();
     clearCombatPairArrays();
     removeAllGroundMarkers();
     refreshUnitBannerOrders();
@@ -416,7 +421,7 @@ void BattleScene::placeUnitsOnMap() {
 }
 
 void BattleScene::updateUnitsMoveOrder() {
-    BattleBoard::updateUnitsMoveOrder();
+    board_.updateUnitsMoveOrder();
     int number = 1;
     for (Formation* f : getFormationArray()) {
         const int label = f->isStunned() ? -1 : number;
@@ -531,12 +536,12 @@ void BattleScene::addZOCGroundMarkers(const MapArray* map) {
 void BattleScene::showExtendedMovementRadius(Formation* formation) {
     removeAllGroundMarkers();
     if (!formation || formation->getUnitCount() == 0) return;
-    MapArray display = makeMap();
+    MapArray display = board_.makeMap();
     formation->getDisplayMapArrayForExtendedMovementRadius(&display, false);
     for (int x = 0; x < display.width(); ++x)
         for (int y = 0; y < display.height(); ++y)
             if (display.get(x, y) > 0) addGroundMarker(x, y, GroundMarkerTypeMovement);
-    MapArray zoc = makeMap();
+    MapArray zoc = board_.makeMap();
     formation->getZOCMap(&zoc);
     addZOCGroundMarkers(&zoc);
 }
@@ -544,9 +549,9 @@ void BattleScene::showExtendedMovementRadius(Formation* formation) {
 void BattleScene::showExtendedAttackRadius(Formation* formation) {
     removeAllGroundMarkers();
     if (!formation || formation->getUnitCount() == 0) return;
-    MapArray display = makeMap();
+    MapArray display = board_.makeMap();
     formation->getDisplayMapArrayForExtendedAttackRadius(&display, false);
-    MapArray attack = makeMap();
+    MapArray attack = board_.makeMap();
     if (formation->getAnchor()->range < 2) formation->getMeleeAttackMap(&attack);
     else formation->getRangedAttackMap(&attack);
     display += attack;
@@ -684,14 +689,14 @@ void BattleScene::setDoodadsToTranslucent() {
 
 void BattleScene::showDeploymentAreas() {
     if (!terrainNode_) return;
-    auto& areas = getDeploymentAreas();
+    auto& areas = board_.getDeploymentAreas();
     for (DeploymentArea& area : areas) {
         if (!area.marker) {
             if (getMatchType() == 3 && area.ownerPlayerId == -1) continue;
             engine::Sprite* marker = engine::Sprite::create("DeploymentSquare.png");
             marker->setAnchorPoint({0.5f, 1});
             engine::Point at = positionAt(area.x, area.y);
-            at.y += gridHeight + uiScale_;
+            at.y += board_.gridHeight + uiScale_;
             marker->setPosition(at);
             marker->setOpacity(200);
             marker->setTag(area.areaId);
@@ -706,7 +711,7 @@ void BattleScene::showDeploymentAreas() {
 }
 
 void BattleScene::hideDeploymentAreas() {
-    for (const DeploymentArea& area : getDeploymentAreas())
+    for (const DeploymentArea& area : board_.getDeploymentAreas())
         if (area.marker) area.marker->setVisible(false);
     deploymentAreasShown_ = false;
     removeDeploymentAreaButtons();
@@ -721,7 +726,7 @@ void BattleScene::addDeploymentAreaButtons() {
                                                "DeployCircleSouthwest.png", "DeployCircleSoutheast.png"};
     const int me = PlayerStatLayer::sharedLayer()->getPlayerID();
     removeDeploymentAreaButtons();
-    for (const DeploymentArea& area : getDeploymentAreas()) {
+    for (const DeploymentArea& area : board_.getDeploymentAreas()) {
         // Area 1 holds the first brigade already.
         if (area.ownerPlayerId != me || area.areaId == 1) continue;
         const int facing = static_cast<int>(area.facing);
@@ -729,7 +734,7 @@ void BattleScene::addDeploymentAreaButtons() {
         engine::Sprite* normal = engine::Sprite::create(kButtons[facing]);
         engine::Sprite* circle = engine::Sprite::create(kCircles[facing]);
         circle->setAnchorPoint({-1.65f, -1.4f});
-        const float bob = gridHeight / 12;
+        const float bob = board_.gridHeight / 12;
         engine::Action* bobbing = engine::RepeatForever::create(engine::Sequence::create(
             engine::EaseSineInOut::create(engine::MoveBy::create(0.7f, {0, bob})),
             engine::EaseSineInOut::create(engine::MoveBy::create(0.7f, {0, -bob}))));
@@ -741,7 +746,7 @@ void BattleScene::addDeploymentAreaButtons() {
         button->setAnchorPoint(facing == 0 || facing == 2 ? engine::Point(0.335f, 0.94f) : engine::Point(0.665f, 0.94f));
         button->setScale(2.06f);
         engine::Point at = positionCenterAt(area.x, area.y);
-        at.y += 0.3f * gridHeight;
+        at.y += 0.3f * board_.gridHeight;
         button->setPosition(at);
         deploymentMenu_->addChild(button, 0, area.areaId);
     }
@@ -781,12 +786,12 @@ void BattleScene::addFloatingSpriteOn(const engine::Point& point, engine::Sprite
 
 void BattleScene::addFloatingSpriteOn(Unit* unit, engine::Sprite* sprite, FloatingTextAnim kind) {
     if (!unit) return;
-    addFloatingSpriteOn(unit->getPosition() + engine::Point(0, gridHeight + 20), sprite, kind);
+    addFloatingSpriteOn(unit->getPosition() + engine::Point(0, board_.gridHeight + 20), sprite, kind);
 }
 
 void BattleScene::addFloatingSpriteOn(Formation* formation, engine::Sprite* sprite, FloatingTextAnim kind) {
     if (!formation || formation->getUnitCount() == 0) return;
-    addFloatingSpriteOn(formation->getCenterPosition() + engine::Point(0, gridHeight + 20), sprite, kind);
+    addFloatingSpriteOn(formation->getCenterPosition() + engine::Point(0, board_.gridHeight + 20), sprite, kind);
 }
 
 void BattleScene::addFloatingTextMessageOn(const engine::Point& point, const char* text, const engine::Color3B& colour,
@@ -807,11 +812,11 @@ void BattleScene::addFloatingTextMessageOn(const engine::Point& point, const cha
 void BattleScene::addFloatingTextMessageOn(Unit* unit, const char* text, const engine::Color3B& colour,
                                            FloatingTextAnim kind) {
     if (!unit) return;
-    addFloatingTextMessageOn(unit->getPosition() + engine::Point(0, gridHeight + 20), text, colour, kind);
+    addFloatingTextMessageOn(unit->getPosition() + engine::Point(0, board_.gridHeight + 20), text, colour, kind);
 }
 
 void BattleScene::addFloatingTextMessageOn(Formation* formation, const char* text, const engine::Color3B& colour,
                                            FloatingTextAnim kind) {
     if (!formation || formation->getUnitCount() == 0) return;
-    addFloatingTextMessageOn(formation->getCenterPosition() + engine::Point(0, gridHeight + 20), text, colour, kind);
+    addFloatingTextMessageOn(formation->getCenterPosition() + engine::Point(0, board_.gridHeight + 20), text, colour, kind);
 }

@@ -92,7 +92,7 @@ void BattleScene::submitTurn(engine::Ref* /*sender*/) {
     if (getBattleScenePhase() != BattleScenePhaseCommand) return;
     for (Unit* u : getUnitArray())
         if (auto* unit = dynamic_cast<BattleUnit*>(u); unit && unit->getBanner()) unit->getBanner()->stopBannerBounce();
-    const RT::Hashtable orders = OrdersTable::write(buildOrders());
+    const RT::Hashtable orders = OrdersTable::write(board_.buildOrders());
     KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, text("BattleScene", "SubmittingMove"), true);
     ServerLib::getInstance()->callMatchMakeTurn(getMatchID(), orders, getRoundNum(), this,
                                                 engine::callfuncO_selector(&BattleScene::onMatchMakeTurn));
@@ -106,7 +106,7 @@ void BattleScene::onMatchMakeTurn(engine::Ref* operation) {
         KVGlobals::removeBusyLayerFromFirstSceneParent(this);
         setSubmitEnabled(false);
         setStatusLabelVisible(true);
-        if (tutorialStep == 4 || tutorialStep == 9) {
+        if (tutorial_.step == 4 || tutorial_.step == 9) {
             for (engine::Node* n : {getTutorialMarker(0), static_cast<engine::Node*>(getTutorialBar()),
                                     static_cast<engine::Node*>(getTutorialTextLabel())})
                 if (n) n->setVisible(false);
@@ -185,10 +185,10 @@ void BattleScene::onMatchDeployBrigade(engine::Ref* operation) {
         KVGlobals::removeBusyLayerFromFirstSceneParent(this);
         removeDeploymentAreaButtons();
         readTurnReply(operation, true);
-        secondBrigadeDeployed = true;
+        board_.secondBrigadeDeployed = true;
         reloadRoundData(previousRoundState);
         // The replay's end raises it again.
-        setRoundNum(getRoundNum() - 1);
+        board_.setRoundNum(getRoundNum() - 1);
         endTurn();
         PlayerStatLayer::sharedLayer()->updateMatchWithNewStatus(getMatchID(), static_cast<MatchStatus>(getMatchStatus()));
         return;
@@ -263,7 +263,7 @@ void BattleScene::onMatchGetRefresh(engine::Ref* operation) {
     roundLog = match.roundLog;
     pendingOrders = match.pendingOrders;
     const int heldRound = getRoundNum();
-    setRoundNum(match.roundNumber);
+    board_.setRoundNum(match.roundNumber);
     updateRoundLabel();
     chat_ = match.chat;
     std::stable_sort(chat_.begin(), chat_.end(), ChatMessage::newestFirst);

@@ -5,11 +5,9 @@
 #include "app/MusicManager.h"
 #include "app/SettingsManager.h"
 #include "app/TextUtils.h"
-#include "battle/BattleReplayPresenter.h"
 #include "battle/BattleScene.h"
 #include "battle/BattleSceneOutlineOverlay.h"
 #include "battle/BattleUnit.h"
-#include "battle/ReplaySequencer.h"
 #include "battle/UnitBanner.h"
 #include "battle/model/Unit.h"
 #include "engine/Director.h"
@@ -36,21 +34,17 @@ UnitBanner* bannerOf(Unit* u) {
 }  // namespace
 
 void BattleScene::initTurnsCategory() {
-    setRoundNum(getMatchTable().roundNumber);
+    board_.setRoundNum(getMatchTable().roundNumber);
     updateRoundLabel();
-    setBattleScenePhase(BattleScenePhaseCommand);
-    inputLocked = false;
-    stopReplay = false;
-    killedUnits.clear();
+    board_.setBattleScenePhase(BattleScenePhaseCommand);
+    camera_.inputLocked = false;
+    replay_.stopReplay = false;
+    combat_.killedUnits.clear();
 }
 
 void BattleScene::deallocTurnsCategory() {
     clearReplayCommandArrays();
-    killedUnits.clear();
-}
-
-void BattleScene::clearReplayCommandArrays() {
-    if (replay_) replay_->stop();
+    combat_.killedUnits.clear();
 }
 
 void BattleScene::setGameTimeScaleWithSetting(int speed) {
@@ -70,10 +64,10 @@ void BattleScene::startTurn() {
     MusicManager::sharedInstance()->crossFadeBackgroundMusic(kCommandMusic, true);
     setGameTimeScaleWithSetting(0);
     setReplayControlsVisible(false);
-    setRoundNum(getRoundNum() + 1);
+    board_.setRoundNum(getRoundNum() + 1);
     updateRoundLabel();
-    cameraLock = true;
-    inputLocked = true;
+    camera_.cameraLock = true;
+    camera_.inputLocked = true;
     reloadRoundData(currentRoundState);
     runAction(engine::Sequence::create(engine::DelayTime::create(0.015f),
                                        engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::startTurnPart2))));
@@ -84,7 +78,7 @@ void BattleScene::startTurnPart2() {
 }
 
 void BattleScene::startTurnPart2b() {
-    setBattleScenePhase(BattleScenePhaseCommand);
+    board_.setBattleScenePhase(BattleScenePhaseCommand);
     checkTriggersType(Trigger::TriggerTypeMissionWin, this, engine::callfunc_selector(&BattleScene::startTurnPart3), 0.015f);
 }
 
@@ -93,7 +87,7 @@ void BattleScene::startTurnPart3() {
         runTutorials();
         return;
     }
-    if (secondBrigadeDeployed) {
+    if (board_.secondBrigadeDeployed) {
         startTurnPart4();
         return;
     }
@@ -104,8 +98,8 @@ void BattleScene::startTurnPart3() {
 
 void BattleScene::startTurnPart4() {
     showHUDButtons(0.3f);
-    cameraLock = false;
-    inputLocked = false;
+    camera_.cameraLock = false;
+    camera_.inputLocked = false;
     if (BattleSceneOutlineOverlay* outline = getOutlineOverlay()) outline->setVisible(true);
     for (Unit* u : getUnitArray()) {
         UnitBanner* banner = bannerOf(u);
@@ -114,10 +108,10 @@ void BattleScene::startTurnPart4() {
         banner->startBannerBounce();
         banner->hideCommandIssuedOverlay();
     }
-    getPreCommands().clear();
-    getOrderedFormations().clear();
+    board_.getPreCommands().clear();
+    board_.getOrderedFormations().clear();
     setSubmitEnabled(true);
-    if (!secondBrigadeDeployed) {
+    if (!board_.secondBrigadeDeployed) {
         addDeploymentAreaButtons();
         setSubmitVisible(false);
     } else {
@@ -131,11 +125,11 @@ void BattleScene::startTurnPart4() {
 // --- the battle phase ---
 
 void BattleScene::endTurn() {
-    setBattleScenePhase(BattleScenePhaseBattle);
-    cameraLock = true;
-    inputLocked = true;
+    board_.setBattleScenePhase(BattleScenePhaseBattle);
+    camera_.cameraLock = true;
+    camera_.inputLocked = true;
     setStatusLabelVisible(false);
-    stopReplay = false;
+    replay_.stopReplay = false;
     hideHUDButtons(0.3f);
     if (BattleSceneOutlineOverlay* outline = getOutlineOverlay()) outline->setVisible(false);
     for (Unit* u : getUnitArray())
@@ -153,8 +147,8 @@ void BattleScene::endTurn() {
     unhideUnitBannersWhileZoom();
     removeAllGroundMarkers();
     removeMovementGoalMarkers();
-    getPreCommands().clear();
-    getOrderedFormations().clear();
+    board_.getPreCommands().clear();
+    board_.getOrderedFormations().clear();
     for (Unit* u : getUnitArray()) {
         UnitBanner* banner = bannerOf(u);
         if (!banner) continue;
@@ -175,44 +169,9 @@ void BattleScene::endTurn() {
 void BattleScene::endTurnPart2() {
     setGameTimeScaleWithSetting(SettingsManager::sharedInstance()->GetBattleSpeed());
     setReplayControlsVisible(true);
-    stopReplay = false;
+    replay_.stopReplay = false;
     clearReplayCommandArrays();
     replayBrigadeDeployment();
-}
-
-void BattleScene::replayBrigadeDeployment() {
-    if (stopReplay) return;
-    if (!replay_) {
-        replayPresenter_ = std::make_unique<BattleReplayPresenter>(this);
-        replay_ = std::make_unique<ReplaySequencer>(*this, *replayPresenter_, *replayPresenter_);
-    }
-    // The first call of a battle phase builds the replay; later ones go on with it.
-    if (!replay_->isRunning()) replay_->start(roundLog);
-    else replay_->replayBrigadeDeployment();
-}
-
-void BattleScene::replayFormationCommands() {
-    if (!stopReplay && replay_) replay_->replayFormationCommands();
-}
-
-void BattleScene::replayFormationSubCommands() {
-    if (!stopReplay && replay_) replay_->replayFormationSubCommands();
-}
-
-void BattleScene::endReplayFormationSubCommands() {
-    if (!stopReplay && replay_) replay_->endReplayFormationSubCommands();
-}
-
-void BattleScene::endReplayFormationCommands() {
-    if (!stopReplay && replay_) replay_->endReplayFormationCommands();
-}
-
-void BattleScene::replayAccumulatedBuffs() {
-    if (!stopReplay && replay_) replay_->replayAccumulatedBuffs();
-}
-
-void BattleScene::replayAccumulatedBuffsWithIdentifier(int buffID, Unit* unit) {
-    if (!stopReplay && replay_) replay_->replayAccumulatedBuffsWithIdentifier(buffID, unit);
 }
 
 void BattleScene::endReplay() {

@@ -85,13 +85,13 @@ void BattleScene::showTutorial1Part9b() {
     setTutorialBannersTouch(false, 150);
     showHUDButtons(kSeconds);
     reparentCircleToHUDButton(getTutorialMarker(0), initiativeButton_, 65 * uiScale_, 0.75f);
-    tutorialStep = 1;
+    tutorial_.step = 1;
 }
 
 // The Initiative button's follow-up in step 1, after the banners switched.
 void BattleScene::showTutorial1Part10() {
     hideHUDButtons(kSeconds);
-    tutorialStep = 0;
+    tutorial_.step = 0;
     hide(getTutorialMarker(0));
     for (Unit* u : getUnitArray())
         if (u && u->getHealth() > 0)
@@ -114,24 +114,24 @@ void BattleScene::showTutorial1Part3b() {
 
 void BattleScene::showTutorial1Part3d() {
     releaseTutorialTouch();
-    cameraLock = false;
+    camera_.cameraLock = false;
     fadeOutTutorialBoxName(kSeconds);
     for (Unit* u : getUnitArray())
         if (u && u->getHealth() > 0)
             if (auto* b = dynamic_cast<BattleUnit*>(u); b && b->getBanner()) b->getBanner()->setTouchEnabled(true);
-    tutorialStep = 2;
+    tutorial_.step = 2;
     showHUDButtons(kSeconds);
     if (replayControls_) hide(replayControls_->getChildByTag(kFastForwardTag));
     checkRequirementsForTutorial1Part3();
 }
 
 void BattleScene::checkRequirementsForTutorial1Part3() {
-    cameraLock = false;
+    camera_.cameraLock = false;
     if (auto* third = dynamic_cast<BattleUnit*>(getUnitWithGameID(3)); third && third->getBanner())
         third->getBanner()->setTouchEnabled(false);
     Unit* first = getUnitWithGameID(1);
     Unit* second = getUnitWithGameID(2);
-    if (moving(first) && moving(second) && tutorialMoveTargetCount == 2) {
+    if (moving(first) && moving(second) && tutorial_.moveTargetCount == 2) {
         showTutorial1Part4a();
         return;
     }
@@ -161,7 +161,7 @@ void BattleScene::panDelay2() { panCameraTo(9, 7, kLessonZoom, false, kLessonPan
 
 void BattleScene::showTutorial1Part4a() {
     click();
-    tutorialStep = 3;
+    tutorial_.step = 3;
     hide(getTutorialMarker(0));
     hide(getTutorialMarker(1));
     if (topRow_) topRow_->setVisible(true);
@@ -174,11 +174,11 @@ void BattleScene::showTutorial1Part4b() {
     hide(getTutorialBar());
     hide(getTutorialTextLabel());
     releaseTutorialTouch();
-    cameraLock = false;
+    camera_.cameraLock = false;
     fadeOutTutorialBoxName(kSeconds);
     setSubmitEnabled(true);
     reparentCircleToHUDButton(getTutorialMarker(0), submitButton_, 0, 1);
-    tutorialStep = 4;
+    tutorial_.step = 4;
     showHUDButtons(kSeconds);
     if (replayControls_) hide(replayControls_->getChildByTag(kFastForwardTag));
 }

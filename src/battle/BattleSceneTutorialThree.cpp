@@ -57,8 +57,8 @@ void BattleScene::setupTutorial3() {
 }
 
 void BattleScene::showTutorial3Part1a() {
-    tutorial3Part_ = 1;
-    tutorialStep = 0;
+    tutorial_.tutorial3Part = 1;
+    tutorial_.step = 0;
     hide(roundCounter_);
     hide(dropdownToggleMenu_);
     showTutorial3Dialogue();
@@ -66,7 +66,7 @@ void BattleScene::showTutorial3Part1a() {
 
 void BattleScene::showTutorial3Dialogue() {
     click();
-    const int part = tutorial3Part_++;
+    const int part = tutorial_.tutorial3Part++;
     const std::string key = "Part" + std::to_string(part);
     engine::Sprite* bar = getTutorialBar();
     // Opening the box shows no name; the cross-fade to the same text then
@@ -74,16 +74,16 @@ void BattleScene::showTutorial3Dialogue() {
     if (!bar || !bar->isVisible()) fadeInTutorialBoxWithText(line(key), TutorialNamePositionArrows, "");
     crossFadeTutorialBoxText(line(key), TutorialNamePositionPlate, line(speakerOf(part)));
     if (part >= kLastPart) waitForTutorialTap(engine::callfunc_selector(&BattleScene::endTutorial3));
-    else if (lessonStepAt(tutorial3Part_)) waitForTutorialTap(engine::callfunc_selector(&BattleScene::showTutorial3Lesson));
+    else if (lessonStepAt(tutorial_.tutorial3Part)) waitForTutorialTap(engine::callfunc_selector(&BattleScene::showTutorial3Lesson));
     else waitForTutorialTap(engine::callfunc_selector(&BattleScene::showTutorial3Dialogue));
 }
 
 void BattleScene::showTutorial3Lesson() {
     click();
     releaseTutorialTouch();
-    cameraLock = false;
-    tutorialStep = lessonStepAt(tutorial3Part_);
-    const std::string key = "Part" + std::to_string(tutorial3Part_++);
+    camera_.cameraLock = false;
+    tutorial_.step = lessonStepAt(tutorial_.tutorial3Part);
+    const std::string key = "Part" + std::to_string(tutorial_.tutorial3Part++);
     fadeOutTutorialBoxName(kSeconds);
     crossFadeTutorialBoxText(line(key), TutorialNamePositionNone, "");
     setTutorialBannersTouch(true, 0);
@@ -92,8 +92,8 @@ void BattleScene::showTutorial3Lesson() {
     if (replayControls_) hide(replayControls_->getChildByTag(kFastForwardTag));
     checkRequirementsForTutorial3();
     // The camera goes to the lesson's unit once; a missing unit gets no pan.
-    if (tutorialStep == 0) return;
-    for (int id : {tutorialStep == 11 ? 6 : 5, tutorialStep >= 12 ? 6 : 0}) {
+    if (tutorial_.step == 0) return;
+    for (int id : {tutorial_.step == 11 ? 6 : 5, tutorial_.step >= 12 ? 6 : 0}) {
         Unit* unit = id ? getUnitWithGameID(id) : nullptr;
         if (unit && unit->getHealth() > 0) {
             panCameraTo(unit, kLessonZoom, false, kLessonPanSeconds, CameraPanModeLinear);
@@ -105,33 +105,33 @@ void BattleScene::showTutorial3Lesson() {
 // Step 10: unit 5 moves; 11: unit 6 moves; 12: unit 5 or 6 uses an
 // ability; 13: unit 5 or 6 wheels. An order elsewhere leaves the step waiting.
 void BattleScene::checkRequirementsForTutorial3() {
-    if (tutorialStep < 10 || tutorialStep > 13) return;
+    if (tutorial_.step < 10 || tutorial_.step > 13) return;
     const FormationAction five = actionOf(getUnitWithGameID(5));
     const FormationAction six = actionOf(getUnitWithGameID(6));
     bool met = false;
-    switch (tutorialStep) {
+    switch (tutorial_.step) {
         case 10: met = five == FormationActionMove; break;
         case 11: met = six == FormationActionMove; break;
         case 12: met = five == FormationActionUseAbility || six == FormationActionUseAbility; break;
         default: met = five == FormationActionWheel || six == FormationActionWheel; break;
     }
     if (met) {
-        tutorialStep = 0;
+        tutorial_.step = 0;
         hide(getTutorialMarker(0));
         hide(getTutorialMarker(1));
         hideHUDButtons(kSeconds);
         showTutorial3Dialogue();
         return;
     }
-    const bool markFive = tutorialStep != 11;
-    const bool markSix = tutorialStep != 10;
+    const bool markFive = tutorial_.step != 11;
+    const bool markSix = tutorial_.step != 10;
     if (!markFive || !reparentCircleToUnitWithGameID(getTutorialMarker(0), 5)) hide(getTutorialMarker(0));
     if (!markSix || !reparentCircleToUnitWithGameID(getTutorialMarker(1), 6)) hide(getTutorialMarker(1));
 }
 
 void BattleScene::endTutorial3() {
     click();
-    tutorialStep = 0;
+    tutorial_.step = 0;
     crossFadeTutorialBoxText(Localization()("BattleTutorial", "TutorialBattle3WinText", nullptr), TutorialNamePositionNone, "");
     waitForTutorialTap(engine::callfunc_selector(&BattleScene::finishTutorial3));
 }

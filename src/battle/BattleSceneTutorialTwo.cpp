@@ -82,7 +82,7 @@ void BattleScene::showTutorial2Part12d() {
     fadeOutTutorialBoxName(kBoxSeconds);
     startTurnPart4();
     setSubmitEnabled(false);
-    tutorialStep = 5;
+    tutorial_.step = 5;
     checkRequirementsForTutorial2Part12();
 }
 
@@ -96,7 +96,7 @@ void BattleScene::checkRequirementsForTutorial2Part12() {
 }
 
 void BattleScene::showTutorial2Part16() {
-    tutorialStep = 6;
+    tutorial_.step = 6;
     show(getTutorialMarker(0), false);
     for (Unit* u : getUnitArray())
         if (alive(u))
@@ -126,7 +126,7 @@ void BattleScene::showTutorial2Part21d() {
     showHUDButtons(kBoxSeconds);
     hideFastForwardButton();
     setSubmitEnabled(false);
-    tutorialStep = 7;
+    tutorial_.step = 7;
     checkRequirementsForTutorial2Part21();
 }
 
@@ -151,7 +151,7 @@ void BattleScene::checkRequirementsForTutorial2Part21b() {
 }
 
 void BattleScene::showTutorial2Part22() {
-    tutorialStep = 8;
+    tutorial_.step = 8;
     show(getTutorialMarker(0), false);
     fadeInTutorialBoxWithText(line("Part22"), kSpeakerPosition, speaker());
     waitForTutorialTap(engine::callfunc_selector(&BattleScene::showTutorial2Part23b));
@@ -168,7 +168,7 @@ void BattleScene::showTutorial2Part23b() {
     setTutorialBannersTouch(false, 150);
     reparentCircleToHUDButton(getTutorialMarker(0), submitButton_, 0, 1);
     hideFastForwardButton();
-    tutorialStep = 9;
+    tutorial_.step = 9;
 }
 
 bool BattleScene::isTutorial2RequirementMet(int gameID) const {
@@ -219,20 +219,20 @@ void BattleScene::showTutorial2Part23a3() {
 
 void BattleScene::showTutorial2Part23a4() {
     playClick();
-    if (!tutorialDimLayer_) {
+    if (!tutorial_.dimLayer) {
         const engine::Size win = engine::Director::sharedDirector()->getWinSize();
-        tutorialDimLayer_ = engine::LayerColor::create({20, 20, 20, 230}, win.width, win.height);
-        tutorialDimLayer_->setAnchorPoint({0.5f, 0.5f});
-        addChild(tutorialDimLayer_, 1);
-        advantageWheel_ = engine::Sprite::create("AdvantageWheel.png");
-        if (!advantageWheel_) advantageWheel_ = engine::Sprite::create();
-        advantageWheel_->setAnchorPoint({0.5f, 0.5f});
-        advantageWheel_->setPosition({win.width / 2, win.height / 2});
-        advantageWheel_->setScale(0.8f);
-        addChild(advantageWheel_, 30);
+        tutorial_.dimLayer = engine::LayerColor::create({20, 20, 20, 230}, win.width, win.height);
+        tutorial_.dimLayer->setAnchorPoint({0.5f, 0.5f});
+        addChild(tutorial_.dimLayer, 1);
+        tutorial_.advantageWheel = engine::Sprite::create("AdvantageWheel.png");
+        if (!tutorial_.advantageWheel) tutorial_.advantageWheel = engine::Sprite::create();
+        tutorial_.advantageWheel->setAnchorPoint({0.5f, 0.5f});
+        tutorial_.advantageWheel->setPosition({win.width / 2, win.height / 2});
+        tutorial_.advantageWheel->setScale(0.8f);
+        addChild(tutorial_.advantageWheel, 30);
     }
-    tutorialDimLayer_->setVisible(true);
-    advantageWheel_->setVisible(true);
+    tutorial_.dimLayer->setVisible(true);
+    tutorial_.advantageWheel->setVisible(true);
     show(getTutorialBar(), false);
     crossFadeTutorialBoxText(line("Part29"), kSpeakerPosition, speaker());
     waitForTutorialTap(engine::callfunc_selector(&BattleScene::showTutorial2Part23a5));
@@ -253,8 +253,8 @@ void BattleScene::showTutorial2Part23a5() {
 
 void BattleScene::showTutorial2Part23a7() {
     playClick();
-    show(tutorialDimLayer_, false);
-    show(advantageWheel_, false);
+    show(tutorial_.dimLayer, false);
+    show(tutorial_.advantageWheel, false);
     crossFadeTutorialBoxText(line("Part30"), kSpeakerPosition, speaker());
     waitForTutorialTap(engine::callfunc_selector(&BattleScene::showTutorial2Part23a7b));
 }
@@ -276,7 +276,7 @@ void BattleScene::showTutorial2Part23a8() {
     show(getTutorialBar(), false);
     show(getTutorialTextLabel(), false);
     releaseTutorialTouch();
-    cameraLock = false;
+    camera_.cameraLock = false;
     fadeOutTutorialBoxName(kBoxSeconds);
     setSubmitEnabled(true);
     startTurnPart4();

@@ -94,13 +94,13 @@ void setBannerTouch(Unit* u, bool touchable, std::uint8_t mask, std::uint8_t spr
 void BattleScene::initUnitBannerCategory() {
     const float s = uiScale_;
     bannerDisplayState_ = UnitBannerDisplayStateUnitType;
-    BattleBoard::setSelectedUnit(nullptr);
+    board_.setSelectedUnit(nullptr);
     chosenAbilityIndex = 0;
     menuShownBeforeZoom_ = false;
     drawRibbons = true;
     dimRibbons = false;
     movementNodes_.clear();
-    movementDisplayMap = makeMap();
+    movementDisplayMap = board_.makeMap();
 
     if (terrainNode_ && !radialMenu_) {
         radialMenu_ = MenuWithPriority::create(kRadialMenuPriority);
@@ -170,7 +170,7 @@ void BattleScene::initUnitBannerCategory() {
         banner->setVisible(false);
         if (engine::Sprite* base = engine::Sprite::create("GroundIndicator_Base.png")) {
             base->setAnchorPoint({0.5f, 0.5f});
-            base->setPosition({0, gridHeight / 2});
+            base->setPosition({0, board_.gridHeight / 2});
             banner->addChild(base, 0);
         }
         if (engine::Sprite* arrow = engine::Sprite::create("GroundIndicator_Arrow.png")) banner->addChild(arrow, 1, kTileBannerArrowTag);
@@ -231,7 +231,7 @@ void BattleScene::deallocUnitBannerCategory() {
         banner = nullptr;
     }
     movementNodes_.clear();
-    BattleBoard::setSelectedUnit(nullptr);
+    board_.setSelectedUnit(nullptr);
     if (sheetLoaded) SpriteSheetManager::unloadSpriteSheet(kPursueSheet);
 }
 
@@ -239,7 +239,7 @@ void BattleScene::deallocUnitBannerCategory() {
 
 void BattleScene::setSelectedUnit(Unit* unit) {
     if (unit) {
-        BattleBoard::setSelectedUnit(unit);
+        board_.setSelectedUnit(unit);
         resetRangeToggle();
         if (engine::Node* parent = unit->getParent()) parent->reorderChild(unit, kSelectedUnitZ);
         centerOnSelectedUnit(nullptr);
@@ -254,10 +254,10 @@ void BattleScene::setSelectedUnit(Unit* unit) {
         animateSelectedUnitBanners(old, false);
     }
     if (radialMenu_) radialMenu_->setVisible(false);
-    if (tutorialStep != 3 && tutorialStep != 6 && tutorialStep != 8) showHUDButtons(kMenuSeconds);
+    if (tutorial_.step != 3 && tutorial_.step != 6 && tutorial_.step != 8) showHUDButtons(kMenuSeconds);
     removeSelectedCircles();
     removeSelectedTileBanners();
-    BattleBoard::setSelectedUnit(nullptr);
+    board_.setSelectedUnit(nullptr);
     showInfoPanel(nullptr);
 }
 
@@ -266,7 +266,7 @@ void BattleScene::deselectForReload() {
         old->menuState = UnitMenuStateNone;
         if (engine::Node* parent = old->getParent()) parent->reorderChild(old, old->getIntendedZOrder());
     }
-    BattleBoard::setSelectedUnit(nullptr);
+    board_.setSelectedUnit(nullptr);
     if (radialMenu_) radialMenu_->setVisible(false);
     menuShownBeforeZoom_ = false;
     removeSelectedCircles();
@@ -282,7 +282,7 @@ void BattleScene::deselectForReload() {
 void BattleScene::attachRadialMenuToUnitBanner() {
     Unit* unit = getSelectedUnit();
     if (!unit || !radialMenu_) return;
-    radialMenu_->setPosition(unit->getPosition() + engine::Point(0, gridHeight + 10 * uiScale_));
+    radialMenu_->setPosition(unit->getPosition() + engine::Point(0, board_.gridHeight + 10 * uiScale_));
     radialMenu_->setVisible(true);
 }
 
@@ -472,7 +472,7 @@ void BattleScene::refreshRadialMenu() {
     hideAbilityDescription();
     drawRibbons = true;
     dimRibbons = false;
-    skipImpassableTiles = true;
+    camera_.skipImpassableTiles = true;
     if (!unit || !radialMenu_) return;
     Formation* f = unit->getFormation();
 
@@ -518,13 +518,13 @@ void BattleScene::refreshRadialMenu() {
             drawRibbons = false;
             setDoodadsToTranslucent();
             removeAllGroundMarkers();
-            movementDisplayMap = makeMap();
+            movementDisplayMap = board_.makeMap();
             if (f) movementNodes_ = f->getDisplayMapArrayForMovementRadius(&movementDisplayMap, false);
             for (int x = 0; x < movementDisplayMap.width(); ++x)
                 for (int y = 0; y < movementDisplayMap.height(); ++y)
                     if (const int v = movementDisplayMap.get(x, y); v > 0) addGroundMarker(x, y, static_cast<GroundMarkerType>(v));
             if (f) {
-                MapArray zoc = makeMap();
+                MapArray zoc = board_.makeMap();
                 f->getZOCMap(&zoc);
                 addZOCGroundMarkers(&zoc);
             }
@@ -570,7 +570,7 @@ void BattleScene::layOutBaseState(Unit* unit, Formation* f) {
     dimRibbons = true;
     removeAllGroundMarkers();
     if (f) {
-        MapArray attack = makeMap();
+        MapArray attack = board_.makeMap();
         if (unit->range < 2) f->getMeleeAttackMap(&attack);
         else f->getRangedAttackMap(&attack);
         for (int x = 0; x < attack.width(); ++x)
@@ -621,7 +621,7 @@ void BattleScene::layOutAbilityState(Unit* unit, Formation* f) {
             if (UnitBanner* b = bannerOf(u)) b->setVisible(false);
             setBannerTouch(u, false, 150, 150);
         }
-        movementDisplayMap = makeMap();
+        movementDisplayMap = board_.makeMap();
         tile->getUsableMap(&movementDisplayMap);
         for (int x = 0; x < movementDisplayMap.width(); ++x)
             for (int y = 0; y < movementDisplayMap.height(); ++y)
@@ -629,7 +629,7 @@ void BattleScene::layOutAbilityState(Unit* unit, Formation* f) {
                     movementDisplayMap.set(x, y, GroundMarkerTypeMovement);
                     addGroundMarker(x, y, GroundMarkerTypeMovement);
                 } else movementDisplayMap.set(x, y, 0);
-        skipImpassableTiles = false;
+        camera_.skipImpassableTiles = false;
     } else if (auto* direction = dynamic_cast<AbilityActiveTargetDirection*>(ability)) {
         dimRibbons = true;
         removeAllGroundMarkers();
@@ -646,7 +646,7 @@ void BattleScene::layOutAbilityState(Unit* unit, Formation* f) {
         if (auto* target = dynamic_cast<AbilityActiveTargetUnit*>(ability)) {
             for (Unit* u : target->getUsableUnits())
                 if (UnitBanner* b = bannerOf(u)) b->setVisible(true);
-            MapArray usable = makeMap();
+            MapArray usable = board_.makeMap();
             target->getUsableMap(&usable);
             for (int x = 0; x < usable.width(); ++x)
                 for (int y = 0; y < usable.height(); ++y)
@@ -677,7 +677,7 @@ void BattleScene::closeRadialMenu(Unit* unit, Formation* f) {
     }
     const Faction* owner = getOwnerFaction();
     if (f && owner && unit->getFaction() == owner) {
-        std::vector<Formation*>& ordered = getOrderedFormations();
+        std::vector<Formation*>& ordered = board_.getOrderedFormations();
         std::erase(ordered, f);
         if (f->hasActionsAndOrdersChanged()) ordered.push_back(f);
         for (Unit* u : f->getUnits())
@@ -712,9 +712,9 @@ void BattleScene::animateRadialMenu(float duration) {
     for (int i = 0; i < 4; ++i) place(radialButtons_[i], targets[i]);
     const bool tileAbility = unit->menuState == UnitMenuStateAbility && dynamic_cast<AbilityActiveTargetTile*>(chosenAbility());
     if (unit->menuState == UnitMenuStateSeek || tileAbility) {
-        radialClose_->setPosition({0, 90 * uiScale_ - gridHeight / 2});
+        radialClose_->setPosition({0, 90 * uiScale_ - board_.gridHeight / 2});
     } else if (unit->menuState == UnitMenuStateAbility || unit->menuState == UnitMenuStateMove) {
-        radialClose_->setPosition({0, -gridHeight / 2});
+        radialClose_->setPosition({0, -board_.gridHeight / 2});
     } else {
         place(radialClose_, {0, -0.75f * a});
         place(radialCodex_, {0, 0.75f * a});
@@ -836,7 +836,7 @@ void BattleScene::removeSelectedTileBanners() {
 void BattleScene::toggleInitiativeBtnTapped(engine::Ref* /*sender*/) {
     MusicManager::sharedInstance()->playSoundEffect(kSelectSound);
     toggleUnitBannerState();
-    if (tutorialStep == 1 && getMapName() == kWelcomeMap) showTutorial1Part10();
+    if (tutorial_.step == 1 && getMapName() == kWelcomeMap) showTutorial1Part10();
 }
 
 void BattleScene::removeUnitBannerStateText() {
@@ -875,7 +875,7 @@ void BattleScene::addFormationFlipCommand(Formation* f) {
     FormationPreCommand c;
     c.formationID = f->getFormationID();
     c.type = FormationPreCommand::kFlip;
-    getPreCommands().push_back(c);
+    board_.getPreCommands().push_back(c);
 }
 
 void BattleScene::addFormationBreakCommand(Formation* f) {
@@ -883,7 +883,7 @@ void BattleScene::addFormationBreakCommand(Formation* f) {
     FormationPreCommand c;
     c.formationID = f->getFormationID();
     c.type = FormationPreCommand::kBreak;
-    getPreCommands().push_back(c);
+    board_.getPreCommands().push_back(c);
 }
 
 // --- zoom ---

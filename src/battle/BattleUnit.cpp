@@ -67,7 +67,7 @@ BattleUnit::~BattleUnit() {
 }
 
 bool BattleUnit::init(BattleScene* scene, int unitDataID, Faction* faction) {
-    if (!Unit::init(scene, unitDataID, faction)) {
+    if (!Unit::init(scene ? &scene->board() : nullptr, unitDataID, faction)) {
         engine::platform::logf(LogLevel::Warn, kTag, "unit kind %d is not in the unit catalog", unitDataID);
         return false;
     }

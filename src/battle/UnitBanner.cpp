@@ -159,7 +159,7 @@ void UnitBanner::setUp(Unit* unit) {
     addChild(typeIcon_, 5);
 }
 
-BattleScene* UnitBanner::scene() const { return unit_ ? dynamic_cast<BattleScene*>(unit_->getBoard()) : nullptr; }
+BattleScene* UnitBanner::scene() const { return unit_ ? BattleScene::sceneOf(unit_->getBoard()) : nullptr; }
 
 void UnitBanner::updateHealth(float duration) {
     if (!unit_ || !gauge_) return;

@@ -60,7 +60,7 @@ protected:
         command.i(1, f->getFormationID()).i(2, CommandIDUseAbility).i(4, x).i(5, y).s(8, name).h(3, steps);
         if (target) command.i(6, target->gameID);
         scene().roundLog = RoundLog::read(Table().h(1, command));
-        scene().setRoundNum(1);
+        scene().board().setRoundNum(1);
         scene().endTurnPart2();
     }
 
@@ -232,7 +232,7 @@ TEST_F(AbilityPresentationTest, HeldUnitsAreLetGoAfterTheUseAndWhenTheAbilityGoe
     auto* invoke = give<BattleAblInvoke>(caster, "AblInvoke");
     invoke->executeOnUnit(enemy, results({}));
     EXPECT_GT(enemy->referenceCount(), base);
-    scene().removeUnit(caster);
+    scene().board().removeUnit(caster);
     caster->removeFromMap();
     for (engine::Node* effect : effects()) effect->removeFromParentAndCleanup(true);
     harness().step();
@@ -243,7 +243,7 @@ TEST_F(AbilityPresentationTest, HeldUnitsAreLetGoAfterTheUseAndWhenTheAbilityGoe
     auto* bombard = give<BattleAblBombard>(mine->getAnchor(), "AblBombard");
     bombard->preExecute();
     bombard->executeOnPosition(5, 2, results({{leaving->gameID, 4}}));
-    scene().removeUnit(leaving.get());
+    scene().board().removeUnit(leaving.get());
     dynamic_cast<BattleUnit*>(leaving.get())->removeFromMap();
     harness().advance(2.0);
     EXPECT_EQ(leaving->getHealth(), 10);

@@ -125,7 +125,7 @@ TEST_F(AuraDrawing, OnlyTheSelectedUnitsAurasAreDrawn) {
         return recorder.count(engine::DrawCommand::Kind::Line);
     };
     EXPECT_EQ(lines(), 0u) << "nothing selected";
-    scene().BattleBoard::setSelectedUnit(u);
+    scene().board().setSelectedUnit(u);
     EXPECT_EQ(lines(), 0u) << "no aura";
     auto* aura = new Aura();
     aura->autorelease();

@@ -62,7 +62,7 @@ protected:
     void frame() override { harness().step(); }
     static bool ready(BattleScene* scene) {
         return scene->hasLoadedOnce() && scene->getCurtainSquares().empty() &&
-               scene->getBattleScenePhase() == BattleScenePhaseCommand && !scene->inputLocked &&
+               scene->getBattleScenePhase() == BattleScenePhaseCommand && !scene->camera().inputLocked &&
                scene->areHUDButtonsShown() && scene->getTopRow()->getNumberOfRunningActions() == 0 &&
                scene->getNumberOfRunningActions() == 0;
     }
@@ -153,7 +153,7 @@ TEST_F(BattleHUD, ExitAsksByOrdersAndStatusAndTheBackKeyDoesTheSame) {
         BattleScene* scene = push(match().t);
         ASSERT_NE(scene, nullptr);
         scene->setMatchStatus(c.status);
-        if (c.orders) scene->getOrderedFormations().push_back(scene->getFormationWithID(1));
+        if (c.orders) scene->board().getOrderedFormations().push_back(scene->getFormationWithID(1));
         scene->exitToLobbyBtnTapped(nullptr);
         EXPECT_EQ(boxText(messageBox()), text(c.key)) << c.orders << c.status;
         EXPECT_TRUE(harness().backKey()) << "the back key presses Cancel";
@@ -233,7 +233,7 @@ TEST_F(BattleHUD, BattleSpeedChangedInTheCommandPhaseOnlySetsTheButtons) {
     EXPECT_EQ(scene->getChildByTag(BattleScene::kSpeedTextTag), nullptr);
 
     // In the battle phase it applies at once.
-    scene->setBattleScenePhase(BattleScenePhaseBattle);
+    scene->board().setBattleScenePhase(BattleScenePhaseBattle);
     settings->SetBattleSpeed(0);
     engine::NotificationCenter::getInstance()->postNotification("BattleSpeedChanged");
     EXPECT_TRUE(scene->getSpeedUpButton()->isEnabled());
@@ -316,13 +316,13 @@ TEST_F(BattleHUD, TheUnreadBadgePulsesOnTheChatItemAndZeroRemovesIt) {
 TEST_F(BattleHUD, ReplayWithoutOrdersReplaysAtOnceAndWithOrdersAsks) {
     BattleScene* scene = push(match().t);
     ASSERT_NE(scene, nullptr);
-    scene->getOrderedFormations().push_back(scene->getFormationWithID(1));
+    scene->board().getOrderedFormations().push_back(scene->getFormationWithID(1));
     scene->replayBtnTapped(nullptr);
     EXPECT_EQ(boxText(messageBox()), text("ReplayPrompt"));
     tapNode(messageBox()->getButton1());
 
-    scene->getOrderedFormations().clear();
-    scene->getPreCommands().clear();
+    scene->board().getOrderedFormations().clear();
+    scene->board().getPreCommands().clear();
     scene->setSubmitEnabled(true);
     scene->replayBtnTapped(nullptr);
     EXPECT_EQ(messageBox(), nullptr);
@@ -333,7 +333,7 @@ TEST_F(BattleHUD, FastForwardWhilePausedResumesFirst) {
     BattleScene* scene = push(match().t);
     ASSERT_NE(scene, nullptr);
     engine::Director* director = engine::Director::sharedDirector();
-    scene->setRoundNum(1);
+    scene->board().setRoundNum(1);
     scene->endTurn();
     // As the replay shows them (this round's empty log ends it at once).
     scene->setReplayControlsVisible(true);
@@ -343,13 +343,13 @@ TEST_F(BattleHUD, FastForwardWhilePausedResumesFirst) {
     scene->fastForwardBtnTapped(nullptr);
     EXPECT_FALSE(director->isPaused());
     EXPECT_FALSE(scene->getPauseButton()->isSelected());
-    EXPECT_TRUE(scene->stopReplay);
+    EXPECT_TRUE(scene->replay().stopReplay);
     EXPECT_FALSE(scene->areReplayControlsShown());
     EXPECT_EQ(scene->getRoundNum(), 2);
     // The camera stays still until the command phase is ready.
-    EXPECT_TRUE(scene->cameraLock);
+    EXPECT_TRUE(scene->camera().cameraLock);
     ASSERT_TRUE(until([&] { return ready(scene); }));
-    EXPECT_FALSE(scene->cameraLock);
+    EXPECT_FALSE(scene->camera().cameraLock);
 }
 
 TEST_F(BattleHUD, TutorialStates200And400HideTheDropdownToggle) {

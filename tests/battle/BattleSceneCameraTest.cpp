@@ -129,11 +129,11 @@ TEST_F(Camera, ATapPicksTheTileAndAMoveOfOnePointPicksNothing) {
     // The first tile along the search that holds the point: the one behind,
     // unless it is passed over while impassable tiles are skipped.
     const engine::Point shared = screenOf(scene, scene->positionCenterAt(2, 2));
-    EXPECT_TRUE(scene->skipImpassableTiles) << "set when the HUD is built";
-    scene->skipImpassableTiles = false;
+    EXPECT_TRUE(scene->camera().skipImpassableTiles) << "set when the HUD is built";
+    scene->camera().skipImpassableTiles = false;
     harness().tap(shared);
     EXPECT_EQ(scene->getLastTappedTile(), engine::Point(1, 1));
-    scene->skipImpassableTiles = true;
+    scene->camera().skipImpassableTiles = true;
     harness().tap(shared);
     EXPECT_EQ(scene->getLastTappedTile(), engine::Point(2, 2));
     // Off the map.
@@ -150,7 +150,7 @@ TEST_F(Camera, ATapPicksTheTileAndAMoveOfOnePointPicksNothing) {
 
     // Without a tile size every point is off the map.
     EXPECT_EQ(scene->convertGridPointToMapXY(scene->positionCenterAt(0, 0)), engine::Point(0, 0));
-    scene->gridHeight = 0;
+    scene->board().gridHeight = 0;
     EXPECT_EQ(scene->convertGridPointToMapXY(scene->positionCenterAt(0, 0)), engine::Point(-1, -1));
     EXPECT_EQ(scene->convertGridPointToMapXY({1e30f, -1e30f}), engine::Point(-1, -1));
 }
@@ -178,9 +178,9 @@ TEST_F(Camera, NoPanOrPinchInTheBattlePhaseOrBeforeLoadingEnds) {
     } locks[] = {{BattleScenePhaseBattle, false, false}, {BattleScenePhaseCommand, true, false},
                  {BattleScenePhaseCommand, false, true}};
     for (const auto& lock : locks) {
-        scene->setBattleScenePhase(lock.phase);
-        scene->cameraLock = lock.cameraLock;
-        scene->inputLocked = lock.inputLocked;
+        scene->board().setBattleScenePhase(lock.phase);
+        scene->camera().cameraLock = lock.cameraLock;
+        scene->camera().inputLocked = lock.inputLocked;
         const engine::Point before = terrain->getPosition();
         const float zoom = terrain->getScale();
         harness().drag({512, 384}, {560, 400}, 3);

@@ -24,14 +24,14 @@ TEST_F(BattleSceneCombatTest, ShakeExtendsAndEndsAtTheOrigin) {
     FixtureBattleScene& s = scene();
     const double start = engine::Director::sharedDirector()->getRunningTime();
     s.shakeScene(0.4f);
-    EXPECT_NEAR(s.shakeEndTime, start + 0.4, 1e-6);
+    EXPECT_NEAR(s.combat().shakeEndTime, start + 0.4, 1e-6);
     harness().advance(0.2);
     const double mid = engine::Director::sharedDirector()->getRunningTime();
     // A shorter request while it runs leaves the end; a longer one extends it.
     s.shakeScene(0.1f);
-    EXPECT_NEAR(s.shakeEndTime, start + 0.4, 1e-6);
+    EXPECT_NEAR(s.combat().shakeEndTime, start + 0.4, 1e-6);
     s.shakeScene(0.4f);
-    EXPECT_NEAR(s.shakeEndTime, mid + 0.4, 1e-6);
+    EXPECT_NEAR(s.combat().shakeEndTime, mid + 0.4, 1e-6);
     harness().advance(0.3);
     harness().advance(0.3);
     EXPECT_EQ(s.getPosition().x, 0);
@@ -110,7 +110,7 @@ class BattleSceneReplayTest : public BattleScreenTest {
 protected:
     void replay(const Table& log) {
         scene().roundLog = RoundLog::read(log);
-        scene().setRoundNum(1);
+        scene().board().setRoundNum(1);
         scene().endTurnPart2();
     }
 };

@@ -98,7 +98,7 @@ TEST_F(BattleSceneDialogueLayerTest, NoLinesEndAtOnceWithOrWithoutAFollowUp) {
 
 TEST_F(BattleSceneDialogueLayerTest, TheBattlePhaseRunsAtNormalSpeedWhileItShows) {
     SettingsManager::sharedInstance()->SetBattleSpeed(2);
-    scene().setBattleScenePhase(BattleScenePhaseBattle);
+    scene().board().setBattleScenePhase(BattleScenePhaseBattle);
     scene().setGameTimeScaleWithSetting(2);
     open(lines({{"Marcus", "One"}}));
     EXPECT_FLOAT_EQ(engine::Director::sharedDirector()->getTimeScale(), 1);
@@ -109,7 +109,7 @@ TEST_F(BattleSceneDialogueLayerTest, TheBattlePhaseRunsAtNormalSpeedWhileItShows
     EXPECT_FLOAT_EQ(engine::Director::sharedDirector()->getTimeScale(), 2);
 
     // Out of the battle phase the speed stays normal.
-    scene().setBattleScenePhase(BattleScenePhaseCommand);
+    scene().board().setBattleScenePhase(BattleScenePhaseCommand);
     open(lines({{"Marcus", "One"}}));
     harness().advance(0.4);
     tap();

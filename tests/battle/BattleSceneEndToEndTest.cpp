@@ -102,8 +102,8 @@ TEST_F(EndToEnd, TheUnseenRoundOpensOnThePreviousStateWithItsDeploymentAreas) {
     EXPECT_EQ(scene->getRoundNum(), 0);
     EXPECT_EQ(scene->getUnitWithGameID(1)->getY(), 6);
     EXPECT_EQ(scene->getUnitWithGameID(2)->getY(), 1);
-    ASSERT_EQ(scene->getDeploymentAreas().size(), 3u);
-    for (const DeploymentArea& area : scene->getDeploymentAreas()) {
+    ASSERT_EQ(scene->board().getDeploymentAreas().size(), 3u);
+    for (const DeploymentArea& area : scene->board().getDeploymentAreas()) {
         ASSERT_NE(area.marker, nullptr) << area.areaId;
         EXPECT_TRUE(area.marker->isVisible());
     }

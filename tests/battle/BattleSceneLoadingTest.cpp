@@ -57,7 +57,7 @@ TEST_F(Loading, AReplyWithoutAMatchTableBuildsAnEmptyBattle) {
     ASSERT_NE(scene, nullptr);
     load(scene);
     EXPECT_EQ(scene->getMapName(), "");
-    EXPECT_TRUE(scene->getFactions().empty());
+    EXPECT_TRUE(scene->board().getFactions().empty());
     EXPECT_EQ(scene->getMatchID(), 0);
     EXPECT_TRUE(scene->getFormationArray().empty());
     // Without an owner faction the round not yet seen is replayed: round 0 - 1.
@@ -138,11 +138,11 @@ TEST_F(Loading, TheLatestRoundSeenOpensOnTheCurrentRoundWithThePendingOrders) {
     EXPECT_EQ(scene->getUnitWithGameID(6)->getFormation(), line);
     EXPECT_EQ(scene->getUnitWithGameID(6)->getFacing(), UnitFacingNorthEast);
     for (Unit* u : line->getUnits()) EXPECT_EQ(u->getBuff(Buff::kZoneOfControlBuffId), nullptr);
-    ASSERT_EQ(scene->getPreCommands().size(), 1u);
-    EXPECT_EQ(scene->getPreCommands()[0].type, FormationPreCommand::kForm);
-    EXPECT_EQ(scene->getPreCommands()[0].secondUnit, nullptr);
-    ASSERT_EQ(scene->getOrderedFormations().size(), 1u);
-    EXPECT_EQ(scene->getOrderedFormations()[0], line);
+    ASSERT_EQ(scene->board().getPreCommands().size(), 1u);
+    EXPECT_EQ(scene->board().getPreCommands()[0].type, FormationPreCommand::kForm);
+    EXPECT_EQ(scene->board().getPreCommands()[0].secondUnit, nullptr);
+    ASSERT_EQ(scene->board().getOrderedFormations().size(), 1u);
+    EXPECT_EQ(scene->board().getOrderedFormations()[0], line);
     EXPECT_EQ(line->action, FormationActionMove);
     EXPECT_EQ(std::pair(line->x, line->y), std::pair(4, 4));
     EXPECT_EQ(scene->getGoalMarkers().size(), 3u) << "one goal marker per unit of the moving line";
@@ -161,8 +161,8 @@ TEST_F(Loading, TheRoundNotYetSeenIsReplayedFromThePreviousState) {
     EXPECT_EQ(scene->getRoundNum(), 0);
     EXPECT_EQ(scene->getUnitWithGameID(1)->getY(), 6) << "the previous round's tile";
     // Round 1: the deployment areas show.
-    ASSERT_EQ(scene->getDeploymentAreas().size(), 3u);
-    for (const DeploymentArea& area : scene->getDeploymentAreas()) {
+    ASSERT_EQ(scene->board().getDeploymentAreas().size(), 3u);
+    for (const DeploymentArea& area : scene->board().getDeploymentAreas()) {
         ASSERT_NE(area.marker, nullptr);
         EXPECT_TRUE(area.marker->isVisible());
     }
@@ -232,12 +232,12 @@ TEST_F(Loading, EachPendingCommandRestoresItsOrder) {
     EXPECT_EQ(scene->getFormationWithID(11)->getParent(), scene->getTerrainNode());
     // The flip turns the formation about.
     EXPECT_EQ(scene->getUnitWithGameID(8)->getFacing(), UnitFacingSouthWest);
-    ASSERT_EQ(scene->getPreCommands().size(), 2u);
-    EXPECT_EQ(scene->getPreCommands()[0].type, FormationPreCommand::kBreak);
-    EXPECT_EQ(scene->getPreCommands()[0].firstNewFormationID, 11);
-    EXPECT_EQ(scene->getPreCommands()[1].type, FormationPreCommand::kFlip);
+    ASSERT_EQ(scene->board().getPreCommands().size(), 2u);
+    EXPECT_EQ(scene->board().getPreCommands()[0].type, FormationPreCommand::kBreak);
+    EXPECT_EQ(scene->board().getPreCommands()[0].firstNewFormationID, 11);
+    EXPECT_EQ(scene->board().getPreCommands()[1].type, FormationPreCommand::kFlip);
     std::vector<int> ordered;
-    for (Formation* f : scene->getOrderedFormations()) ordered.push_back(f->getFormationID());
+    for (Formation* f : scene->board().getOrderedFormations()) ordered.push_back(f->getFormationID());
     EXPECT_EQ(ordered, (std::vector<int>{1, 2, 3}));
 }
 

@@ -108,7 +108,7 @@ TEST_F(Map, DeploymentAreasMarkTheirTilesByFacing) {
         BattleScene* scene = openLoaded(m.t);
         ASSERT_NE(scene, nullptr);
         EXPECT_EQ(marked(scene->getDeploymentMapArray(), 3), c.marked) << c.facing << " type " << c.matchType;
-        EXPECT_EQ(scene->getDeploymentAreas().size(), c.kept);
+        EXPECT_EQ(scene->board().getDeploymentAreas().size(), c.kept);
         // Its marker and button are placed wherever the corner is.
         scene->addDeploymentAreaButtons();
     }
@@ -262,13 +262,13 @@ TEST_F(Map, MapNamesBuildFileNamesOnlyWhenPlain) {
     ASSERT_NE(scene, nullptr);
     EXPECT_TRUE(harness().logContains("builds no file names; no map file is read"));
     EXPECT_TRUE(scene->getMapSpriteSheets().empty());
-    EXPECT_EQ(scene->mapLimitLeft, 0);
+    EXPECT_EQ(scene->camera().mapLimitLeft, 0);
 
     MatchBuilder sample(8, 8);
     sample.faction(1, kMe, true);
     scene = openLoaded(sample.t);
     EXPECT_EQ(scene->getMapSpriteSheets(), std::vector<std::string>{"TestMapPicture.plist"});
-    EXPECT_EQ(scene->mapLimitLeft, 480);
+    EXPECT_EQ(scene->camera().mapLimitLeft, 480);
     EXPECT_FLOAT_EQ(scene->getTerrainNode()->getScale(), 0.6f) << "the map data's start zoom";
 }
 

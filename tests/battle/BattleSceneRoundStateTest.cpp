@@ -60,7 +60,7 @@ TEST_F(RoundStateRebuild, UnitsStandOnTheirTilesAndAnEmptyStateClearsTheBoard) {
     }
     Unit* beast = scene->getUnitWithGameID(3);
     EXPECT_EQ(beast->getZOrder(), (4 + 6) * 10 + 19);
-    EXPECT_EQ(marked(scene->getOccupancyMap(), 2), (std::vector<std::pair<int, int>>{{4, 6}, {4, 7}, {5, 6}, {5, 7}}));
+    EXPECT_EQ(marked(scene->board().getOccupancyMap(), 2), (std::vector<std::pair<int, int>>{{4, 6}, {4, 7}, {5, 6}, {5, 7}}));
     for (Formation* f : scene->getFormationArray()) EXPECT_EQ(f->getParent(), scene->getTerrainNode());
 
     scene->addGroundMarker(1, 1, GroundMarkerTypeMovement);
@@ -68,7 +68,7 @@ TEST_F(RoundStateRebuild, UnitsStandOnTheirTilesAndAnEmptyStateClearsTheBoard) {
     scene->reloadRoundData(RoundState());
     EXPECT_TRUE(scene->getUnitArray().empty());
     EXPECT_TRUE(scene->getFormationArray().empty());
-    EXPECT_EQ(scene->getOccupancyMap().countPositive(), 0);
+    EXPECT_EQ(scene->board().getOccupancyMap().countPositive(), 0);
     EXPECT_EQ(old->getParent(), nullptr) << "the old units leave the map";
     EXPECT_TRUE(scene->getGroundMarkers(GroundMarkerTypeMovement).empty());
 }
@@ -165,7 +165,7 @@ TEST_F(RoundStateRebuild, HiddenEntrantsAndRefusedUnits) {
     EXPECT_TRUE(harness().logContains("gets a formation of its own"));
 
     // The map's pre-deploy list brings faction 2's second deployment in.
-    scene->preDeploy = {{2, 2}};
+    scene->board().preDeploy = {{2, 2}};
     scene->reloadRoundData(read(state));
     EXPECT_FALSE(scene->getUnitWithGameID(1)->isVisible());
     EXPECT_TRUE(scene->getUnitWithGameID(2)->isVisible());

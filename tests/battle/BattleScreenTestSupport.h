@@ -102,8 +102,8 @@ protected:
         b.colour = {40, 40, 200};
         b.nation = 3;
         scene_ = FixtureBattleScene::create();
-        scene_->setFactions({a, b});
-        scene_->setMapSize(8, 8);
+        scene_->board().setFactions({a, b});
+        scene_->board().setMapSize(8, 8);
         scene_->getTerrainNode()->setPosition({512, 600});
         engine::Scene* s = engine::Scene::create();
         s->addChild(engine::LayerColor::create({70, 100, 60, 255}), -1);  // ground, so snapshots show shadows
@@ -167,7 +167,7 @@ protected:
     FixtureBattleScene& scene() { return *scene_; }
     engine::testing::Harness& harness() { return harness_; }
     FakeJavaBackend& java() { return java_; }
-    Faction* faction(int id) { return scene_->getFactionWithID(id); }
+    Faction* faction(int id) { return scene_->board().getFactionWithID(id); }
 
     // A unit on the board and on the map, with its banner; made by `make`
     // when given (a test's own kind of unit).
@@ -187,7 +187,7 @@ protected:
         u->maxFormationSize = 3;
         u->maxHealth = maxHealth;
         u->setHealth(health);
-        scene_->addUnit(u);
+        scene_->board().addUnit(u);
         u->markOccupancy();
         u->placeOnTile();
         return u;

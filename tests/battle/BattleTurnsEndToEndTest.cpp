@@ -66,7 +66,7 @@ TEST_F(TurnsEndToEnd, OrdersAreSubmittedAndTheResolvedRoundLeadsToTheNextCommand
     mine->action = FormationActionMove;
     mine->x = 2;
     mine->y = 7;
-    scene->getOrderedFormations().push_back(mine);
+    scene->board().getOrderedFormations().push_back(mine);
 
     // No keeps the command phase; Yes sends the orders.
     tapNode(scene->getSubmitButton());
@@ -86,7 +86,7 @@ TEST_F(TurnsEndToEnd, OrdersAreSubmittedAndTheResolvedRoundLeadsToTheNextCommand
     // The battle phase starts from the round's start; the BATTLE splash runs
     // its 2.5 s before the replay.
     EXPECT_EQ(scene->getUnitWithGameID(1)->getY(), 5);
-    EXPECT_TRUE(scene->getOrderedFormations().empty());
+    EXPECT_TRUE(scene->board().getOrderedFormations().empty());
     EXPECT_FALSE(scene->areHUDButtonsShown());
     harness().advance(1.3);
     snapshot("battle-round-splash-mid-way");

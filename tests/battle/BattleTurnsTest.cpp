@@ -41,7 +41,7 @@ public:
 class BattleTurns : public ScriptedBattleTest {
 protected:
     static bool ready(BattleScene* scene) {
-        return scene->getBattleScenePhase() == BattleScenePhaseCommand && !scene->inputLocked && scene->areHUDButtonsShown();
+        return scene->getBattleScenePhase() == BattleScenePhaseCommand && !scene->camera().inputLocked && scene->areHUDButtonsShown();
     }
 
     // Match 77 pushed over the lobby, through its replay of round 1 into
@@ -108,7 +108,7 @@ TEST_F(BattleTurns, TheBattleSpeedSetsTheTimeScaleAndAValueOutOfRangeLeavesIt) {
     // Speed 4: the replay runs at 3.0, the command phase after it at 1.0.
     SettingsManager::sharedInstance()->SetBattleSpeed(4);
     scene->setGameTimeScaleWithSetting(0);
-    scene->setRoundNum(0);
+    scene->board().setRoundNum(0);
     scene->endTurn();
     EXPECT_EQ(director->getTimeScale(), 3.0f);
     EXPECT_TRUE(until([&] { return scene->getRoundNum() == 1; }));
@@ -125,20 +125,20 @@ TEST_F(BattleTurns, OnlyRoundsFromOneOnAreAnnouncedWithTheBattleMusic) {
         ASSERT_NE(scene, nullptr);
         scene->showDeploymentAreas();
         ASSERT_TRUE(until([&] { return splashNodes(scene) == 0; })) << "the command splash has gone";
-        scene->setRoundNum(c.round);
+        scene->board().setRoundNum(c.round);
         scene->endTurn();
         EXPECT_EQ(scene->getBattleScenePhase(), BattleScenePhaseBattle);
         EXPECT_EQ(splashNodes(scene) > 0, c.splash) << c.round;
         EXPECT_EQ(MusicManager::sharedInstance()->getCurrentBackgroundMusic(),
                   c.splash ? "BRFD_BGM_Battle_Short.mp3" : "BRFD_BGM_Voskans.mp3")
             << c.round;
-        for (const DeploymentArea& area : scene->getDeploymentAreas())
+        for (const DeploymentArea& area : scene->board().getDeploymentAreas())
             if (area.marker) {
                 EXPECT_EQ(area.marker->isVisible(), !c.splash) << c.round;
             }
         // Before round 1 the clean-up is done before the replay starts.
         EXPECT_FALSE(scene->areHUDButtonsShown());
-        EXPECT_TRUE(scene->getOrderedFormations().empty());
+        EXPECT_TRUE(scene->board().getOrderedFormations().empty());
         ASSERT_TRUE(until([&] { return ready(scene); })) << c.round;
         EXPECT_EQ(scene->getRoundNum(), c.round + 1);
         engine::Director::sharedDirector()->popScene();
@@ -170,7 +170,7 @@ TEST_F(BattleTurns, TheEndOfTheMatchShowsItsTextForTheFiveEndStatuses) {
     }
 
     // A computer side: "the enemy".
-    scene->getFactionWithID(2)->playerId = -1;
+    scene->board().getFactionWithID(2)->playerId = -1;
     scene->setMatchStatus(5);
     scene->checkEndGameStatus();
     EXPECT_EQ(scene->getStatusLabel()->getString(), "You defeated the enemy");
@@ -238,11 +238,11 @@ TEST_F(BattleTurns, SubmitSendsThePreCommandsThenTheOrderedFormationsAndNothingD
     split.type = FormationPreCommand::kBreak;
     split.firstNewFormationID = -2;
     split.secondNewFormationID = -3;
-    scene->getPreCommands() = {flip, split};
+    scene->board().getPreCommands() = {flip, split};
     mine->action = FormationActionMove;
     mine->x = 2;
     mine->y = 6;
-    scene->getOrderedFormations().push_back(mine);
+    scene->board().getOrderedFormations().push_back(mine);
 
     scene->submitTurn(nullptr);
     EXPECT_TRUE(KVGlobals::isBusyLayerOfFirstSceneParentVisible(scene));
@@ -369,7 +369,7 @@ TEST_F(BattleTurns, TheFailureCodesStayLeaveOrReturnToLogin) {
 TEST_F(BattleTurns, DeployingLowersTheRoundSoTheReplayBringsItBack) {
     BattleScene* scene = openMatch();
     ASSERT_NE(scene, nullptr);
-    scene->secondBrigadeDeployed = false;
+    scene->board().secondBrigadeDeployed = false;
     {
         Answer deployed(1, turnReply(3, 0, true));
         scene->onMatchDeployBrigade(deployed.op);
@@ -464,17 +464,17 @@ TEST_F(BattleTurns, TheRangeToggleFlipsOnlyWithASelectedUnit) {
 TEST_F(BattleTurns, ReplayAsksFirstOnlyWhenOrdersWereGiven) {
     BattleScene* scene = openMatch();
     ASSERT_NE(scene, nullptr);
-    scene->getOrderedFormations().push_back(scene->getFormationWithID(1));
+    scene->board().getOrderedFormations().push_back(scene->getFormationWithID(1));
     scene->replayBtnTapped(nullptr);
     ASSERT_NE(messageBox(), nullptr);
     EXPECT_EQ(boxText(messageBox()), text("BattleScene", "ReplayPrompt"));
     messageBox()->getButton1()->activate();
     frames(1);
     EXPECT_EQ(scene->getBattleScenePhase(), BattleScenePhaseCommand);
-    EXPECT_EQ(scene->getOrderedFormations().size(), 1u);
+    EXPECT_EQ(scene->board().getOrderedFormations().size(), 1u);
 
     // Without orders the round replays at once.
-    scene->getOrderedFormations().clear();
+    scene->board().getOrderedFormations().clear();
     scene->replayBtnTapped(nullptr);
     EXPECT_EQ(messageBox(), nullptr);
     EXPECT_EQ(scene->getBattleScenePhase(), BattleScenePhaseBattle);
@@ -502,7 +502,7 @@ protected:
         profile.divisions = {d};
     }
     BrigadeSelectionLayer* openPicker(BattleScene* scene) {
-        scene->deployedDivisionID = 5;
+        scene->board().deployedDivisionID = 5;
         BrigadeSelectionLayer* layer = BrigadeSelectionLayer::create(scene, 2);
         harness().runningScene()->addChild(layer, BattleScene::kBrigadePickerZ);
         return layer;
@@ -529,7 +529,7 @@ TEST_F(BrigadePicker, EmptyOrUnheldSlotsShowRowsWithoutButtons) {
     snapshot("battle-brigade-picker");
 
     // No division at all: the rows, no buttons.
-    scene->deployedDivisionID = 77;
+    scene->board().deployedDivisionID = 77;
     BrigadeSelectionLayer* none = BrigadeSelectionLayer::create(scene, 2);
     ASSERT_NE(none, nullptr);
     for (int slot = 2; slot <= 4; ++slot) EXPECT_EQ(none->getDeployButton(slot), nullptr);

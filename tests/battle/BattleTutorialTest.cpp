@@ -76,13 +76,13 @@ protected:
         seconds(1.0f);
         next();
         next();
-        ASSERT_EQ(scene->tutorialStep, 1);
+        ASSERT_EQ(scene->tutorial().step, 1);
         tapAt(centre(scene->getInitiativeButton()));
         seconds(0.4f);
         next();
         next();
         next();
-        ASSERT_EQ(scene->tutorialStep, 2);
+        ASSERT_EQ(scene->tutorial().step, 2);
     }
     static engine::Node* parentOf(BattleScene* scene, int marker) { return scene->getTutorialMarker(marker)->getParent(); }
     static UnitBanner* bannerOf(BattleScene* scene, int gameID) {
@@ -118,12 +118,12 @@ TEST_F(BattleTutorial, AnyOtherMapBuildsNothingAndItsHooksDoNothing) {
     EXPECT_EQ(scene->getTutorialMarker(0), nullptr);
     EXPECT_EQ(scene->getTutorialGroundArrow(), nullptr);
     EXPECT_EQ(scene->getTutorialTouchLayer(), nullptr);
-    EXPECT_EQ(scene->tutorialStep, 0);
+    EXPECT_EQ(scene->tutorial().step, 0);
     seconds(0.5f);
     tapAt(banner(scene, 1));
     seconds(0.5f);
     for (int step : {2, 5, 7}) {
-        scene->tutorialStep = step;
+        scene->tutorial().step = step;
         scene->runTutorial_UNIT_MENU_BASE();
         scene->runTutorial_UNIT_MENU_ORDERS();
         for (int i = 0; i < 4; ++i) EXPECT_TRUE(scene->getRadialButton(i)->isEnabled()) << step << " " << i;
@@ -132,7 +132,7 @@ TEST_F(BattleTutorial, AnyOtherMapBuildsNothingAndItsHooksDoNothing) {
         scene->crossFadeTutorialBoxText("x", 1, "y");
     }
     // Moves are not restricted either.
-    scene->tutorialStep = 2;
+    scene->tutorial().step = 2;
     EXPECT_TRUE(scene->isTutorialMoveTargetAllowed(scene->getUnitWithGameID(2), 10, 4));
 }
 
@@ -177,7 +177,7 @@ TEST_F(BattleTutorial, TheBoxCrossFadesNamesPositionsAndIgnoresTapsWhileTheTextF
     EXPECT_EQ(target(), engine::callfunc_selector(&BattleScene::showTutorial1Part9b));
     tapAnywhere();
     EXPECT_EQ(target(), engine::callfunc_selector(&BattleScene::showTutorial1Part9b)) << "a tap within the cross-fade";
-    EXPECT_EQ(scene->tutorialStep, 0);
+    EXPECT_EQ(scene->tutorial().step, 0);
 
     // Position 0 on a first text shows no bar.
     scene->fadeInTutorialBoxWithText("alone", BattleScene::TutorialNamePositionNone, "");
@@ -277,7 +277,7 @@ TEST_F(BattleTutorial, TheScenesNothingStartsWorkWhenStartedDirectly) {
     }
     EXPECT_FALSE(scene->getTutorialBar()->isVisible());
 
-    scene->tutorialStep = 2;
+    scene->tutorial().step = 2;
     scene->runTutorial_UNIT_MENU_MOVE();
     seconds(0.4f);
     EXPECT_EQ(shown(scene), line("Part11b"));
@@ -288,7 +288,7 @@ TEST_F(BattleTutorial, RoundTwoIsAnOrdinaryCommandPhase) {
     ASSERT_NE(scene, nullptr);
     EXPECT_TRUE(until([&] { return scene->areHUDButtonsShown(); }));
     seconds(0.5f);
-    EXPECT_EQ(scene->tutorialStep, 0);
+    EXPECT_EQ(scene->tutorial().step, 0);
     EXPECT_FALSE(scene->getTutorialBar()->isVisible());
     EXPECT_FALSE(scene->getTutorialTouchLayer()->isVisible());
     EXPECT_EQ(scene->getTutorialTapTarget(), nullptr);
@@ -303,8 +303,8 @@ TEST_F(BattleTutorial, AMissingUnitGetsNoMarkerAndTheLessonWaits) {
     EXPECT_EQ(parentOf(scene, 0), bannerOf(scene, 1));
     EXPECT_FALSE(scene->getTutorialMarker(1)->isVisible());
     orderMove(scene, 1, 9, 4);
-    EXPECT_EQ(scene->tutorialMoveTargetCount, 1);
-    EXPECT_EQ(scene->tutorialStep, 2);
+    EXPECT_EQ(scene->tutorial().moveTargetCount, 1);
+    EXPECT_EQ(scene->tutorial().step, 2);
     EXPECT_FALSE(scene->getTutorialMarker(1)->isVisible());
 }
 
@@ -343,7 +343,7 @@ TEST_F(BattleTutorialOne, IsPlayedThroughWithTapsToTheSubmittedTurn) {
 
     // Step 1: the text stays as the instruction, the banners are off, the
     // marker points at Initiative.
-    ASSERT_EQ(scene->tutorialStep, 1);
+    ASSERT_EQ(scene->tutorial().step, 1);
     EXPECT_TRUE(scene->getTutorialBar()->isVisible());
     EXPECT_EQ(scene->getTutorialBar()->getOpacity(), 255);
     EXPECT_EQ(shown(scene), line("Part2"));
@@ -360,7 +360,7 @@ TEST_F(BattleTutorialOne, IsPlayedThroughWithTapsToTheSubmittedTurn) {
     const UnitBannerDisplayState display = scene->getBannerDisplayState();
     tapAt(centre(scene->getInitiativeButton()));
     EXPECT_NE(scene->getBannerDisplayState(), display);
-    EXPECT_EQ(scene->tutorialStep, 0);
+    EXPECT_EQ(scene->tutorial().step, 0);
     EXPECT_FALSE(scene->getTutorialMarker(0)->isVisible());
     seconds(0.4f);
     EXPECT_EQ(shown(scene), line("Part3"));
@@ -371,7 +371,7 @@ TEST_F(BattleTutorialOne, IsPlayedThroughWithTapsToTheSubmittedTurn) {
     next();
 
     // Step 2: both units marked; unit 2's menu offers only Move.
-    ASSERT_EQ(scene->tutorialStep, 2);
+    ASSERT_EQ(scene->tutorial().step, 2);
     EXPECT_EQ(shown(scene), line("Part5"));
     EXPECT_EQ(parentOf(scene, 0), bannerOf(scene, 1));
     EXPECT_EQ(parentOf(scene, 1), bannerOf(scene, 2));
@@ -406,29 +406,29 @@ TEST_F(BattleTutorialOne, IsPlayedThroughWithTapsToTheSubmittedTurn) {
     tapAt(tile(scene, 11, 4));
     seconds(1.5f);
     EXPECT_EQ(scene->getUnitWithGameID(2)->getFormation()->action, FormationActionMove);
-    EXPECT_EQ(scene->tutorialMoveTargetCount, 1);
+    EXPECT_EQ(scene->tutorial().moveTargetCount, 1);
     EXPECT_FALSE(scene->getTutorialMarker(1)->isVisible());
     EXPECT_EQ(parentOf(scene, 0), bannerOf(scene, 1));
     EXPECT_FALSE(arrow->isVisible());
 
     // The same tile again does not count; Initiative now only toggles.
     orderMove(scene, 2, 11, 4);
-    EXPECT_EQ(scene->tutorialMoveTargetCount, 1);
+    EXPECT_EQ(scene->tutorial().moveTargetCount, 1);
     const UnitBannerDisplayState before = scene->getBannerDisplayState();
     tapAt(centre(scene->getInitiativeButton()));
     EXPECT_NE(scene->getBannerDisplayState(), before);
-    EXPECT_EQ(scene->tutorialStep, 2);
+    EXPECT_EQ(scene->tutorial().step, 2);
     seconds(1.5f);
 
     orderMove(scene, 1, 9, 4);
-    ASSERT_EQ(scene->tutorialStep, 3);
-    EXPECT_EQ(scene->tutorialMoveTargetCount, 2);
+    ASSERT_EQ(scene->tutorial().step, 3);
+    EXPECT_EQ(scene->tutorial().moveTargetCount, 2);
     EXPECT_EQ(shown(scene), line("Part8"));
     EXPECT_EQ(scene->getTutorialNamePosition(), BattleScene::TutorialNamePositionPlate);
     next();
 
     // Step 4: Submit.
-    ASSERT_EQ(scene->tutorialStep, 4);
+    ASSERT_EQ(scene->tutorial().step, 4);
     EXPECT_TRUE(scene->isSubmitEnabled());
     EXPECT_EQ(parentOf(scene, 0), scene->getSubmitButton());
     EXPECT_TRUE(scene->getTutorialMarker(0)->isVisible());
@@ -462,7 +462,7 @@ TEST_F(BattleTutorial, MovingUnitOneFirstPansOnAndWaitsForUnitTwo) {
     scene->panCameraTo(12, 6, 0.65f, false, 0, CameraPanModeLinear);
     EXPECT_NEAR(scene->getTerrainNode()->getPositionX(), settled.x, 0.5f);
     EXPECT_NEAR(scene->getTerrainNode()->getPositionY(), settled.y, 0.5f);
-    EXPECT_EQ(scene->tutorialStep, 2);
+    EXPECT_EQ(scene->tutorial().step, 2);
     EXPECT_EQ(shown(scene), line("Part5"));
 }
 

@@ -72,16 +72,16 @@ TEST_F(BattleTutorialThree, IsPlayedThroughItsFourLessonsToTheWinText) {
     EXPECT_EQ(shown(scene), line("Part2"));
     EXPECT_EQ(speaker(scene), line("Makkre"));
     next(3);
-    EXPECT_EQ(scene->tutorialStep, 10);
+    EXPECT_EQ(scene->tutorial().step, 10);
     EXPECT_EQ(shown(scene), line("Part5"));
     EXPECT_EQ(parentOf(scene, 0), bannerOf(scene, 5));
     EXPECT_FALSE(scene->getTutorialMarker(1)->isVisible());
 
     // Moving the unit the step does not teach leaves it waiting.
     orderMove(scene, 6, 11, 4);
-    EXPECT_EQ(scene->tutorialStep, 10);
+    EXPECT_EQ(scene->tutorial().step, 10);
     orderMove(scene, 5, 9, 4);
-    EXPECT_EQ(scene->tutorialStep, 0);
+    EXPECT_EQ(scene->tutorial().step, 0);
     seconds(0.4f);
     EXPECT_EQ(shown(scene), line("Part6"));
 
@@ -90,13 +90,13 @@ TEST_F(BattleTutorialThree, IsPlayedThroughItsFourLessonsToTheWinText) {
     seconds(0.4f);
     EXPECT_EQ(shown(scene), line("Part10"));
     next(5);
-    EXPECT_EQ(scene->tutorialStep, 12);
+    EXPECT_EQ(scene->tutorial().step, 12);
     give(scene, 5, FormationActionMove);
-    EXPECT_EQ(scene->tutorialStep, 12);
+    EXPECT_EQ(scene->tutorial().step, 12);
     give(scene, 6, FormationActionUseAbility);
     seconds(0.4f);
     next(4);
-    EXPECT_EQ(scene->tutorialStep, 13);
+    EXPECT_EQ(scene->tutorial().step, 13);
     give(scene, 5, FormationActionWheel);
     seconds(0.4f);
     EXPECT_EQ(shown(scene), line("Part21"));
@@ -113,15 +113,15 @@ TEST_F(BattleTutorialThree, AMissingUnitSixGetsNoMarkerAndItsStepWaits) {
     BattleScene* scene = start(false);
     ASSERT_NE(scene, nullptr);
     next(4);
-    ASSERT_EQ(scene->tutorialStep, 10);
+    ASSERT_EQ(scene->tutorial().step, 10);
     orderMove(scene, 5, 9, 4);
     seconds(0.4f);
     next(3);
-    EXPECT_EQ(scene->tutorialStep, 11);
+    EXPECT_EQ(scene->tutorial().step, 11);
     EXPECT_FALSE(scene->getTutorialMarker(0)->isVisible());
     EXPECT_FALSE(scene->getTutorialMarker(1)->isVisible());
     give(scene, 5, FormationActionMove);
-    EXPECT_EQ(scene->tutorialStep, 11);
+    EXPECT_EQ(scene->tutorial().step, 11);
     EXPECT_EQ(shown(scene), line("Part9"));
 }
 

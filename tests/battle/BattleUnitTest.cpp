@@ -71,7 +71,7 @@ TEST_F(BattleUnitTest, CreationFromTheUnitFile) {
 
     // The sheet goes with its last unit.
     swarm->removeFromMap();
-    scene().removeUnit(swarm);
+    scene().board().removeUnit(swarm);
     harness().step();
     EXPECT_EQ(SpriteSheetManager::useCount(swarmSheet), 0);
     EXPECT_EQ(SpriteSheetManager::useCount("LegionaryUnits.plist"), 1);
@@ -217,7 +217,7 @@ TEST_F(BattleUnitTest, UnitsOfAKindShareTheirFrames) {
 
     for (BattleUnit* u : {first, second, third}) {
         u->removeFromMap();
-        scene().removeUnit(u);
+        scene().board().removeUnit(u);
     }
     harness().step();
     EXPECT_EQ(UnitAnimations::liveKinds(), kindsBefore);

@@ -124,7 +124,7 @@ TEST_F(MatchEnd, TheVictoryPictureFollowsTheDeployedDivision) {
     } cases[] = {{2, "Zirazor - Victory.png"}, {1, "Ostrel - Victory.png"}, {0, "Ostrel - Victory.png"},
                  {3, "Ostrel - Victory.png"}};
     for (const auto& c : cases) {
-        battle->deployedDivisionID = c.division;
+        battle->board().deployedDivisionID = c.division;
         battle->showVictoryScreen();
         EXPECT_TRUE(holdsPicture(battle->getEndScreen(), c.picture)) << c.division;
         EXPECT_EQ(endScreens(), 1u);

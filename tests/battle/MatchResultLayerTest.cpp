@@ -176,7 +176,7 @@ TEST_F(MatchResult, TheMatchMessageFollowsTheTypeAndTheResult) {
         {1, 3, nullptr, false},
     };
     for (const auto& c : cases) {
-        scene->setMatchType(c.type);
+        scene->board().setMatchType(c.type);
         scene->setMatchStatus(c.status);
         const std::string expected =
             !c.key ? "" : c.named ? Localization::format(rewardText(c.key), "Warden") : rewardText(c.key);

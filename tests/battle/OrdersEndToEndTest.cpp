@@ -112,7 +112,7 @@ TEST_F(OrdersEndToEnd, AMoveIsOrderedWithTheMenuAndTwoTapsOnItsTile) {
     EXPECT_EQ(formation->order, FormationOrderStandGround);
     EXPECT_EQ(formation->x, tx);
     EXPECT_EQ(formation->y, ty);
-    const auto& ordered = scene->getOrderedFormations();
+    const auto& ordered = scene->board().getOrderedFormations();
     EXPECT_NE(std::find(ordered.begin(), ordered.end(), formation), ordered.end());
     EXPECT_EQ(scene->getSelectedUnit(), nullptr);
     EXPECT_FALSE(scene->getRadialMenu()->isVisible());
@@ -150,7 +150,7 @@ TEST_F(OrdersEndToEnd, BeforeTheSecondBrigadeIsDeployedOnesOwnUnitOnlyShowsInfor
     harness().advance(0.5);
     harness().tap(screenOfItem(scene->getRadialCloseItem()));
     EXPECT_EQ(scene->getSelectedUnit(), nullptr);
-    EXPECT_TRUE(scene->getOrderedFormations().empty());
+    EXPECT_TRUE(scene->board().getOrderedFormations().empty());
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ protected:
     }
     BattleScene& scene_() const { return const_cast<OrdersTest*>(this)->scene(); }
     bool ordered(Formation* f) {
-        const auto& list = scene().getOrderedFormations();
+        const auto& list = scene().board().getOrderedFormations();
         return std::find(list.begin(), list.end(), f) != list.end();
     }
     template <class A>
@@ -170,7 +170,7 @@ TEST_F(OrdersTest, UnitsThatCannotTakeOrdersOnlyShowInformation) {
         BattleFormation* f = makeFormation(kInfantry, c.faction, {{x++, 6}});
         Unit* u = f->getAnchor();
         scene().setMatchStatus(c.status);
-        scene().secondBrigadeDeployed = c.deployed;
+        scene().board().secondBrigadeDeployed = c.deployed;
         tapBanner(u);
         EXPECT_EQ(u->menuState, State::UnitMenuStateInformation) << c.faction << " " << c.status;
         EXPECT_TRUE(scene().isRangeToggleShown());
@@ -184,7 +184,7 @@ TEST_F(OrdersTest, UnitsThatCannotTakeOrdersOnlyShowInformation) {
     }
     // One's own unit in one's turn takes orders.
     scene().setMatchStatus(3);
-    scene().secondBrigadeDeployed = true;
+    scene().board().secondBrigadeDeployed = true;
     Unit* own = makeFormation(kInfantry, 1, {{6, 6}})->getAnchor();
     tapBanner(own);
     EXPECT_EQ(own->menuState, State::UnitMenuStateBase);
@@ -251,8 +251,8 @@ TEST_F(OrdersTest, StandingGroundEntersTheListOnlyWhenTheOrderChanged) {
     tapButton(3);
     tapBanner(u);
     tapButton(3);
-    ASSERT_EQ(scene().getOrderedFormations().size(), 2u);
-    EXPECT_EQ(scene().getOrderedFormations().back(), f);
+    ASSERT_EQ(scene().board().getOrderedFormations().size(), 2u);
+    EXPECT_EQ(scene().board().getOrderedFormations().back(), f);
 
     // Giving back the server's own order takes it out.
     f->prevAction = FormationActionNone;
@@ -358,7 +358,7 @@ TEST_F(OrdersTest, TheTwoTapsOfAMove) {
         for (Unit* member : std::vector<Unit*>(f->getUnits())) {
             member->markOccupancy(true);
             dynamic_cast<BattleUnit*>(member)->removeFromMap();
-            scene().removeUnit(member);
+            scene().board().removeUnit(member);
         }
         scene().removeFormation(f);
     }
@@ -371,7 +371,7 @@ TEST_F(OrdersTest, ATileAbilityTakesTheFirstMarkedTileOnTheSecondTap) {
     tapBanner(u);
     tapButton(2);
     ASSERT_EQ(u->menuState, State::UnitMenuStateAbility);
-    EXPECT_FALSE(scene().skipImpassableTiles) << "a tile ability may aim at impassable ground";
+    EXPECT_FALSE(scene().camera().skipImpassableTiles) << "a tile ability may aim at impassable ground";
     EXPECT_EQ(scene().getGroundMarkers(GroundMarkerTypeMovement).size(), 8u);
     EXPECT_FALSE(shown(BattleScene::kRadialCloseTag));
     EXPECT_EQ(scene().getAbilityTitleLabel()->getString(), "");
@@ -463,7 +463,7 @@ TEST_F(OrdersTest, ARebuildOfTheRoundDropsTheSelectionFirst) {
     EXPECT_EQ(scene().getPursueIndicator(0)->getParent(), nullptr);
     // A tap on a tile finds nothing to order.
     scene().mapTileTapped(3, 2);
-    EXPECT_TRUE(scene().getOrderedFormations().empty());
+    EXPECT_TRUE(scene().board().getOrderedFormations().empty());
 }
 
 TEST_F(OrdersTest, TheCodexOpensAtTheSelectedUnitsArticle) {

@@ -99,7 +99,7 @@ protected:
 
     // The command phase ready for orders: the rows in and their menus on.
     static bool commandPhaseReady(BattleScene* scene) {
-        return scene->getBattleScenePhase() == BattleScenePhaseCommand && !scene->inputLocked &&
+        return scene->getBattleScenePhase() == BattleScenePhaseCommand && !scene->camera().inputLocked &&
                scene->areHUDButtonsShown() && scene->getTopRow()->getNumberOfRunningActions() == 0;
     }
 

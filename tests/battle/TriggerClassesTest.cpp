@@ -94,7 +94,7 @@ TEST_F(TriggerClassesTest, ConditionsFollowTheRoundAndTheMatchStatus) {
         bool roundHolds, wonHolds;
     } cases[] = {{2, 1, false, false}, {3, 1, true, false}, {4, 5, false, true}, {3, 5, true, true}, {3, 6, true, false}};
     for (const auto& c : cases) {
-        scene().setRoundNum(c.round);
+        scene().board().setRoundNum(c.round);
         scene().setMatchStatus(c.status);
         EXPECT_EQ(roundThree->checkTriggerConditions(&scene()), c.roundHolds) << c.round;
         EXPECT_EQ(won->checkTriggerConditions(&scene()), c.wonHolds) << c.status;

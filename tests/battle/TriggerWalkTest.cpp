@@ -76,7 +76,7 @@ TEST_F(TriggerWalkTest, TriggersRunFromTheBackOfTheListOneAfterAnother) {
     add("other kind", Trigger::TriggerTypeMissionWin, 0);
     add("not now", Trigger::TriggerTypeRoundElapsed, 0, false);
     add("first", Trigger::TriggerTypeRoundElapsed, 1);
-    scene().setBattleScenePhase(BattleScenePhaseBattle);
+    scene().board().setBattleScenePhase(BattleScenePhaseBattle);
     scene().setReplayControlsVisible(true);
     walk(Trigger::TriggerTypeRoundElapsed, 0);
     EXPECT_EQ(g_ran, (std::vector<std::string>{"first"}));
@@ -94,7 +94,7 @@ TEST_F(TriggerWalkTest, TriggersRunFromTheBackOfTheListOneAfterAnother) {
 
 TEST_F(TriggerWalkTest, TheCommandPhaseKeepsTheBattlePhaseMenuHidden) {
     add("win", Trigger::TriggerTypeMissionWin, 0);
-    scene().setBattleScenePhase(BattleScenePhaseCommand);
+    scene().board().setBattleScenePhase(BattleScenePhaseCommand);
     walk(Trigger::TriggerTypeMissionWin, 0.015f);
     harness().advance(0.05);
     EXPECT_EQ(follow_->calls, 1);

@@ -60,7 +60,7 @@ protected:
             engine::LabelTTF* label = scene->getTutorialTextLabel();
             ADD_FAILURE() << "the box shows " << (label ? label->getString() : "(no label)") << " fading " << scene->isTutorialTextFading()
                           << " loaded " << scene->hasLoadedOnce() << " phase " << scene->getBattleScenePhase() << " round "
-                          << scene->getRoundNum() << " step " << scene->tutorialStep << " map " << scene->getMapName();
+                          << scene->getRoundNum() << " step " << scene->tutorial().step << " map " << scene->getMapName();
         }
         return shown;
     }
@@ -124,7 +124,7 @@ TEST_F(TutorialTwo, ThreePursueOrdersOnUnit4ThenSubmit) {
     EXPECT_TRUE(scene->getTutorialBar()->isVisible());
     tapAnywhere();
     ASSERT_TRUE(showing(scene, "Part12"));
-    EXPECT_EQ(scene->tutorialStep, 5);
+    EXPECT_EQ(scene->tutorial().step, 5);
     EXPECT_FALSE(scene->isSubmitEnabled());
     EXPECT_FALSE(scene->getTutorialTouchLayer()->isVisible());
     EXPECT_EQ(scene->getTutorialMarker(0)->getParent(), banner(scene, 1));
@@ -132,13 +132,13 @@ TEST_F(TutorialTwo, ThreePursueOrdersOnUnit4ThenSubmit) {
 
     pursueUnit4(scene, 1);
     ASSERT_TRUE(showing(scene, "Part16"));
-    EXPECT_EQ(scene->tutorialStep, 6);
+    EXPECT_EQ(scene->tutorial().step, 6);
     EXPECT_FALSE(scene->getTutorialMarker(0)->isVisible());
     tapAnywhere();
     ASSERT_TRUE(showing(scene, "Part21"));
     tapAnywhere();
     seconds(0.7f);
-    EXPECT_EQ(scene->tutorialStep, 7);
+    EXPECT_EQ(scene->tutorial().step, 7);
     EXPECT_EQ(scene->getTutorialMarker(0)->getParent(), banner(scene, 2));
     EXPECT_FALSE(banner(scene, 3)->isTouchEnabled());
     EXPECT_EQ(banner(scene, 3)->getMask()->getOpacity(), 150);
@@ -148,11 +148,11 @@ TEST_F(TutorialTwo, ThreePursueOrdersOnUnit4ThenSubmit) {
     EXPECT_EQ(scene->getTutorialMarker(0)->getParent(), banner(scene, 3));
     pursueUnit4(scene, 3);
     ASSERT_TRUE(showing(scene, "Part22"));
-    EXPECT_EQ(scene->tutorialStep, 8);
+    EXPECT_EQ(scene->tutorial().step, 8);
 
     tapAnywhere();
     seconds(0.4f);
-    EXPECT_EQ(scene->tutorialStep, 9);
+    EXPECT_EQ(scene->tutorial().step, 9);
     EXPECT_TRUE(scene->isSubmitEnabled());
     EXPECT_EQ(scene->getTutorialMarker(0)->getParent(), scene->getSubmitButton());
     EXPECT_FALSE(scene->getTutorialBar()->isVisible());
@@ -174,21 +174,21 @@ TEST_F(TutorialTwo, RequirementChecksOfThePursueLessons) {
     ASSERT_TRUE(showing(scene, "Part1"));
 
     // Unit 1 pursuing another unit leaves the lesson where it is.
-    scene->tutorialStep = 5;
+    scene->tutorial().step = 5;
     pursue(scene, 1, 5);
     scene->checkRequirementsForTutorial2Part12();
-    EXPECT_EQ(scene->tutorialStep, 5);
+    EXPECT_EQ(scene->tutorial().step, 5);
     ASSERT_TRUE(showing(scene, "Part12"));
     pursue(scene, 1, 4);
     scene->checkRequirementsForTutorial2Part12();
-    EXPECT_EQ(scene->tutorialStep, 6);
+    EXPECT_EQ(scene->tutorial().step, 6);
     ASSERT_TRUE(showing(scene, "Part16"));
 
     // Units 2 and 3 already on unit 4: step 7 passes straight on.
     pursue(scene, 2, 4);
     pursue(scene, 3, 4);
     scene->showTutorial2Part21d();
-    EXPECT_EQ(scene->tutorialStep, 8);
+    EXPECT_EQ(scene->tutorial().step, 8);
     ASSERT_TRUE(showing(scene, "Part22"));
     EXPECT_FALSE(scene->getTutorialMarker(0)->isVisible());
 }
@@ -200,7 +200,7 @@ TEST_F(TutorialTwo, AMissingUnitGetsNoMarkerAndItsLessonWaits) {
     ASSERT_NE(scene, nullptr);
     ASSERT_TRUE(showing(scene, "Part1"));
     scene->showTutorial2Part21d();
-    EXPECT_EQ(scene->tutorialStep, 7);
+    EXPECT_EQ(scene->tutorial().step, 7);
     EXPECT_FALSE(scene->getTutorialMarker(0)->isVisible());
     ASSERT_TRUE(showing(scene, "Part21"));
 }

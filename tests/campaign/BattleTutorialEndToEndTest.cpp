@@ -99,7 +99,7 @@ protected:
             engine::LabelTTF* label = scene->getTutorialTextLabel();
             return label && label->getString() == line2(key) && !scene->isTutorialTextFading();
         });
-        if (!ok) ADD_FAILURE() << key << ": the box shows " << scene->getTutorialTextLabel()->getString() << " step " << scene->tutorialStep;
+        if (!ok) ADD_FAILURE() << key << ": the box shows " << scene->getTutorialTextLabel()->getString() << " step " << scene->tutorial().step;
         return ok;
     }
     // Banner, Target, the banner of unit 4: the pursue order of the radial menu.
@@ -183,7 +183,7 @@ TEST_F(BattleTutorialEndToEndTest, TutorialOneIsPlayedWithTapsFromTheLoginToTheC
     next();
     EXPECT_EQ(shown(scene), line("Part2"));
     next();
-    ASSERT_EQ(scene->tutorialStep, 1);
+    ASSERT_EQ(scene->tutorial().step, 1);
     tapAt(centre(scene->getInitiativeButton()));
     pass(0.4);
     EXPECT_EQ(shown(scene), line("Part3"));
@@ -194,7 +194,7 @@ TEST_F(BattleTutorialEndToEndTest, TutorialOneIsPlayedWithTapsFromTheLoginToTheC
     next();
 
     // The move lesson: a tile off the lesson is refused, the lesson's taken.
-    ASSERT_EQ(scene->tutorialStep, 2);
+    ASSERT_EQ(scene->tutorial().step, 2);
     tapAt(banner(scene, 2));
     pass(0.5);
     ASSERT_EQ(scene->getSelectedUnit(), scene->getUnitWithGameID(2));
@@ -206,13 +206,13 @@ TEST_F(BattleTutorialEndToEndTest, TutorialOneIsPlayedWithTapsFromTheLoginToTheC
     tapAt(tile(scene, 11, 4));
     pass(1.5);
     orderMove(scene, 1, 9, 4);
-    ASSERT_EQ(scene->tutorialStep, 3);
+    ASSERT_EQ(scene->tutorial().step, 3);
     EXPECT_EQ(shown(scene), line("Part8"));
     next();
 
     // Submit and Yes: the server resolves the round won; the replay, the end
     // dialogue, the victory.
-    ASSERT_EQ(scene->tutorialStep, 4);
+    ASSERT_EQ(scene->tutorial().step, 4);
     tapAt(centre(scene->getSubmitButton()));
     MessageBox* box = nullptr;
     for (engine::Node* child : harness_.runningScene()->getChildren())
@@ -267,7 +267,7 @@ TEST_F(BattleTutorialEndToEndTest, TutorialTwoIsPlayedWithTapsFromTheLoginToTheC
     pursueUnit4(scene, 3);
     ASSERT_TRUE(showing2(scene, "Part22"));
     next();
-    ASSERT_EQ(scene->tutorialStep, 9);
+    ASSERT_EQ(scene->tutorial().step, 9);
     submitYes(scene);
 
     // Round 2 replays, then the advantage wheel's lesson and an ordinary Submit.
