@@ -1,5 +1,5 @@
 // The frame at a round's end: the sample world's match 84 loaded headless in
-// the engine harness, with 240 more standing one-unit formations (246 units),
+// the engine harness with 240 more standing one-unit formations (246 units),
 // its board set to the round's start as a replay begins, then the frame in
 // which the round is rebuilt from the current state (reloadRoundData and the
 // frame step after it). Reports the median and the worst frame in
@@ -98,6 +98,11 @@ void roundEndFrame(benchmark::State& state) {
     RoundState current = battle->currentRoundState;
     addStandingFormations(previous, battle->getMapWidth(), battle->getMapHeight());
     addStandingFormations(current, battle->getMapWidth(), battle->getMapHeight());
+
+    // The match as the game would load it already holds the extra formations:
+    // its board stands on the current round before the first replay begins.
+    battle->reloadRoundData(current);
+    harness.step();
 
     std::vector<double> frames;
     std::size_t units = 0;
