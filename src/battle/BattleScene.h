@@ -21,6 +21,7 @@
 #include "engine/Color.h"
 #include "engine/Layer.h"
 #include "ui/MatchCountdownLabel.h"
+#include "ui/ReplyOutcomes.h"
 
 namespace engine {
 class Dictionary;
@@ -648,6 +649,7 @@ public:
     void deploySecondBrigade(BrigadeSelectionLayer* picker);
     void returnToLoginScene(engine::Ref* sender);
     void removeBusyLayerFromRunningScene(engine::Ref* sender);
+    const ReplyOutcomes& replies() const { return replies_; }
     // The deployment-area buttons, by area id.
     static constexpr int kDeployCircleTag = 29320;
     static constexpr int kBrigadePickerZ = 1000;
@@ -953,7 +955,8 @@ private:
     void endLoadSequenceFromPrompt(engine::Ref* box);
     void setHUDMenusTouch(bool enabled);
     // Network
-    void showFailure(const std::string& message, engine::SEL_CallFuncO onOk);
+    ReplyOutcomes replies_{this, engine::callfuncO_selector(&BattleScene::removeBusyLayerFromRunningScene),
+                           engine::callfuncO_selector(&BattleScene::returnToLoginScene)};
     void readTurnReply(engine::Ref* operation, bool resolved);
     void fetchChatWhenUnreadChanged(int unread);
     MatchCountdownLabel* countdownLabel_ = nullptr;
