@@ -45,6 +45,7 @@ class BattleSceneFlatOverlay;
 class ReplaySequencer;
 class BrigadeSelectionLayer;
 class BattleSceneOutlineOverlay;
+class DissolveCurtain;
 class Doodad;
 class MenuWithPriority;
 class SentOperation;
@@ -161,7 +162,7 @@ public:
     void startTransitionToBattlescene(engine::SEL_CallFunc target);
     void midTransitionToBattlescene();
     void endTransitionToBattlescene();
-    const std::vector<engine::LayerColor*>& getCurtainSquares() const { return curtain_; }
+    const std::vector<engine::LayerColor*>& getCurtainSquares() const;
     // The last round again from its start.
     void restartRoundData(float elapsed);
 
@@ -871,7 +872,7 @@ private:
     float uiScale_ = 1;
     engine::Size winSize_;
     float loadingStepDelay_ = 0;
-    std::vector<engine::LayerColor*> curtain_;  // children of the scene
+    DissolveCurtain* curtain_ = nullptr;  // child
     engine::SEL_CallFunc transitionTarget_ = nullptr;
     std::vector<ChatMessage> chat_;
     std::vector<ChatMessage> deltaChat_;
