@@ -33,6 +33,8 @@
 #include "engine/TextureCache.h"
 #include "net/game/SentOperation.h"
 #include "profile/sidebar/PlayerStatLayer.h"
+#include "ui/Create.h"
+#include "ui/DissolveCurtain.h"
 #include "ui/KVGlobals.h"
 
 namespace {
@@ -51,9 +53,6 @@ constexpr const char* kPushNotificationChat = "PushNotificationChat";
 
 std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
 
-// A random delay of k x 0.01 s, k from 0 to 14.
-float curtainDelay() { return static_cast<float>(engine::platform::randomInt(0, 14)) * 0.01f; }
-
 }  // namespace
 
 engine::Scene* BattleScene::scene(SentOperation* operation) {
@@ -63,13 +62,7 @@ engine::Scene* BattleScene::scene(SentOperation* operation) {
 }
 
 BattleScene* BattleScene::create(SentOperation* operation) {
-    auto* layer = new BattleScene();
-    if (!layer->init(operation)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createWith(new BattleScene(), [&](BattleScene* layer) { return layer->init(operation); });
 }
 
 BattleScene::BattleScene() : board_(*this) {}
@@ -244,21 +237,13 @@ void BattleScene::addLoadingSide(engine::Node* overlay, const Faction* faction, 
 }
 
 void BattleScene::buildCurtain() {
-    const float t = kCurtainSquare * uiScale_;
-    if (t <= 0) return;
-    const int rows = static_cast<int>(std::ceil(winSize_.height / t));
-    const int columns = static_cast<int>(std::ceil(winSize_.width / t));
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            engine::LayerColor* square = engine::LayerColor::create({0, 0, 0, 255}, t, t);
-            square->setVisible(false);
-            square->setAnchorPoint({0, 1});
-            square->ignoreAnchorPointForPosition(false);
-            square->setPosition(c * t, winSize_.height - r * t);
-            addChild(square, kCurtainZ);
-            curtain_.push_back(square);
-        }
-    }
+    curtain_ = DissolveCurtain::create({{0, 0}, winSize_}, kCurtainSquare * uiScale_);
+    addChild(curtain_, kCurtainZ);
+}
+
+const std::vector<engine::LayerColor*>& BattleScene::getCurtainSquares() const {
+    static const std::vector<engine::LayerColor*> kNone;
+    return curtain_ ? curtain_->getTiles() : kNone;
 }
 
 void BattleScene::setLoadingProgress(const char* textKey, float percent) {
@@ -528,8 +513,7 @@ void BattleScene::breakFormation(Formation* formation, const OrderEntry& entry) 
 
 void BattleScene::startTransitionToBattlescene(engine::SEL_CallFunc target) {
     transitionTarget_ = target;
-    for (engine::LayerColor* square : curtain_)
-        square->runAction(engine::Sequence::create(engine::DelayTime::create(curtainDelay()), engine::Show::create()));
+    if (curtain_) curtain_->show();
     runAction(engine::Sequence::create(
         engine::DelayTime::create(0.15f),
         engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::midTransitionToBattlescene))));
@@ -537,16 +521,16 @@ void BattleScene::startTransitionToBattlescene(engine::SEL_CallFunc target) {
 
 void BattleScene::midTransitionToBattlescene() {
     if (getChildByTag(kLoadingOverlayTag)) removeChildByTag(kLoadingOverlayTag, true);
-    for (engine::LayerColor* square : curtain_)
-        square->runAction(engine::Sequence::create(engine::DelayTime::create(curtainDelay()), engine::Hide::create()));
+    // The last squares may be due this very frame: they still show first.
+    if (curtain_) curtain_->hide(DissolveCurtain::Waiting::Kept);
     runAction(engine::Sequence::create(
         engine::DelayTime::create(0.15f),
         engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::endTransitionToBattlescene))));
 }
 
 void BattleScene::endTransitionToBattlescene() {
-    for (engine::LayerColor* square : curtain_) removeChild(square, true);
-    curtain_.clear();
+    if (curtain_) removeChild(curtain_, true);
+    curtain_ = nullptr;
     const engine::SEL_CallFunc target = transitionTarget_;
     transitionTarget_ = nullptr;
     if (target) (this->*target)();

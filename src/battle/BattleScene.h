@@ -21,6 +21,7 @@
 #include "engine/Color.h"
 #include "engine/Layer.h"
 #include "ui/MatchCountdownLabel.h"
+#include "ui/ReplyOutcomes.h"
 
 namespace engine {
 class Dictionary;
@@ -44,6 +45,7 @@ class BattleSceneFlatOverlay;
 class ReplaySequencer;
 class BrigadeSelectionLayer;
 class BattleSceneOutlineOverlay;
+class DissolveCurtain;
 class Doodad;
 class MenuWithPriority;
 class SentOperation;
@@ -160,7 +162,7 @@ public:
     void startTransitionToBattlescene(engine::SEL_CallFunc target);
     void midTransitionToBattlescene();
     void endTransitionToBattlescene();
-    const std::vector<engine::LayerColor*>& getCurtainSquares() const { return curtain_; }
+    const std::vector<engine::LayerColor*>& getCurtainSquares() const;
     // The last round again from its start.
     void restartRoundData(float elapsed);
 
@@ -648,6 +650,7 @@ public:
     void deploySecondBrigade(BrigadeSelectionLayer* picker);
     void returnToLoginScene(engine::Ref* sender);
     void removeBusyLayerFromRunningScene(engine::Ref* sender);
+    const ReplyOutcomes& replies() const { return replies_; }
     // The deployment-area buttons, by area id.
     static constexpr int kDeployCircleTag = 29320;
     static constexpr int kBrigadePickerZ = 1000;
@@ -869,7 +872,7 @@ private:
     float uiScale_ = 1;
     engine::Size winSize_;
     float loadingStepDelay_ = 0;
-    std::vector<engine::LayerColor*> curtain_;  // children of the scene
+    DissolveCurtain* curtain_ = nullptr;  // child
     engine::SEL_CallFunc transitionTarget_ = nullptr;
     std::vector<ChatMessage> chat_;
     std::vector<ChatMessage> deltaChat_;
@@ -953,7 +956,8 @@ private:
     void endLoadSequenceFromPrompt(engine::Ref* box);
     void setHUDMenusTouch(bool enabled);
     // Network
-    void showFailure(const std::string& message, engine::SEL_CallFuncO onOk);
+    ReplyOutcomes replies_{this, engine::callfuncO_selector(&BattleScene::removeBusyLayerFromRunningScene),
+                           engine::callfuncO_selector(&BattleScene::returnToLoginScene)};
     void readTurnReply(engine::Ref* operation, bool resolved);
     void fetchChatWhenUnreadChanged(int unread);
     MatchCountdownLabel* countdownLabel_ = nullptr;

@@ -11,6 +11,7 @@
 #include "engine/Sprite.h"
 #include "engine/TextureCache.h"
 #include "engine/TouchDispatcher.h"
+#include "ui/Create.h"
 
 namespace {
 
@@ -53,12 +54,8 @@ void fadeTo(engine::Node* node, float duration, std::uint8_t opacity) {
 
 BattleSceneDialogueLayer* BattleSceneDialogueLayer::create(BattleScene* scene, engine::Array* lines, engine::Ref* target,
                                                            engine::SEL_CallFunc followUp) {
-    auto* layer = new BattleSceneDialogueLayer();
-    if (!layer->init(scene, lines, target, followUp)) {
-        delete layer;
-        return nullptr;
-    }
-    return engine::autoreleased(layer);
+    return createWith(new BattleSceneDialogueLayer(),
+                      [&](BattleSceneDialogueLayer* layer) { return layer->init(scene, lines, target, followUp); });
 }
 
 BattleSceneDialogueLayer::~BattleSceneDialogueLayer() {

@@ -42,6 +42,18 @@ bool hasRoundStates(const RT::Hashtable& parameters) {
     return BattleTable::asTable(BattleTable::valueAt(reply, 2)) && BattleTable::asTable(BattleTable::valueAt(reply, 3));
 }
 
+// A failed match request whose OK leaves the battle for the main menu.
+ReplyCase toMainMenu(int code, ReplyText message) {
+    return {code, message, engine::callfuncO_selector(&BattleScene::returnToMainMenuScene)};
+}
+
+const ReplyCase kMatchNotOwned = toMainMenu(-3, {"Multiplayer", "ErrorMatchNotOwned"});
+const ReplyCase kMatchNotFound = toMainMenu(-2, {"Multiplayer", "ErrorMatchNotFound"});
+constexpr ReplyText kMakeTurnError{"BattleScene", "ErrorMakeTurnError"};
+// The status and refresh requests fail alike.
+const std::initializer_list<ReplyCase> kMatchRequestFailed{
+    kMatchNotOwned, kMatchNotFound, toMainMenu(ReplyCase::kOtherCodes, {"Multiplayer", "ErrorRetrievingMatch"})};
+
 }  // namespace
 
 void BattleScene::initNetworkCategory() {}
@@ -57,11 +69,6 @@ void BattleScene::returnToLoginScene(engine::Ref* /*sender*/) {
 
 void BattleScene::removeBusyLayerFromRunningScene(engine::Ref* /*sender*/) {
     KVGlobals::removeBusyLayerFromFirstSceneParent(this);
-}
-
-void BattleScene::showFailure(const std::string& message, engine::SEL_CallFuncO onOk) {
-    KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "", false);
-    KVGlobals::messageBox(this, message, "OkBtn.png", "OkBtn_selected.png", this, onOk);
 }
 
 void BattleScene::fetchChatWhenUnreadChanged(int unread) {
@@ -131,17 +138,11 @@ void BattleScene::onMatchMakeTurn(engine::Ref* operation) {
         reloadRoundData(previousRoundState);
         endTurn();
         return;
-    case ServerLib::kTimeoutReturnCode:
-        showFailure(KVGlobals::getTimeOutMessage(), engine::callfuncO_selector(&BattleScene::removeBusyLayerFromRunningScene));
+    default:
+        replies_.show(op->returnCode, {toMainMenu(-5, {"BattleScene", "ErrorMakeTurnGameEnded"}),
+                                       toMainMenu(-4, {"BattleScene", "ErrorMakeTurnInvalidMove"}), kMatchNotOwned,
+                                       kMatchNotFound, toMainMenu(ReplyCase::kOtherCodes, kMakeTurnError)});
         return;
-    case ServerLib::kSessionRefusedReturnCode:
-        showFailure(text("Menus", "TokenInvalid"), engine::callfuncO_selector(&BattleScene::returnToLoginScene));
-        return;
-    case -5: showFailure(text("BattleScene", "ErrorMakeTurnGameEnded"), engine::callfuncO_selector(&BattleScene::returnToMainMenuScene)); return;
-    case -4: showFailure(text("BattleScene", "ErrorMakeTurnInvalidMove"), engine::callfuncO_selector(&BattleScene::returnToMainMenuScene)); return;
-    case -3: showFailure(text("Multiplayer", "ErrorMatchNotOwned"), engine::callfuncO_selector(&BattleScene::returnToMainMenuScene)); return;
-    case -2: showFailure(text("Multiplayer", "ErrorMatchNotFound"), engine::callfuncO_selector(&BattleScene::returnToMainMenuScene)); return;
-    default: showFailure(text("BattleScene", "ErrorMakeTurnError"), engine::callfuncO_selector(&BattleScene::returnToMainMenuScene)); return;
     }
 }
 
@@ -192,16 +193,10 @@ void BattleScene::onMatchDeployBrigade(engine::Ref* operation) {
         endTurn();
         PlayerStatLayer::sharedLayer()->updateMatchWithNewStatus(getMatchID(), static_cast<MatchStatus>(getMatchStatus()));
         return;
-    case ServerLib::kTimeoutReturnCode:
-        showFailure(KVGlobals::getTimeOutMessage(), engine::callfuncO_selector(&BattleScene::removeBusyLayerFromRunningScene));
+    default:
+        replies_.show(op->returnCode, {toMainMenu(-4, {"Multiplayer", "ErrorMatchGameEnded"}), kMatchNotOwned,
+                                       kMatchNotFound, toMainMenu(ReplyCase::kOtherCodes, kMakeTurnError)});
         return;
-    case ServerLib::kSessionRefusedReturnCode:
-        showFailure(text("Menus", "TokenInvalid"), engine::callfuncO_selector(&BattleScene::returnToLoginScene));
-        return;
-    case -4: showFailure(text("Multiplayer", "ErrorMatchGameEnded"), engine::callfuncO_selector(&BattleScene::returnToMainMenuScene)); return;
-    case -3: showFailure(text("Multiplayer", "ErrorMatchNotOwned"), engine::callfuncO_selector(&BattleScene::returnToMainMenuScene)); return;
-    case -2: showFailure(text("Multiplayer", "ErrorMatchNotFound"), engine::callfuncO_selector(&BattleScene::returnToMainMenuScene)); return;
-    default: showFailure(text("BattleScene", "ErrorMakeTurnError"), engine::callfuncO_selector(&BattleScene::returnToMainMenuScene)); return;
     }
 }
 
@@ -221,15 +216,7 @@ void BattleScene::onMatchGetStatus(engine::Ref* operation) {
                                                       engine::callfuncO_selector(&BattleScene::onMatchGetRefresh));
         return;
     }
-    case ServerLib::kTimeoutReturnCode:
-        showFailure(KVGlobals::getTimeOutMessage(), engine::callfuncO_selector(&BattleScene::removeBusyLayerFromRunningScene));
-        return;
-    case ServerLib::kSessionRefusedReturnCode:
-        showFailure(text("Menus", "TokenInvalid"), engine::callfuncO_selector(&BattleScene::returnToLoginScene));
-        return;
-    case -3: showFailure(text("Multiplayer", "ErrorMatchNotOwned"), engine::callfuncO_selector(&BattleScene::returnToMainMenuScene)); return;
-    case -2: showFailure(text("Multiplayer", "ErrorMatchNotFound"), engine::callfuncO_selector(&BattleScene::returnToMainMenuScene)); return;
-    default: showFailure(text("Multiplayer", "ErrorRetrievingMatch"), engine::callfuncO_selector(&BattleScene::returnToMainMenuScene)); return;
+    default: replies_.show(op->returnCode, kMatchRequestFailed); return;
     }
 }
 
@@ -237,15 +224,7 @@ void BattleScene::onMatchGetRefresh(engine::Ref* operation) {
     auto* op = static_cast<SentOperation*>(operation);
     switch (op->returnCode) {
     case 1: break;
-    case ServerLib::kTimeoutReturnCode:
-        showFailure(KVGlobals::getTimeOutMessage(), engine::callfuncO_selector(&BattleScene::removeBusyLayerFromRunningScene));
-        return;
-    case ServerLib::kSessionRefusedReturnCode:
-        showFailure(text("Menus", "TokenInvalid"), engine::callfuncO_selector(&BattleScene::returnToLoginScene));
-        return;
-    case -3: showFailure(text("Multiplayer", "ErrorMatchNotOwned"), engine::callfuncO_selector(&BattleScene::returnToMainMenuScene)); return;
-    case -2: showFailure(text("Multiplayer", "ErrorMatchNotFound"), engine::callfuncO_selector(&BattleScene::returnToMainMenuScene)); return;
-    default: showFailure(text("Multiplayer", "ErrorRetrievingMatch"), engine::callfuncO_selector(&BattleScene::returnToMainMenuScene)); return;
+    default: replies_.show(op->returnCode, kMatchRequestFailed); return;
     }
 
     KVGlobals::removeBusyLayerFromFirstSceneParent(this);
@@ -281,13 +260,8 @@ void BattleScene::onMatchCollectReward(engine::Ref* operation) {
     auto* op = static_cast<SentOperation*>(operation);
     engine::NotificationCenter::getInstance()->postNotification("MatchConcluded", nullptr);
     switch (op->returnCode) {
-    case ServerLib::kTimeoutReturnCode:
-        showFailure(KVGlobals::getTimeOutMessage(), engine::callfuncO_selector(&BattleScene::removeBusyLayerFromRunningScene));
-        return;
-    case ServerLib::kSessionRefusedReturnCode:
-        showFailure(text("Menus", "TokenInvalid"), engine::callfuncO_selector(&BattleScene::returnToLoginScene));
-        return;
     default:
+        if (replies_.show(op->returnCode)) return;
         // Collected: coming back to the battle does not collect again.
         if (op->returnCode == 1) rewardPending_ = false;
         KVGlobals::removeBusyLayerFromFirstSceneParent(this);

@@ -54,6 +54,12 @@ void hide(engine::Node* node) {
     if (node) node->setVisible(false);
 }
 
+// The end of a tutorial match fails to the login scene, its box with the
+// text button ("Menus", "OK").
+ReplyCase toLogin(int code, ReplyText message) {
+    return {code, message, engine::callfuncO_selector(&BattleScene::returnToLoginScene), true, {"Menus", "OK"}};
+}
+
 }  // namespace
 
 // --- life cycle ---
@@ -185,9 +191,7 @@ void BattleScene::OnRetrieveStatAfterTutorial(engine::Ref* operation) {
         case ServerLib::kTimeoutReturnCode:
             ServerLib::getInstance()->callRetrieveStat(this, engine::callfuncO_selector(&BattleScene::OnRetrieveStatAfterTutorial));
             return;
-        case ServerLib::kSessionRefusedReturnCode:
-            showFailure(text("Menus", "TokenInvalid"), engine::callfuncO_selector(&BattleScene::returnToLoginScene));
-            return;
+        case ServerLib::kSessionRefusedReturnCode: replies_.show(op->returnCode); return;
         default:
             // Nothing else would ever take the busy layer away.
             KVGlobals::removeBusyLayerFromFirstSceneParent(this);
@@ -207,9 +211,7 @@ void BattleScene::OnGetContracts(engine::Ref* operation) {
             ServerLib::getInstance()->callGetContracts(0, this, engine::callfuncO_selector(&BattleScene::OnGetContracts));
             return;
         case ServerLib::kSessionRefusedReturnCode:
-            KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "", false);
-            KVGlobals::messageBox(this, text("Menus", "TokenInvalid"), text("Menus", "OK"), this,
-                                  engine::callfuncO_selector(&BattleScene::returnToLoginScene));
+            replies_.show(op->returnCode, {toLogin(op->returnCode, ReplyOutcomes::kTokenInvalidText)});
             return;
         default:
             KVGlobals::removeBusyLayerFromFirstSceneParent(this);
@@ -224,7 +226,6 @@ namespace {
 void completedPhase(BattleScene* scene, engine::Ref* operation, void (ServerLib::*resend)(engine::Ref*, engine::SEL_CallFuncO),
                     engine::SEL_CallFuncO self, const char* wrongStateKey, const char* errorKey) {
     auto* op = static_cast<SentOperation*>(operation);
-    std::string message;
     switch (op->returnCode) {
         case 1:
             ServerLib::getInstance()->callRetrieveStat(scene, engine::callfuncO_selector(&BattleScene::OnRetrieveStatAfterTutorial));
@@ -232,12 +233,13 @@ void completedPhase(BattleScene* scene, engine::Ref* operation, void (ServerLib:
         case ServerLib::kTimeoutReturnCode:
             (ServerLib::getInstance()->*resend)(scene, self);
             return;
-        case ServerLib::kSessionRefusedReturnCode: message = text("Menus", "TokenInvalid"); break;
-        case -2: message = text("BattleTutorial", wrongStateKey); break;
-        default: message = text("BattleTutorial", errorKey); break;
+        default:
+            scene->replies().show(op->returnCode,
+                                  {toLogin(ServerLib::kSessionRefusedReturnCode, ReplyOutcomes::kTokenInvalidText),
+                                   toLogin(-2, {"BattleTutorial", wrongStateKey}),
+                                   toLogin(ReplyCase::kOtherCodes, {"BattleTutorial", errorKey})});
+            return;
     }
-    KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(scene, "", false);
-    KVGlobals::messageBox(scene, message, text("Menus", "OK"), scene, engine::callfuncO_selector(&BattleScene::returnToLoginScene));
 }
 
 }  // namespace

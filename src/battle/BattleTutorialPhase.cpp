@@ -36,6 +36,9 @@ constexpr float kRouteStepSeconds = 0.25f;
 
 std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
 
+const engine::SEL_CallFuncO toLogin = engine::callfuncO_selector(&BattleTutorialPhase::returnToLoginScene);
+constexpr ReplyText kRetrievingMatchError{"Multiplayer", "ErrorRetrievingMatch"};
+
 void log(engine::platform::LogLevel level, const std::string& line) {
     engine::platform::log(level, "BattleTutorialPhase", line);
 }
@@ -173,7 +176,7 @@ void BattleTutorialPhase::OnMatchGet(engine::Ref* operation) {
             if (!battle) {
                 log(engine::platform::LogLevel::Error, "the battle of match " + std::to_string(matchId_) +
                                                            " could not be built");
-                showError(text("Multiplayer", "ErrorRetrievingMatch"));
+                showError(ReplyCase::kOtherCodes, {{ReplyCase::kOtherCodes, kRetrievingMatchError, toLogin}});
                 return;
             }
             if (getParent() && engine::Director::sharedDirector()->getRunningScene() == getParent()) {
@@ -186,18 +189,17 @@ void BattleTutorialPhase::OnMatchGet(engine::Ref* operation) {
             return;
         }
         case ServerLib::kTimeoutReturnCode: LoadTutorialMatch(); return;
-        case ServerLib::kSessionRefusedReturnCode: showError(text("Menus", "TokenInvalid")); return;
-        case -3: showError(text("Multiplayer", "ErrorMatchNotOwned")); return;
-        case -2: showError(text("Multiplayer", "ErrorMatchNotFound")); return;
-        default: showError(text("Multiplayer", "ErrorRetrievingMatch")); return;
+        default:
+            showError(answer->returnCode, {{-3, {"Multiplayer", "ErrorMatchNotOwned"}, toLogin},
+                                           {-2, {"Multiplayer", "ErrorMatchNotFound"}, toLogin},
+                                           {ReplyCase::kOtherCodes, kRetrievingMatchError, toLogin}});
+            return;
     }
 }
 
-void BattleTutorialPhase::showError(const std::string& message) {
+void BattleTutorialPhase::showError(int returnCode, std::initializer_list<ReplyCase> cases) {
     busyText_.reset();
-    KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "", false);
-    KVGlobals::messageBox(this, message, "OkBtn.png", "OkBtn_selected.png", this,
-                          engine::callfuncO_selector(&BattleTutorialPhase::returnToLoginScene));
+    replies_.show(returnCode, cases);
 }
 
 void BattleTutorialPhase::returnToLoginScene(engine::Ref*) { KVGlobals::returnToLoginScene(); }
@@ -297,7 +299,7 @@ void BattleTutorialPhase::onTutorialMatchAnswer(engine::Ref* operation, void (Ba
             if (!answer->parameters ||
                 !CatalogReply::asInt(CatalogReply::byteKeyed(*answer->parameters, 'f'), matchId)) {
                 log(engine::platform::LogLevel::Error, "the tutorial match answer holds no match id");
-                showError(text("BattleTutorial", errorKey));
+                showError(ReplyCase::kOtherCodes, {{ReplyCase::kOtherCodes, {"BattleTutorial", errorKey}, toLogin}});
                 return;
             }
             matchId_ = matchId;
@@ -306,9 +308,10 @@ void BattleTutorialPhase::onTutorialMatchAnswer(engine::Ref* operation, void (Ba
             return;
         }
         case ServerLib::kTimeoutReturnCode: (this->*resend)(); return;
-        case ServerLib::kSessionRefusedReturnCode: showError(text("Menus", "TokenInvalid")); return;
-        case -2: showError(text("BattleTutorial", wrongStateKey)); return;
-        default: showError(text("BattleTutorial", errorKey)); return;
+        default:
+            showError(answer->returnCode, {{-2, {"BattleTutorial", wrongStateKey}, toLogin},
+                                           {ReplyCase::kOtherCodes, {"BattleTutorial", errorKey}, toLogin}});
+            return;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "engine/Geometry.h"
 #include "engine/Layer.h"
 #include "engine/Scene.h"
+#include "ui/ReplyOutcomes.h"
 
 namespace engine {
 class Array;
@@ -85,7 +86,8 @@ private:
     void pushBattle(engine::Scene* battle);
     void backFromBattle();
     void showBusy(const std::string& message);
-    void showError(const std::string& message);
+    // Every failed answer leads back to the login scene.
+    void showError(int returnCode, std::initializer_list<ReplyCase> cases);
     void onTutorialMatchAnswer(engine::Ref* operation, void (BattleTutorialPhase::*resend)(), const char* wrongStateKey,
                                const char* errorKey);
     void leaveForMainMenu(engine::Node* campaignMap, bool withTutorialOverlay);
@@ -102,4 +104,6 @@ private:
     engine::Sprite* icon_ = nullptr;
     engine::Array* pageList_ = nullptr;  // retained
     std::optional<std::string> busyText_;
+    // Time-outs are sent again, never shown.
+    ReplyOutcomes replies_{this, nullptr, engine::callfuncO_selector(&BattleTutorialPhase::returnToLoginScene)};
 };

@@ -291,30 +291,11 @@ void TacticalMenu::OnMatchChatGetStart(engine::Ref* /*object*/) {}
 
 void TacticalMenu::OnMatchChatGetEndOrTimeOut(engine::Ref* /*object*/) {}
 
-void TacticalMenu::showFailure(const std::string& message, engine::Ref* target, engine::SEL_CallFuncO onOk) {
-    KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "", false);
-    KVGlobals::messageBox(this, message, "OkBtn.png", "OkBtn_selected.png", target, onOk);
-}
-
-bool TacticalMenu::handleSharedFailure(int returnCode) {
-    switch (returnCode) {
-    case ServerLib::kTimeoutReturnCode:
-        showFailure(KVGlobals::getTimeOutMessage(), this,
-                    engine::callfuncO_selector(&TacticalMenu::removeBusyLayerFromRunningScene));
-        return true;
-    case ServerLib::kSessionRefusedReturnCode:
-        showFailure(text("Menus", "TokenInvalid"), this, engine::callfuncO_selector(&TacticalMenu::returnToLoginScene));
-        return true;
-    case -3:
-        showFailure(text("Multiplayer", "ErrorMatchNotOwned"), battle_,
-                    engine::callfuncO_selector(&BattleScene::resignPopCallback));
-        return true;
-    case -2:
-        showFailure(text("Multiplayer", "ErrorMatchNotFound"), battle_,
-                    engine::callfuncO_selector(&BattleScene::resignPopCallback));
-        return true;
-    default: return false;
-    }
+void TacticalMenu::showFailure(int returnCode, const ReplyCase& other) {
+    const engine::SEL_CallFuncO pop = engine::callfuncO_selector(&BattleScene::resignPopCallback);
+    replies_.show(returnCode, {{-3, {"Multiplayer", "ErrorMatchNotOwned"}, pop, true, {}, battle_},
+                               {-2, {"Multiplayer", "ErrorMatchNotFound"}, pop, true, {}, battle_},
+                               other});
 }
 
 void TacticalMenu::OnMatchChat(engine::Ref* operation) {
@@ -324,9 +305,8 @@ void TacticalMenu::OnMatchChat(engine::Ref* operation) {
         fetchChat();
         return;
     }
-    if (handleSharedFailure(op->returnCode)) return;
-    showFailure(text("BattleScene", "ErrorChatMessageError"), this,
-                engine::callfuncO_selector(&TacticalMenu::removeBusyLayerFromRunningScene));
+    showFailure(op->returnCode, {ReplyCase::kOtherCodes, {"BattleScene", "ErrorChatMessageError"},
+                                 engine::callfuncO_selector(&TacticalMenu::removeBusyLayerFromRunningScene)});
 }
 
 void TacticalMenu::OnMatchChatGet(engine::Ref* operation) {
@@ -336,9 +316,8 @@ void TacticalMenu::OnMatchChatGet(engine::Ref* operation) {
         removeBusyLayerFromRunningScene(nullptr);
         return;
     }
-    if (handleSharedFailure(op->returnCode)) return;
-    showFailure(text("BattleScene", "ErrorChatGetError"), this,
-                engine::callfuncO_selector(&TacticalMenu::removeBusyLayerFromRunningScene));
+    showFailure(op->returnCode, {ReplyCase::kOtherCodes, {"BattleScene", "ErrorChatGetError"},
+                                 engine::callfuncO_selector(&TacticalMenu::removeBusyLayerFromRunningScene)});
 }
 
 void TacticalMenu::OnMatchResign(engine::Ref* operation) {
@@ -355,6 +334,6 @@ void TacticalMenu::OnMatchResign(engine::Ref* operation) {
         engine::Director::sharedDirector()->popScene();
         return;
     }
-    if (handleSharedFailure(op->returnCode)) return;
-    showFailure(text("Tactical", "ErrorResignMatch"), battle_, engine::callfuncO_selector(&BattleScene::resignPopCallback));
+    showFailure(op->returnCode, {ReplyCase::kOtherCodes, {"Tactical", "ErrorResignMatch"},
+                                 engine::callfuncO_selector(&BattleScene::resignPopCallback), true, {}, battle_});
 }

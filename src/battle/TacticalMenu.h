@@ -2,6 +2,7 @@
 
 #include "engine/EditBox.h"
 #include "engine/Layer.h"
+#include "ui/ReplyOutcomes.h"
 
 namespace engine {
 class LabelTTF;
@@ -80,10 +81,9 @@ private:
     TacticalMenu() = default;
 
     bool hasChat() const;
-    // Every error answer: the screen stays blocked under a one-button box.
-    void showFailure(const std::string& message, engine::Ref* target, engine::SEL_CallFuncO onOk);
-    // The answers the three requests share; false for the ones left to the caller.
-    bool handleSharedFailure(int returnCode);
+    // A failed answer of the three requests; a lost match ends the battle
+    // under the menu, `other` covers the codes the requests do not share.
+    void showFailure(int returnCode, const ReplyCase& other);
     void fetchChat();
 
     float scale_ = 1;
@@ -98,4 +98,6 @@ private:
     engine::MenuItemSprite* closeButton_ = nullptr;
     engine::MenuItemSprite* refreshButton_ = nullptr;
     engine::LabelTTF* objectivesTitle_ = nullptr;
+    ReplyOutcomes replies_{this, engine::callfuncO_selector(&TacticalMenu::removeBusyLayerFromRunningScene),
+                           engine::callfuncO_selector(&TacticalMenu::returnToLoginScene)};
 };

@@ -32,13 +32,13 @@ bool DissolveCurtain::initWithArea(const engine::Rect& area, float tileSide) {
     return true;
 }
 
-void DissolveCurtain::show() { flip(true); }
+void DissolveCurtain::show() { flip(true, Waiting::Dropped); }
 
-void DissolveCurtain::hide() { flip(false); }
+void DissolveCurtain::hide(Waiting earlier) { flip(false, earlier); }
 
-void DissolveCurtain::flip(bool show) {
+void DissolveCurtain::flip(bool show, Waiting earlier) {
     for (engine::LayerColor* tile : tiles_) {
-        tile->stopAllActions();
+        if (earlier == Waiting::Dropped) tile->stopAllActions();
         const float delay = static_cast<float>(engine::platform::randomU32() % kDelaySteps) * kDelayStep;
         engine::FiniteTimeAction* flip = show ? static_cast<engine::FiniteTimeAction*>(engine::Show::create())
                                               : static_cast<engine::FiniteTimeAction*>(engine::Hide::create());

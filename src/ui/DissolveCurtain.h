@@ -30,14 +30,18 @@ public:
     static DissolveCurtain* create(const engine::Rect& area, float tileSide);
     bool initWithArea(const engine::Rect& area, float tileSide);
 
-    // A tile's earlier flip still waiting is dropped: the later one wins.
+    // What becomes of a tile's earlier flip still waiting: dropped, the later
+    // one wins; or kept, so it still happens before the later one (the
+    // battle's curtain, whose hide comes right as the last tiles show).
+    enum class Waiting { Dropped, Kept };
+
     void show();
-    void hide();
+    void hide(Waiting earlier = Waiting::Dropped);
 
     const std::vector<engine::LayerColor*>& getTiles() const { return tiles_; }
 
 private:
-    void flip(bool show);
+    void flip(bool show, Waiting earlier);
 
     std::vector<engine::LayerColor*> tiles_;  // children
 };

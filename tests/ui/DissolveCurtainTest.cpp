@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "WidgetTestSupport.h"
 #include "engine/Layer.h"
 #include "ui/DissolveCurtain.h"
@@ -62,6 +64,21 @@ TEST_F(DissolveCurtainTest, AHideBeforeTheShowHasEndedWins) {
     c->hide();
     harness().advance(2 * DissolveCurtain::kLongestDelay);
     EXPECT_EQ(shown(c), 0) << "no tile of the first show comes up after the hide";
+}
+
+TEST_F(DissolveCurtainTest, AHideKeepingTheWaitingShowsLetsThemComeFirst) {
+    DissolveCurtain* c = curtain({{0, 0}, {1024, 768}}, 25);
+    c->show();
+    harness().step(1, 0.05f);
+    const int atTheHide = shown(c);
+    ASSERT_LT(atTheHide, static_cast<int>(c->getTiles().size()));
+    c->hide(DissolveCurtain::Waiting::Kept);
+    int most = atTheHide;
+    for (int i = 0; i < 30; ++i) {
+        harness().step(1, 0.01f);
+        most = std::max(most, shown(c));
+    }
+    EXPECT_GT(most, atTheHide) << "tiles still waiting to show come up";
 }
 
 }  // namespace
