@@ -9,6 +9,7 @@
 
 #include "battle/BattleCamera.h"
 #include "battle/BattleCombat.h"
+#include "battle/BattleHUD.h"
 #include "battle/BattleReplay.h"
 #include "battle/BattleSceneBoard.h"
 #include "battle/BattleTriggers.h"
@@ -287,13 +288,13 @@ public:
     // --- HUD: buttons and labels (filled by the HUD's own work) ---
     void showHUDButtons(float duration);
     void hideHUDButtons(float duration);
-    void setStatusLabelVisible(bool visible);
-    bool isStatusLabelVisible() const { return statusLabelVisible_; }
-    void setSubmitEnabled(bool enabled);
-    bool isSubmitEnabled() const { return submitEnabled_; }
-    void updateTileLabels(int x, int y);
+    void setStatusLabelVisible(bool visible) { hud_.setStatusLabelVisible(visible); }
+    bool isStatusLabelVisible() const { return hud_.statusLabelVisible; }
+    void setSubmitEnabled(bool enabled) { hud_.setSubmitEnabled(enabled); }
+    bool isSubmitEnabled() const { return hud_.submitEnabled; }
+    void updateTileLabels(int x, int y) { hud_.updateTileLabels(x, y); }
     // The layer that blocks touches while an advertisement plays.
-    void hideTouchCaptureLayer();
+    void hideTouchCaptureLayer() { hud_.hideTouchCaptureLayer(); }
     // The countdown of the turn's time, for match types 1 and 5 while the reward is pending.
     MatchCountdownLabel* getCountdownLabel() const { return countdownLabel_; }
     void onMatchTimerRunOut() override;
@@ -307,26 +308,25 @@ public:
     static constexpr int kStatusLabelZ = 17;
     static constexpr int kSplashZ = 17;
     static constexpr float kSplashDuration = 2.5f;
+    BattleHUD& hud() { return hud_; }
+    const BattleHUD& hud() const { return hud_; }
     void endShowHUDButtons();
-    bool areHUDButtonsShown() const { return hudShown_; }
-    engine::Node* getTopRow() const { return topRow_; }
-    engine::Node* getBottomRow() const { return bottomRow_; }
-    engine::MenuItemSprite* getSubmitButton() const { return submitButton_; }
-    void setSubmitVisible(bool visible);
-    bool isSubmitVisible() const;
-    engine::LabelTTF* getStatusLabel() const { return statusLabel_; }
-    engine::LabelTTF* getRoundLabel() const { return roundLabel_; }
+    bool areHUDButtonsShown() const { return hud_.hudShown; }
+    engine::Node* getTopRow() const { return hud_.topRow; }
+    engine::Node* getBottomRow() const { return hud_.bottomRow; }
+    engine::MenuItemSprite* getSubmitButton() const { return hud_.submitButton; }
+    void setSubmitVisible(bool visible) { hud_.setSubmitVisible(visible); }
+    bool isSubmitVisible() const { return hud_.isSubmitVisible(); }
+    engine::LabelTTF* getStatusLabel() const { return hud_.statusLabel; }
+    engine::LabelTTF* getRoundLabel() const { return hud_.roundLabel; }
     void updateRoundLabel();
-    MenuWithPriority* getReplayControls() const { return replayControls_; }
-    void setReplayControlsVisible(bool visible);
-    bool areReplayControlsShown() const { return replayControlsShown_; }
-    MenuWithPriority* getRangeToggleMenu() const { return rangeToggleMenu_; }
-    void setRangeToggleVisible(bool visible);
-    bool isRangeToggleShown() const { return rangeToggleShown_; }
-    // True: the selected unit's movement range shows; false: its attack range.
-    bool rangeDisplayMovement = true;
-    // Back to the movement range with its pictures (a new selection).
-    void resetRangeToggle();
+    MenuWithPriority* getReplayControls() const { return hud_.replayControls; }
+    void setReplayControlsVisible(bool visible) { hud_.setReplayControlsVisible(visible); }
+    bool areReplayControlsShown() const { return hud_.replayControlsShown; }
+    MenuWithPriority* getRangeToggleMenu() const { return hud_.rangeToggleMenu; }
+    void setRangeToggleVisible(bool visible) { hud_.setRangeToggleVisible(visible); }
+    bool isRangeToggleShown() const { return hud_.rangeToggleShown; }
+    void resetRangeToggle() { hud_.resetRangeToggle(); }
     void submitTurnBtnTapped(engine::Ref* sender);
     void refreshBtnTapped(engine::Ref* sender);
     void replayBtnTapped(engine::Ref* sender);
@@ -352,33 +352,33 @@ public:
     void toggleDropDownMenu(engine::Ref* sender);
     void showDropdownMenu();
     void hideDropdownMenu();
-    void resetDropDownTransition();
-    bool isDropdownOpen() const { return dropdownOpen_; }
-    bool isDropdownMoving() const { return dropdownMoving_; }
-    MenuWithPriority* getDropdownToggleMenu() const { return dropdownToggleMenu_; }
-    engine::MenuItemSprite* getDropdownToggleButton() const { return dropdownToggle_; }
-    engine::Sprite* getDropdownPanel() const { return dropdownPanel_; }
-    MenuWithPriority* getDropdownMenu() const { return dropdownMenu_; }
-    engine::MenuItemSprite* getChatItem() const { return chatItem_; }
-    engine::MenuItemSprite* getUpdateItem() const { return updateItem_; }
-    engine::MenuItemSprite* getReplayItem() const { return replayItem_; }
-    engine::MenuItemSprite* getExitItem() const { return exitItem_; }
+    void resetDropDownTransition() { hud_.resetDropDownTransition(); }
+    bool isDropdownOpen() const { return hud_.dropdownOpen; }
+    bool isDropdownMoving() const { return hud_.dropdownMoving; }
+    MenuWithPriority* getDropdownToggleMenu() const { return hud_.dropdownToggleMenu; }
+    engine::MenuItemSprite* getDropdownToggleButton() const { return hud_.dropdownToggle; }
+    engine::Sprite* getDropdownPanel() const { return hud_.dropdownPanel; }
+    MenuWithPriority* getDropdownMenu() const { return hud_.dropdownMenu; }
+    engine::MenuItemSprite* getChatItem() const { return hud_.chatItem; }
+    engine::MenuItemSprite* getUpdateItem() const { return hud_.updateItem; }
+    engine::MenuItemSprite* getReplayItem() const { return hud_.replayItem; }
+    engine::MenuItemSprite* getExitItem() const { return hud_.exitItem; }
     // The dropdown items' labels and their outlines, in item order.
-    const std::vector<engine::Sprite*>& getDropdownLabels() const { return dropdownLabels_; }
-    MenuWithPriority* getSubmitMenu() const { return submitMenu_; }
-    MenuWithPriority* getTogglesMenu() const { return togglesMenu_; }
-    engine::MenuItemSprite* getInitiativeButton() const { return initiativeButton_; }
-    engine::MenuItemSprite* getGridButton() const { return gridButton_; }
-    engine::MenuItemSprite* getPauseButton() const { return pauseButton_; }
-    engine::MenuItemSprite* getSpeedDownButton() const { return speedDownButton_; }
-    engine::MenuItemSprite* getSpeedUpButton() const { return speedUpButton_; }
-    engine::Sprite* getTimerTab() const { return timerTab_; }
-    void setTimerTabVisible(bool visible);
-    TouchCaptureLayerColor* getAdTouchLayer() const { return adTouchLayer_; }
+    const std::vector<engine::Sprite*>& getDropdownLabels() const { return hud_.dropdownLabels; }
+    MenuWithPriority* getSubmitMenu() const { return hud_.submitMenu; }
+    MenuWithPriority* getTogglesMenu() const { return hud_.togglesMenu; }
+    engine::MenuItemSprite* getInitiativeButton() const { return hud_.initiativeButton; }
+    engine::MenuItemSprite* getGridButton() const { return hud_.gridButton; }
+    engine::MenuItemSprite* getPauseButton() const { return hud_.pauseButton; }
+    engine::MenuItemSprite* getSpeedDownButton() const { return hud_.speedDownButton; }
+    engine::MenuItemSprite* getSpeedUpButton() const { return hud_.speedUpButton; }
+    engine::Sprite* getTimerTab() const { return hud_.timerTab; }
+    void setTimerTabVisible(bool visible) { hud_.setTimerTabVisible(visible); }
+    TouchCaptureLayerColor* getAdTouchLayer() const { return hud_.adTouchLayer; }
     // "Tile X", "Tile Y" and "Zoom"; never made visible.
-    engine::LabelTTF* getDiagnosticLabel(int i) const { return i >= 0 && i < 3 ? diagnosticLabels_[i] : nullptr; }
+    engine::LabelTTF* getDiagnosticLabel(int i) const { return i >= 0 && i < 3 ? hud_.diagnosticLabels[i] : nullptr; }
     // The Replay item's bubble of a round that ran out, or null.
-    engine::Node* getRoundEndedBubble() const;
+    engine::Node* getRoundEndedBubble() const { return hud_.getRoundEndedBubble(); }
     // The tactical menu over the battle.
     void openChatBtnTapped(engine::Ref* sender);
     void exitToLobbyBtnTapped(engine::Ref* sender);
@@ -395,7 +395,7 @@ public:
     // Also tells the profile's match list, and rebuilds the badge.
     void setUnreadMessages(int count);
     void updateUnreadMessagesIndicator();
-    engine::Node* getUnreadBadge() const { return unreadBadge_; }
+    engine::Node* getUnreadBadge() const { return hud_.unreadBadge; }
     // Nothing calls these.
     void revertToStartOfRound();
     void removeOpenChatStateText();
@@ -411,7 +411,7 @@ public:
     void endInfoPanelMoveOut();
     // The bubble of the tapped buff item (its tag is the buff's index).
     void buffTouch(engine::Ref* item);
-    engine::Sprite* getInfoBar() const { return infoBar_; }
+    engine::Sprite* getInfoBar() const { return hud_.infoBar; }
 
     // --- HUD: touch and camera ---
     void registerWithTouchDispatcher() override;
@@ -882,8 +882,6 @@ private:
     engine::SpriteBatchNode* groundMarkerBatch_ = nullptr;
     AuraLayer* auraLayer_ = nullptr;
     MenuWithPriority* deploymentMenu_ = nullptr;
-    bool replayControlsShown_ = false;
-    bool rangeToggleShown_ = false;
     BattleSceneOutlineOverlay* outlineOverlay_ = nullptr;
     BattleSceneFlatOverlay* flatOverlay_ = nullptr;
     std::vector<engine::Sprite*> groundMarkers_[kGroundMarkerTypeCount];
@@ -902,56 +900,18 @@ private:
     bool groundMarkerSheetLoaded_ = false;
 
     // HUD
-    engine::Node* topRow_ = nullptr;
-    engine::Node* bottomRow_ = nullptr;
-    MenuWithPriority* submitMenu_ = nullptr;
-    engine::MenuItemSprite* submitButton_ = nullptr;
-    engine::LabelTTF* statusLabel_ = nullptr;
-    engine::Sprite* roundCounter_ = nullptr;
-    engine::LabelTTF* roundLabel_ = nullptr;
-    MenuWithPriority* replayControls_ = nullptr;
-    MenuWithPriority* rangeToggleMenu_ = nullptr;
-    engine::MenuItemSprite* rangeToggleButton_ = nullptr;
-    void setRangeTogglePictures(bool movement);
+    BattleHUD hud_;
     void buildDropdown(float s, float k);
     void buildToggles(float s);
     void buildReplayControls();
     void buildTimerTab(float s);
-    void setSpeedButtons(int speed);
     void changeBattleSpeed(int speed);
     // Pauses or resumes the director and this layer's scheduler and actions.
     void setPaused(bool paused);
     void showGridText();
-    void dropdownLabelsFade(std::uint8_t opacity);
     void showExitPrompt();
     void buildInfoBarContent(Unit* unit);
-    bool dropdownOpen_ = false;
-    bool dropdownMoving_ = false;
-    MenuWithPriority* dropdownToggleMenu_ = nullptr;
-    engine::MenuItemSprite* dropdownToggle_ = nullptr;
-    engine::Sprite* dropdownPanel_ = nullptr;
-    MenuWithPriority* dropdownMenu_ = nullptr;
-    engine::MenuItemSprite* chatItem_ = nullptr;
-    engine::MenuItemSprite* updateItem_ = nullptr;
-    engine::MenuItemSprite* replayItem_ = nullptr;
-    engine::MenuItemSprite* exitItem_ = nullptr;
-    std::vector<engine::Sprite*> dropdownLabels_;
-    // Hide-normal, hide-selected, show-normal, show-selected; retained.
-    engine::SpriteFrame* sidebarFrames_[4] = {};
-    MenuWithPriority* togglesMenu_ = nullptr;
-    engine::MenuItemSprite* initiativeButton_ = nullptr;
-    engine::MenuItemSprite* gridButton_ = nullptr;
-    engine::MenuItemSprite* pauseButton_ = nullptr;
-    engine::MenuItemSprite* speedDownButton_ = nullptr;
-    engine::MenuItemSprite* speedUpButton_ = nullptr;
-    engine::Sprite* timerTab_ = nullptr;
-    TouchCaptureLayerColor* adTouchLayer_ = nullptr;
-    engine::LabelTTF* diagnosticLabels_[3] = {};
-    engine::Node* unreadBadge_ = nullptr;
-    engine::Sprite* infoBar_ = nullptr;
-    bool observingBattleSpeed_ = false;
     void endLoadSequenceFromPrompt(engine::Ref* box);
-    void setHUDMenusTouch(bool enabled);
     // Network
     void showFailure(const std::string& message, engine::SEL_CallFuncO onOk);
     void readTurnReply(engine::Ref* operation, bool resolved);
@@ -961,9 +921,6 @@ private:
     void showLoseOrDrawScreen(const char* logo, const char* greyLogo);
     engine::LayerColor* addEndScreenOverlay(float widthFactor, float heightFactor, std::uint8_t opacity);
     engine::MenuItemSprite* addWinLossButton(engine::Node* overlay, const engine::Point& position);
-    bool statusLabelVisible_ = false;
-    bool submitEnabled_ = false;
-    bool hudShown_ = false;
     BattleCamera camera_{*this};
 
     // UnitBanner

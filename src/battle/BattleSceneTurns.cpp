@@ -215,7 +215,7 @@ void BattleScene::checkEndGameStatus() {
     }
     MusicManager::sharedInstance()->playBackgroundMusic(music, false);
     (this->*screen)();
-    if (statusLabel_) statusLabel_->setString(cutUtf8(message, kMaxEndTextLength));
+    if (hud_.statusLabel) hud_.statusLabel->setString(cutUtf8(message, kMaxEndTextLength));
     setStatusLabelVisible(true);
     setSubmitEnabled(false);
     // The frame marks a command phase; a decided match takes no more orders.

@@ -157,17 +157,17 @@ void BattleScene::setupTutorial1() {
     if (mapName_ == kWelcomeMap) showTutorial1Part1();
 }
 
-void BattleScene::DisableHUDBtnsForTutorial() { hide(exitItem_); }
+void BattleScene::DisableHUDBtnsForTutorial() { hide(hud_.exitItem); }
 
 void BattleScene::showExitButtonForTutorial() {
-    if (!exitItem_) return;
-    exitItem_->setVisible(true);
-    reparentCircleToRadialMenuItem(tutorial_.getMarker(0), exitItem_);
+    if (!hud_.exitItem) return;
+    hud_.exitItem->setVisible(true);
+    reparentCircleToRadialMenuItem(tutorial_.getMarker(0), hud_.exitItem);
     engine::LabelTTF* label = engine::LabelTTF::create(text("BattleScene", "TapHereToExit"), kFont, 12 * uiScale_);
     if (Bubble* bubble = Bubble::create(0, 0, 7, label)) {
-        const engine::Size size = exitItem_->getContentSize();
+        const engine::Size size = hud_.exitItem->getContentSize();
         bubble->setPosition({size.width / 2, -size.height / 2});
-        exitItem_->addChild(bubble, kTutorialMarkerZ, kTutorialExitBubbleTag);
+        hud_.exitItem->addChild(bubble, kTutorialMarkerZ, kTutorialExitBubbleTag);
     }
     PlayerStatLayer::sharedLayer()->tutorialState = 0;
 }

@@ -276,7 +276,7 @@ void BattleScene::deselectForReload() {
     movementDisplayMap.clearMap(0);
     chosenAbilityIndex = -1;
     // The bar names a unit that is about to go.
-    if (infoBar_ && !infoBar_->getChildren().empty()) showInfoPanel(nullptr);
+    if (hud_.infoBar && !hud_.infoBar->getChildren().empty()) showInfoPanel(nullptr);
 }
 
 void BattleScene::attachRadialMenuToUnitBanner() {
@@ -554,7 +554,7 @@ void BattleScene::refreshRadialMenu() {
         case UnitMenuStateInformation:
             dimRibbons = true;
             setDoodadsToTranslucent();
-            if (!rangeDisplayMovement) showExtendedAttackRadius(f);
+            if (!hud_.rangeDisplayMovement) showExtendedAttackRadius(f);
             else showExtendedMovementRadius(f);
             refreshBanners(true, false);
             radialCodex_->setVisible(true);

@@ -445,20 +445,20 @@ TEST_F(BattleTurns, TheRangeToggleFlipsOnlyWithASelectedUnit) {
         EXPECT_EQ(row->getZOrder(), BattleScene::kHUDZ);
     }
     scene->toggleMovementBtnTapped(nullptr);
-    EXPECT_TRUE(scene->rangeDisplayMovement) << "nothing without a selected unit";
+    EXPECT_TRUE(scene->hud().rangeDisplayMovement) << "nothing without a selected unit";
 
     scene->setSelectedUnit(scene->getUnitWithGameID(2));
     scene->toggleMovementBtnTapped(nullptr);
-    EXPECT_FALSE(scene->rangeDisplayMovement);
+    EXPECT_FALSE(scene->hud().rangeDisplayMovement);
     EXPECT_FALSE(scene->getGroundMarkers(GroundMarkerTypeAttackOutOfRange).empty() &&
                  scene->getGroundMarkers(GroundMarkerTypeAttackInRange).empty());
     EXPECT_TRUE(scene->getGroundMarkers(GroundMarkerTypeMovement).empty());
     scene->toggleMovementBtnTapped(nullptr);
-    EXPECT_TRUE(scene->rangeDisplayMovement);
+    EXPECT_TRUE(scene->hud().rangeDisplayMovement);
     EXPECT_FALSE(scene->getGroundMarkers(GroundMarkerTypeMovement).empty());
     scene->toggleMovementBtnTapped(nullptr);
     scene->resetRangeToggle();
-    EXPECT_TRUE(scene->rangeDisplayMovement);
+    EXPECT_TRUE(scene->hud().rangeDisplayMovement);
 }
 
 TEST_F(BattleTurns, ReplayAsksFirstOnlyWhenOrdersWereGiven) {
