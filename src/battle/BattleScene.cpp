@@ -346,7 +346,7 @@ void BattleScene::endLoadSequence() {
     const Faction* owner = getOwnerFaction();
     if (owner && owner->latestRoundSeen) {
         MusicManager::sharedInstance()->crossFadeBackgroundMusic("BRFD_BGM_Voskans.mp3", true);
-        reloadRoundData(currentRoundState);
+        reloadRoundData(turns_.currentRoundState);
         setUnitsQuiet(true);
         restorePendingOrders();
         updateMovementGoalMarkers();
@@ -364,7 +364,7 @@ void BattleScene::endLoadSequence() {
         if (getRoundNum() <= 1) showDeploymentAreas();
         board_.setRoundNum(getRoundNum() - 1);
         board_.setBattleScenePhase(BattleScenePhaseCommand);
-        reloadRoundData(previousRoundState);
+        reloadRoundData(turns_.previousRoundState);
         if (loadedOnce_) endTurn();
         else startTransitionToBattlescene(engine::callfunc_selector(&BattleScene::endTurn));
     }
@@ -373,7 +373,7 @@ void BattleScene::endLoadSequence() {
 }
 
 void BattleScene::restorePendingOrders() {
-    for (const OrderEntry& entry : pendingOrders) applyPendingOrder(entry);
+    for (const OrderEntry& entry : turns_.pendingOrders) applyPendingOrder(entry);
 }
 
 void BattleScene::applyPendingOrder(const OrderEntry& entry) {
@@ -558,7 +558,7 @@ void BattleScene::restartRoundData(float /*elapsed*/) {
     hideTouchCaptureLayer();
     // A replay already running is left to end on its own.
     if (getBattleScenePhase() == BattleScenePhaseBattle) return;
-    reloadRoundData(previousRoundState);
+    reloadRoundData(turns_.previousRoundState);
     // The replay's end raises the round again, as after the unseen-round load.
     board_.setRoundNum(getRoundNum() - 1);
     endTurn();

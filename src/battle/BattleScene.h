@@ -13,6 +13,7 @@
 #include "battle/BattleReplay.h"
 #include "battle/BattleSceneBoard.h"
 #include "battle/BattleTriggers.h"
+#include "battle/BattleTurns.h"
 #include "battle/BattleTutorial.h"
 #include "battle/BattleTypes.h"
 #include "battle/Trigger.h"
@@ -235,11 +236,6 @@ public:
     // Whether a map name may build file names: 1 to 64 letters, digits, '_' or '-'.
     static bool isSafeMapName(const std::string& name);
 
-    // The round tables copied out of the match table.
-    RoundState currentRoundState;
-    RoundState previousRoundState;
-    RoundLog roundLog;
-    std::vector<OrderEntry> pendingOrders;
     // The selected formation's movement display (7 and 8 per tile), kept by the orders code.
     MapArray movementDisplayMap;
 
@@ -457,6 +453,8 @@ public:
     engine::Point getLastTappedTile() const { return camera_.getLastTappedTile(); }
 
     // --- Turns ---
+    BattleTurns& turns() { return turns_; }
+    const BattleTurns& turns() const { return turns_; }
     void initTurnsCategory();
     void deallocTurnsCategory();
     void endTurn();
@@ -475,7 +473,7 @@ public:
     // steps, these are its entry points.
     BattleReplay& replay() { return replay_; }
     const BattleReplay& replay() const { return replay_; }
-    void replayBrigadeDeployment() { replay_.replayBrigadeDeployment(roundLog); }
+    void replayBrigadeDeployment() { replay_.replayBrigadeDeployment(turns_.roundLog); }
     void replayFormationCommands() { replay_.replayFormationCommands(); }
     void replayFormationSubCommands() { replay_.replayFormationSubCommands(); }
     void endReplayFormationSubCommands() { replay_.endReplayFormationSubCommands(); }
@@ -922,6 +920,9 @@ private:
     engine::LayerColor* addEndScreenOverlay(float widthFactor, float heightFactor, std::uint8_t opacity);
     engine::MenuItemSprite* addWinLossButton(engine::Node* overlay, const engine::Point& position);
     BattleCamera camera_{*this};
+
+    // Turns
+    BattleTurns turns_;
 
     // UnitBanner
     void refreshBanners(bool selectedOnly, bool bounce);

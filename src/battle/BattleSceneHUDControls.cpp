@@ -446,7 +446,7 @@ void BattleScene::updateUnreadMessagesIndicator() {
 // --- operations nothing calls ---
 
 void BattleScene::revertToStartOfRound() {
-    reloadRoundData(currentRoundState);
+    reloadRoundData(turns_.currentRoundState);
     for (Unit* u : getUnitArray()) {
         auto* unit = dynamic_cast<BattleUnit*>(u);
         if (UnitBanner* banner = unit ? unit->getBanner() : nullptr) {

@@ -111,10 +111,10 @@ void BattleScene::initMapDataCategory() {
     // The size, the grids, the factions and the deployment areas (areas
     // mark in-map tiles only).
     board_.loadMap(match_);
-    currentRoundState = match_.currentRoundState;
-    previousRoundState = match_.previousRoundState;
-    roundLog = match_.roundLog;
-    pendingOrders = match_.pendingOrders;
+    turns_.currentRoundState = match_.currentRoundState;
+    turns_.previousRoundState = match_.previousRoundState;
+    turns_.roundLog = match_.roundLog;
+    turns_.pendingOrders = match_.pendingOrders;
     movementDisplayMap = board_.makeMap();
 
     engine::SpriteFrameCache* frames = engine::SpriteFrameCache::sharedSpriteFrameCache();

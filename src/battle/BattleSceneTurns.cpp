@@ -68,7 +68,7 @@ void BattleScene::startTurn() {
     updateRoundLabel();
     camera_.cameraLock = true;
     camera_.inputLocked = true;
-    reloadRoundData(currentRoundState);
+    reloadRoundData(turns_.currentRoundState);
     runAction(engine::Sequence::create(engine::DelayTime::create(0.015f),
                                        engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::startTurnPart2))));
 }

@@ -273,7 +273,7 @@ TEST_F(BattleTurns, AStoredTurnFetchesTheChatOnlyWhenTheUnreadCountChanged) {
         frames(3);
         return server_.sentCount(static_cast<unsigned char>(OpCode::MatchChatGet));
     };
-    scene->pendingOrders = {OrderEntry{}};
+    scene->turns().pendingOrders = {OrderEntry{}};
     scene->getOwnerFaction()->latestRoundSeen = false;
     {
         Answer stored(1, turnReply(4, scene->getUnreadMessages(), false));
@@ -283,7 +283,7 @@ TEST_F(BattleTurns, AStoredTurnFetchesTheChatOnlyWhenTheUnreadCountChanged) {
     EXPECT_EQ(scene->getMatchStatus(), 4);
     EXPECT_FALSE(scene->isSubmitEnabled());
     EXPECT_TRUE(scene->isStatusLabelVisible());
-    EXPECT_TRUE(scene->pendingOrders.empty());
+    EXPECT_TRUE(scene->turns().pendingOrders.empty());
     EXPECT_TRUE(scene->getOwnerFaction()->latestRoundSeen);
     EXPECT_EQ(scene->getBattleScenePhase(), BattleScenePhaseCommand);
     {
