@@ -15,6 +15,7 @@
 #include "battle/BattleTriggers.h"
 #include "battle/BattleTurns.h"
 #include "battle/BattleTutorial.h"
+#include "battle/BattleUnitBanners.h"
 #include "battle/BattleTypes.h"
 #include "battle/Trigger.h"
 #include "battle/model/MatchTable.h"
@@ -554,10 +555,10 @@ public:
     virtual bool canTapUnitBanners() const;
     // A tap on a unit's banner: selects or targets its unit.
     virtual void unitBannerTapped(UnitBanner* banner);
-    bool shouldDrawFormationRibbons() const { return drawRibbons; }
-    bool shouldDimFormationRibbons() const { return dimRibbons; }
-    bool drawRibbons = true;
-    bool dimRibbons = false;
+    BattleUnitBanners& banners() { return banners_; }
+    const BattleUnitBanners& banners() const { return banners_; }
+    bool shouldDrawFormationRibbons() const { return banners_.drawRibbons; }
+    bool shouldDimFormationRibbons() const { return banners_.dimRibbons; }
     // Selects (brings forward, centres, opens the menu) or, with null, deselects.
     void setSelectedUnit(Unit* unit);
     void radialBtnTapped(engine::Ref* sender);
@@ -591,24 +592,20 @@ public:
     virtual void runTutorial_UNIT_MENU_ORDERS();
     virtual void runTutorial_UNIT_MENU_SEEK();
     virtual void runTutorial_UNIT_MENU_CLOSE_MENU();
-    MenuWithPriority* getRadialMenu() const { return radialMenu_; }
+    MenuWithPriority* getRadialMenu() const { return banners_.radialMenu; }
     // Tags 0 to 3: target, move, ability, stand.
-    engine::MenuItemSprite* getRadialButton(int tag) const { return tag >= 0 && tag < 4 ? radialButtons_[tag] : nullptr; }
-    engine::MenuItemSprite* getRadialCloseItem() const { return radialClose_; }
-    engine::MenuItemSprite* getRadialCodexItem() const { return radialCodex_; }
-    engine::LayerColor* getAbilityPanel() const { return abilityPanel_; }
-    engine::LabelTTF* getAbilityTitleLabel() const { return abilityTitle_; }
-    engine::LabelTTF* getAbilityCooldownLabel() const { return abilityCooldown_; }
-    engine::LabelTTF* getAbilityDescriptionLabel() const { return abilityDescription_; }
-    engine::Sprite* getPursueIndicator(int i) const { return i >= 0 && i < 3 ? pursueIndicators_[i] : nullptr; }
-    engine::Node* getTileBanner(int i) const { return i >= 0 && i < 4 ? tileBanners_[i] : nullptr; }
-    const PathnodeList& getMovementNodes() const { return movementNodes_; }
-    UnitBannerDisplayState getBannerDisplayState() const { return bannerDisplayState_; }
-    float getTileBannerPhase() const { return tileBannerPhase_; }
-    // Index into the selected formation's distinct active abilities; -1 after leaving the ability state.
-    int chosenAbilityIndex = 0;
-    // The HUD's range toggle: shown for units that cannot take orders, and
-    // its mode (attack when set, else movement).
+    engine::MenuItemSprite* getRadialButton(int tag) const { return tag >= 0 && tag < 4 ? banners_.radialButtons[tag] : nullptr; }
+    engine::MenuItemSprite* getRadialCloseItem() const { return banners_.radialClose; }
+    engine::MenuItemSprite* getRadialCodexItem() const { return banners_.radialCodex; }
+    engine::LayerColor* getAbilityPanel() const { return banners_.abilityPanel; }
+    engine::LabelTTF* getAbilityTitleLabel() const { return banners_.abilityTitle; }
+    engine::LabelTTF* getAbilityCooldownLabel() const { return banners_.abilityCooldown; }
+    engine::LabelTTF* getAbilityDescriptionLabel() const { return banners_.abilityDescription; }
+    engine::Sprite* getPursueIndicator(int i) const { return i >= 0 && i < 3 ? banners_.pursueIndicators[i] : nullptr; }
+    engine::Node* getTileBanner(int i) const { return i >= 0 && i < 4 ? banners_.tileBanners[i] : nullptr; }
+    const PathnodeList& getMovementNodes() const { return banners_.movementNodes; }
+    UnitBannerDisplayState getBannerDisplayState() const { return banners_.bannerDisplayState; }
+    float getTileBannerPhase() const { return banners_.tileBannerPhase; }
 
     // --- Combat ---
     void initCombatCategory();
@@ -932,22 +929,7 @@ private:
     Ability* chosenAbility() const;
     void recordOrderGiven(Unit* unit);
     void moveTapped(Unit* unit, Formation* formation, int x, int y);
-    UnitBannerDisplayState bannerDisplayState_{};
-    bool menuShownBeforeZoom_ = false;
-    MenuWithPriority* radialMenu_ = nullptr;
-    engine::MenuItemSprite* radialButtons_[4] = {};
-    engine::MenuItemSprite* radialClose_ = nullptr;
-    engine::MenuItemSprite* radialCodex_ = nullptr;
-    PathnodeList movementNodes_;
-    engine::Sprite* pursueIndicators_[3] = {};  // retained
-    engine::Node* tileBanners_[4] = {};         // retained
-    float tileBannerPhase_ = 0;
-    bool tileBannerBounce_ = false;
-    engine::LayerColor* abilityPanel_ = nullptr;
-    engine::LabelTTF* abilityTitle_ = nullptr;
-    engine::LabelTTF* abilityCooldown_ = nullptr;
-    engine::LabelTTF* abilityDescription_ = nullptr;
-    float abilityCloseHeight_ = 0;
+    BattleUnitBanners banners_;
 
     BattleTutorial tutorial_{*this};
 
