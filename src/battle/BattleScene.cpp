@@ -86,7 +86,7 @@ BattleScene::~BattleScene() {
     deallocMapDataCategory();
     deallocTriggersCategory();
     deallocHUDCategory();
-    if (groundMarkerSheetLoaded_) SpriteSheetManager::unloadSpriteSheet(kGroundMarkerSheet);
+    if (mapData_.groundMarkerSheetLoaded) SpriteSheetManager::unloadSpriteSheet(kGroundMarkerSheet);
     engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
     for (const char* name : {kPushNotificationChat, kAdRemovedWithPlayback, kAdRemovedWithoutPlayback,
                              kInHouseAdRemovedWithPlayback, kInHouseAdRemovedWithoutPlayback})
@@ -291,7 +291,7 @@ void BattleScene::loadSequencePart1() {
     unreadMessages_ = match_.unreadChatCount;
     PlayerStatLayer::sharedLayer()->updateMatchWithNewUnreadMessageCount(matchId_, unreadMessages_);
     SpriteSheetManager::loadSpriteSheet(kGroundMarkerSheet);
-    groundMarkerSheetLoaded_ = true;
+    mapData_.groundMarkerSheetLoaded = true;
     runNextLoadingStep(engine::callfunc_selector(&BattleScene::initHUDCategory),
                        engine::callfunc_selector(&BattleScene::loadSequencePart2));
 }

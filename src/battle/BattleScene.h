@@ -10,6 +10,7 @@
 #include "battle/BattleCamera.h"
 #include "battle/BattleCombat.h"
 #include "battle/BattleHUD.h"
+#include "battle/BattleMapData.h"
 #include "battle/BattleReplay.h"
 #include "battle/BattleSceneBoard.h"
 #include "battle/BattleTriggers.h"
@@ -209,10 +210,12 @@ public:
     bool isUnitInSkipDeployArray(const Unit* unit) const { return board_.isUnitInSkipDeployArray(unit); }
 
     // --- MapData ---
+    BattleMapData& mapData() { return mapData_; }
+    const BattleMapData& mapData() const { return mapData_; }
     const std::string& getMapName() const { return mapName_; }
     float getGridWidth() const { return board_.gridWidth; }
     float getGridHeight() const { return board_.gridHeight; }
-    engine::Node* getTerrainNode() const { return terrainNode_; }
+    engine::Node* getTerrainNode() const { return mapData_.terrainNode; }
     Faction* getFaction(int factionID) const { return board_.getFactionWithID(factionID); }
     // Appends the formation and puts it on the terrain node.
     void addFormation(Formation* formation);
@@ -224,21 +227,19 @@ public:
     Unit* createUnit(int unitDataID, Faction* faction);
     Formation* createFormation(int formationID);
 
-    engine::SpriteBatchNode* getGridBatch() const { return gridBatch_; }
-    engine::SpriteBatchNode* getGroundMarkerBatch() const { return groundMarkerBatch_; }
-    AuraLayer* getAuraLayer() const { return auraLayer_; }
-    const std::vector<Doodad*>& getDoodads() const { return doodads_; }
-    MenuWithPriority* getDeploymentMenu() const { return deploymentMenu_; }
-    const std::vector<std::string>& getMapSpriteSheets() const { return mapSheets_; }
+    engine::SpriteBatchNode* getGridBatch() const { return mapData_.gridBatch; }
+    engine::SpriteBatchNode* getGroundMarkerBatch() const { return mapData_.groundMarkerBatch; }
+    AuraLayer* getAuraLayer() const { return mapData_.auraLayer; }
+    const std::vector<Doodad*>& getDoodads() const { return mapData_.doodads; }
+    MenuWithPriority* getDeploymentMenu() const { return mapData_.deploymentMenu; }
+    const std::vector<std::string>& getMapSpriteSheets() const { return mapData_.mapSheets; }
     const std::vector<std::unique_ptr<Trigger>>& getTriggers() const { return triggers_.getTriggers(); }
     // The colour the outline overlay takes: the owner faction's, white without one.
-    BattleSceneOutlineOverlay* getOutlineOverlay() const { return outlineOverlay_; }
-    BattleSceneFlatOverlay* getFlatOverlay() const { return flatOverlay_; }
+    BattleSceneOutlineOverlay* getOutlineOverlay() const { return mapData_.outlineOverlay; }
+    BattleSceneFlatOverlay* getFlatOverlay() const { return mapData_.flatOverlay; }
     // Whether a map name may build file names: 1 to 64 letters, digits, '_' or '-'.
     static bool isSafeMapName(const std::string& name);
 
-    // The selected formation's movement display (7 and 8 per tile), kept by the orders code.
-    MapArray movementDisplayMap;
 
     engine::Sprite* addGroundMarker(int x, int y, GroundMarkerType kind);
     engine::Sprite* getGroundMarker(int x, int y, GroundMarkerType kind) const;
@@ -255,8 +256,8 @@ public:
 
     void updateMovementGoalMarkers();
     void removeMovementGoalMarkers();
-    const std::vector<engine::Sprite*>& getGoalMarkers() const { return goalMarkers_; }
-    const std::vector<engine::Sprite*>& getAreaMarkers() const { return areaMarkers_; }
+    const std::vector<engine::Sprite*>& getGoalMarkers() const { return mapData_.goalMarkers; }
+    const std::vector<engine::Sprite*>& getAreaMarkers() const { return mapData_.areaMarkers; }
     // Sorts the formations by initiative and numbers their banners.
     void updateUnitsMoveOrder();
     void setDoodadsNearUnitsToTranslucent();
@@ -871,28 +872,10 @@ private:
     engine::Dictionary* dialogueDict_ = nullptr;  // retained
 
     // MapData
-    bool mapDataReady_ = false;
-    engine::Node* terrainNode_ = nullptr;
-    engine::SpriteBatchNode* gridBatch_ = nullptr;
-    engine::SpriteBatchNode* groundMarkerBatch_ = nullptr;
-    AuraLayer* auraLayer_ = nullptr;
-    MenuWithPriority* deploymentMenu_ = nullptr;
-    BattleSceneOutlineOverlay* outlineOverlay_ = nullptr;
-    BattleSceneFlatOverlay* flatOverlay_ = nullptr;
-    std::vector<engine::Sprite*> groundMarkers_[kGroundMarkerTypeCount];
-    std::vector<engine::Sprite*> goalMarkers_;  // retained
-    // The old units' banners during a rebuild, for the new units to take over.
-    std::vector<UnitBanner*> spareBanners_;  // retained
-    std::vector<engine::Sprite*> areaMarkers_;  // retained
-    std::vector<std::string> mapSheets_;
-    std::vector<Doodad*> doodads_;  // retained
+    BattleMapData mapData_;
     BattleTriggers triggers_{*this};
     BattleReplay replay_{*this};
     BattleCombat combat_{*this};
-    std::vector<engine::Sprite*> deploymentMarkers_;  // retained, one per area
-    bool deploymentAreasShown_ = false;
-
-    bool groundMarkerSheetLoaded_ = false;
 
     // HUD
     BattleHUD hud_;

@@ -310,12 +310,12 @@ void BattleScene::removeOpenChatStateText() { removeTags(this, kOpenChatTextTags
 void BattleScene::toggleGridBtnTapped(engine::Ref* /*sender*/) {
     click();
     removeGridToggleText();
-    if (!gridBatch_) return;
-    const int mode = gridBatch_->getTag();
+    if (!mapData_.gridBatch) return;
+    const int mode = mapData_.gridBatch->getTag();
     switch (mode) {
-    case 0: gridBatch_->setTag(1); break;
-    case 1: gridBatch_->setTag(doodads_.empty() ? 0 : 2); break;
-    case 2: gridBatch_->setTag(0); break;
+    case 0: mapData_.gridBatch->setTag(1); break;
+    case 1: mapData_.gridBatch->setTag(mapData_.doodads.empty() ? 0 : 2); break;
+    case 2: mapData_.gridBatch->setTag(0); break;
     default: return;
     }
     updateGridState();
@@ -324,7 +324,7 @@ void BattleScene::toggleGridBtnTapped(engine::Ref* /*sender*/) {
 
 void BattleScene::showGridText() {
     static constexpr const char* kKeys[] = {"GridOff", "GridOn", "GridOnWithTransparency"};
-    const int mode = gridBatch_ ? gridBatch_->getTag() : -1;
+    const int mode = mapData_.gridBatch ? mapData_.gridBatch->getTag() : -1;
     if (mode < 0 || mode > 2 || !hud_.gridButton || !hud_.topRow) return;
     const float s = uiScale_;
     const engine::Size size = hud_.gridButton->getContentSize();

@@ -100,13 +100,13 @@ void BattleScene::initUnitBannerCategory() {
     banners_.drawRibbons = true;
     banners_.dimRibbons = false;
     banners_.movementNodes.clear();
-    movementDisplayMap = board_.makeMap();
+    mapData_.movementDisplayMap = board_.makeMap();
 
-    if (terrainNode_ && !banners_.radialMenu) {
+    if (mapData_.terrainNode && !banners_.radialMenu) {
         banners_.radialMenu = MenuWithPriority::create(kRadialMenuPriority);
         banners_.radialMenu->setPosition({0, 0});
         banners_.radialMenu->setVisible(false);
-        terrainNode_->addChild(banners_.radialMenu, kRadialMenuZ);
+        mapData_.terrainNode->addChild(banners_.radialMenu, kRadialMenuZ);
         const char* pictures[4][2] = {{"radialmenu_target.png", "radialmenu_target_selected.png"},
                                       {"radialmenu_move.png", "radialmenu_move_selected.png"},
                                       {"radialmenu_ability.png", "radialmenu_ability_selected.png"},
@@ -273,7 +273,7 @@ void BattleScene::deselectForReload() {
     removeSelectedTileBanners();
     hideAbilityDescription();
     banners_.movementNodes.clear();
-    movementDisplayMap.clearMap(0);
+    mapData_.movementDisplayMap.clearMap(0);
     banners_.chosenAbilityIndex = -1;
     // The bar names a unit that is about to go.
     if (hud_.infoBar && !hud_.infoBar->getChildren().empty()) showInfoPanel(nullptr);
@@ -518,11 +518,11 @@ void BattleScene::refreshRadialMenu() {
             banners_.drawRibbons = false;
             setDoodadsToTranslucent();
             removeAllGroundMarkers();
-            movementDisplayMap = board_.makeMap();
-            if (f) banners_.movementNodes = f->getDisplayMapArrayForMovementRadius(&movementDisplayMap, false);
-            for (int x = 0; x < movementDisplayMap.width(); ++x)
-                for (int y = 0; y < movementDisplayMap.height(); ++y)
-                    if (const int v = movementDisplayMap.get(x, y); v > 0) addGroundMarker(x, y, static_cast<GroundMarkerType>(v));
+            mapData_.movementDisplayMap = board_.makeMap();
+            if (f) banners_.movementNodes = f->getDisplayMapArrayForMovementRadius(&mapData_.movementDisplayMap, false);
+            for (int x = 0; x < mapData_.movementDisplayMap.width(); ++x)
+                for (int y = 0; y < mapData_.movementDisplayMap.height(); ++y)
+                    if (const int v = mapData_.movementDisplayMap.get(x, y); v > 0) addGroundMarker(x, y, static_cast<GroundMarkerType>(v));
             if (f) {
                 MapArray zoc = board_.makeMap();
                 f->getZOCMap(&zoc);
@@ -621,14 +621,14 @@ void BattleScene::layOutAbilityState(Unit* unit, Formation* f) {
             if (UnitBanner* b = bannerOf(u)) b->setVisible(false);
             setBannerTouch(u, false, 150, 150);
         }
-        movementDisplayMap = board_.makeMap();
-        tile->getUsableMap(&movementDisplayMap);
-        for (int x = 0; x < movementDisplayMap.width(); ++x)
-            for (int y = 0; y < movementDisplayMap.height(); ++y)
-                if (movementDisplayMap.get(x, y) > 0) {
-                    movementDisplayMap.set(x, y, GroundMarkerTypeMovement);
+        mapData_.movementDisplayMap = board_.makeMap();
+        tile->getUsableMap(&mapData_.movementDisplayMap);
+        for (int x = 0; x < mapData_.movementDisplayMap.width(); ++x)
+            for (int y = 0; y < mapData_.movementDisplayMap.height(); ++y)
+                if (mapData_.movementDisplayMap.get(x, y) > 0) {
+                    mapData_.movementDisplayMap.set(x, y, GroundMarkerTypeMovement);
                     addGroundMarker(x, y, GroundMarkerTypeMovement);
-                } else movementDisplayMap.set(x, y, 0);
+                } else mapData_.movementDisplayMap.set(x, y, 0);
         camera_.skipImpassableTiles = false;
     } else if (auto* direction = dynamic_cast<AbilityActiveTargetDirection*>(ability)) {
         banners_.dimRibbons = true;
@@ -801,11 +801,11 @@ void BattleScene::removeSelectedCircles() {
 }
 
 void BattleScene::addSelectedTileBanner(engine::Node* banner, const engine::Color3B& /*colour*/, int x, int y) {
-    if (!banner || !terrainNode_ || !isValid(x, y)) return;
+    if (!banner || !mapData_.terrainNode || !isValid(x, y)) return;
     if (banner->getParent()) banner->getParent()->removeChild(banner, false);
     banner->setPosition(positionAt(x, y));
     banner->setVisible(true);
-    terrainNode_->addChild(banner, (x + y) * 10 - 2);
+    mapData_.terrainNode->addChild(banner, (x + y) * 10 - 2);
     unschedule(engine::schedule_selector(&BattleScene::bounceSelectedTileBanners));
     schedule(engine::schedule_selector(&BattleScene::bounceSelectedTileBanners), kTileBannerTick);
     banners_.tileBannerBounce = true;
