@@ -94,8 +94,8 @@ void roundEndFrame(benchmark::State& state) {
         state.SkipWithError("match 84 did not load");
         return;
     }
-    RoundState previous = battle->previousRoundState;
-    RoundState current = battle->currentRoundState;
+    RoundState previous = battle->turns().previousRoundState;
+    RoundState current = battle->turns().currentRoundState;
     addStandingFormations(previous, battle->getMapWidth(), battle->getMapHeight());
     addStandingFormations(current, battle->getMapWidth(), battle->getMapHeight());
 

@@ -79,7 +79,7 @@ BattleScene::~BattleScene() {
     deallocMapDataCategory();
     deallocTriggersCategory();
     deallocHUDCategory();
-    if (groundMarkerSheetLoaded_) SpriteSheetManager::unloadSpriteSheet(kGroundMarkerSheet);
+    if (mapData_.groundMarkerSheetLoaded) SpriteSheetManager::unloadSpriteSheet(kGroundMarkerSheet);
     engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
     for (const char* name : {kPushNotificationChat, kAdRemovedWithPlayback, kAdRemovedWithoutPlayback,
                              kInHouseAdRemovedWithPlayback, kInHouseAdRemovedWithoutPlayback})
@@ -276,7 +276,7 @@ void BattleScene::loadSequencePart1() {
     unreadMessages_ = match_.unreadChatCount;
     PlayerStatLayer::sharedLayer()->updateMatchWithNewUnreadMessageCount(matchId_, unreadMessages_);
     SpriteSheetManager::loadSpriteSheet(kGroundMarkerSheet);
-    groundMarkerSheetLoaded_ = true;
+    mapData_.groundMarkerSheetLoaded = true;
     runNextLoadingStep(engine::callfunc_selector(&BattleScene::initHUDCategory),
                        engine::callfunc_selector(&BattleScene::loadSequencePart2));
 }
@@ -331,7 +331,7 @@ void BattleScene::endLoadSequence() {
     const Faction* owner = getOwnerFaction();
     if (owner && owner->latestRoundSeen) {
         MusicManager::sharedInstance()->crossFadeBackgroundMusic("BRFD_BGM_Voskans.mp3", true);
-        reloadRoundData(currentRoundState);
+        reloadRoundData(turns_.currentRoundState);
         setUnitsQuiet(true);
         restorePendingOrders();
         updateMovementGoalMarkers();
@@ -349,7 +349,7 @@ void BattleScene::endLoadSequence() {
         if (getRoundNum() <= 1) showDeploymentAreas();
         board_.setRoundNum(getRoundNum() - 1);
         board_.setBattleScenePhase(BattleScenePhaseCommand);
-        reloadRoundData(previousRoundState);
+        reloadRoundData(turns_.previousRoundState);
         if (loadedOnce_) endTurn();
         else startTransitionToBattlescene(engine::callfunc_selector(&BattleScene::endTurn));
     }
@@ -358,7 +358,7 @@ void BattleScene::endLoadSequence() {
 }
 
 void BattleScene::restorePendingOrders() {
-    for (const OrderEntry& entry : pendingOrders) applyPendingOrder(entry);
+    for (const OrderEntry& entry : turns_.pendingOrders) applyPendingOrder(entry);
 }
 
 void BattleScene::applyPendingOrder(const OrderEntry& entry) {
@@ -542,7 +542,7 @@ void BattleScene::restartRoundData(float /*elapsed*/) {
     hideTouchCaptureLayer();
     // A replay already running is left to end on its own.
     if (getBattleScenePhase() == BattleScenePhaseBattle) return;
-    reloadRoundData(previousRoundState);
+    reloadRoundData(turns_.previousRoundState);
     // The replay's end raises the round again, as after the unseen-round load.
     board_.setRoundNum(getRoundNum() - 1);
     endTurn();

@@ -9,10 +9,14 @@
 
 #include "battle/BattleCamera.h"
 #include "battle/BattleCombat.h"
+#include "battle/BattleHUD.h"
+#include "battle/BattleMapData.h"
 #include "battle/BattleReplay.h"
 #include "battle/BattleSceneBoard.h"
 #include "battle/BattleTriggers.h"
+#include "battle/BattleTurns.h"
 #include "battle/BattleTutorial.h"
+#include "battle/BattleUnitBanners.h"
 #include "battle/BattleTypes.h"
 #include "battle/Trigger.h"
 #include "battle/model/MatchTable.h"
@@ -208,10 +212,12 @@ public:
     bool isUnitInSkipDeployArray(const Unit* unit) const { return board_.isUnitInSkipDeployArray(unit); }
 
     // --- MapData ---
+    BattleMapData& mapData() { return mapData_; }
+    const BattleMapData& mapData() const { return mapData_; }
     const std::string& getMapName() const { return mapName_; }
     float getGridWidth() const { return board_.gridWidth; }
     float getGridHeight() const { return board_.gridHeight; }
-    engine::Node* getTerrainNode() const { return terrainNode_; }
+    engine::Node* getTerrainNode() const { return mapData_.terrainNode; }
     Faction* getFaction(int factionID) const { return board_.getFactionWithID(factionID); }
     // Appends the formation and puts it on the terrain node.
     void addFormation(Formation* formation);
@@ -223,26 +229,19 @@ public:
     Unit* createUnit(int unitDataID, Faction* faction);
     Formation* createFormation(int formationID);
 
-    engine::SpriteBatchNode* getGridBatch() const { return gridBatch_; }
-    engine::SpriteBatchNode* getGroundMarkerBatch() const { return groundMarkerBatch_; }
-    AuraLayer* getAuraLayer() const { return auraLayer_; }
-    const std::vector<Doodad*>& getDoodads() const { return doodads_; }
-    MenuWithPriority* getDeploymentMenu() const { return deploymentMenu_; }
-    const std::vector<std::string>& getMapSpriteSheets() const { return mapSheets_; }
+    engine::SpriteBatchNode* getGridBatch() const { return mapData_.gridBatch; }
+    engine::SpriteBatchNode* getGroundMarkerBatch() const { return mapData_.groundMarkerBatch; }
+    AuraLayer* getAuraLayer() const { return mapData_.auraLayer; }
+    const std::vector<Doodad*>& getDoodads() const { return mapData_.doodads; }
+    MenuWithPriority* getDeploymentMenu() const { return mapData_.deploymentMenu; }
+    const std::vector<std::string>& getMapSpriteSheets() const { return mapData_.mapSheets; }
     const std::vector<std::unique_ptr<Trigger>>& getTriggers() const { return triggers_.getTriggers(); }
     // The colour the outline overlay takes: the owner faction's, white without one.
-    BattleSceneOutlineOverlay* getOutlineOverlay() const { return outlineOverlay_; }
-    BattleSceneFlatOverlay* getFlatOverlay() const { return flatOverlay_; }
+    BattleSceneOutlineOverlay* getOutlineOverlay() const { return mapData_.outlineOverlay; }
+    BattleSceneFlatOverlay* getFlatOverlay() const { return mapData_.flatOverlay; }
     // Whether a map name may build file names: 1 to 64 letters, digits, '_' or '-'.
     static bool isSafeMapName(const std::string& name);
 
-    // The round tables copied out of the match table.
-    RoundState currentRoundState;
-    RoundState previousRoundState;
-    RoundLog roundLog;
-    std::vector<OrderEntry> pendingOrders;
-    // The selected formation's movement display (7 and 8 per tile), kept by the orders code.
-    MapArray movementDisplayMap;
 
     engine::Sprite* addGroundMarker(int x, int y, GroundMarkerType kind);
     engine::Sprite* getGroundMarker(int x, int y, GroundMarkerType kind) const;
@@ -259,8 +258,8 @@ public:
 
     void updateMovementGoalMarkers();
     void removeMovementGoalMarkers();
-    const std::vector<engine::Sprite*>& getGoalMarkers() const { return goalMarkers_; }
-    const std::vector<engine::Sprite*>& getAreaMarkers() const { return areaMarkers_; }
+    const std::vector<engine::Sprite*>& getGoalMarkers() const { return mapData_.goalMarkers; }
+    const std::vector<engine::Sprite*>& getAreaMarkers() const { return mapData_.areaMarkers; }
     // Sorts the formations by initiative and numbers their banners.
     void updateUnitsMoveOrder();
     void setDoodadsNearUnitsToTranslucent();
@@ -289,13 +288,13 @@ public:
     // --- HUD: buttons and labels (filled by the HUD's own work) ---
     void showHUDButtons(float duration);
     void hideHUDButtons(float duration);
-    void setStatusLabelVisible(bool visible);
-    bool isStatusLabelVisible() const { return statusLabelVisible_; }
-    void setSubmitEnabled(bool enabled);
-    bool isSubmitEnabled() const { return submitEnabled_; }
-    void updateTileLabels(int x, int y);
+    void setStatusLabelVisible(bool visible) { hud_.setStatusLabelVisible(visible); }
+    bool isStatusLabelVisible() const { return hud_.statusLabelVisible; }
+    void setSubmitEnabled(bool enabled) { hud_.setSubmitEnabled(enabled); }
+    bool isSubmitEnabled() const { return hud_.submitEnabled; }
+    void updateTileLabels(int x, int y) { hud_.updateTileLabels(x, y); }
     // The layer that blocks touches while an advertisement plays.
-    void hideTouchCaptureLayer();
+    void hideTouchCaptureLayer() { hud_.hideTouchCaptureLayer(); }
     // The countdown of the turn's time, for match types 1 and 5 while the reward is pending.
     MatchCountdownLabel* getCountdownLabel() const { return countdownLabel_; }
     void onMatchTimerRunOut() override;
@@ -309,26 +308,25 @@ public:
     static constexpr int kStatusLabelZ = 17;
     static constexpr int kSplashZ = 17;
     static constexpr float kSplashDuration = 2.5f;
+    BattleHUD& hud() { return hud_; }
+    const BattleHUD& hud() const { return hud_; }
     void endShowHUDButtons();
-    bool areHUDButtonsShown() const { return hudShown_; }
-    engine::Node* getTopRow() const { return topRow_; }
-    engine::Node* getBottomRow() const { return bottomRow_; }
-    engine::MenuItemSprite* getSubmitButton() const { return submitButton_; }
-    void setSubmitVisible(bool visible);
-    bool isSubmitVisible() const;
-    engine::LabelTTF* getStatusLabel() const { return statusLabel_; }
-    engine::LabelTTF* getRoundLabel() const { return roundLabel_; }
+    bool areHUDButtonsShown() const { return hud_.hudShown; }
+    engine::Node* getTopRow() const { return hud_.topRow; }
+    engine::Node* getBottomRow() const { return hud_.bottomRow; }
+    engine::MenuItemSprite* getSubmitButton() const { return hud_.submitButton; }
+    void setSubmitVisible(bool visible) { hud_.setSubmitVisible(visible); }
+    bool isSubmitVisible() const { return hud_.isSubmitVisible(); }
+    engine::LabelTTF* getStatusLabel() const { return hud_.statusLabel; }
+    engine::LabelTTF* getRoundLabel() const { return hud_.roundLabel; }
     void updateRoundLabel();
-    MenuWithPriority* getReplayControls() const { return replayControls_; }
-    void setReplayControlsVisible(bool visible);
-    bool areReplayControlsShown() const { return replayControlsShown_; }
-    MenuWithPriority* getRangeToggleMenu() const { return rangeToggleMenu_; }
-    void setRangeToggleVisible(bool visible);
-    bool isRangeToggleShown() const { return rangeToggleShown_; }
-    // True: the selected unit's movement range shows; false: its attack range.
-    bool rangeDisplayMovement = true;
-    // Back to the movement range with its pictures (a new selection).
-    void resetRangeToggle();
+    MenuWithPriority* getReplayControls() const { return hud_.replayControls; }
+    void setReplayControlsVisible(bool visible) { hud_.setReplayControlsVisible(visible); }
+    bool areReplayControlsShown() const { return hud_.replayControlsShown; }
+    MenuWithPriority* getRangeToggleMenu() const { return hud_.rangeToggleMenu; }
+    void setRangeToggleVisible(bool visible) { hud_.setRangeToggleVisible(visible); }
+    bool isRangeToggleShown() const { return hud_.rangeToggleShown; }
+    void resetRangeToggle() { hud_.resetRangeToggle(); }
     void submitTurnBtnTapped(engine::Ref* sender);
     void refreshBtnTapped(engine::Ref* sender);
     void replayBtnTapped(engine::Ref* sender);
@@ -354,33 +352,33 @@ public:
     void toggleDropDownMenu(engine::Ref* sender);
     void showDropdownMenu();
     void hideDropdownMenu();
-    void resetDropDownTransition();
-    bool isDropdownOpen() const { return dropdownOpen_; }
-    bool isDropdownMoving() const { return dropdownMoving_; }
-    MenuWithPriority* getDropdownToggleMenu() const { return dropdownToggleMenu_; }
-    engine::MenuItemSprite* getDropdownToggleButton() const { return dropdownToggle_; }
-    engine::Sprite* getDropdownPanel() const { return dropdownPanel_; }
-    MenuWithPriority* getDropdownMenu() const { return dropdownMenu_; }
-    engine::MenuItemSprite* getChatItem() const { return chatItem_; }
-    engine::MenuItemSprite* getUpdateItem() const { return updateItem_; }
-    engine::MenuItemSprite* getReplayItem() const { return replayItem_; }
-    engine::MenuItemSprite* getExitItem() const { return exitItem_; }
+    void resetDropDownTransition() { hud_.resetDropDownTransition(); }
+    bool isDropdownOpen() const { return hud_.dropdownOpen; }
+    bool isDropdownMoving() const { return hud_.dropdownMoving; }
+    MenuWithPriority* getDropdownToggleMenu() const { return hud_.dropdownToggleMenu; }
+    engine::MenuItemSprite* getDropdownToggleButton() const { return hud_.dropdownToggle; }
+    engine::Sprite* getDropdownPanel() const { return hud_.dropdownPanel; }
+    MenuWithPriority* getDropdownMenu() const { return hud_.dropdownMenu; }
+    engine::MenuItemSprite* getChatItem() const { return hud_.chatItem; }
+    engine::MenuItemSprite* getUpdateItem() const { return hud_.updateItem; }
+    engine::MenuItemSprite* getReplayItem() const { return hud_.replayItem; }
+    engine::MenuItemSprite* getExitItem() const { return hud_.exitItem; }
     // The dropdown items' labels and their outlines, in item order.
-    const std::vector<engine::Sprite*>& getDropdownLabels() const { return dropdownLabels_; }
-    MenuWithPriority* getSubmitMenu() const { return submitMenu_; }
-    MenuWithPriority* getTogglesMenu() const { return togglesMenu_; }
-    engine::MenuItemSprite* getInitiativeButton() const { return initiativeButton_; }
-    engine::MenuItemSprite* getGridButton() const { return gridButton_; }
-    engine::MenuItemSprite* getPauseButton() const { return pauseButton_; }
-    engine::MenuItemSprite* getSpeedDownButton() const { return speedDownButton_; }
-    engine::MenuItemSprite* getSpeedUpButton() const { return speedUpButton_; }
-    engine::Sprite* getTimerTab() const { return timerTab_; }
-    void setTimerTabVisible(bool visible);
-    TouchCaptureLayerColor* getAdTouchLayer() const { return adTouchLayer_; }
+    const std::vector<engine::Sprite*>& getDropdownLabels() const { return hud_.dropdownLabels; }
+    MenuWithPriority* getSubmitMenu() const { return hud_.submitMenu; }
+    MenuWithPriority* getTogglesMenu() const { return hud_.togglesMenu; }
+    engine::MenuItemSprite* getInitiativeButton() const { return hud_.initiativeButton; }
+    engine::MenuItemSprite* getGridButton() const { return hud_.gridButton; }
+    engine::MenuItemSprite* getPauseButton() const { return hud_.pauseButton; }
+    engine::MenuItemSprite* getSpeedDownButton() const { return hud_.speedDownButton; }
+    engine::MenuItemSprite* getSpeedUpButton() const { return hud_.speedUpButton; }
+    engine::Sprite* getTimerTab() const { return hud_.timerTab; }
+    void setTimerTabVisible(bool visible) { hud_.setTimerTabVisible(visible); }
+    TouchCaptureLayerColor* getAdTouchLayer() const { return hud_.adTouchLayer; }
     // "Tile X", "Tile Y" and "Zoom"; never made visible.
-    engine::LabelTTF* getDiagnosticLabel(int i) const { return i >= 0 && i < 3 ? diagnosticLabels_[i] : nullptr; }
+    engine::LabelTTF* getDiagnosticLabel(int i) const { return i >= 0 && i < 3 ? hud_.diagnosticLabels[i] : nullptr; }
     // The Replay item's bubble of a round that ran out, or null.
-    engine::Node* getRoundEndedBubble() const;
+    engine::Node* getRoundEndedBubble() const { return hud_.getRoundEndedBubble(); }
     // The tactical menu over the battle.
     void openChatBtnTapped(engine::Ref* sender);
     void exitToLobbyBtnTapped(engine::Ref* sender);
@@ -397,7 +395,7 @@ public:
     // Also tells the profile's match list, and rebuilds the badge.
     void setUnreadMessages(int count);
     void updateUnreadMessagesIndicator();
-    engine::Node* getUnreadBadge() const { return unreadBadge_; }
+    engine::Node* getUnreadBadge() const { return hud_.unreadBadge; }
     // Nothing calls these.
     void revertToStartOfRound();
     void removeOpenChatStateText();
@@ -413,7 +411,7 @@ public:
     void endInfoPanelMoveOut();
     // The bubble of the tapped buff item (its tag is the buff's index).
     void buffTouch(engine::Ref* item);
-    engine::Sprite* getInfoBar() const { return infoBar_; }
+    engine::Sprite* getInfoBar() const { return hud_.infoBar; }
 
     // --- HUD: touch and camera ---
     void registerWithTouchDispatcher() override;
@@ -459,6 +457,8 @@ public:
     engine::Point getLastTappedTile() const { return camera_.getLastTappedTile(); }
 
     // --- Turns ---
+    BattleTurns& turns() { return turns_; }
+    const BattleTurns& turns() const { return turns_; }
     void initTurnsCategory();
     void deallocTurnsCategory();
     void endTurn();
@@ -477,7 +477,7 @@ public:
     // steps, these are its entry points.
     BattleReplay& replay() { return replay_; }
     const BattleReplay& replay() const { return replay_; }
-    void replayBrigadeDeployment() { replay_.replayBrigadeDeployment(roundLog); }
+    void replayBrigadeDeployment() { replay_.replayBrigadeDeployment(turns_.roundLog); }
     void replayFormationCommands() { replay_.replayFormationCommands(); }
     void replayFormationSubCommands() { replay_.replayFormationSubCommands(); }
     void endReplayFormationSubCommands() { replay_.endReplayFormationSubCommands(); }
@@ -558,10 +558,10 @@ public:
     virtual bool canTapUnitBanners() const;
     // A tap on a unit's banner: selects or targets its unit.
     virtual void unitBannerTapped(UnitBanner* banner);
-    bool shouldDrawFormationRibbons() const { return drawRibbons; }
-    bool shouldDimFormationRibbons() const { return dimRibbons; }
-    bool drawRibbons = true;
-    bool dimRibbons = false;
+    BattleUnitBanners& banners() { return banners_; }
+    const BattleUnitBanners& banners() const { return banners_; }
+    bool shouldDrawFormationRibbons() const { return banners_.drawRibbons; }
+    bool shouldDimFormationRibbons() const { return banners_.dimRibbons; }
     // Selects (brings forward, centres, opens the menu) or, with null, deselects.
     void setSelectedUnit(Unit* unit);
     void radialBtnTapped(engine::Ref* sender);
@@ -595,24 +595,20 @@ public:
     virtual void runTutorial_UNIT_MENU_ORDERS();
     virtual void runTutorial_UNIT_MENU_SEEK();
     virtual void runTutorial_UNIT_MENU_CLOSE_MENU();
-    MenuWithPriority* getRadialMenu() const { return radialMenu_; }
+    MenuWithPriority* getRadialMenu() const { return banners_.radialMenu; }
     // Tags 0 to 3: target, move, ability, stand.
-    engine::MenuItemSprite* getRadialButton(int tag) const { return tag >= 0 && tag < 4 ? radialButtons_[tag] : nullptr; }
-    engine::MenuItemSprite* getRadialCloseItem() const { return radialClose_; }
-    engine::MenuItemSprite* getRadialCodexItem() const { return radialCodex_; }
-    engine::LayerColor* getAbilityPanel() const { return abilityPanel_; }
-    engine::LabelTTF* getAbilityTitleLabel() const { return abilityTitle_; }
-    engine::LabelTTF* getAbilityCooldownLabel() const { return abilityCooldown_; }
-    engine::LabelTTF* getAbilityDescriptionLabel() const { return abilityDescription_; }
-    engine::Sprite* getPursueIndicator(int i) const { return i >= 0 && i < 3 ? pursueIndicators_[i] : nullptr; }
-    engine::Node* getTileBanner(int i) const { return i >= 0 && i < 4 ? tileBanners_[i] : nullptr; }
-    const PathnodeList& getMovementNodes() const { return movementNodes_; }
-    UnitBannerDisplayState getBannerDisplayState() const { return bannerDisplayState_; }
-    float getTileBannerPhase() const { return tileBannerPhase_; }
-    // Index into the selected formation's distinct active abilities; -1 after leaving the ability state.
-    int chosenAbilityIndex = 0;
-    // The HUD's range toggle: shown for units that cannot take orders, and
-    // its mode (attack when set, else movement).
+    engine::MenuItemSprite* getRadialButton(int tag) const { return tag >= 0 && tag < 4 ? banners_.radialButtons[tag] : nullptr; }
+    engine::MenuItemSprite* getRadialCloseItem() const { return banners_.radialClose; }
+    engine::MenuItemSprite* getRadialCodexItem() const { return banners_.radialCodex; }
+    engine::LayerColor* getAbilityPanel() const { return banners_.abilityPanel; }
+    engine::LabelTTF* getAbilityTitleLabel() const { return banners_.abilityTitle; }
+    engine::LabelTTF* getAbilityCooldownLabel() const { return banners_.abilityCooldown; }
+    engine::LabelTTF* getAbilityDescriptionLabel() const { return banners_.abilityDescription; }
+    engine::Sprite* getPursueIndicator(int i) const { return i >= 0 && i < 3 ? banners_.pursueIndicators[i] : nullptr; }
+    engine::Node* getTileBanner(int i) const { return i >= 0 && i < 4 ? banners_.tileBanners[i] : nullptr; }
+    const PathnodeList& getMovementNodes() const { return banners_.movementNodes; }
+    UnitBannerDisplayState getBannerDisplayState() const { return banners_.bannerDisplayState; }
+    float getTileBannerPhase() const { return banners_.tileBannerPhase; }
 
     // --- Combat ---
     void initCombatCategory();
@@ -879,82 +875,24 @@ private:
     engine::Dictionary* dialogueDict_ = nullptr;  // retained
 
     // MapData
-    bool mapDataReady_ = false;
-    engine::Node* terrainNode_ = nullptr;
-    engine::SpriteBatchNode* gridBatch_ = nullptr;
-    engine::SpriteBatchNode* groundMarkerBatch_ = nullptr;
-    AuraLayer* auraLayer_ = nullptr;
-    MenuWithPriority* deploymentMenu_ = nullptr;
-    bool replayControlsShown_ = false;
-    bool rangeToggleShown_ = false;
-    BattleSceneOutlineOverlay* outlineOverlay_ = nullptr;
-    BattleSceneFlatOverlay* flatOverlay_ = nullptr;
-    std::vector<engine::Sprite*> groundMarkers_[kGroundMarkerTypeCount];
-    std::vector<engine::Sprite*> goalMarkers_;  // retained
-    // The old units' banners during a rebuild, for the new units to take over.
-    std::vector<UnitBanner*> spareBanners_;  // retained
-    std::vector<engine::Sprite*> areaMarkers_;  // retained
-    std::vector<std::string> mapSheets_;
-    std::vector<Doodad*> doodads_;  // retained
+    BattleMapData mapData_;
     BattleTriggers triggers_{*this};
     BattleReplay replay_{*this};
     BattleCombat combat_{*this};
-    std::vector<engine::Sprite*> deploymentMarkers_;  // retained, one per area
-    bool deploymentAreasShown_ = false;
-
-    bool groundMarkerSheetLoaded_ = false;
 
     // HUD
-    engine::Node* topRow_ = nullptr;
-    engine::Node* bottomRow_ = nullptr;
-    MenuWithPriority* submitMenu_ = nullptr;
-    engine::MenuItemSprite* submitButton_ = nullptr;
-    engine::LabelTTF* statusLabel_ = nullptr;
-    engine::Sprite* roundCounter_ = nullptr;
-    engine::LabelTTF* roundLabel_ = nullptr;
-    MenuWithPriority* replayControls_ = nullptr;
-    MenuWithPriority* rangeToggleMenu_ = nullptr;
-    engine::MenuItemSprite* rangeToggleButton_ = nullptr;
-    void setRangeTogglePictures(bool movement);
+    BattleHUD hud_;
     void buildDropdown(float s, float k);
     void buildToggles(float s);
     void buildReplayControls();
     void buildTimerTab(float s);
-    void setSpeedButtons(int speed);
     void changeBattleSpeed(int speed);
     // Pauses or resumes the director and this layer's scheduler and actions.
     void setPaused(bool paused);
     void showGridText();
-    void dropdownLabelsFade(std::uint8_t opacity);
     void showExitPrompt();
     void buildInfoBarContent(Unit* unit);
-    bool dropdownOpen_ = false;
-    bool dropdownMoving_ = false;
-    MenuWithPriority* dropdownToggleMenu_ = nullptr;
-    engine::MenuItemSprite* dropdownToggle_ = nullptr;
-    engine::Sprite* dropdownPanel_ = nullptr;
-    MenuWithPriority* dropdownMenu_ = nullptr;
-    engine::MenuItemSprite* chatItem_ = nullptr;
-    engine::MenuItemSprite* updateItem_ = nullptr;
-    engine::MenuItemSprite* replayItem_ = nullptr;
-    engine::MenuItemSprite* exitItem_ = nullptr;
-    std::vector<engine::Sprite*> dropdownLabels_;
-    // Hide-normal, hide-selected, show-normal, show-selected; retained.
-    engine::SpriteFrame* sidebarFrames_[4] = {};
-    MenuWithPriority* togglesMenu_ = nullptr;
-    engine::MenuItemSprite* initiativeButton_ = nullptr;
-    engine::MenuItemSprite* gridButton_ = nullptr;
-    engine::MenuItemSprite* pauseButton_ = nullptr;
-    engine::MenuItemSprite* speedDownButton_ = nullptr;
-    engine::MenuItemSprite* speedUpButton_ = nullptr;
-    engine::Sprite* timerTab_ = nullptr;
-    TouchCaptureLayerColor* adTouchLayer_ = nullptr;
-    engine::LabelTTF* diagnosticLabels_[3] = {};
-    engine::Node* unreadBadge_ = nullptr;
-    engine::Sprite* infoBar_ = nullptr;
-    bool observingBattleSpeed_ = false;
     void endLoadSequenceFromPrompt(engine::Ref* box);
-    void setHUDMenusTouch(bool enabled);
     // Network
     ReplyOutcomes replies_{this, engine::callfuncO_selector(&BattleScene::removeBusyLayerFromRunningScene),
                            engine::callfuncO_selector(&BattleScene::returnToLoginScene)};
@@ -965,10 +903,10 @@ private:
     void showLoseOrDrawScreen(const char* logo, const char* greyLogo);
     engine::LayerColor* addEndScreenOverlay(float widthFactor, float heightFactor, std::uint8_t opacity);
     engine::MenuItemSprite* addWinLossButton(engine::Node* overlay, const engine::Point& position);
-    bool statusLabelVisible_ = false;
-    bool submitEnabled_ = false;
-    bool hudShown_ = false;
     BattleCamera camera_{*this};
+
+    // Turns
+    BattleTurns turns_;
 
     // UnitBanner
     void refreshBanners(bool selectedOnly, bool bounce);
@@ -978,22 +916,7 @@ private:
     Ability* chosenAbility() const;
     void recordOrderGiven(Unit* unit);
     void moveTapped(Unit* unit, Formation* formation, int x, int y);
-    UnitBannerDisplayState bannerDisplayState_{};
-    bool menuShownBeforeZoom_ = false;
-    MenuWithPriority* radialMenu_ = nullptr;
-    engine::MenuItemSprite* radialButtons_[4] = {};
-    engine::MenuItemSprite* radialClose_ = nullptr;
-    engine::MenuItemSprite* radialCodex_ = nullptr;
-    PathnodeList movementNodes_;
-    engine::Sprite* pursueIndicators_[3] = {};  // retained
-    engine::Node* tileBanners_[4] = {};         // retained
-    float tileBannerPhase_ = 0;
-    bool tileBannerBounce_ = false;
-    engine::LayerColor* abilityPanel_ = nullptr;
-    engine::LabelTTF* abilityTitle_ = nullptr;
-    engine::LabelTTF* abilityCooldown_ = nullptr;
-    engine::LabelTTF* abilityDescription_ = nullptr;
-    float abilityCloseHeight_ = 0;
+    BattleUnitBanners banners_;
 
     BattleTutorial tutorial_{*this};
 

@@ -74,170 +74,147 @@ engine::LabelTTF* outlinedLabel(const std::string& string, const char* font, flo
 void BattleScene::initHUDCategory() {
     const float s = uiScale_, W = winSize_.width, H = winSize_.height;
     const float k = s == 2 ? 0.8f : 1.0f;
-    statusLabelVisible_ = false;
-    submitEnabled_ = false;
+    hud_.statusLabelVisible = false;
+    hud_.submitEnabled = false;
     camera_.resetGesture();
     camera_.cameraLock = true;
     camera_.skipImpassableTiles = true;
-    rangeDisplayMovement = true;
-    dropdownOpen_ = dropdownMoving_ = false;
+    hud_.rangeDisplayMovement = true;
+    hud_.dropdownOpen = hud_.dropdownMoving = false;
     combat_.shakeEndTime = -2147483648.0;
 
     // Written by the touch handling, never shown.
     const char* diagnostics[3] = {"Tile X: 0", "Tile Y: 0", "Zoom: 0"};
     const float diagnosticY[3] = {0.0938f, 0.0469f, 0.1407f};
     for (int i = 0; i < 3; ++i) {
-        diagnosticLabels_[i] = engine::LabelTTF::create(diagnostics[i], kFont, 12 * s);
-        diagnosticLabels_[i]->setAnchorPoint({0, 0.5f});
-        diagnosticLabels_[i]->setPosition(0.229f * W, diagnosticY[i] * H);
-        diagnosticLabels_[i]->setOpacity(0);
-        addChild(diagnosticLabels_[i], 11);
+        hud_.diagnosticLabels[i] = engine::LabelTTF::create(diagnostics[i], kFont, 12 * s);
+        hud_.diagnosticLabels[i]->setAnchorPoint({0, 0.5f});
+        hud_.diagnosticLabels[i]->setPosition(0.229f * W, diagnosticY[i] * H);
+        hud_.diagnosticLabels[i]->setOpacity(0);
+        addChild(hud_.diagnosticLabels[i], 11);
     }
 
-    topRow_ = engine::Node::create();
-    topRow_->setPosition(0, 0);
-    addChild(topRow_, kHUDZ);
-    bottomRow_ = engine::Node::create();
-    bottomRow_->setPosition(0, 0);
-    addChild(bottomRow_, kHUDZ);
+    hud_.topRow = engine::Node::create();
+    hud_.topRow->setPosition(0, 0);
+    addChild(hud_.topRow, kHUDZ);
+    hud_.bottomRow = engine::Node::create();
+    hud_.bottomRow->setPosition(0, 0);
+    addChild(hud_.bottomRow, kHUDZ);
 
     buildDropdown(s, k);
 
-    submitMenu_ = MenuWithPriority::create(kHUDMenuPriority);
-    submitMenu_->setPosition(0, 0);
-    submitButton_ = imageButton("Battlescene_Start-Normal.png", "Battlescene_Start-Selected.png",
+    hud_.submitMenu = MenuWithPriority::create(kHUDMenuPriority);
+    hud_.submitMenu->setPosition(0, 0);
+    hud_.submitButton = imageButton("Battlescene_Start-Normal.png", "Battlescene_Start-Selected.png",
                                 [this](engine::MenuItem* item) { submitTurnBtnTapped(item); });
-    submitButton_->setAnchorPoint({1, 1});
-    submitButton_->setPosition(W + 2 * s, H + 4 * s);
-    submitMenu_->addChild(submitButton_);
+    hud_.submitButton->setAnchorPoint({1, 1});
+    hud_.submitButton->setPosition(W + 2 * s, H + 4 * s);
+    hud_.submitMenu->addChild(hud_.submitButton);
     // The hardware back key: the Exit item's prompt.
     engine::MenuItem* backKey = engine::MenuItem::create();
     backKey->setCallback([this](engine::MenuItem* item) { exitToLobbyBtnTapped(item); });
-    submitMenu_->addChild(backKey);
-    submitMenu_->setTouchEnabled(false);
-    topRow_->addChild(submitMenu_, 16);
-    submitButton_->setEnabled(false);
+    hud_.submitMenu->addChild(backKey);
+    hud_.submitMenu->setTouchEnabled(false);
+    hud_.topRow->addChild(hud_.submitMenu, 16);
+    hud_.submitButton->setEnabled(false);
 
-    roundCounter_ = engine::Sprite::create("Battlescene_RoundCounterBG.png");
-    roundCounter_->setScale(k);
-    roundCounter_->setAnchorPoint({0.5f, 0});
-    roundCounter_->setPosition(W / 2, -1.15f * roundCounter_->getContentSize().height);
-    bottomRow_->addChild(roundCounter_, 11, kRoundCounterTag);
-    roundLabel_ = engine::LabelTTF::create("", kFont, 16 * s);
-    roundLabel_->setColor(kBrown);
-    roundLabel_->setAnchorPoint({0.5f, 0.46f});
-    const engine::Size counter = roundCounter_->getContentSize();
-    roundLabel_->setPosition(counter.width / 2, 0.55f * counter.height);
-    roundCounter_->addChild(roundLabel_);
+    hud_.roundCounter = engine::Sprite::create("Battlescene_RoundCounterBG.png");
+    hud_.roundCounter->setScale(k);
+    hud_.roundCounter->setAnchorPoint({0.5f, 0});
+    hud_.roundCounter->setPosition(W / 2, -1.15f * hud_.roundCounter->getContentSize().height);
+    hud_.bottomRow->addChild(hud_.roundCounter, 11, kRoundCounterTag);
+    hud_.roundLabel = engine::LabelTTF::create("", kFont, 16 * s);
+    hud_.roundLabel->setColor(kBrown);
+    hud_.roundLabel->setAnchorPoint({0.5f, 0.46f});
+    const engine::Size counter = hud_.roundCounter->getContentSize();
+    hud_.roundLabel->setPosition(counter.width / 2, 0.55f * counter.height);
+    hud_.roundCounter->addChild(hud_.roundLabel);
     buildTimerTab(s);
 
     buildToggles(s);
 
-    statusLabel_ = engine::LabelTTF::create(text("BattleScene", "WaitingForOpponent"), kFont, 16 * s);
-    statusLabel_->setAnchorPoint({0.5f, 1});
-    statusLabel_->setPosition(W / 2, H - 15 * s);
-    statusLabel_->setVisible(false);
-    addChild(statusLabel_, kStatusLabelZ);
+    hud_.statusLabel = engine::LabelTTF::create(text("BattleScene", "WaitingForOpponent"), kFont, 16 * s);
+    hud_.statusLabel->setAnchorPoint({0.5f, 1});
+    hud_.statusLabel->setPosition(W / 2, H - 15 * s);
+    hud_.statusLabel->setVisible(false);
+    addChild(hud_.statusLabel, kStatusLabelZ);
 
-    infoBar_ = engine::Sprite::create("Battlescene_TopBarBG.png");
-    infoBar_->setAnchorPoint({0.5f, 0});
-    infoBar_->setPosition(W / 2, H);
-    addChild(infoBar_, kInfoBarZ);
+    hud_.infoBar = engine::Sprite::create("Battlescene_TopBarBG.png");
+    hud_.infoBar->setAnchorPoint({0.5f, 0});
+    hud_.infoBar->setPosition(W / 2, H);
+    addChild(hud_.infoBar, kInfoBarZ);
 
-    replayControls_ = MenuWithPriority::create(kHUDMenuPriority);
-    replayControls_->setPosition(0, 0);
+    hud_.replayControls = MenuWithPriority::create(kHUDMenuPriority);
+    hud_.replayControls->setPosition(0, 0);
     engine::MenuItemSprite* fastForward =
         imageButton("Battlescene_FastForward-Normal.png", "Battlescene_FastForward-Selected.png",
                     [this](engine::MenuItem* item) { fastForwardBtnTapped(item); });
     fastForward->setScale(k);
     fastForward->setAnchorPoint({0, 0});
     fastForward->setPosition(5 * s, 5 * s);
-    replayControls_->addChild(fastForward, 0, kFastForwardTag);
+    hud_.replayControls->addChild(fastForward, 0, kFastForwardTag);
     buildReplayControls();
-    replayControls_->setVisible(false);
-    addChild(replayControls_, 16);
+    hud_.replayControls->setVisible(false);
+    addChild(hud_.replayControls, 16);
 
-    rangeToggleMenu_ = MenuWithPriority::create(kHUDMenuPriority);
-    rangeToggleMenu_->setPosition(0, -60 * s);
-    rangeToggleButton_ = engine::MenuItemSprite::create(engine::Sprite::create("radialmenu_move.png"),
+    hud_.rangeToggleMenu = MenuWithPriority::create(kHUDMenuPriority);
+    hud_.rangeToggleMenu->setPosition(0, -60 * s);
+    hud_.rangeToggleButton = engine::MenuItemSprite::create(engine::Sprite::create("radialmenu_move.png"),
                                                         engine::Sprite::create("radialmenu_target.png"),
                                                         engine::Sprite::create("radialmenu_move.png"));
-    rangeToggleButton_->setCallback([this](engine::MenuItem* item) { toggleMovementBtnTapped(item); });
-    rangeToggleButton_->setScale(0.5f * k);
-    rangeToggleButton_->setAnchorPoint({1, 0});
-    rangeToggleButton_->setPosition(W - 5 * s, 5 * s);
-    rangeToggleMenu_->addChild(rangeToggleButton_);
-    rangeToggleMenu_->setVisible(false);
-    addChild(rangeToggleMenu_, 16);
+    hud_.rangeToggleButton->setCallback([this](engine::MenuItem* item) { toggleMovementBtnTapped(item); });
+    hud_.rangeToggleButton->setScale(0.5f * k);
+    hud_.rangeToggleButton->setAnchorPoint({1, 0});
+    hud_.rangeToggleButton->setPosition(W - 5 * s, 5 * s);
+    hud_.rangeToggleMenu->addChild(hud_.rangeToggleButton);
+    hud_.rangeToggleMenu->setVisible(false);
+    addChild(hud_.rangeToggleMenu, 16);
 
-    unreadBadge_ = nullptr;
+    hud_.unreadBadge = nullptr;
     updateUnreadMessagesIndicator();
 
-    adTouchLayer_ = TouchCaptureLayerColor::create({0, 0, 0, 0});
-    adTouchLayer_->setHandlerPriority(kAdTouchPriority);
-    adTouchLayer_->setVisible(false);
-    adTouchLayer_->setTouchEnabled(false);
-    addChild(adTouchLayer_, kHUDZ);
+    hud_.adTouchLayer = TouchCaptureLayerColor::create({0, 0, 0, 0});
+    hud_.adTouchLayer->setHandlerPriority(kAdTouchPriority);
+    hud_.adTouchLayer->setVisible(false);
+    hud_.adTouchLayer->setTouchEnabled(false);
+    addChild(hud_.adTouchLayer, kHUDZ);
 
-    submitMenu_->setKeyBackMenuItem(backKey);
+    hud_.submitMenu->setKeyBackMenuItem(backKey);
     engine::NotificationCenter::getInstance()->addObserver(
         this, engine::callfuncO_selector(&BattleScene::OnBattleSpeedChanged), kBattleSpeedChanged, nullptr);
-    observingBattleSpeed_ = true;
+    hud_.observingBattleSpeed = true;
     setTouchEnabled(true);
 
     const int tutorialState = PlayerStatLayer::sharedLayer()->tutorialState;
     if (tutorialState == 200 || tutorialState == 400) {
-        dropdownToggleMenu_->setVisible(false);
+        hud_.dropdownToggleMenu->setVisible(false);
         replay_.stopReplay = true;
     }
-    for (engine::Sprite* label : dropdownLabels_) label->setOpacity(0);
+    for (engine::Sprite* label : hud_.dropdownLabels) label->setOpacity(0);
 }
 
 void BattleScene::deallocHUDCategory() {
-    if (observingBattleSpeed_) engine::NotificationCenter::getInstance()->removeObserver(this, kBattleSpeedChanged);
-    observingBattleSpeed_ = false;
+    if (hud_.observingBattleSpeed) engine::NotificationCenter::getInstance()->removeObserver(this, kBattleSpeedChanged);
+    hud_.observingBattleSpeed = false;
     camera_.releaseTouches();
-    for (engine::SpriteFrame*& frame : sidebarFrames_) {
-        if (frame) frame->release();
-        frame = nullptr;
-    }
     countdownLabel_ = nullptr;
-    topRow_ = bottomRow_ = nullptr;
-    submitMenu_ = nullptr;
-    submitButton_ = nullptr;
-    statusLabel_ = roundLabel_ = nullptr;
-    roundCounter_ = nullptr;
-    replayControls_ = rangeToggleMenu_ = nullptr;
-    rangeToggleButton_ = nullptr;
-    dropdownToggleMenu_ = dropdownMenu_ = togglesMenu_ = nullptr;
-    dropdownToggle_ = chatItem_ = updateItem_ = replayItem_ = exitItem_ = nullptr;
-    initiativeButton_ = gridButton_ = pauseButton_ = speedDownButton_ = speedUpButton_ = nullptr;
-    dropdownPanel_ = timerTab_ = infoBar_ = nullptr;
-    dropdownLabels_.clear();
-    adTouchLayer_ = nullptr;
-    unreadBadge_ = nullptr;
-    for (engine::LabelTTF*& label : diagnosticLabels_) label = nullptr;
-}
-
-void BattleScene::setHUDMenusTouch(bool enabled) {
-    for (MenuWithPriority* menu : {dropdownToggleMenu_, dropdownMenu_, submitMenu_, togglesMenu_})
-        if (menu) menu->setTouchEnabled(enabled);
+    hud_.clear();
 }
 
 void BattleScene::showHUDButtons(float duration) {
-    hudShown_ = true;
-    if (!topRow_ || !bottomRow_) return;
+    hud_.hudShown = true;
+    if (!hud_.topRow || !hud_.bottomRow) return;
     const engine::Point top(0, 0), bottom(0, board_.gridHeight / 2);
-    topRow_->stopAllActions();
-    bottomRow_->stopAllActions();
+    hud_.topRow->stopAllActions();
+    hud_.bottomRow->stopAllActions();
     if (duration > 0) {
-        topRow_->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(duration, top)));
-        bottomRow_->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(duration, bottom)));
+        hud_.topRow->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(duration, top)));
+        hud_.bottomRow->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(duration, bottom)));
         runAction(engine::Sequence::create(engine::DelayTime::create(duration),
                                            engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::endShowHUDButtons))));
     } else {
-        topRow_->setPosition(top);
-        bottomRow_->setPosition(bottom);
+        hud_.topRow->setPosition(top);
+        hud_.bottomRow->setPosition(bottom);
         endShowHUDButtons();
     }
     if (engine::Node* bubble = getRoundEndedBubble()) KVGlobals::fadeToRecurse(bubble, duration / 5, 255);
@@ -245,90 +222,35 @@ void BattleScene::showHUDButtons(float duration) {
 
 void BattleScene::endShowHUDButtons() {
     // A hide that came after the show wins.
-    if (hudShown_) setHUDMenusTouch(true);
+    if (hud_.hudShown) hud_.setMenusTouch(true);
 }
 
 void BattleScene::hideHUDButtons(float duration) {
-    hudShown_ = false;
-    if (!topRow_ || !bottomRow_) return;
+    hud_.hudShown = false;
+    if (!hud_.topRow || !hud_.bottomRow) return;
     const float s = uiScale_;
     const engine::Point top(0, 80 * s), bottom(0, -80 * s);
-    topRow_->stopAllActions();
-    bottomRow_->stopAllActions();
+    hud_.topRow->stopAllActions();
+    hud_.bottomRow->stopAllActions();
     engine::Node* bubble = getRoundEndedBubble();
     if (duration > 0) {
         hideDropdownMenu();
-        topRow_->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(duration, top)));
-        bottomRow_->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(duration, bottom)));
+        hud_.topRow->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(duration, top)));
+        hud_.bottomRow->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(duration, bottom)));
         if (bubble) KVGlobals::fadeToRecurse(bubble, duration / 5, 0);
     } else {
-        topRow_->setPosition(top);
-        bottomRow_->setPosition(bottom);
+        hud_.topRow->setPosition(top);
+        hud_.bottomRow->setPosition(bottom);
         if (bubble) KVGlobals::fadeToRecurse(bubble, 0, 0);
     }
-    setHUDMenusTouch(false);
-    if (replayControls_)
-        if (engine::Node* fastForward = replayControls_->getChildByTag(kFastForwardTag)) fastForward->setVisible(true);
+    hud_.setMenusTouch(false);
+    if (hud_.replayControls)
+        if (engine::Node* fastForward = hud_.replayControls->getChildByTag(kFastForwardTag)) fastForward->setVisible(true);
 }
-
-void BattleScene::setStatusLabelVisible(bool visible) {
-    statusLabelVisible_ = visible;
-    if (statusLabel_) statusLabel_->setVisible(visible);
-}
-
-void BattleScene::setSubmitEnabled(bool enabled) {
-    submitEnabled_ = enabled;
-    if (submitButton_) submitButton_->setEnabled(enabled);
-}
-
-void BattleScene::setSubmitVisible(bool visible) {
-    if (submitButton_) submitButton_->setVisible(visible);
-}
-
-bool BattleScene::isSubmitVisible() const { return submitButton_ && submitButton_->isVisible(); }
 
 void BattleScene::updateRoundLabel() {
-    if (!roundLabel_) return;
-    roundLabel_->setString(cutUtf8(Localization::format(text("BattleScene", "RoundX"), getRoundNum()), 255));
-}
-
-void BattleScene::setReplayControlsVisible(bool visible) {
-    replayControlsShown_ = visible;
-    if (replayControls_) replayControls_->setVisible(visible);
-}
-
-void BattleScene::setRangeToggleVisible(bool visible) {
-    rangeToggleShown_ = visible;
-    if (rangeToggleMenu_) rangeToggleMenu_->setVisible(visible);
-}
-
-void BattleScene::setRangeTogglePictures(bool movement) {
-    if (!rangeToggleButton_) return;
-    const char* normal = movement ? "radialmenu_move.png" : "radialmenu_target.png";
-    const char* selected = movement ? "radialmenu_target.png" : "radialmenu_move.png";
-    rangeToggleButton_->setNormalImage(engine::Sprite::create(normal));
-    rangeToggleButton_->setSelectedImage(engine::Sprite::create(selected));
-    rangeToggleButton_->setDisabledImage(engine::Sprite::create(normal));
-}
-
-void BattleScene::resetRangeToggle() {
-    rangeDisplayMovement = true;
-    setRangeTogglePictures(true);
-}
-
-void BattleScene::updateTileLabels(int x, int y) {
-    char line[32];
-    std::snprintf(line, sizeof line, "Tile X: %.0f", static_cast<double>(x));
-    if (diagnosticLabels_[0]) diagnosticLabels_[0]->setString(line);
-    std::snprintf(line, sizeof line, "Tile Y: %.0f", static_cast<double>(y));
-    if (diagnosticLabels_[1]) diagnosticLabels_[1]->setString(line);
-}
-
-void BattleScene::hideTouchCaptureLayer() {
-    if (!adTouchLayer_) return;
-    adTouchLayer_->setTouchCallback(nullptr, nullptr);
-    adTouchLayer_->setVisible(false);
-    adTouchLayer_->setTouchEnabled(false);
+    if (!hud_.roundLabel) return;
+    hud_.roundLabel->setString(cutUtf8(Localization::format(text("BattleScene", "RoundX"), getRoundNum()), 255));
 }
 
 // --- control handlers ---
@@ -366,9 +288,9 @@ void BattleScene::toggleMovementBtnTapped(engine::Ref* /*sender*/) {
     click();
     Unit* selected = getSelectedUnit();
     if (!selected) return;
-    rangeDisplayMovement = !rangeDisplayMovement;
-    setRangeTogglePictures(rangeDisplayMovement);
-    if (rangeDisplayMovement) showExtendedMovementRadius(selected->getFormation());
+    hud_.rangeDisplayMovement = !hud_.rangeDisplayMovement;
+    hud_.setRangeTogglePictures(hud_.rangeDisplayMovement);
+    if (hud_.rangeDisplayMovement) showExtendedMovementRadius(selected->getFormation());
     else showExtendedAttackRadius(selected->getFormation());
 }
 

@@ -105,33 +105,33 @@ void addFadingText(engine::Node* layer, const std::string& string, float size, c
 void BattleScene::buildDropdown(float s, float k) {
     const float H = winSize_.height;
     for (int i = 0; i < 4; ++i) {
-        sidebarFrames_[i] = wholePictureFrame(kSidebarPictures[i]);
-        if (sidebarFrames_[i]) sidebarFrames_[i]->retain();
+        hud_.sidebarFrames[i] = wholePictureFrame(kSidebarPictures[i]);
+        if (hud_.sidebarFrames[i]) hud_.sidebarFrames[i]->retain();
     }
-    dropdownToggleMenu_ = MenuWithPriority::create(kHUDMenuPriority);
-    dropdownToggleMenu_->setPosition(0, 0);
-    dropdownToggle_ = engine::MenuItemSprite::create(spriteOf(sidebarFrames_[2], kSidebarPictures[2]),
-                                                     spriteOf(sidebarFrames_[3], kSidebarPictures[3]));
-    dropdownToggle_->setCallback([this](engine::MenuItem* item) { toggleDropDownMenu(item); });
-    dropdownToggle_->setScale(k);
-    dropdownToggle_->setAnchorPoint({0, 1});
-    dropdownToggle_->setPosition(2 * s, H + 2 * s);
-    dropdownToggleMenu_->addChild(dropdownToggle_);
-    dropdownToggleMenu_->setTouchEnabled(false);
-    topRow_->addChild(dropdownToggleMenu_, 16, kDropdownToggleTag);
+    hud_.dropdownToggleMenu = MenuWithPriority::create(kHUDMenuPriority);
+    hud_.dropdownToggleMenu->setPosition(0, 0);
+    hud_.dropdownToggle = engine::MenuItemSprite::create(spriteOf(hud_.sidebarFrames[2], kSidebarPictures[2]),
+                                                     spriteOf(hud_.sidebarFrames[3], kSidebarPictures[3]));
+    hud_.dropdownToggle->setCallback([this](engine::MenuItem* item) { toggleDropDownMenu(item); });
+    hud_.dropdownToggle->setScale(k);
+    hud_.dropdownToggle->setAnchorPoint({0, 1});
+    hud_.dropdownToggle->setPosition(2 * s, H + 2 * s);
+    hud_.dropdownToggleMenu->addChild(hud_.dropdownToggle);
+    hud_.dropdownToggleMenu->setTouchEnabled(false);
+    hud_.topRow->addChild(hud_.dropdownToggleMenu, 16, kDropdownToggleTag);
 
-    const engine::Size toggle = dropdownToggle_->getContentSize();
-    dropdownPanel_ = engine::Sprite::create("Battlescene_DropDownMenu.png");
-    const engine::Size panel = dropdownPanel_->getContentSize();
-    dropdownPanel_->setAnchorPoint({0.5f, 0});
-    dropdownPanel_->setPosition(toggle.width / 2 + s, -0.02f * panel.height);
-    dropdownToggle_->addChild(dropdownPanel_, -1);
+    const engine::Size toggle = hud_.dropdownToggle->getContentSize();
+    hud_.dropdownPanel = engine::Sprite::create("Battlescene_DropDownMenu.png");
+    const engine::Size panel = hud_.dropdownPanel->getContentSize();
+    hud_.dropdownPanel->setAnchorPoint({0.5f, 0});
+    hud_.dropdownPanel->setPosition(toggle.width / 2 + s, -0.02f * panel.height);
+    hud_.dropdownToggle->addChild(hud_.dropdownPanel, -1);
 
-    dropdownMenu_ = MenuWithPriority::create(kHUDMenuPriority);
-    dropdownMenu_->setPosition(0, 0);
-    dropdownMenu_->setTouchEnabled(false);
-    dropdownMenu_->setEnabled(false);
-    dropdownPanel_->addChild(dropdownMenu_, 1);
+    hud_.dropdownMenu = MenuWithPriority::create(kHUDMenuPriority);
+    hud_.dropdownMenu->setPosition(0, 0);
+    hud_.dropdownMenu->setTouchEnabled(false);
+    hud_.dropdownMenu->setEnabled(false);
+    hud_.dropdownPanel->addChild(hud_.dropdownMenu, 1);
 
     const float c = engine::Sprite::create("Battlescene_Chat-Normal.png")->getContentSize().height;
     struct Entry {
@@ -142,20 +142,20 @@ void BattleScene::buildDropdown(float s, float k) {
         engine::MenuItemSprite** item;
     };
     const Entry entries[] = {
-        {"Battlescene_Chat-Normal.png", "Battlescene_Chat-Selected.png", "DropdownOpenMenu", &BattleScene::openChatBtnTapped, &chatItem_},
-        {"Battlescene_Update-Normal.png", "Battlescene_Update-Selected.png", "DropdownUpdate", &BattleScene::refreshBtnTapped, &updateItem_},
-        {"Battlescene_Replay-Normal.png", "Battlescene_Replay-Selected.png", "DropdownReplay", &BattleScene::replayBtnTapped, &replayItem_},
-        {"Battlescene_Close-Normal.png", "Battlescene_Close-Selected.png", "DropdownExit", &BattleScene::exitToLobbyBtnTapped, &exitItem_},
+        {"Battlescene_Chat-Normal.png", "Battlescene_Chat-Selected.png", "DropdownOpenMenu", &BattleScene::openChatBtnTapped, &hud_.chatItem},
+        {"Battlescene_Update-Normal.png", "Battlescene_Update-Selected.png", "DropdownUpdate", &BattleScene::refreshBtnTapped, &hud_.updateItem},
+        {"Battlescene_Replay-Normal.png", "Battlescene_Replay-Selected.png", "DropdownReplay", &BattleScene::replayBtnTapped, &hud_.replayItem},
+        {"Battlescene_Close-Normal.png", "Battlescene_Close-Selected.png", "DropdownExit", &BattleScene::exitToLobbyBtnTapped, &hud_.exitItem},
     };
     engine::Point at(panel.width / 2 + s, 0.8f * (panel.height - 40 * s));
-    dropdownLabels_.clear();
+    hud_.dropdownLabels.clear();
     for (const Entry& e : entries) {
         const auto handler = e.handler;
         engine::MenuItemSprite* item =
             imageButton(e.normal, e.selected, [this, handler](engine::MenuItem* sender) { (this->*handler)(sender); });
         item->setAnchorPoint({0.5f, 1});
         item->setPosition(at);
-        dropdownMenu_->addChild(item);
+        hud_.dropdownMenu->addChild(item);
         *e.item = item;
         const engine::Size size = item->getContentSize();
         engine::LabelTTF* label = engine::LabelTTF::create(text("BattleScene", e.key), kFont, 13 * s);
@@ -163,24 +163,24 @@ void BattleScene::buildDropdown(float s, float k) {
         label->setPosition(size.width + 13 * s, size.height / 2);
         if (engine::Sprite* outline = KVGlobals::createStroke(label, s, {0, 0, 0})) {
             item->addChild(outline, -1);
-            dropdownLabels_.push_back(outline);
+            hud_.dropdownLabels.push_back(outline);
         }
         item->addChild(label);
-        dropdownLabels_.push_back(label);
+        hud_.dropdownLabels.push_back(label);
         at.y -= 1.1f * c;
     }
 }
 
 void BattleScene::buildToggles(float s) {
     const float W = winSize_.width;
-    togglesMenu_ = MenuWithPriority::create(kHUDMenuPriority);
-    togglesMenu_->setPosition(0, 0);
-    initiativeButton_ = imageButton("Battlescene_Initiative-Normal.png", "Battlescene_Initiative-Selected.png",
+    hud_.togglesMenu = MenuWithPriority::create(kHUDMenuPriority);
+    hud_.togglesMenu->setPosition(0, 0);
+    hud_.initiativeButton = imageButton("Battlescene_Initiative-Normal.png", "Battlescene_Initiative-Selected.png",
                                     [this](engine::MenuItem* item) { toggleInitiativeBtnTapped(item); });
-    const engine::Size initiative = initiativeButton_->getContentSize();
-    initiativeButton_->setAnchorPoint({1, 0});
-    initiativeButton_->setPosition(W - 5 * s, -initiative.height / 3);
-    togglesMenu_->addChild(initiativeButton_);
+    const engine::Size initiative = hud_.initiativeButton->getContentSize();
+    hud_.initiativeButton->setAnchorPoint({1, 0});
+    hud_.initiativeButton->setPosition(W - 5 * s, -initiative.height / 3);
+    hud_.togglesMenu->addChild(hud_.initiativeButton);
 
     // Each picture carries its outline behind it.
     auto outlined = [](const char* picture, const char* outline, bool tinted) {
@@ -191,116 +191,96 @@ void BattleScene::buildToggles(float s) {
         sprite->addChild(edge, -1);
         return sprite;
     };
-    gridButton_ = engine::MenuItemSprite::create(
+    hud_.gridButton = engine::MenuItemSprite::create(
         outlined("Battlescene_TerrainBtn-Normal.png", "TerrainBtnOutline-Normal.png", false),
         outlined("Battlescene_TerrainBtn-Selected.png", "TerrainBtnOutline-Selected.png", false),
         outlined("Battlescene_TerrainBtn-Normal.png", "TerrainBtnOutline-Normal.png", true));
-    gridButton_->setCallback([this](engine::MenuItem* item) { toggleGridBtnTapped(item); });
-    gridButton_->setAnchorPoint({1, 0.5f});
-    gridButton_->setPosition(initiativeButton_->getPosition() +
+    hud_.gridButton->setCallback([this](engine::MenuItem* item) { toggleGridBtnTapped(item); });
+    hud_.gridButton->setAnchorPoint({1, 0.5f});
+    hud_.gridButton->setPosition(hud_.initiativeButton->getPosition() +
                              engine::Point(-0.7f * initiative.width, 0.05f * initiative.height));
-    togglesMenu_->addChild(gridButton_);
-    togglesMenu_->setTouchEnabled(false);
-    bottomRow_->addChild(togglesMenu_, 16);
+    hud_.togglesMenu->addChild(hud_.gridButton);
+    hud_.togglesMenu->setTouchEnabled(false);
+    hud_.bottomRow->addChild(hud_.togglesMenu, 16);
 }
 
 void BattleScene::buildReplayControls() {
     const float W = winSize_.width;
-    pauseButton_ = imageButton(kPauseNormal, kPlayNormal, [this](engine::MenuItem* item) { pauseBtnTapped(item); }, false);
-    const engine::Size pause = pauseButton_->getContentSize();
-    pauseButton_->setAnchorPoint({0.5f, 0.5f});
-    pauseButton_->setPosition(W - pause.width, pause.height);
-    replayControls_->addChild(pauseButton_);
-    speedDownButton_ = imageButton("Battlescene_Speed Down-Normal.png", "Battlescene_Speed Down-Selected.png",
+    hud_.pauseButton = imageButton(kPauseNormal, kPlayNormal, [this](engine::MenuItem* item) { pauseBtnTapped(item); }, false);
+    const engine::Size pause = hud_.pauseButton->getContentSize();
+    hud_.pauseButton->setAnchorPoint({0.5f, 0.5f});
+    hud_.pauseButton->setPosition(W - pause.width, pause.height);
+    hud_.replayControls->addChild(hud_.pauseButton);
+    hud_.speedDownButton = imageButton("Battlescene_Speed Down-Normal.png", "Battlescene_Speed Down-Selected.png",
                                    [this](engine::MenuItem* item) { speedDownBtnTapped(item); });
-    speedDownButton_->setAnchorPoint({0.5f, 0.5f});
-    speedDownButton_->setPosition(pauseButton_->getPosition() + engine::Point(0.55f * pause.width, -0.55f * pause.height));
-    replayControls_->addChild(speedDownButton_);
-    speedUpButton_ = imageButton("Battlescene_Speed Up-Normal.png", "Battlescene_Speed Up-Selected.png",
+    hud_.speedDownButton->setAnchorPoint({0.5f, 0.5f});
+    hud_.speedDownButton->setPosition(hud_.pauseButton->getPosition() + engine::Point(0.55f * pause.width, -0.55f * pause.height));
+    hud_.replayControls->addChild(hud_.speedDownButton);
+    hud_.speedUpButton = imageButton("Battlescene_Speed Up-Normal.png", "Battlescene_Speed Up-Selected.png",
                                  [this](engine::MenuItem* item) { speedUpBtnTapped(item); });
-    speedUpButton_->setAnchorPoint({0.5f, 0.5f});
-    speedUpButton_->setPosition(pauseButton_->getPosition() + engine::Point(0.55f * pause.width, 0.55f * pause.height));
-    replayControls_->addChild(speedUpButton_);
-    pauseButton_->setEnabled(true);
-    setSpeedButtons(SettingsManager::sharedInstance()->GetBattleSpeed());
+    hud_.speedUpButton->setAnchorPoint({0.5f, 0.5f});
+    hud_.speedUpButton->setPosition(hud_.pauseButton->getPosition() + engine::Point(0.55f * pause.width, 0.55f * pause.height));
+    hud_.replayControls->addChild(hud_.speedUpButton);
+    hud_.pauseButton->setEnabled(true);
+    hud_.setSpeedButtons(SettingsManager::sharedInstance()->GetBattleSpeed());
 }
 
 void BattleScene::buildTimerTab(float s) {
-    const engine::Size counter = roundCounter_->getContentSize();
-    timerTab_ = engine::Sprite::create("Battlescene_DropDownMenu.png");
-    const engine::Size tab = timerTab_->getContentSize();
-    timerTab_->setRotation(180);
-    if (tab.width > 0) timerTab_->setScale(0.75f * counter.width / tab.width);
-    timerTab_->setAnchorPoint({0.5f, 0});
-    timerTab_->setPosition(counter.width / 2, 1.6f * counter.height);
-    timerTab_->setVisible(false);
-    roundCounter_->addChild(timerTab_, -1);
+    const engine::Size counter = hud_.roundCounter->getContentSize();
+    hud_.timerTab = engine::Sprite::create("Battlescene_DropDownMenu.png");
+    const engine::Size tab = hud_.timerTab->getContentSize();
+    hud_.timerTab->setRotation(180);
+    if (tab.width > 0) hud_.timerTab->setScale(0.75f * counter.width / tab.width);
+    hud_.timerTab->setAnchorPoint({0.5f, 0});
+    hud_.timerTab->setPosition(counter.width / 2, 1.6f * counter.height);
+    hud_.timerTab->setVisible(false);
+    hud_.roundCounter->addChild(hud_.timerTab, -1);
 
     countdownLabel_ = MatchCountdownLabel::create("", kFont, 10 * s);
     countdownLabel_->setRotation(180);
     countdownLabel_->setColor(kBrown);
     countdownLabel_->setAnchorPoint({0.5f, 1});
     countdownLabel_->setPosition(tab.width / 2, 12 * s);
-    timerTab_->addChild(countdownLabel_);
-}
-
-void BattleScene::setTimerTabVisible(bool visible) {
-    if (timerTab_) timerTab_->setVisible(visible);
-}
-
-engine::Node* BattleScene::getRoundEndedBubble() const {
-    return replayItem_ ? replayItem_->getChildByTag(kRoundEndedBubbleTag) : nullptr;
+    hud_.timerTab->addChild(countdownLabel_);
 }
 
 // --- the dropdown ---
 
 void BattleScene::toggleDropDownMenu(engine::Ref* /*sender*/) {
     click();
-    if (dropdownMoving_) return;
-    dropdownMoving_ = true;
-    if (dropdownMenu_) dropdownMenu_->setEnabled(false);
-    if (dropdownOpen_) hideDropdownMenu();
+    if (hud_.dropdownMoving) return;
+    hud_.dropdownMoving = true;
+    if (hud_.dropdownMenu) hud_.dropdownMenu->setEnabled(false);
+    if (hud_.dropdownOpen) hideDropdownMenu();
     else showDropdownMenu();
 }
 
-void BattleScene::dropdownLabelsFade(std::uint8_t opacity) {
-    for (engine::Sprite* label : dropdownLabels_) {
-        label->stopAllActions();
-        label->runAction(engine::FadeTo::create(0.2f, opacity));
-    }
-}
-
 void BattleScene::showDropdownMenu() {
-    dropdownOpen_ = true;
-    if (!dropdownToggle_ || !dropdownPanel_) return;
-    dropdownToggle_->setNormalImage(spriteOf(sidebarFrames_[0], kSidebarPictures[0]));
-    dropdownToggle_->setSelectedImage(spriteOf(sidebarFrames_[1], kSidebarPictures[1]));
-    const float x = dropdownToggle_->getContentSize().width / 2 + uiScale_;
-    dropdownPanel_->stopAllActions();
-    dropdownPanel_->runAction(engine::EaseExponentialOut::create(
-        engine::MoveTo::create(0.4f, {x, -0.696f * dropdownPanel_->getContentSize().height})));
-    dropdownLabelsFade(255);
+    hud_.dropdownOpen = true;
+    if (!hud_.dropdownToggle || !hud_.dropdownPanel) return;
+    hud_.dropdownToggle->setNormalImage(spriteOf(hud_.sidebarFrames[0], kSidebarPictures[0]));
+    hud_.dropdownToggle->setSelectedImage(spriteOf(hud_.sidebarFrames[1], kSidebarPictures[1]));
+    const float x = hud_.dropdownToggle->getContentSize().width / 2 + uiScale_;
+    hud_.dropdownPanel->stopAllActions();
+    hud_.dropdownPanel->runAction(engine::EaseExponentialOut::create(
+        engine::MoveTo::create(0.4f, {x, -0.696f * hud_.dropdownPanel->getContentSize().height})));
+    hud_.dropdownLabelsFade(255);
     runAction(engine::Sequence::create(engine::DelayTime::create(kDropdownMoveSeconds),
                                        engine::CallFunc::create([this] { resetDropDownTransition(); })));
 }
 
 void BattleScene::hideDropdownMenu() {
-    dropdownOpen_ = false;
-    if (!dropdownToggle_ || !dropdownPanel_) return;
-    dropdownToggle_->setNormalImage(spriteOf(sidebarFrames_[2], kSidebarPictures[2]));
-    dropdownToggle_->setSelectedImage(spriteOf(sidebarFrames_[3], kSidebarPictures[3]));
-    const float x = dropdownToggle_->getContentSize().width / 2 + uiScale_;
-    dropdownPanel_->stopAllActions();
-    dropdownPanel_->runAction(engine::EaseExponentialOut::create(
-        engine::MoveTo::create(0.4f, {x, -0.02f * dropdownPanel_->getContentSize().height})));
-    dropdownLabelsFade(0);
+    hud_.dropdownOpen = false;
+    if (!hud_.dropdownToggle || !hud_.dropdownPanel) return;
+    hud_.dropdownToggle->setNormalImage(spriteOf(hud_.sidebarFrames[2], kSidebarPictures[2]));
+    hud_.dropdownToggle->setSelectedImage(spriteOf(hud_.sidebarFrames[3], kSidebarPictures[3]));
+    const float x = hud_.dropdownToggle->getContentSize().width / 2 + uiScale_;
+    hud_.dropdownPanel->stopAllActions();
+    hud_.dropdownPanel->runAction(engine::EaseExponentialOut::create(
+        engine::MoveTo::create(0.4f, {x, -0.02f * hud_.dropdownPanel->getContentSize().height})));
+    hud_.dropdownLabelsFade(0);
     runAction(engine::Sequence::create(engine::DelayTime::create(kDropdownMoveSeconds),
                                        engine::CallFunc::create([this] { resetDropDownTransition(); })));
-}
-
-void BattleScene::resetDropDownTransition() {
-    if (dropdownMenu_) dropdownMenu_->setEnabled(dropdownOpen_);
-    dropdownMoving_ = false;
 }
 
 // --- the dropdown's items ---
@@ -330,12 +310,12 @@ void BattleScene::removeOpenChatStateText() { removeTags(this, kOpenChatTextTags
 void BattleScene::toggleGridBtnTapped(engine::Ref* /*sender*/) {
     click();
     removeGridToggleText();
-    if (!gridBatch_) return;
-    const int mode = gridBatch_->getTag();
+    if (!mapData_.gridBatch) return;
+    const int mode = mapData_.gridBatch->getTag();
     switch (mode) {
-    case 0: gridBatch_->setTag(1); break;
-    case 1: gridBatch_->setTag(doodads_.empty() ? 0 : 2); break;
-    case 2: gridBatch_->setTag(0); break;
+    case 0: mapData_.gridBatch->setTag(1); break;
+    case 1: mapData_.gridBatch->setTag(mapData_.doodads.empty() ? 0 : 2); break;
+    case 2: mapData_.gridBatch->setTag(0); break;
     default: return;
     }
     updateGridState();
@@ -344,15 +324,15 @@ void BattleScene::toggleGridBtnTapped(engine::Ref* /*sender*/) {
 
 void BattleScene::showGridText() {
     static constexpr const char* kKeys[] = {"GridOff", "GridOn", "GridOnWithTransparency"};
-    const int mode = gridBatch_ ? gridBatch_->getTag() : -1;
-    if (mode < 0 || mode > 2 || !gridButton_ || !topRow_) return;
+    const int mode = mapData_.gridBatch ? mapData_.gridBatch->getTag() : -1;
+    if (mode < 0 || mode > 2 || !hud_.gridButton || !hud_.topRow) return;
     const float s = uiScale_;
-    const engine::Size size = gridButton_->getContentSize();
-    const engine::Point local = gridButton_->getPosition() + engine::Point(-size.width * gridButton_->getScaleX() / 2,
-                                                                           size.height * gridButton_->getScaleY() / 2);
-    const engine::Point at = convertToNodeSpace(gridButton_->getParent()->convertToWorldSpace(local));
+    const engine::Size size = hud_.gridButton->getContentSize();
+    const engine::Point local = hud_.gridButton->getPosition() + engine::Point(-size.width * hud_.gridButton->getScaleX() / 2,
+                                                                           size.height * hud_.gridButton->getScaleY() / 2);
+    const engine::Point at = convertToNodeSpace(hud_.gridButton->getParent()->convertToWorldSpace(local));
     addFadingText(this, text("BattleScene", kKeys[mode]), 10 * s, {255, 255, 255}, {0.5f, 0.5f}, at, s,
-                  topRow_->getZOrder() + 1, kGridTextOutlineTag, kGridTextTag, 0.6f);
+                  hud_.topRow->getZOrder() + 1, kGridTextOutlineTag, kGridTextTag, 0.6f);
     stopActionByTag(kGridTextSequenceTag);
     engine::Action* removal = runAction(engine::Sequence::create(
         engine::DelayTime::create(0.6f), engine::CallFunc::create([this] { removeGridToggleText(); })));
@@ -377,18 +357,13 @@ void BattleScene::setPaused(bool paused) {
         if (!director->isPaused()) return;
         director->resume();
         resumeSchedulerAndActions();
-        if (pauseButton_) pauseButton_->unselected();
+        if (hud_.pauseButton) hud_.pauseButton->unselected();
         return;
     }
     director->pause();
     pauseSchedulerAndActions();
     // The selected picture (play) stays while paused.
-    if (pauseButton_) pauseButton_->selected();
-}
-
-void BattleScene::setSpeedButtons(int speed) {
-    if (speedUpButton_) speedUpButton_->setEnabled(speed < 4);
-    if (speedDownButton_) speedDownButton_->setEnabled(speed > 0);
+    if (hud_.pauseButton) hud_.pauseButton->selected();
 }
 
 void BattleScene::changeBattleSpeed(int speed) {
@@ -396,7 +371,7 @@ void BattleScene::changeBattleSpeed(int speed) {
     settings->SetBattleSpeed(speed);
     settings->Flush();
     setGameTimeScaleWithSetting(speed);
-    setSpeedButtons(speed);
+    hud_.setSpeedButtons(speed);
     addSpeedText();
 }
 
@@ -412,7 +387,7 @@ void BattleScene::speedUpBtnTapped(engine::Ref* /*sender*/) {
 
 void BattleScene::OnBattleSpeedChanged(engine::Ref* /*object*/) {
     const int speed = SettingsManager::sharedInstance()->GetBattleSpeed();
-    setSpeedButtons(speed);
+    hud_.setSpeedButtons(speed);
     if (getBattleScenePhase() != BattleScenePhaseBattle) return;
     setGameTimeScaleWithSetting(speed);
     addSpeedText();
@@ -422,15 +397,15 @@ void BattleScene::addSpeedText() {
     static constexpr const char* kTexts[] = {"1.0x", "1.5x", "2.0x", "2.5x", "3.0x"};
     removeSpeedText();
     const int speed = SettingsManager::sharedInstance()->GetBattleSpeed();
-    if (speed < 0 || speed > 4 || !speedUpButton_ || !speedDownButton_ || !replayControls_) return;
+    if (speed < 0 || speed > 4 || !hud_.speedUpButton || !hud_.speedDownButton || !hud_.replayControls) return;
     const float s = uiScale_;
-    const engine::Point local = (speedUpButton_->getPosition() + speedDownButton_->getPosition()) * 0.5f -
-                                engine::Point(speedUpButton_->getContentSize().width, 0);
-    const engine::Point at = convertToNodeSpace(replayControls_->convertToWorldSpace(local));
+    const engine::Point local = (hud_.speedUpButton->getPosition() + hud_.speedDownButton->getPosition()) * 0.5f -
+                                engine::Point(hud_.speedUpButton->getContentSize().width, 0);
+    const engine::Point at = convertToNodeSpace(hud_.replayControls->convertToWorldSpace(local));
     engine::Director* director = engine::Director::sharedDirector();
     // Real time: the fade runs under the time scale.
     const float fade = 0.6f * director->getTimeScale();
-    addFadingText(this, kTexts[speed], 14 * s, {255, 255, 0}, {1, 0.7f}, at, s, replayControls_->getZOrder() + 1,
+    addFadingText(this, kTexts[speed], 14 * s, {255, 255, 0}, {1, 0.7f}, at, s, hud_.replayControls->getZOrder() + 1,
                   kSpeedTextOutlineTag, kSpeedTextTag, fade);
     stopActionByTag(kSpeedTextSequenceTag);
     engine::Action* removal = runAction(engine::Sequence::create(
@@ -454,24 +429,24 @@ void BattleScene::setUnreadMessages(int count) {
 }
 
 void BattleScene::updateUnreadMessagesIndicator() {
-    if (unreadBadge_) {
-        unreadBadge_->removeFromParentAndCleanup(true);
-        unreadBadge_ = nullptr;
+    if (hud_.unreadBadge) {
+        hud_.unreadBadge->removeFromParentAndCleanup(true);
+        hud_.unreadBadge = nullptr;
     }
-    if (unreadMessages_ < 1 || !chatItem_) return;
+    if (unreadMessages_ < 1 || !hud_.chatItem) return;
     engine::Node* badge = KVGlobals::getUnreadMessagesBubbleNode(unreadMessages_);
-    const engine::Size item = chatItem_->getContentSize();
+    const engine::Size item = hud_.chatItem->getContentSize();
     badge->setPosition(item.width - badge->getContentSize().width / 2, item.height - 10 * uiScale_);
-    chatItem_->addChild(badge);
+    hud_.chatItem->addChild(badge);
     badge->runAction(engine::RepeatForever::create(engine::Sequence::create(
         engine::DelayTime::create(3), engine::ScaleTo::create(0.15f, 1.5f), engine::ScaleTo::create(0.15f, 1))));
-    unreadBadge_ = badge;
+    hud_.unreadBadge = badge;
 }
 
 // --- operations nothing calls ---
 
 void BattleScene::revertToStartOfRound() {
-    reloadRoundData(currentRoundState);
+    reloadRoundData(turns_.currentRoundState);
     for (Unit* u : getUnitArray()) {
         auto* unit = dynamic_cast<BattleUnit*>(u);
         if (UnitBanner* banner = unit ? unit->getBanner() : nullptr) {

@@ -48,23 +48,23 @@ std::string printed(const char* format, int value) {
 
 }  // namespace
 
-bool BattleScene::canTapUnitBanners() const { return !infoBar_ || infoBar_->getNumberOfRunningActions() == 0; }
+bool BattleScene::canTapUnitBanners() const { return !hud_.infoBar || hud_.infoBar->getNumberOfRunningActions() == 0; }
 
 void BattleScene::showInfoPanel(Unit* unit) {
-    if (!infoBar_) return;
+    if (!hud_.infoBar) return;
     const float s = uiScale_, W = winSize_.width, H = winSize_.height;
-    infoBar_->stopAllActions();
-    if (rangeToggleMenu_) rangeToggleMenu_->stopAllActions();
+    hud_.infoBar->stopAllActions();
+    if (hud_.rangeToggleMenu) hud_.rangeToggleMenu->stopAllActions();
     if (!unit) {
-        infoBar_->runAction(engine::Sequence::create(
+        hud_.infoBar->runAction(engine::Sequence::create(
             engine::EaseExponentialOut::create(engine::MoveTo::create(0.4f, {W / 2, H})),
             engine::CallFunc::create([this] { endInfoPanelMoveOut(); })));
         // Absolute moves: a second hide or show in a row does not drift the toggle.
-        if (rangeToggleMenu_) {
-            rangeToggleMenu_->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(0.3f, {0, -60 * s})));
-            rangeToggleMenu_->setEnabled(false);
+        if (hud_.rangeToggleMenu) {
+            hud_.rangeToggleMenu->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(0.3f, {0, -60 * s})));
+            hud_.rangeToggleMenu->setEnabled(false);
         }
-        for (engine::Node* child : infoBar_->getChildren())
+        for (engine::Node* child : hud_.infoBar->getChildren())
             if (auto* menu = dynamic_cast<MenuWithPriority*>(child)) {
                 menu->setEnabled(false);
                 menu->setTouchEnabled(false);
@@ -74,12 +74,12 @@ void BattleScene::showInfoPanel(Unit* unit) {
     }
 
     buildInfoBarContent(unit);
-    const float barHeight = std::trunc(infoBar_->getContentSize().height);
-    infoBar_->setPosition(W / 2, H);
-    infoBar_->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(0.3f, {W / 2, H - barHeight})));
-    if (rangeToggleMenu_) {
-        rangeToggleMenu_->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(0.3f, {0, 0})));
-        rangeToggleMenu_->setEnabled(true);
+    const float barHeight = std::trunc(hud_.infoBar->getContentSize().height);
+    hud_.infoBar->setPosition(W / 2, H);
+    hud_.infoBar->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(0.3f, {W / 2, H - barHeight})));
+    if (hud_.rangeToggleMenu) {
+        hud_.rangeToggleMenu->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(0.3f, {0, 0})));
+        hud_.rangeToggleMenu->setEnabled(true);
     }
 }
 
@@ -87,7 +87,7 @@ void BattleScene::buildInfoBarContent(Unit* unit) {
     const float s = uiScale_, H = winSize_.height;
     endInfoPanelMoveOut();
     if (engine::Node* buffs = getChildByTag(kBuffMenuTag)) buffs->removeFromParentAndCleanup(true);
-    const engine::Size bar = infoBar_->getContentSize();
+    const engine::Size bar = hud_.infoBar->getContentSize();
     const float a = std::trunc(bar.width);
     const float b = static_cast<float>(static_cast<int>(bar.height) / 2);
 
@@ -96,14 +96,14 @@ void BattleScene::buildInfoBarContent(Unit* unit) {
     silhouette->setScale(0.37f);
     silhouette->setColor({0, 0, 0});
     silhouette->setPosition(6 * s, b - 0.1f * s);
-    infoBar_->addChild(silhouette, 10);
+    hud_.infoBar->addChild(silhouette, 10);
 
     engine::Sprite* banner = engine::Sprite::create("BannerIcon-White.png");
     banner->setAnchorPoint({0, 0.46f});
     banner->setScale(0.3f);
     banner->setPosition(6 * s, b - 0.1f * s);
     if (const Faction* faction = unit->getFaction()) banner->setColor(faction->getFactionColor());
-    infoBar_->addChild(banner, 10);
+    hud_.infoBar->addChild(banner, 10);
     if (engine::Sprite* kind = engine::Sprite::create(unit->getUnitTypeSpriteName())) {
         kind->setPosition(banner->getContentSize().width / 2, banner->getContentSize().height / 2);
         banner->addChild(kind, 1);
@@ -118,12 +118,12 @@ void BattleScene::buildInfoBarContent(Unit* unit) {
         name->setAnchorPoint({0.6f, 0});
         name->setPosition(a / 2, b - 2 * s);
     }
-    infoBar_->addChild(name);
+    hud_.infoBar->addChild(name);
 
     engine::LabelTTF* hint = brownLabel(text("BattleScene", "TapToCenter"), 7 * s);
     hint->setAnchorPoint({0.5f, 1});
     hint->setPosition(0.6f * a, std::trunc(bar.height) - 6 * s);
-    infoBar_->addChild(hint);
+    hud_.infoBar->addChild(hint);
 
     MenuWithPriority* buffs = MenuWithPriority::create(kHUDMenuPriority);
     buffs->setPosition(0, 0);
@@ -143,7 +143,7 @@ void BattleScene::buildInfoBarContent(Unit* unit) {
         buffs->addChild(item, 0, index);
         ++index;
     }
-    addChild(buffs, infoBar_->getZOrder(), kBuffMenuTag);
+    addChild(buffs, hud_.infoBar->getZOrder(), kBuffMenuTag);
     KVGlobals::fadeInRecurse(buffs, 0.3f);
 
     // The whole bar centres the camera on the unit.
@@ -162,7 +162,7 @@ void BattleScene::buildInfoBarContent(Unit* unit) {
     centre->setAnchorPoint({0.5f, 0.5f});
     centre->setPosition(bar.width / 2, bar.height / 2 - 4 * s);
     tapArea->addChild(centre);
-    infoBar_->addChild(tapArea, 1);
+    hud_.infoBar->addChild(tapArea, 1);
 
     // Attack and armour come from the catalog; without a record there is nothing to show.
     const UnitData* record = UnitData::getUnitDataForUnitID(unit->unitDataID);
@@ -180,17 +180,17 @@ void BattleScene::buildInfoBarContent(Unit* unit) {
         engine::LabelTTF* label = brownLabel(v.value, 13.5f * s);
         label->setAnchorPoint({1, 0});
         label->setPosition(v.valueX, 14 * s);
-        infoBar_->addChild(label);
+        hud_.infoBar->addChild(label);
         engine::Sprite* icon = engine::Sprite::create(v.icon);
         icon->setAnchorPoint({1, 0});
         icon->setScale(0.5f);
         icon->setPosition(v.iconX, 16 * s);
-        infoBar_->addChild(icon, 10);
+        hud_.infoBar->addChild(icon, 10);
     }
 }
 
 void BattleScene::endInfoPanelMoveOut() {
-    if (infoBar_) infoBar_->removeAllChildrenWithCleanup(true);
+    if (hud_.infoBar) hud_.infoBar->removeAllChildrenWithCleanup(true);
 }
 
 void BattleScene::buffTouch(engine::Ref* sender) {

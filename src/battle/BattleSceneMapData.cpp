@@ -111,11 +111,11 @@ void BattleScene::initMapDataCategory() {
     // The size, the grids, the factions and the deployment areas (areas
     // mark in-map tiles only).
     board_.loadMap(match_);
-    currentRoundState = match_.currentRoundState;
-    previousRoundState = match_.previousRoundState;
-    roundLog = match_.roundLog;
-    pendingOrders = match_.pendingOrders;
-    movementDisplayMap = board_.makeMap();
+    turns_.currentRoundState = match_.currentRoundState;
+    turns_.previousRoundState = match_.previousRoundState;
+    turns_.roundLog = match_.roundLog;
+    turns_.pendingOrders = match_.pendingOrders;
+    mapData_.movementDisplayMap = board_.makeMap();
 
     engine::SpriteFrameCache* frames = engine::SpriteFrameCache::sharedSpriteFrameCache();
     frames->addSpriteFramesWithFile(kGridSheet);
@@ -130,49 +130,49 @@ void BattleScene::initMapDataCategory() {
         engine::platform::log(LogLevel::Warn, kTag, "no \"Grid.png\": the map has no tile size");
     }
 
-    terrainNode_ = engine::Node::create();
-    terrainNode_->setPosition(0, 0);
-    terrainNode_->setAnchorPoint({0, 0});
-    addChild(terrainNode_, 0);
+    mapData_.terrainNode = engine::Node::create();
+    mapData_.terrainNode->setPosition(0, 0);
+    mapData_.terrainNode->setAnchorPoint({0, 0});
+    addChild(mapData_.terrainNode, 0);
     buildGrid();
 
-    auraLayer_ = AuraLayer::create();
-    terrainNode_->addChild(auraLayer_, kAuraZ);
-    groundMarkerBatch_ = engine::SpriteBatchNode::create("GroundMarkers.png", 29);
-    if (groundMarkerBatch_)
-        terrainNode_->addChild(groundMarkerBatch_, kGroundMarkerZ);
+    mapData_.auraLayer = AuraLayer::create();
+    mapData_.terrainNode->addChild(mapData_.auraLayer, kAuraZ);
+    mapData_.groundMarkerBatch = engine::SpriteBatchNode::create("GroundMarkers.png", 29);
+    if (mapData_.groundMarkerBatch)
+        mapData_.terrainNode->addChild(mapData_.groundMarkerBatch, kGroundMarkerZ);
     else
         engine::platform::log(LogLevel::Warn, kTag, "no \"GroundMarkers.png\": the map shows no ground markers");
 
     readMapFiles();
     buildDoodads();
 
-    deploymentMenu_ = MenuWithPriority::create(kDeploymentMenuPriority);
-    deploymentMenu_->setPosition(0, 0);
-    terrainNode_->addChild(deploymentMenu_, kDeploymentMenuZ);
+    mapData_.deploymentMenu = MenuWithPriority::create(kDeploymentMenuPriority);
+    mapData_.deploymentMenu->setPosition(0, 0);
+    mapData_.terrainNode->addChild(mapData_.deploymentMenu, kDeploymentMenuZ);
 
-    outlineOverlay_ = BattleSceneOutlineOverlay::create();
-    outlineOverlay_->setColorForFaction(getOwnerFaction());
-    outlineOverlay_->setOpacity(255);
-    outlineOverlay_->setVisible(false);
-    addChild(outlineOverlay_, kOutlineOverlayZ);
-    flatOverlay_ = BattleSceneFlatOverlay::create();
-    flatOverlay_->setColor({0, 0, 0});
-    flatOverlay_->setOpacity(120);
-    flatOverlay_->setVisible(false);
-    terrainNode_->addChild(flatOverlay_, kFlatOverlayZ);
-    mapDataReady_ = true;
+    mapData_.outlineOverlay = BattleSceneOutlineOverlay::create();
+    mapData_.outlineOverlay->setColorForFaction(getOwnerFaction());
+    mapData_.outlineOverlay->setOpacity(255);
+    mapData_.outlineOverlay->setVisible(false);
+    addChild(mapData_.outlineOverlay, kOutlineOverlayZ);
+    mapData_.flatOverlay = BattleSceneFlatOverlay::create();
+    mapData_.flatOverlay->setColor({0, 0, 0});
+    mapData_.flatOverlay->setOpacity(120);
+    mapData_.flatOverlay->setVisible(false);
+    mapData_.terrainNode->addChild(mapData_.flatOverlay, kFlatOverlayZ);
+    mapData_.ready = true;
 }
 
 void BattleScene::buildGrid() {
-    gridBatch_ = engine::SpriteBatchNode::create("GridSpriteSheet.png", 29);
-    if (!gridBatch_) {
+    mapData_.gridBatch = engine::SpriteBatchNode::create("GridSpriteSheet.png", 29);
+    if (!mapData_.gridBatch) {
         engine::platform::log(LogLevel::Warn, kTag, "no \"GridSpriteSheet.png\": the map shows no grid");
         return;
     }
-    gridBatch_->setVisible(false);
-    gridBatch_->setTag(SettingsManager::sharedInstance()->GetDefaultGridDisplay());
-    terrainNode_->addChild(gridBatch_, kGridZ, gridBatch_->getTag());
+    mapData_.gridBatch->setVisible(false);
+    mapData_.gridBatch->setTag(SettingsManager::sharedInstance()->GetDefaultGridDisplay());
+    mapData_.terrainNode->addChild(mapData_.gridBatch, kGridZ, mapData_.gridBatch->getTag());
     for (int x = 0; x < getMapWidth(); ++x) {
         for (int y = 0; y < getMapHeight(); ++y) {
             engine::Sprite* tile = engine::Sprite::createWithSpriteFrameName("Grid.png");
@@ -180,7 +180,7 @@ void BattleScene::buildGrid() {
             tile->setAnchorPoint({0.5f, 0});
             tile->setPosition(positionAt(x, y));
             tile->setVisible(terrainAt(x, y) != BattleBoard::kTerrainImpassable);
-            gridBatch_->addChild(tile, 10 * x + 10 * y, x * getMapHeight() + y);
+            mapData_.gridBatch->addChild(tile, 10 * x + 10 * y, x * getMapHeight() + y);
         }
     }
 }
@@ -229,10 +229,10 @@ void BattleScene::readMapFiles() {
                                        name.c_str());
                 continue;
             }
-            mapSheets_.push_back(name + ".plist");
-            SpriteSheetManager::loadSpriteSheet(mapSheets_.back());
+            mapData_.mapSheets.push_back(name + ".plist");
+            SpriteSheetManager::loadSpriteSheet(mapData_.mapSheets.back());
             batch->setScale(2);
-            terrainNode_->addChild(batch, kMapPictureZ);
+            mapData_.terrainNode->addChild(batch, kMapPictureZ);
             char frame[48];
             // Counted from the checked bounds: no step reaches past endX.
             for (long long k = 0; k < pieces; ++k) {
@@ -306,44 +306,44 @@ void BattleScene::buildDoodads() {
             Doodad* doodad = Doodad::create(entry);
             doodad->setPosition(positionAt(x, y));
             doodad->setTilePos(x, y);
-            terrainNode_->addChild(doodad, 10 * x + 10 * y - 3, x * getMapHeight() + y);
+            mapData_.terrainNode->addChild(doodad, 10 * x + 10 * y - 3, x * getMapHeight() + y);
             doodad->retain();
-            doodads_.push_back(doodad);
+            mapData_.doodads.push_back(doodad);
         }
     }
 }
 
 void BattleScene::deallocMapDataCategory() {
     removeMovementGoalMarkers();
-    for (engine::Sprite* marker : deploymentMarkers_) marker->release();
-    deploymentMarkers_.clear();
+    for (engine::Sprite* marker : mapData_.deploymentMarkers) marker->release();
+    mapData_.deploymentMarkers.clear();
     for (DeploymentArea& area : board_.getDeploymentAreas()) area.marker = nullptr;
-    for (auto& list : groundMarkers_) list.clear();
-    for (const std::string& sheet : mapSheets_) SpriteSheetManager::unloadSpriteSheet(sheet);
-    mapSheets_.clear();
-    for (Doodad* d : doodads_) d->release();
-    doodads_.clear();
+    for (auto& list : mapData_.groundMarkers) list.clear();
+    for (const std::string& sheet : mapData_.mapSheets) SpriteSheetManager::unloadSpriteSheet(sheet);
+    mapData_.mapSheets.clear();
+    for (Doodad* d : mapData_.doodads) d->release();
+    mapData_.doodads.clear();
     triggers_.clear();
-    if (mapDataReady_) engine::SpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFramesFromFile(kGridSheet);
-    mapDataReady_ = false;
-    terrainNode_ = nullptr;
-    gridBatch_ = nullptr;
-    groundMarkerBatch_ = nullptr;
-    auraLayer_ = nullptr;
-    deploymentMenu_ = nullptr;
-    outlineOverlay_ = nullptr;
-    flatOverlay_ = nullptr;
+    if (mapData_.ready) engine::SpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFramesFromFile(kGridSheet);
+    mapData_.ready = false;
+    mapData_.terrainNode = nullptr;
+    mapData_.gridBatch = nullptr;
+    mapData_.groundMarkerBatch = nullptr;
+    mapData_.auraLayer = nullptr;
+    mapData_.deploymentMenu = nullptr;
+    mapData_.outlineOverlay = nullptr;
+    mapData_.flatOverlay = nullptr;
 }
 
 // --- formations and units ---
 
 void BattleScene::addFormation(Formation* formation) {
     board_.BattleBoard::addFormation(formation);
-    if (formation && terrainNode_ && !formation->getParent()) terrainNode_->addChild(formation, kFormationZ);
+    if (formation && mapData_.terrainNode && !formation->getParent()) mapData_.terrainNode->addChild(formation, kFormationZ);
 }
 
 void BattleScene::removeFormation(Formation* formation) {
-    if (formation && terrainNode_ && formation->getParent() == terrainNode_) terrainNode_->removeChild(formation, true);
+    if (formation && mapData_.terrainNode && formation->getParent() == mapData_.terrainNode) mapData_.terrainNode->removeChild(formation, true);
     board_.BattleBoard::removeFormation(formation);
 }
 
@@ -351,9 +351,9 @@ Unit* BattleScene::createUnit(int unitDataID, Faction* faction) {
     BattleUnit* unit = BattleUnit::create(this, unitDataID, faction);
     if (!unit) return nullptr;
     UnitBanner* spare = nullptr;
-    if (!spareBanners_.empty()) {
-        spare = spareBanners_.back();
-        spareBanners_.pop_back();
+    if (!mapData_.spareBanners.empty()) {
+        spare = mapData_.spareBanners.back();
+        mapData_.spareBanners.pop_back();
     }
     unit->initBanner(spare);
     if (spare) spare->release();
@@ -379,7 +379,7 @@ void BattleScene::reloadRoundData(const RoundState& state) {
         if (auto* unit = dynamic_cast<BattleUnit*>(u)) {
             if (engine::RefPtr<UnitBanner> spare = unit->takeBanner()) {
                 spare->retain();
-                spareBanners_.push_back(spare.get());
+                mapData_.spareBanners.push_back(spare.get());
             }
             unit->removeFromMap();
         } else if (u->getParent()) {
@@ -389,11 +389,11 @@ void BattleScene::reloadRoundData(const RoundState& state) {
     for (Formation* f : getFormationArray())
         if (f->getParent()) f->getParent()->removeChild(f, true);
     board_.BattleBoard::reloadRoundData(state);
-    for (UnitBanner* spare : spareBanners_) {
+    for (UnitBanner* spare : mapData_.spareBanners) {
         spare->removeFromParent();
         spare->release();
     }
-    spareBanners_.clear();
+    mapData_.spareBanners.clear();
     placeUnitsOnMap();
 
     setDoodadsNearUnitsToTranslucent();
@@ -408,13 +408,13 @@ void BattleScene::reloadRoundData(const RoundState& state) {
 }
 
 void BattleScene::placeUnitsOnMap() {
-    if (!terrainNode_) return;
+    if (!mapData_.terrainNode) return;
     for (Unit* u : getUnitArray()) {
         if (auto* unit = dynamic_cast<BattleUnit*>(u)) {
             unit->placeOnTile();
             continue;
         }
-        if (!u->getParent()) terrainNode_->addChild(u, u->getIntendedZOrder());
+        if (!u->getParent()) mapData_.terrainNode->addChild(u, u->getIntendedZOrder());
         else u->setZOrder(u->getIntendedZOrder());
         u->setPosition(positionAt(u->getX(), u->getY()));
     }
@@ -435,7 +435,7 @@ void BattleScene::updateUnitsMoveOrder() {
 // --- ground markers ---
 
 engine::Sprite* BattleScene::addGroundMarker(int x, int y, GroundMarkerType kind) {
-    if (!isMarkerKind(kind) || !groundMarkerBatch_) return nullptr;
+    if (!isMarkerKind(kind) || !mapData_.groundMarkerBatch) return nullptr;
     engine::Sprite* marker = engine::Sprite::createWithSpriteFrameName(kMarkerKinds[kind].frame);
     if (!marker) return nullptr;
     marker->setAnchorPoint({0.5f, 0.5f});
@@ -445,37 +445,37 @@ engine::Sprite* BattleScene::addGroundMarker(int x, int y, GroundMarkerType kind
     int z = 100 * (x + y);
     if (kind == GroundMarkerTypeConfirmMovement) z += 2;
     else if (kind == GroundMarkerTypeAttackOutOfRange) z += 1;
-    groundMarkerBatch_->addChild(marker, z, x * getMapHeight() + y);
+    mapData_.groundMarkerBatch->addChild(marker, z, x * getMapHeight() + y);
     // The batch refuses a marker from another sheet; the list holds only
     // markers it keeps alive.
-    if (marker->getParent() != groundMarkerBatch_) return nullptr;
-    groundMarkers_[kind].push_back(marker);
+    if (marker->getParent() != mapData_.groundMarkerBatch) return nullptr;
+    mapData_.groundMarkers[kind].push_back(marker);
     return marker;
 }
 
 engine::Sprite* BattleScene::getGroundMarker(int x, int y, GroundMarkerType kind) const {
     if (!isMarkerKind(kind)) return nullptr;
     const int tag = x * getMapHeight() + y;
-    for (engine::Sprite* marker : groundMarkers_[kind])
+    for (engine::Sprite* marker : mapData_.groundMarkers[kind])
         if (marker->getTag() == tag) return marker;
     return nullptr;
 }
 
 const std::vector<engine::Sprite*>& BattleScene::getGroundMarkers(GroundMarkerType kind) const {
     static const std::vector<engine::Sprite*> kNone;
-    return isMarkerKind(kind) ? groundMarkers_[kind] : kNone;
+    return isMarkerKind(kind) ? mapData_.groundMarkers[kind] : kNone;
 }
 
 void BattleScene::removeGroundMarker(int x, int y, GroundMarkerType kind) {
     engine::Sprite* marker = getGroundMarker(x, y, kind);
     if (!marker) return;
-    std::vector<engine::Sprite*>& list = groundMarkers_[kind];
+    std::vector<engine::Sprite*>& list = mapData_.groundMarkers[kind];
     list.erase(std::find(list.begin(), list.end(), marker));
     if (marker->getParent()) marker->getParent()->removeChild(marker, true);
 }
 
 void BattleScene::removeAllGroundMarkers() {
-    for (auto& list : groundMarkers_) {
+    for (auto& list : mapData_.groundMarkers) {
         for (engine::Sprite* marker : list)
             if (marker->getParent()) marker->getParent()->removeChild(marker, true);
         list.clear();
@@ -483,7 +483,7 @@ void BattleScene::removeAllGroundMarkers() {
 }
 
 void BattleScene::getFirstRedGroundMarkerXY(int* x, int* y) const {
-    const auto& red = groundMarkers_[GroundMarkerTypeConfirmMovement];
+    const auto& red = mapData_.groundMarkers[GroundMarkerTypeConfirmMovement];
     const int h = getMapHeight();
     const int tag = red.empty() || h <= 0 ? -1 : red.front()->getTag();
     if (x) *x = tag < 0 ? -1 : tag / h;
@@ -491,21 +491,21 @@ void BattleScene::getFirstRedGroundMarkerXY(int* x, int* y) const {
 }
 
 void BattleScene::resetRedGroundMarkersToMovementMap() {
-    const std::vector<engine::Sprite*> red = groundMarkers_[GroundMarkerTypeConfirmMovement];
-    groundMarkers_[GroundMarkerTypeConfirmMovement].clear();
+    const std::vector<engine::Sprite*> red = mapData_.groundMarkers[GroundMarkerTypeConfirmMovement];
+    mapData_.groundMarkers[GroundMarkerTypeConfirmMovement].clear();
     const int h = getMapHeight();
     for (engine::Sprite* marker : red) {
         const int tag = marker->getTag();
         if (marker->getParent()) marker->getParent()->removeChild(marker, true);
         if (h <= 0) continue;
-        const int v = movementDisplayMap.get(tag / h, tag % h);
+        const int v = mapData_.movementDisplayMap.get(tag / h, tag % h);
         if (v > 0) addGroundMarker(tag / h, tag % h, static_cast<GroundMarkerType>(v));
     }
 }
 
 void BattleScene::flickerConfirmGroundMarkers() {
     for (int kind = 1; kind < kGroundMarkerTypeCount; ++kind) {
-        for (engine::Sprite* marker : groundMarkers_[kind]) {
+        for (engine::Sprite* marker : mapData_.groundMarkers[kind]) {
             if (kind != GroundMarkerTypeConfirmAbility && kind != GroundMarkerTypeConfirmMovement) {
                 if (marker->getParent()) marker->getParent()->removeChild(marker, true);
                 continue;
@@ -517,7 +517,7 @@ void BattleScene::flickerConfirmGroundMarkers() {
                 engine::Hide::create(),
                 engine::CallFuncND::create(this, engine::callfuncND_selector(&BattleScene::removeChildCallback), marker)));
         }
-        groundMarkers_[kind].clear();
+        mapData_.groundMarkers[kind].clear();
     }
 }
 
@@ -567,7 +567,7 @@ void BattleScene::showExtendedAttackRadius(Formation* formation) {
 
 engine::Sprite* BattleScene::takeGoalMarker(std::size_t& used, std::vector<engine::Sprite*>& pool) {
     if (used < pool.size()) return pool[used++];
-    engine::Sprite* marker = &pool == &goalMarkers_ ? engine::Sprite::create("GroundIndicator_Base.png")
+    engine::Sprite* marker = &pool == &mapData_.goalMarkers ? engine::Sprite::create("GroundIndicator_Base.png")
                                                     : engine::Sprite::createWithSpriteFrameName("TargetMarker-Bombard.png");
     if (!marker) return nullptr;
     marker->retain();
@@ -586,16 +586,16 @@ void BattleScene::trimGoalMarkers(std::size_t used, std::vector<engine::Sprite*>
 }
 
 void BattleScene::updateMovementGoalMarkers() {
-    if (!terrainNode_) return;
-    const bool visible = gridBatch_ && gridBatch_->isVisible();
+    if (!mapData_.terrainNode) return;
+    const bool visible = mapData_.gridBatch && mapData_.gridBatch->isVisible();
     auto place = [&](engine::Sprite* marker, const engine::Point& at, const engine::Point& anchor, int x, int y) {
         marker->setAnchorPoint(anchor);
         marker->setPosition(at);
         marker->setVisible(visible);
         const int z = kGoalMarkerZ + x + y;
-        if (marker->getParent() != terrainNode_) {
+        if (marker->getParent() != mapData_.terrainNode) {
             if (marker->getParent()) marker->getParent()->removeChild(marker, true);
-            terrainNode_->addChild(marker, z);
+            mapData_.terrainNode->addChild(marker, z);
         } else {
             marker->setZOrder(z);
         }
@@ -610,20 +610,20 @@ void BattleScene::updateMovementGoalMarkers() {
         std::vector<std::pair<int, int>> tiles{{gx, gy}};
         if (u->swarm) tiles = {{gx, gy}, {gx + 1, gy}, {gx, gy + 1}, {gx + 1, gy + 1}};
         for (const auto& [x, y] : tiles)
-            if (engine::Sprite* m = takeGoalMarker(used, goalMarkers_)) place(m, positionCenterAt(x, y), {0.5f, 0.5f}, x, y);
+            if (engine::Sprite* m = takeGoalMarker(used, mapData_.goalMarkers)) place(m, positionCenterAt(x, y), {0.5f, 0.5f}, x, y);
     }
     for (Unit* u : getUnitArray()) {
         const Formation* f = u->getFormation();
         if (!f || f->action != FormationActionUseAbility) continue;
         auto* ability = dynamic_cast<AbilityActiveTargetTile*>(f->getAbility(f->abilityName));
         if (!ability || !ability->showsTargetTileBanner) continue;
-        if (engine::Sprite* m = takeGoalMarker(used, goalMarkers_)) {
+        if (engine::Sprite* m = takeGoalMarker(used, mapData_.goalMarkers)) {
             engine::Point at = positionAt(f->x, f->y);
             at.y += 6 * uiScale_ / (m->getScale() != 0 ? m->getScale() : 1);
             place(m, at, {0.5f, 0}, f->x, f->y);
         }
     }
-    trimGoalMarkers(used, goalMarkers_);
+    trimGoalMarkers(used, mapData_.goalMarkers);
 
     used = 0;
     for (Formation* f : getFormationArray()) {
@@ -639,37 +639,37 @@ void BattleScene::updateMovementGoalMarkers() {
         }
         for (std::size_t i = 0; i < xs.size() && i < ys.size(); ++i) {
             if (!isValid(xs[i], ys[i])) continue;
-            if (engine::Sprite* m = takeGoalMarker(used, areaMarkers_)) {
+            if (engine::Sprite* m = takeGoalMarker(used, mapData_.areaMarkers)) {
                 m->setOpacity(128);
                 place(m, positionAt(xs[i], ys[i]), {0.5f, 0}, xs[i], ys[i]);
             }
         }
     }
-    trimGoalMarkers(used, areaMarkers_);
+    trimGoalMarkers(used, mapData_.areaMarkers);
 }
 
 void BattleScene::removeMovementGoalMarkers() {
-    trimGoalMarkers(0, goalMarkers_);
-    trimGoalMarkers(0, areaMarkers_);
+    trimGoalMarkers(0, mapData_.goalMarkers);
+    trimGoalMarkers(0, mapData_.areaMarkers);
 }
 
 // --- grid and doodads ---
 
 void BattleScene::updateGridState() {
-    if (!gridBatch_) return;
-    const bool visible = gridBatch_->getTag() == 1 || gridBatch_->getTag() == 2;
-    gridBatch_->setVisible(visible);
-    for (engine::Sprite* m : goalMarkers_) m->setVisible(visible);
-    for (engine::Sprite* m : areaMarkers_) m->setVisible(visible);
+    if (!mapData_.gridBatch) return;
+    const bool visible = mapData_.gridBatch->getTag() == 1 || mapData_.gridBatch->getTag() == 2;
+    mapData_.gridBatch->setVisible(visible);
+    for (engine::Sprite* m : mapData_.goalMarkers) m->setVisible(visible);
+    for (engine::Sprite* m : mapData_.areaMarkers) m->setVisible(visible);
     setDoodadsNearUnitsToTranslucent();
 }
 
 void BattleScene::setDoodadsNearUnitsToTranslucent() {
-    if (gridBatch_ && gridBatch_->getTag() == 2) {
+    if (mapData_.gridBatch && mapData_.gridBatch->getTag() == 2) {
         setDoodadsToTranslucent();
         return;
     }
-    for (Doodad* d : doodads_) {
+    for (Doodad* d : mapData_.doodads) {
         bool hidesUnit = false;
         const int reach = std::min(d->height, std::max(getMapWidth(), getMapHeight()));
         for (int i = 0; i < reach && !hidesUnit; ++i) {
@@ -682,13 +682,13 @@ void BattleScene::setDoodadsNearUnitsToTranslucent() {
 }
 
 void BattleScene::setDoodadsToTranslucent() {
-    for (Doodad* d : doodads_) d->setTranslucent();
+    for (Doodad* d : mapData_.doodads) d->setTranslucent();
 }
 
 // --- deployment areas ---
 
 void BattleScene::showDeploymentAreas() {
-    if (!terrainNode_) return;
+    if (!mapData_.terrainNode) return;
     auto& areas = board_.getDeploymentAreas();
     for (DeploymentArea& area : areas) {
         if (!area.marker) {
@@ -700,26 +700,26 @@ void BattleScene::showDeploymentAreas() {
             marker->setPosition(at);
             marker->setOpacity(200);
             marker->setTag(area.areaId);
-            terrainNode_->addChild(marker, kDeploymentMarkerZ);
+            mapData_.terrainNode->addChild(marker, kDeploymentMarkerZ);
             marker->retain();
-            deploymentMarkers_.push_back(marker);
+            mapData_.deploymentMarkers.push_back(marker);
             area.marker = marker;
         }
         area.marker->setVisible(true);
     }
-    deploymentAreasShown_ = true;
+    mapData_.deploymentAreasShown = true;
 }
 
 void BattleScene::hideDeploymentAreas() {
     for (const DeploymentArea& area : board_.getDeploymentAreas())
         if (area.marker) area.marker->setVisible(false);
-    deploymentAreasShown_ = false;
+    mapData_.deploymentAreasShown = false;
     removeDeploymentAreaButtons();
 }
 
 void BattleScene::addDeploymentAreaButtons() {
     showDeploymentAreas();
-    if (!deploymentMenu_) return;
+    if (!mapData_.deploymentMenu) return;
     static constexpr const char* kButtons[] = {"DeployNortheast.png", "DeployNorthwest.png", "DeploySouthwest.png",
                                                "DeploySoutheast.png"};
     static constexpr const char* kCircles[] = {"DeployCircleNortheast.png", "DeployCircleNorthwest.png",
@@ -748,12 +748,12 @@ void BattleScene::addDeploymentAreaButtons() {
         engine::Point at = positionCenterAt(area.x, area.y);
         at.y += 0.3f * board_.gridHeight;
         button->setPosition(at);
-        deploymentMenu_->addChild(button, 0, area.areaId);
+        mapData_.deploymentMenu->addChild(button, 0, area.areaId);
     }
 }
 
 void BattleScene::removeDeploymentAreaButtons() {
-    if (deploymentMenu_) deploymentMenu_->removeAllChildrenWithCleanup(true);
+    if (mapData_.deploymentMenu) mapData_.deploymentMenu->removeAllChildrenWithCleanup(true);
 }
 
 // --- floating feedback ---
@@ -776,11 +776,11 @@ void BattleScene::runFloatingTextAnim(engine::Node* node, FloatingTextAnim kind)
 }
 
 void BattleScene::addFloatingSpriteOn(const engine::Point& point, engine::Sprite* sprite, FloatingTextAnim kind) {
-    if (!sprite || !terrainNode_) return;
+    if (!sprite || !mapData_.terrainNode) return;
     sprite->setScale(uiScale_ == 1 ? 2 : uiScale_);
     sprite->setAnchorPoint({0.5f, 0.5f});
     sprite->setPosition(point);
-    terrainNode_->addChild(sprite, kFloatingOutlineZ);
+    mapData_.terrainNode->addChild(sprite, kFloatingOutlineZ);
     runFloatingTextAnim(sprite, kind);
 }
 
@@ -796,16 +796,16 @@ void BattleScene::addFloatingSpriteOn(Formation* formation, engine::Sprite* spri
 
 void BattleScene::addFloatingTextMessageOn(const engine::Point& point, const char* text, const engine::Color3B& colour,
                                            FloatingTextAnim kind) {
-    if (!terrainNode_) return;
+    if (!mapData_.terrainNode) return;
     engine::LabelTTF* label = engine::LabelTTF::create(text ? text : "", kFloatingFont, 16 * uiScale_);
     label->setColor(colour);
     label->setAnchorPoint({0.5f, 0.5f});
     label->setPosition(point);
     if (engine::Sprite* outline = KVGlobals::createStroke(label, 2, {0, 0, 0})) {
-        terrainNode_->addChild(outline, kFloatingOutlineZ);
+        mapData_.terrainNode->addChild(outline, kFloatingOutlineZ);
         runFloatingTextAnim(outline, kind);
     }
-    terrainNode_->addChild(label, kFloatingLabelZ);
+    mapData_.terrainNode->addChild(label, kFloatingLabelZ);
     runFloatingTextAnim(label, kind);
 }
 

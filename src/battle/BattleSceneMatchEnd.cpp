@@ -59,18 +59,18 @@ engine::CallFunc* call(engine::Ref* target, void (BattleScene::*selector)()) {
 
 void BattleScene::onMatchTimerRunOut() {
     setSubmitEnabled(false);
-    if (!replayItem_ || getRoundEndedBubble()) return;
+    if (!hud_.replayItem || getRoundEndedBubble()) return;
     std::string message = text("BattleScene", "RoundEndedRefreshMessage");
     KVGlobals::replaceSlashNWithNewLines(message);
     engine::LabelTTF* label = engine::LabelTTF::create(message, kFont, 10 * uiScale_);
     Bubble* bubble = Bubble::create(0, 0, 7, label, false, false, Bubble::kDefaultTouchPriority, 0.2f, 0.2f, nullptr,
                                     nullptr);
     if (!bubble) return;
-    const engine::Size item = replayItem_->getContentSize();
+    const engine::Size item = hud_.replayItem->getContentSize();
     bubble->setPosition(item.width, item.height / 2);
-    replayItem_->addChild(bubble, 0, kRoundEndedBubbleTag);
+    hud_.replayItem->addChild(bubble, 0, kRoundEndedBubbleTag);
     // With the dropdown closed the bubble waits, unseen, for it to open.
-    if (!dropdownOpen_) {
+    if (!hud_.dropdownOpen) {
         KVGlobals::fadeStopRecurse(bubble);
         KVGlobals::fadeToRecurse(bubble, 0, 0);
     }

@@ -86,11 +86,11 @@ void BattleScene::readTurnReply(engine::Ref* operation, bool resolved) {
     timeRemainUpdateTime_ = static_cast<int>(engine::platform::wallSeconds());
     fetchChatWhenUnreadChanged(reply.unreadChatCount);
     if (resolved) {
-        currentRoundState = reply.currentRoundState;
-        previousRoundState = reply.previousRoundState;
-        roundLog = reply.roundLog;
+        turns_.currentRoundState = reply.currentRoundState;
+        turns_.previousRoundState = reply.previousRoundState;
+        turns_.roundLog = reply.roundLog;
     }
-    pendingOrders.clear();
+    turns_.pendingOrders.clear();
 }
 
 // --- the turn ---
@@ -135,7 +135,7 @@ void BattleScene::onMatchMakeTurn(engine::Ref* operation) {
         KVGlobals::removeBusyLayerFromFirstSceneParent(this);
         readTurnReply(operation, true);
         profile->updateMatchWithNewStatus(getMatchID(), static_cast<MatchStatus>(getMatchStatus()));
-        reloadRoundData(previousRoundState);
+        reloadRoundData(turns_.previousRoundState);
         endTurn();
         return;
     default:
@@ -187,7 +187,7 @@ void BattleScene::onMatchDeployBrigade(engine::Ref* operation) {
         removeDeploymentAreaButtons();
         readTurnReply(operation, true);
         board_.secondBrigadeDeployed = true;
-        reloadRoundData(previousRoundState);
+        reloadRoundData(turns_.previousRoundState);
         // The replay's end raises it again.
         board_.setRoundNum(getRoundNum() - 1);
         endTurn();
@@ -237,10 +237,10 @@ void BattleScene::onMatchGetRefresh(engine::Ref* operation) {
     rewardPending_ = match.isRewardPending();
     unreadMessages_ = match.unreadChatCount;
     updateUnreadMessagesIndicator();
-    currentRoundState = match.currentRoundState;
-    previousRoundState = match.previousRoundState;
-    roundLog = match.roundLog;
-    pendingOrders = match.pendingOrders;
+    turns_.currentRoundState = match.currentRoundState;
+    turns_.previousRoundState = match.previousRoundState;
+    turns_.roundLog = match.roundLog;
+    turns_.pendingOrders = match.pendingOrders;
     const int heldRound = getRoundNum();
     board_.setRoundNum(match.roundNumber);
     updateRoundLabel();

@@ -68,7 +68,7 @@ void BattleScene::startTurn() {
     updateRoundLabel();
     camera_.cameraLock = true;
     camera_.inputLocked = true;
-    reloadRoundData(currentRoundState);
+    reloadRoundData(turns_.currentRoundState);
     runAction(engine::Sequence::create(engine::DelayTime::create(0.015f),
                                        engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::startTurnPart2))));
 }
@@ -215,7 +215,7 @@ void BattleScene::checkEndGameStatus() {
     }
     MusicManager::sharedInstance()->playBackgroundMusic(music, false);
     (this->*screen)();
-    if (statusLabel_) statusLabel_->setString(cutUtf8(message, kMaxEndTextLength));
+    if (hud_.statusLabel) hud_.statusLabel->setString(cutUtf8(message, kMaxEndTextLength));
     setStatusLabelVisible(true);
     setSubmitEnabled(false);
     // The frame marks a command phase; a decided match takes no more orders.

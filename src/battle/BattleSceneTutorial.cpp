@@ -101,16 +101,16 @@ void BattleScene::runTutorial_UNIT_MENU_BASE() {
     const int id = unit ? unit->gameID : 0;
     if (tutorial_.step == 2 && (id == 1 || id == 2)) {
         hide(tutorial_.getMarker(1));
-        reparentCircleToRadialMenuItem(tutorial_.getMarker(0), radialButtons_[1]);
+        reparentCircleToRadialMenuItem(tutorial_.getMarker(0), banners_.radialButtons[1]);
         crossFadeTutorialBoxText(text("Tutorial1Dialog", "Part4"), TutorialNamePositionNone, "");
     }
     if (mapName_ == kWelcomeMap) {
-        for (int i : {0, 2, 3}) grey(radialButtons_[i]);
-        hide(radialCodex_);
+        for (int i : {0, 2, 3}) grey(banners_.radialButtons[i]);
+        hide(banners_.radialCodex);
     }
     if (tutorial_.step == 7 || tutorial_.step == 5) {
-        reparentCircleToRadialMenuItem(tutorial_.getMarker(0), radialButtons_[0]);
-        for (int i : {1, 2, 3}) grey(radialButtons_[i]);
+        reparentCircleToRadialMenuItem(tutorial_.getMarker(0), banners_.radialButtons[0]);
+        for (int i : {1, 2, 3}) grey(banners_.radialButtons[i]);
         if (tutorial_.step == 5) crossFadeTutorialBoxText(text("Tutorial2Dialog", "Part13"), TutorialNamePositionNone, "");
     }
 }
@@ -118,9 +118,9 @@ void BattleScene::runTutorial_UNIT_MENU_BASE() {
 void BattleScene::runTutorial_UNIT_MENU_ORDERS() {
     if (!isTutorialMap() || (tutorial_.step != 5 && tutorial_.step != 7)) return;
     const int marked = tutorial_.step == 7 ? 1 : 2;
-    reparentCircleToRadialMenuItem(tutorial_.getMarker(0), radialButtons_[marked]);
+    reparentCircleToRadialMenuItem(tutorial_.getMarker(0), banners_.radialButtons[marked]);
     for (int i = 0; i < 4; ++i)
-        if (i != marked) grey(radialButtons_[i]);
+        if (i != marked) grey(banners_.radialButtons[i]);
     if (tutorial_.step == 5) crossFadeTutorialBoxText(text("Tutorial2Dialog", "Part14"), TutorialNamePositionNone, "");
 }
 
@@ -163,17 +163,17 @@ void BattleScene::setupTutorial1() {
     if (mapName_ == kWelcomeMap) showTutorial1Part1();
 }
 
-void BattleScene::DisableHUDBtnsForTutorial() { hide(exitItem_); }
+void BattleScene::DisableHUDBtnsForTutorial() { hide(hud_.exitItem); }
 
 void BattleScene::showExitButtonForTutorial() {
-    if (!exitItem_) return;
-    exitItem_->setVisible(true);
-    reparentCircleToRadialMenuItem(tutorial_.getMarker(0), exitItem_);
+    if (!hud_.exitItem) return;
+    hud_.exitItem->setVisible(true);
+    reparentCircleToRadialMenuItem(tutorial_.getMarker(0), hud_.exitItem);
     engine::LabelTTF* label = engine::LabelTTF::create(text("BattleScene", "TapHereToExit"), kFont, 12 * uiScale_);
     if (Bubble* bubble = Bubble::create(0, 0, 7, label)) {
-        const engine::Size size = exitItem_->getContentSize();
+        const engine::Size size = hud_.exitItem->getContentSize();
         bubble->setPosition({size.width / 2, -size.height / 2});
-        exitItem_->addChild(bubble, kTutorialMarkerZ, kTutorialExitBubbleTag);
+        hud_.exitItem->addChild(bubble, kTutorialMarkerZ, kTutorialExitBubbleTag);
     }
     PlayerStatLayer::sharedLayer()->tutorialState = 0;
 }

@@ -50,9 +50,9 @@ void say(BattleScene* scene, const char* key, const char* speaker, int position)
 void BattleScene::showTutorial1Part1() {
     click();
     say(this, "Part1", "Makkre", TutorialNamePositionArrows);
-    hide(roundCounter_);
-    hide(dropdownToggleMenu_);
-    if (replayControls_) hide(replayControls_->getChildByTag(kFastForwardTag));
+    hide(hud_.roundCounter);
+    hide(hud_.dropdownToggleMenu);
+    if (hud_.replayControls) hide(hud_.replayControls->getChildByTag(kFastForwardTag));
     waitForTutorialTap(engine::callfunc_selector(&BattleScene::showTutorial1Part2a));
 }
 
@@ -84,7 +84,7 @@ void BattleScene::showTutorial1Part9b() {
     setSubmitEnabled(false);
     setTutorialBannersTouch(false, 150);
     showHUDButtons(kSeconds);
-    reparentCircleToHUDButton(getTutorialMarker(0), initiativeButton_, 65 * uiScale_, 0.75f);
+    reparentCircleToHUDButton(getTutorialMarker(0), hud_.initiativeButton, 65 * uiScale_, 0.75f);
     tutorial_.step = 1;
 }
 
@@ -121,7 +121,7 @@ void BattleScene::showTutorial1Part3d() {
             if (auto* b = dynamic_cast<BattleUnit*>(u); b && b->getBanner()) b->getBanner()->setTouchEnabled(true);
     tutorial_.step = 2;
     showHUDButtons(kSeconds);
-    if (replayControls_) hide(replayControls_->getChildByTag(kFastForwardTag));
+    if (hud_.replayControls) hide(hud_.replayControls->getChildByTag(kFastForwardTag));
     checkRequirementsForTutorial1Part3();
 }
 
@@ -150,9 +150,9 @@ void BattleScene::checkRequirementsForTutorial1Part3() {
     } else if (!reparentCircleToUnitWithGameID(getTutorialMarker(1), 2)) {
         hide(getTutorialMarker(1));
     }
-    hide(topRow_);
+    hide(hud_.topRow);
     crossFadeTutorialBoxText(line("Part5"), TutorialNamePositionNone, "");
-    if (replayControls_) hide(replayControls_->getChildByTag(kFastForwardTag));
+    if (hud_.replayControls) hide(hud_.replayControls->getChildByTag(kFastForwardTag));
 }
 
 void BattleScene::panDelay() { panCameraTo(12, 6, kLessonZoom, false, kLessonPanSeconds, CameraPanModeLinear); }
@@ -164,7 +164,7 @@ void BattleScene::showTutorial1Part4a() {
     tutorial_.step = 3;
     hide(getTutorialMarker(0));
     hide(getTutorialMarker(1));
-    if (topRow_) topRow_->setVisible(true);
+    if (hud_.topRow) hud_.topRow->setVisible(true);
     say(this, "Part8", "Makkre", TutorialNamePositionPlate);
     waitForTutorialTap(engine::callfunc_selector(&BattleScene::showTutorial1Part4b));
 }
@@ -177,17 +177,17 @@ void BattleScene::showTutorial1Part4b() {
     camera_.cameraLock = false;
     fadeOutTutorialBoxName(kSeconds);
     setSubmitEnabled(true);
-    reparentCircleToHUDButton(getTutorialMarker(0), submitButton_, 0, 1);
+    reparentCircleToHUDButton(getTutorialMarker(0), hud_.submitButton, 0, 1);
     tutorial_.step = 4;
     showHUDButtons(kSeconds);
-    if (replayControls_) hide(replayControls_->getChildByTag(kFastForwardTag));
+    if (hud_.replayControls) hide(hud_.replayControls->getChildByTag(kFastForwardTag));
 }
 
 void BattleScene::showTutorial1Part5() {
     click();
-    if (replayControls_) hide(replayControls_->getChildByTag(kFastForwardTag));
-    hide(bottomRow_);
-    hide(topRow_);
+    if (hud_.replayControls) hide(hud_.replayControls->getChildByTag(kFastForwardTag));
+    hide(hud_.bottomRow);
+    hide(hud_.topRow);
     say(this, "Part6", "Makkre", TutorialNamePositionArrows);
     waitForTutorialTap(engine::callfunc_selector(&BattleScene::showTutorial1Part5b));
 }

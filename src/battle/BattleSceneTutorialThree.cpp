@@ -59,8 +59,8 @@ void BattleScene::setupTutorial3() {
 void BattleScene::showTutorial3Part1a() {
     tutorial_.tutorial3Part = 1;
     tutorial_.step = 0;
-    hide(roundCounter_);
-    hide(dropdownToggleMenu_);
+    hide(hud_.roundCounter);
+    hide(hud_.dropdownToggleMenu);
     showTutorial3Dialogue();
 }
 
@@ -89,7 +89,7 @@ void BattleScene::showTutorial3Lesson() {
     setTutorialBannersTouch(true, 0);
     setSubmitEnabled(false);
     showHUDButtons(kSeconds);
-    if (replayControls_) hide(replayControls_->getChildByTag(kFastForwardTag));
+    if (hud_.replayControls) hide(hud_.replayControls->getChildByTag(kFastForwardTag));
     checkRequirementsForTutorial3();
     // The camera goes to the lesson's unit once; a missing unit gets no pan.
     if (tutorial_.step == 0) return;

@@ -166,7 +166,7 @@ void BattleScene::showTutorial2Part23b() {
     showHUDButtons(kBoxSeconds);
     setSubmitEnabled(true);
     setTutorialBannersTouch(false, 150);
-    reparentCircleToHUDButton(getTutorialMarker(0), submitButton_, 0, 1);
+    reparentCircleToHUDButton(getTutorialMarker(0), hud_.submitButton, 0, 1);
     hideFastForwardButton();
     tutorial_.step = 9;
 }
@@ -288,8 +288,8 @@ void BattleScene::showTutorial2Part23a8() {
 void BattleScene::showTutorial2Part24() {
     playClick();
     hideFastForwardButton();
-    show(bottomRow_, false);
-    show(topRow_, false);
+    show(hud_.bottomRow, false);
+    show(hud_.topRow, false);
     fadeInTutorialBoxWithText(line("Part24"), kSpeakerPosition, speaker());
     waitForTutorialTap(engine::callfunc_selector(&BattleScene::showTutorial2Part24b));
 }
@@ -311,11 +311,11 @@ void BattleScene::endTutorial2() {
 // --- shared steps ---
 
 void BattleScene::hideTutorial2RoundControls() {
-    show(roundCounter_, false);
-    show(dropdownToggleMenu_, false);
+    show(hud_.roundCounter, false);
+    show(hud_.dropdownToggleMenu, false);
     hideFastForwardButton();
 }
 
 void BattleScene::hideFastForwardButton() {
-    if (replayControls_) show(replayControls_->getChildByTag(kFastForwardTag), false);
+    if (hud_.replayControls) show(hud_.replayControls->getChildByTag(kFastForwardTag), false);
 }

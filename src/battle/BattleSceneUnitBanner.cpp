@@ -93,20 +93,20 @@ void setBannerTouch(Unit* u, bool touchable, std::uint8_t mask, std::uint8_t spr
 
 void BattleScene::initUnitBannerCategory() {
     const float s = uiScale_;
-    bannerDisplayState_ = UnitBannerDisplayStateUnitType;
+    banners_.bannerDisplayState = UnitBannerDisplayStateUnitType;
     board_.setSelectedUnit(nullptr);
-    chosenAbilityIndex = 0;
-    menuShownBeforeZoom_ = false;
-    drawRibbons = true;
-    dimRibbons = false;
-    movementNodes_.clear();
-    movementDisplayMap = board_.makeMap();
+    banners_.chosenAbilityIndex = 0;
+    banners_.menuShownBeforeZoom = false;
+    banners_.drawRibbons = true;
+    banners_.dimRibbons = false;
+    banners_.movementNodes.clear();
+    mapData_.movementDisplayMap = board_.makeMap();
 
-    if (terrainNode_ && !radialMenu_) {
-        radialMenu_ = MenuWithPriority::create(kRadialMenuPriority);
-        radialMenu_->setPosition({0, 0});
-        radialMenu_->setVisible(false);
-        terrainNode_->addChild(radialMenu_, kRadialMenuZ);
+    if (mapData_.terrainNode && !banners_.radialMenu) {
+        banners_.radialMenu = MenuWithPriority::create(kRadialMenuPriority);
+        banners_.radialMenu->setPosition({0, 0});
+        banners_.radialMenu->setVisible(false);
+        mapData_.terrainNode->addChild(banners_.radialMenu, kRadialMenuZ);
         const char* pictures[4][2] = {{"radialmenu_target.png", "radialmenu_target_selected.png"},
                                       {"radialmenu_move.png", "radialmenu_move_selected.png"},
                                       {"radialmenu_ability.png", "radialmenu_ability_selected.png"},
@@ -118,10 +118,10 @@ void BattleScene::initUnitBannerCategory() {
             item->setAnchorPoint({0.5f, 0.5f});
             item->setScale(0.9f);
             item->setVisible(false);
-            radialMenu_->addChild(item);
-            radialButtons_[tag] = item;
+            banners_.radialMenu->addChild(item);
+            banners_.radialButtons[tag] = item;
         }
-        engine::MenuItemSprite* ability = radialButtons_[2];
+        engine::MenuItemSprite* ability = banners_.radialButtons[2];
         engine::LabelTTF* cooldown = engine::LabelTTF::create("0", kFont, 40 * s);
         cooldown->setColor({255, 255, 255});
         cooldown->setPosition({ability->getContentSize().width / 2 + 2 * s, ability->getContentSize().height / 2});
@@ -132,24 +132,24 @@ void BattleScene::initUnitBannerCategory() {
             cooldown->addChild(outline, -1, kCooldownOutlineTag);
         }
 
-        radialClose_ = radialItem("radialmenu_close.png", "radialmenu_close_selected.png", this,
+        banners_.radialClose = radialItem("radialmenu_close.png", "radialmenu_close_selected.png", this,
                                   &BattleScene::radialBtnTapped);
-        radialClose_->setTag(kRadialCloseTag);
-        radialCodex_ = radialItem("radialmenu_codex.png", "radialmenu_codex_selected.png", this,
+        banners_.radialClose->setTag(kRadialCloseTag);
+        banners_.radialCodex = radialItem("radialmenu_codex.png", "radialmenu_codex_selected.png", this,
                                   &BattleScene::codexTapped);
-        radialCodex_->setTag(kRadialCodexTag);
-        for (engine::MenuItemSprite* item : {radialClose_, radialCodex_}) {
+        banners_.radialCodex->setTag(kRadialCodexTag);
+        for (engine::MenuItemSprite* item : {banners_.radialClose, banners_.radialCodex}) {
             item->setScale(2);
             item->setAnchorPoint({0.5f, 0.5f});
             item->setVisible(false);
-            radialMenu_->addChild(item);
+            banners_.radialMenu->addChild(item);
         }
-        radialMenu_->setKeyBackMenuItem(radialClose_);
+        banners_.radialMenu->setKeyBackMenuItem(banners_.radialClose);
     }
 
-    if (!pursueIndicators_[0]) SpriteSheetManager::loadSpriteSheet(kPursueSheet);
+    if (!banners_.pursueIndicators[0]) SpriteSheetManager::loadSpriteSheet(kPursueSheet);
     engine::SpriteFrameCache* frames = engine::SpriteFrameCache::sharedSpriteFrameCache();
-    for (engine::Sprite*& indicator : pursueIndicators_) {
+    for (engine::Sprite*& indicator : banners_.pursueIndicators) {
         if (indicator) continue;
         indicator = engine::Sprite::createWithSpriteFrameName("Pursue1.png");
         if (!indicator) indicator = engine::Sprite::create();
@@ -162,7 +162,7 @@ void BattleScene::initUnitBannerCategory() {
             indicator->runAction(engine::RepeatForever::create(
                 engine::Animate::create(engine::Animation::createWithSpriteFrames(list, 0.15f))));
     }
-    for (engine::Node*& banner : tileBanners_) {
+    for (engine::Node*& banner : banners_.tileBanners) {
         if (banner) continue;
         banner = engine::Node::create();
         banner->retain();
@@ -176,17 +176,17 @@ void BattleScene::initUnitBannerCategory() {
         if (engine::Sprite* arrow = engine::Sprite::create("GroundIndicator_Arrow.png")) banner->addChild(arrow, 1, kTileBannerArrowTag);
     }
 
-    if (!abilityPanel_) {
+    if (!banners_.abilityPanel) {
         engine::Sprite* box = engine::Sprite::create("Battle_AblDescBox.png");
         const float width = box ? box->getContentSize().height : 300 * s;
-        abilityPanel_ = engine::LayerColor::create({0, 0, 0, 0}, width, 70 * s);
-        abilityPanel_->ignoreAnchorPointForPosition(false);
-        abilityPanel_->setAnchorPoint({0.5f, 0});
-        const float panelHeight = abilityPanel_->getContentSize().height;
+        banners_.abilityPanel = engine::LayerColor::create({0, 0, 0, 0}, width, 70 * s);
+        banners_.abilityPanel->ignoreAnchorPointForPosition(false);
+        banners_.abilityPanel->setAnchorPoint({0.5f, 0});
+        const float panelHeight = banners_.abilityPanel->getContentSize().height;
         if (box) {
             box->setPosition({width / 2, panelHeight / 2});
             box->setRotation(-90);
-            abilityPanel_->addChild(box, 0);
+            banners_.abilityPanel->addChild(box, 0);
             engine::MenuItemSprite* close = radialItem("radialmenu_close.png", "radialmenu_close_selected.png", this,
                                                        &BattleScene::hideAbilityDesc);
             close->setRotation(90);
@@ -195,22 +195,22 @@ void BattleScene::initUnitBannerCategory() {
             menu->setPosition({0, 0});
             box->addChild(menu, 1);
         }
-        abilityCloseHeight_ = radialClose_ ? radialClose_->getContentSize().height * radialClose_->getScale() : 0;
-        abilityPanel_->setPosition({winSize_.width / 2, -panelHeight - abilityCloseHeight_});
-        abilityTitle_ = engine::LabelTTF::create("", kFont, 14 * s);
-        abilityTitle_->setAnchorPoint({0, 1});
-        abilityTitle_->setColor(kAbilityTextColour);
-        abilityTitle_->setPosition({0.05f * width, 0.8f * panelHeight});
-        abilityPanel_->addChild(abilityTitle_, 2);
-        abilityCooldown_ = engine::LabelTTF::create("", kFont, 12 * s);
-        abilityCooldown_->setAnchorPoint({0, 0.5f});
-        abilityCooldown_->setColor(kAbilityTextColour);
-        abilityTitle_->addChild(abilityCooldown_, 2);
-        abilityDescription_ = engine::LabelTTF::create("", kFont, 14 * s, {0.9f * width, 0}, engine::kTextAlignmentLeft);
-        abilityDescription_->setAnchorPoint({0, 1});
-        abilityDescription_->setColor(kAbilityTextColour);
-        abilityPanel_->addChild(abilityDescription_, 2);
-        addChild(abilityPanel_, kAbilityPanelZ);
+        banners_.abilityCloseHeight = banners_.radialClose ? banners_.radialClose->getContentSize().height * banners_.radialClose->getScale() : 0;
+        banners_.abilityPanel->setPosition({winSize_.width / 2, -panelHeight - banners_.abilityCloseHeight});
+        banners_.abilityTitle = engine::LabelTTF::create("", kFont, 14 * s);
+        banners_.abilityTitle->setAnchorPoint({0, 1});
+        banners_.abilityTitle->setColor(kAbilityTextColour);
+        banners_.abilityTitle->setPosition({0.05f * width, 0.8f * panelHeight});
+        banners_.abilityPanel->addChild(banners_.abilityTitle, 2);
+        banners_.abilityCooldown = engine::LabelTTF::create("", kFont, 12 * s);
+        banners_.abilityCooldown->setAnchorPoint({0, 0.5f});
+        banners_.abilityCooldown->setColor(kAbilityTextColour);
+        banners_.abilityTitle->addChild(banners_.abilityCooldown, 2);
+        banners_.abilityDescription = engine::LabelTTF::create("", kFont, 14 * s, {0.9f * width, 0}, engine::kTextAlignmentLeft);
+        banners_.abilityDescription->setAnchorPoint({0, 1});
+        banners_.abilityDescription->setColor(kAbilityTextColour);
+        banners_.abilityPanel->addChild(banners_.abilityDescription, 2);
+        addChild(banners_.abilityPanel, kAbilityPanelZ);
     }
 }
 
@@ -218,19 +218,19 @@ void BattleScene::deallocUnitBannerCategory() {
     unschedule(engine::schedule_selector(&BattleScene::bounceSelectedTileBanners));
     removeSelectedCircles();
     removeSelectedTileBanners();
-    const bool sheetLoaded = pursueIndicators_[0] != nullptr;
-    for (engine::Sprite*& indicator : pursueIndicators_) {
+    const bool sheetLoaded = banners_.pursueIndicators[0] != nullptr;
+    for (engine::Sprite*& indicator : banners_.pursueIndicators) {
         if (!indicator) continue;
         indicator->stopAllActions();
         indicator->release();
         indicator = nullptr;
     }
-    for (engine::Node*& banner : tileBanners_) {
+    for (engine::Node*& banner : banners_.tileBanners) {
         if (!banner) continue;
         banner->release();
         banner = nullptr;
     }
-    movementNodes_.clear();
+    banners_.movementNodes.clear();
     board_.setSelectedUnit(nullptr);
     if (sheetLoaded) SpriteSheetManager::unloadSpriteSheet(kPursueSheet);
 }
@@ -253,7 +253,7 @@ void BattleScene::setSelectedUnit(Unit* unit) {
         if (engine::Node* parent = old->getParent()) parent->reorderChild(old, old->getIntendedZOrder());
         animateSelectedUnitBanners(old, false);
     }
-    if (radialMenu_) radialMenu_->setVisible(false);
+    if (banners_.radialMenu) banners_.radialMenu->setVisible(false);
     if (tutorial_.step != 3 && tutorial_.step != 6 && tutorial_.step != 8) showHUDButtons(kMenuSeconds);
     removeSelectedCircles();
     removeSelectedTileBanners();
@@ -267,23 +267,23 @@ void BattleScene::deselectForReload() {
         if (engine::Node* parent = old->getParent()) parent->reorderChild(old, old->getIntendedZOrder());
     }
     board_.setSelectedUnit(nullptr);
-    if (radialMenu_) radialMenu_->setVisible(false);
-    menuShownBeforeZoom_ = false;
+    if (banners_.radialMenu) banners_.radialMenu->setVisible(false);
+    banners_.menuShownBeforeZoom = false;
     removeSelectedCircles();
     removeSelectedTileBanners();
     hideAbilityDescription();
-    movementNodes_.clear();
-    movementDisplayMap.clearMap(0);
-    chosenAbilityIndex = -1;
+    banners_.movementNodes.clear();
+    mapData_.movementDisplayMap.clearMap(0);
+    banners_.chosenAbilityIndex = -1;
     // The bar names a unit that is about to go.
-    if (infoBar_ && !infoBar_->getChildren().empty()) showInfoPanel(nullptr);
+    if (hud_.infoBar && !hud_.infoBar->getChildren().empty()) showInfoPanel(nullptr);
 }
 
 void BattleScene::attachRadialMenuToUnitBanner() {
     Unit* unit = getSelectedUnit();
-    if (!unit || !radialMenu_) return;
-    radialMenu_->setPosition(unit->getPosition() + engine::Point(0, board_.gridHeight + 10 * uiScale_));
-    radialMenu_->setVisible(true);
+    if (!unit || !banners_.radialMenu) return;
+    banners_.radialMenu->setPosition(unit->getPosition() + engine::Point(0, board_.gridHeight + 10 * uiScale_));
+    banners_.radialMenu->setVisible(true);
 }
 
 void BattleScene::animateSelectedUnitBanners(Unit* unit, bool selected) {
@@ -351,9 +351,9 @@ void BattleScene::recordOrderGiven(Unit* unit) {
 Ability* BattleScene::chosenAbility() const {
     Unit* unit = getSelectedUnit();
     Formation* f = unit ? unit->getFormation() : nullptr;
-    if (!f || chosenAbilityIndex < 0) return nullptr;
+    if (!f || banners_.chosenAbilityIndex < 0) return nullptr;
     const std::vector<Ability*>& abilities = f->getDistinctActiveAbilities();
-    return static_cast<std::size_t>(chosenAbilityIndex) < abilities.size() ? abilities[chosenAbilityIndex] : nullptr;
+    return static_cast<std::size_t>(banners_.chosenAbilityIndex) < abilities.size() ? abilities[banners_.chosenAbilityIndex] : nullptr;
 }
 
 void BattleScene::radialBtnTapped(engine::Ref* sender) {
@@ -368,7 +368,7 @@ void BattleScene::radialBtnTapped(engine::Ref* sender) {
             if (tag == 0) unit->menuState = UnitMenuStateSeek;
             else if (tag == 1) unit->menuState = UnitMenuStateMove;
             else if (tag == 2) {
-                chosenAbilityIndex = 0;
+                banners_.chosenAbilityIndex = 0;
                 unit->menuState = UnitMenuStateAbility;
             } else if (tag == 3) {
                 if (f) {
@@ -382,13 +382,13 @@ void BattleScene::radialBtnTapped(engine::Ref* sender) {
             removeAllGroundMarkers();
             setDoodadsNearUnitsToTranslucent();
             unit->menuState = UnitMenuStateBase;
-            movementNodes_.clear();
+            banners_.movementNodes.clear();
             break;
         case UnitMenuStateAbility:
             if (tag == kRadialCloseTag) {
                 setDoodadsNearUnitsToTranslucent();
                 unit->menuState = UnitMenuStateBase;
-                chosenAbilityIndex = -1;
+                banners_.chosenAbilityIndex = -1;
             } else if (tag >= 0 && tag < 4 && f) {
                 auto* ability = dynamic_cast<AbilityActiveTargetDirection*>(chosenAbility());
                 if (!ability) break;
@@ -470,13 +470,13 @@ void BattleScene::refreshBanners(bool selectedOnly, bool bounce) {
 void BattleScene::refreshRadialMenu() {
     Unit* unit = getSelectedUnit();
     hideAbilityDescription();
-    drawRibbons = true;
-    dimRibbons = false;
+    banners_.drawRibbons = true;
+    banners_.dimRibbons = false;
     camera_.skipImpassableTiles = true;
-    if (!unit || !radialMenu_) return;
+    if (!unit || !banners_.radialMenu) return;
     Formation* f = unit->getFormation();
 
-    for (engine::Node* child : radialMenu_->getChildren()) {
+    for (engine::Node* child : banners_.radialMenu->getChildren()) {
         child->setVisible(false);
         child->setPosition({0, 0});
         if (auto* item = dynamic_cast<engine::MenuItem*>(child)) {
@@ -515,27 +515,27 @@ void BattleScene::refreshRadialMenu() {
                 if (u->getFaction() != unit->getFaction())
                     if (engine::Sprite* s = spriteOf(u)) s->setOpacity(255);
             }
-            drawRibbons = false;
+            banners_.drawRibbons = false;
             setDoodadsToTranslucent();
             removeAllGroundMarkers();
-            movementDisplayMap = board_.makeMap();
-            if (f) movementNodes_ = f->getDisplayMapArrayForMovementRadius(&movementDisplayMap, false);
-            for (int x = 0; x < movementDisplayMap.width(); ++x)
-                for (int y = 0; y < movementDisplayMap.height(); ++y)
-                    if (const int v = movementDisplayMap.get(x, y); v > 0) addGroundMarker(x, y, static_cast<GroundMarkerType>(v));
+            mapData_.movementDisplayMap = board_.makeMap();
+            if (f) banners_.movementNodes = f->getDisplayMapArrayForMovementRadius(&mapData_.movementDisplayMap, false);
+            for (int x = 0; x < mapData_.movementDisplayMap.width(); ++x)
+                for (int y = 0; y < mapData_.movementDisplayMap.height(); ++y)
+                    if (const int v = mapData_.movementDisplayMap.get(x, y); v > 0) addGroundMarker(x, y, static_cast<GroundMarkerType>(v));
             if (f) {
                 MapArray zoc = board_.makeMap();
                 f->getZOCMap(&zoc);
                 addZOCGroundMarkers(&zoc);
             }
-            radialClose_->setVisible(true);
+            banners_.radialClose->setVisible(true);
             break;
         }
         case UnitMenuStateAbility:
             layOutAbilityState(unit, f);
             break;
         case UnitMenuStateSeek:
-            drawRibbons = false;
+            banners_.drawRibbons = false;
             for (Unit* u : getUnitArray()) {
                 const bool target = alive(u) && u->getFaction() && unit->getFaction() &&
                                     u->getFaction()->isHostileOnFaction(unit->getFaction());
@@ -545,20 +545,20 @@ void BattleScene::refreshRadialMenu() {
                     b->setBannerMaskOpacity(0);
                 }
             }
-            radialClose_->setVisible(true);
+            banners_.radialClose->setVisible(true);
             runTutorial_UNIT_MENU_SEEK();
             break;
         case UnitMenuStateClosing:
             closeRadialMenu(unit, f);
             return;
         case UnitMenuStateInformation:
-            dimRibbons = true;
+            banners_.dimRibbons = true;
             setDoodadsToTranslucent();
-            if (!rangeDisplayMovement) showExtendedAttackRadius(f);
+            if (!hud_.rangeDisplayMovement) showExtendedAttackRadius(f);
             else showExtendedMovementRadius(f);
             refreshBanners(true, false);
-            radialCodex_->setVisible(true);
-            radialClose_->setVisible(true);
+            banners_.radialCodex->setVisible(true);
+            banners_.radialClose->setVisible(true);
             break;
         default:
             break;
@@ -567,7 +567,7 @@ void BattleScene::refreshRadialMenu() {
 }
 
 void BattleScene::layOutBaseState(Unit* unit, Formation* f) {
-    dimRibbons = true;
+    banners_.dimRibbons = true;
     removeAllGroundMarkers();
     if (f) {
         MapArray attack = board_.makeMap();
@@ -578,9 +578,9 @@ void BattleScene::layOutBaseState(Unit* unit, Formation* f) {
                 if (attack.get(x, y) > 0) addGroundMarker(x, y, GroundMarkerTypeAttackInRange);
     }
     refreshBanners(true, false);
-    for (int tag : {0, 1, 3}) radialButtons_[tag]->setVisible(true);
+    for (int tag : {0, 1, 3}) banners_.radialButtons[tag]->setVisible(true);
     if (f && !f->getDistinctActiveAbilities().empty()) {
-        engine::MenuItemSprite* button = radialButtons_[2];
+        engine::MenuItemSprite* button = banners_.radialButtons[2];
         button->setVisible(true);
         const std::string& name = f->getDistinctActiveAbilities().front()->className;
         const int cooldown = f->getActiveAbilityCooldown(name);
@@ -605,15 +605,15 @@ void BattleScene::layOutBaseState(Unit* unit, Formation* f) {
             button->setEnabled(false);
         }
     }
-    radialClose_->setVisible(true);
-    radialCodex_->setVisible(true);
+    banners_.radialClose->setVisible(true);
+    banners_.radialCodex->setVisible(true);
     runTutorial_UNIT_MENU_BASE();
 }
 
 void BattleScene::layOutAbilityState(Unit* unit, Formation* f) {
     Ability* ability = chosenAbility();
     if (auto* tile = dynamic_cast<AbilityActiveTargetTile*>(ability)) {
-        drawRibbons = false;
+        banners_.drawRibbons = false;
         removeAllGroundMarkers();
         setDoodadsToTranslucent();
         for (Unit* u : getUnitArray()) {
@@ -621,24 +621,24 @@ void BattleScene::layOutAbilityState(Unit* unit, Formation* f) {
             if (UnitBanner* b = bannerOf(u)) b->setVisible(false);
             setBannerTouch(u, false, 150, 150);
         }
-        movementDisplayMap = board_.makeMap();
-        tile->getUsableMap(&movementDisplayMap);
-        for (int x = 0; x < movementDisplayMap.width(); ++x)
-            for (int y = 0; y < movementDisplayMap.height(); ++y)
-                if (movementDisplayMap.get(x, y) > 0) {
-                    movementDisplayMap.set(x, y, GroundMarkerTypeMovement);
+        mapData_.movementDisplayMap = board_.makeMap();
+        tile->getUsableMap(&mapData_.movementDisplayMap);
+        for (int x = 0; x < mapData_.movementDisplayMap.width(); ++x)
+            for (int y = 0; y < mapData_.movementDisplayMap.height(); ++y)
+                if (mapData_.movementDisplayMap.get(x, y) > 0) {
+                    mapData_.movementDisplayMap.set(x, y, GroundMarkerTypeMovement);
                     addGroundMarker(x, y, GroundMarkerTypeMovement);
-                } else movementDisplayMap.set(x, y, 0);
+                } else mapData_.movementDisplayMap.set(x, y, 0);
         camera_.skipImpassableTiles = false;
     } else if (auto* direction = dynamic_cast<AbilityActiveTargetDirection*>(ability)) {
-        dimRibbons = true;
+        banners_.dimRibbons = true;
         removeAllGroundMarkers();
         for (int i = 0; i < 4; ++i) {
             const auto [dx, dy] = Pathfinder::getXYForFacing(static_cast<UnitFacing>(i));
-            if (direction->isDirectionUsable(dx, dy)) radialButtons_[(i + 3) % 4]->setVisible(true);
+            if (direction->isDirectionUsable(dx, dy)) banners_.radialButtons[(i + 3) % 4]->setVisible(true);
         }
     } else {
-        drawRibbons = false;
+        banners_.drawRibbons = false;
         removeAllGroundMarkers();
         for (Unit* u : getUnitArray())
             if (alive(u))
@@ -662,7 +662,7 @@ void BattleScene::layOutAbilityState(Unit* unit, Formation* f) {
         }
     }
     (void)f;
-    radialClose_->setVisible(false);
+    banners_.radialClose->setVisible(false);
     showAbilityDescription();
 }
 
@@ -687,7 +687,7 @@ void BattleScene::closeRadialMenu(Unit* unit, Formation* f) {
     }
     removeAllGroundMarkers();
     updateMovementGoalMarkers();
-    movementNodes_.clear();
+    banners_.movementNodes.clear();
     runTutorial_UNIT_MENU_CLOSE_MENU();
     setSelectedUnit(nullptr);
     unit->menuState = UnitMenuStateNone;
@@ -697,8 +697,8 @@ void BattleScene::closeRadialMenu(Unit* unit, Formation* f) {
 
 void BattleScene::animateRadialMenu(float duration) {
     Unit* unit = getSelectedUnit();
-    if (!unit || !radialMenu_) return;
-    for (engine::Node* child : radialMenu_->getChildren()) {
+    if (!unit || !banners_.radialMenu) return;
+    for (engine::Node* child : banners_.radialMenu->getChildren()) {
         child->stopAllActions();
         child->setPosition({0, 0});
     }
@@ -709,15 +709,15 @@ void BattleScene::animateRadialMenu(float duration) {
         else item->setPosition(to);
     };
     const engine::Point targets[4] = {{-a / 2, 0.48f * a}, {a / 2, 0.48f * a}, {a / 2, -0.48f * a}, {-a / 2, -0.48f * a}};
-    for (int i = 0; i < 4; ++i) place(radialButtons_[i], targets[i]);
+    for (int i = 0; i < 4; ++i) place(banners_.radialButtons[i], targets[i]);
     const bool tileAbility = unit->menuState == UnitMenuStateAbility && dynamic_cast<AbilityActiveTargetTile*>(chosenAbility());
     if (unit->menuState == UnitMenuStateSeek || tileAbility) {
-        radialClose_->setPosition({0, 90 * uiScale_ - board_.gridHeight / 2});
+        banners_.radialClose->setPosition({0, 90 * uiScale_ - board_.gridHeight / 2});
     } else if (unit->menuState == UnitMenuStateAbility || unit->menuState == UnitMenuStateMove) {
-        radialClose_->setPosition({0, -board_.gridHeight / 2});
+        banners_.radialClose->setPosition({0, -board_.gridHeight / 2});
     } else {
-        place(radialClose_, {0, -0.75f * a});
-        place(radialCodex_, {0, 0.75f * a});
+        place(banners_.radialClose, {0, -0.75f * a});
+        place(banners_.radialCodex, {0, 0.75f * a});
     }
 }
 
@@ -725,26 +725,26 @@ void BattleScene::animateRadialMenu(float duration) {
 
 void BattleScene::showAbilityDescription() {
     Ability* ability = chosenAbility();
-    if (!ability || !abilityPanel_) return;
+    if (!ability || !banners_.abilityPanel) return;
     const float s = uiScale_;
-    abilityTitle_->setString(ability->displayName);
-    abilityCooldown_->setString(Localization::format("[%d round cooldown]", ability->cooldownRounds));
-    abilityCooldown_->setPosition({abilityTitle_->getContentSize().width + 4 * s, abilityTitle_->getContentSize().height / 2});
-    abilityDescription_->setString(ability->description);
-    abilityDescription_->setPosition({abilityTitle_->getPositionX(), abilityTitle_->getPositionY() - abilityTitle_->getContentSize().height - 2 * s});
+    banners_.abilityTitle->setString(ability->displayName);
+    banners_.abilityCooldown->setString(Localization::format("[%d round cooldown]", ability->cooldownRounds));
+    banners_.abilityCooldown->setPosition({banners_.abilityTitle->getContentSize().width + 4 * s, banners_.abilityTitle->getContentSize().height / 2});
+    banners_.abilityDescription->setString(ability->description);
+    banners_.abilityDescription->setPosition({banners_.abilityTitle->getPositionX(), banners_.abilityTitle->getPositionY() - banners_.abilityTitle->getContentSize().height - 2 * s});
     for (float size : {12.f, 10.f, 8.f, 6.f, 4.f, 2.f}) {
-        abilityDescription_->setFontSize(size * s);
-        if (abilityDescription_->getContentSize().height <= 70 * s) break;
+        banners_.abilityDescription->setFontSize(size * s);
+        if (banners_.abilityDescription->getContentSize().height <= 70 * s) break;
     }
-    abilityPanel_->stopAllActions();
-    abilityPanel_->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(0.05f, {winSize_.width / 2, -2 * s})));
+    banners_.abilityPanel->stopAllActions();
+    banners_.abilityPanel->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(0.05f, {winSize_.width / 2, -2 * s})));
 }
 
 void BattleScene::hideAbilityDescription() {
-    if (!abilityPanel_) return;
-    abilityPanel_->stopAllActions();
-    abilityPanel_->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(
-        0.05f, {winSize_.width / 2, -abilityPanel_->getContentSize().height - abilityCloseHeight_})));
+    if (!banners_.abilityPanel) return;
+    banners_.abilityPanel->stopAllActions();
+    banners_.abilityPanel->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(
+        0.05f, {winSize_.width / 2, -banners_.abilityPanel->getContentSize().height - banners_.abilityCloseHeight})));
 }
 
 // --- order markers ---
@@ -754,10 +754,10 @@ void BattleScene::addSelectedCirclesForFormation(Formation* f) {
     const std::vector<Unit*>& units = f->getUnits();
     auto tileBanners = [&] {
         for (std::size_t i = 0; i < units.size() && i < 4; ++i)
-            addSelectedTileBanner(tileBanners_[i], factionColour(units[i]), units[i]->getDestinationX(), units[i]->getDestinationY());
+            addSelectedTileBanner(banners_.tileBanners[i], factionColour(units[i]), units[i]->getDestinationX(), units[i]->getDestinationY());
     };
     if (f->order == FormationOrderPursue) {
-        if (f->targetUnit) addSelectedCircle(pursueIndicators_[0], f->targetUnit, kPursueColour);
+        if (f->targetUnit) addSelectedCircle(banners_.pursueIndicators[0], f->targetUnit, kPursueColour);
     } else if (f->action == FormationActionWheel && units.size() >= 2) {
         tileBanners();
     } else if (f->action == FormationActionMove) {
@@ -766,15 +766,15 @@ void BattleScene::addSelectedCirclesForFormation(Formation* f) {
         if (units.size() == 1 && first->swarm) {
             const int dx = first->getDestinationX(), dy = first->getDestinationY();
             const std::pair<int, int> others[3] = {{dx + 1, dy}, {dx, dy + 1}, {dx + 1, dy + 1}};
-            for (int i = 0; i < 3; ++i) addSelectedTileBanner(tileBanners_[i + 1], factionColour(first), others[i].first, others[i].second);
+            for (int i = 0; i < 3; ++i) addSelectedTileBanner(banners_.tileBanners[i + 1], factionColour(first), others[i].first, others[i].second);
         }
     } else if (f->action == FormationActionUseAbility) {
         Ability* ability = f->getAbility(f->abilityName);
         if (auto* tile = dynamic_cast<AbilityActiveTargetTile*>(ability)) {
-            if (tile->showsTargetTileBanner) addSelectedTileBanner(tileBanners_[0], factionColour(units.front()), f->x, f->y);
+            if (tile->showsTargetTileBanner) addSelectedTileBanner(banners_.tileBanners[0], factionColour(units.front()), f->x, f->y);
         } else if (!dynamic_cast<AbilityActiveTargetDirection*>(ability) && f->targetUnit) {
-            addSelectedCircle(pursueIndicators_[0], f->targetUnit, kAbilityTargetColour);
-            if (f->targetUnit == units.front()) pursueIndicators_[0]->setPositionY(pursueIndicators_[0]->getPositionY() - 50 * uiScale_);
+            addSelectedCircle(banners_.pursueIndicators[0], f->targetUnit, kAbilityTargetColour);
+            if (f->targetUnit == units.front()) banners_.pursueIndicators[0]->setPositionY(banners_.pursueIndicators[0]->getPositionY() - 50 * uiScale_);
         }
     }
 }
@@ -793,7 +793,7 @@ void BattleScene::addSelectedCircle(engine::Sprite* indicator, Unit* unit, const
 }
 
 void BattleScene::removeSelectedCircles() {
-    for (engine::Sprite* indicator : pursueIndicators_) {
+    for (engine::Sprite* indicator : banners_.pursueIndicators) {
         if (!indicator) continue;
         if (indicator->getParent()) indicator->getParent()->removeChild(indicator, false);
         indicator->setVisible(false);
@@ -801,34 +801,34 @@ void BattleScene::removeSelectedCircles() {
 }
 
 void BattleScene::addSelectedTileBanner(engine::Node* banner, const engine::Color3B& /*colour*/, int x, int y) {
-    if (!banner || !terrainNode_ || !isValid(x, y)) return;
+    if (!banner || !mapData_.terrainNode || !isValid(x, y)) return;
     if (banner->getParent()) banner->getParent()->removeChild(banner, false);
     banner->setPosition(positionAt(x, y));
     banner->setVisible(true);
-    terrainNode_->addChild(banner, (x + y) * 10 - 2);
+    mapData_.terrainNode->addChild(banner, (x + y) * 10 - 2);
     unschedule(engine::schedule_selector(&BattleScene::bounceSelectedTileBanners));
     schedule(engine::schedule_selector(&BattleScene::bounceSelectedTileBanners), kTileBannerTick);
-    tileBannerBounce_ = true;
+    banners_.tileBannerBounce = true;
 }
 
 void BattleScene::bounceSelectedTileBanners(float /*dt*/) {
-    tileBannerPhase_ += 0.1f;
+    banners_.tileBannerPhase += 0.1f;
     // Wrapped, so the phase never loses precision over a long match.
-    if (tileBannerPhase_ >= 2 * std::numbers::pi_v<float>) tileBannerPhase_ -= 2 * std::numbers::pi_v<float>;
-    for (engine::Node* banner : tileBanners_)
+    if (banners_.tileBannerPhase >= 2 * std::numbers::pi_v<float>) banners_.tileBannerPhase -= 2 * std::numbers::pi_v<float>;
+    for (engine::Node* banner : banners_.tileBanners)
         if (banner)
             if (engine::Node* arrow = banner->getChildByTag(kTileBannerArrowTag))
-                arrow->setPositionY(5 * uiScale_ * std::sin(tileBannerPhase_) + 40 * uiScale_);
+                arrow->setPositionY(5 * uiScale_ * std::sin(banners_.tileBannerPhase) + 40 * uiScale_);
 }
 
 void BattleScene::removeSelectedTileBanners() {
-    for (engine::Node* banner : tileBanners_) {
+    for (engine::Node* banner : banners_.tileBanners) {
         if (!banner) continue;
         if (banner->getParent()) banner->getParent()->removeChild(banner, false);
         banner->setVisible(false);
     }
-    if (tileBannerBounce_) unschedule(engine::schedule_selector(&BattleScene::bounceSelectedTileBanners));
-    tileBannerBounce_ = false;
+    if (banners_.tileBannerBounce) unschedule(engine::schedule_selector(&BattleScene::bounceSelectedTileBanners));
+    banners_.tileBannerBounce = false;
 }
 
 // --- the banner switch ---
@@ -847,9 +847,9 @@ void BattleScene::removeUnitBannerStateText() {
 void BattleScene::toggleUnitBannerState() {
     removeUnitBannerStateText();
     stopActionByTag(kBannerStateRemovalTag);
-    bannerDisplayState_ = static_cast<UnitBannerDisplayState>((bannerDisplayState_ + 1) % 2);
+    banners_.bannerDisplayState = static_cast<UnitBannerDisplayState>((banners_.bannerDisplayState + 1) % 2);
     const float s = uiScale_;
-    const char* key = bannerDisplayState_ == UnitBannerDisplayStateInitiative ? "ShowInitiative" : "ShowElementType";
+    const char* key = banners_.bannerDisplayState == UnitBannerDisplayStateInitiative ? "ShowInitiative" : "ShowElementType";
     engine::LabelTTF* text = engine::LabelTTF::create(Localization::lookup({"BattleScene", key}), kFont, 10 * s);
     text->setAnchorPoint({0.5f, 0.5f});
     // Above the HUD's initiative toggle in the bottom-right corner.
@@ -865,7 +865,7 @@ void BattleScene::toggleUnitBannerState() {
         engine::DelayTime::create(1.2f), engine::CallFunc::create([this] { removeUnitBannerStateText(); })));
     removal->setTag(kBannerStateRemovalTag);
     for (Unit* u : getUnitArray())
-        if (UnitBanner* b = bannerOf(u)) b->setBannerToggleState(bannerDisplayState_);
+        if (UnitBanner* b = bannerOf(u)) b->setBannerToggleState(banners_.bannerDisplayState);
 }
 
 // --- pre-commands nothing in the menu gives yet ---
@@ -891,15 +891,15 @@ void BattleScene::addFormationBreakCommand(Formation* f) {
 void BattleScene::hideUnitBannersWhileZoom() {
     for (Unit* u : getUnitArray())
         if (UnitBanner* b = bannerOf(u)) b->setVisibleReal(false);
-    menuShownBeforeZoom_ = radialMenu_ && radialMenu_->isVisible();
-    if (radialMenu_) radialMenu_->setVisible(false);
+    banners_.menuShownBeforeZoom = banners_.radialMenu && banners_.radialMenu->isVisible();
+    if (banners_.radialMenu) banners_.radialMenu->setVisible(false);
 }
 
 void BattleScene::unhideUnitBannersWhileZoom() {
     for (Unit* u : getUnitArray())
         if (alive(u))
             if (UnitBanner* b = bannerOf(u)) b->setVisibleReal(b->getRememberedVisibility());
-    if (radialMenu_) radialMenu_->setVisible(menuShownBeforeZoom_);
+    if (banners_.radialMenu) banners_.radialMenu->setVisible(banners_.menuShownBeforeZoom);
 }
 
 // --- the two taps on a tile ---
@@ -914,8 +914,8 @@ void BattleScene::moveTapped(Unit* unit, Formation* f, int x, int y) {
         addGroundMarker(cx, cy, GroundMarkerTypeConfirmMovement);
     };
     auto nodeAt = [this](int nx, int ny, bool skipStart) {
-        for (std::size_t i = skipStart ? 1 : 0; i < movementNodes_.size(); ++i)
-            if (movementNodes_[i]->x == nx && movementNodes_[i]->y == ny) return true;
+        for (std::size_t i = skipStart ? 1 : 0; i < banners_.movementNodes.size(); ++i)
+            if (banners_.movementNodes[i]->x == nx && banners_.movementNodes[i]->y == ny) return true;
         return false;
     };
     if (units.size() == 1 && units.front()->swarm) {

@@ -59,7 +59,7 @@ protected:
         Table command;
         command.i(1, f->getFormationID()).i(2, CommandIDUseAbility).i(4, x).i(5, y).s(8, name).h(3, steps);
         if (target) command.i(6, target->gameID);
-        scene().roundLog = RoundLog::read(Table().h(1, command));
+        scene().turns().roundLog = RoundLog::read(Table().h(1, command));
         scene().board().setRoundNum(1);
         scene().endTurnPart2();
     }

@@ -109,7 +109,7 @@ Table subStep(int type) { return Table().i(0, type); }
 class BattleSceneReplayTest : public BattleScreenTest {
 protected:
     void replay(const Table& log) {
-        scene().roundLog = RoundLog::read(log);
+        scene().turns().roundLog = RoundLog::read(log);
         scene().board().setRoundNum(1);
         scene().endTurnPart2();
     }

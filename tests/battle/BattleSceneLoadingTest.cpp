@@ -149,7 +149,7 @@ TEST_F(Loading, TheLatestRoundSeenOpensOnTheCurrentRoundWithThePendingOrders) {
     for (Unit* u : scene->getUnitArray()) EXPECT_FALSE(u->quiet);
 
     // The replay button and the refresh run it again, without the curtain.
-    scene->pendingOrders.clear();
+    scene->turns().pendingOrders.clear();
     scene->endLoadSequence();
     EXPECT_TRUE(scene->getCurtainSquares().empty());
     EXPECT_EQ(scene->getFormationWithID(3)->getUnitCount(), 1u) << "rebuilt from the current round";

@@ -135,7 +135,7 @@ TEST_F(Map, GroundMarkersStackAndFlickerAway) {
     EXPECT_EQ(std::pair(x, y), std::pair(1, 2));
 
     // The red marker goes back to what the movement display holds there.
-    scene->movementDisplayMap.set(1, 2, GroundMarkerTypeMovementBlocked);
+    scene->mapData().movementDisplayMap.set(1, 2, GroundMarkerTypeMovementBlocked);
     scene->resetRedGroundMarkersToMovementMap();
     EXPECT_TRUE(scene->getGroundMarkers(GroundMarkerTypeConfirmMovement).empty());
     EXPECT_NE(scene->getGroundMarker(1, 2, GroundMarkerTypeMovementBlocked), nullptr);

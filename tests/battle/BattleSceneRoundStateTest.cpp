@@ -200,7 +200,7 @@ TEST_F(RoundStateRebuild, OrdersDrawTheirGoalMarkersWithTheGrid) {
 TEST_F(RoundStateRebuild, ARebuildFromKeptUnitFilesDrawsWhatAFreshReadDraws) {
     BattleScene* scene = openLoaded(worldMatchTable(84));
     ASSERT_NE(scene, nullptr);
-    const RoundState current = scene->currentRoundState;
+    const RoundState current = scene->turns().currentRoundState;
     ASSERT_GE(current.formations.size(), 3u);
     EXPECT_GT(engine::PlistCache::sharedPlistCache()->size(), 0u) << "the load keeps the unit files";
     scene->reloadRoundData(current);

@@ -273,7 +273,7 @@ TEST_F(BattleTurns, AStoredTurnFetchesTheChatOnlyWhenTheUnreadCountChanged) {
         frames(3);
         return server_.sentCount(static_cast<unsigned char>(OpCode::MatchChatGet));
     };
-    scene->pendingOrders = {OrderEntry{}};
+    scene->turns().pendingOrders = {OrderEntry{}};
     scene->getOwnerFaction()->latestRoundSeen = false;
     {
         Answer stored(1, turnReply(4, scene->getUnreadMessages(), false));
@@ -283,7 +283,7 @@ TEST_F(BattleTurns, AStoredTurnFetchesTheChatOnlyWhenTheUnreadCountChanged) {
     EXPECT_EQ(scene->getMatchStatus(), 4);
     EXPECT_FALSE(scene->isSubmitEnabled());
     EXPECT_TRUE(scene->isStatusLabelVisible());
-    EXPECT_TRUE(scene->pendingOrders.empty());
+    EXPECT_TRUE(scene->turns().pendingOrders.empty());
     EXPECT_TRUE(scene->getOwnerFaction()->latestRoundSeen);
     EXPECT_EQ(scene->getBattleScenePhase(), BattleScenePhaseCommand);
     {
@@ -445,20 +445,20 @@ TEST_F(BattleTurns, TheRangeToggleFlipsOnlyWithASelectedUnit) {
         EXPECT_EQ(row->getZOrder(), BattleScene::kHUDZ);
     }
     scene->toggleMovementBtnTapped(nullptr);
-    EXPECT_TRUE(scene->rangeDisplayMovement) << "nothing without a selected unit";
+    EXPECT_TRUE(scene->hud().rangeDisplayMovement) << "nothing without a selected unit";
 
     scene->setSelectedUnit(scene->getUnitWithGameID(2));
     scene->toggleMovementBtnTapped(nullptr);
-    EXPECT_FALSE(scene->rangeDisplayMovement);
+    EXPECT_FALSE(scene->hud().rangeDisplayMovement);
     EXPECT_FALSE(scene->getGroundMarkers(GroundMarkerTypeAttackOutOfRange).empty() &&
                  scene->getGroundMarkers(GroundMarkerTypeAttackInRange).empty());
     EXPECT_TRUE(scene->getGroundMarkers(GroundMarkerTypeMovement).empty());
     scene->toggleMovementBtnTapped(nullptr);
-    EXPECT_TRUE(scene->rangeDisplayMovement);
+    EXPECT_TRUE(scene->hud().rangeDisplayMovement);
     EXPECT_FALSE(scene->getGroundMarkers(GroundMarkerTypeMovement).empty());
     scene->toggleMovementBtnTapped(nullptr);
     scene->resetRangeToggle();
-    EXPECT_TRUE(scene->rangeDisplayMovement);
+    EXPECT_TRUE(scene->hud().rangeDisplayMovement);
 }
 
 TEST_F(BattleTurns, ReplayAsksFirstOnlyWhenOrdersWereGiven) {

@@ -440,7 +440,7 @@ TEST_F(BattleUnitTest, BannersShrinkInLinesAndRibbonsJoinThem) {
     ASSERT_EQ(drawn.size(), 4u);  // two pairs, black then the faction colour
     EXPECT_EQ(drawn[0].color, (engine::Color4B{0, 0, 0, 255}));
     EXPECT_EQ(drawn[2].color, (engine::Color4B{200, 40, 40, 255}));
-    scene().dimRibbons = true;
+    scene().banners().dimRibbons = true;
     harness().step();
     drawn = polygons();
     ASSERT_EQ(drawn.size(), 4u);
