@@ -55,6 +55,8 @@ bool FrameLoop::run(long frames, double seconds, const Step& step) {
     // What start-up and the network pump made after the last frame's drain.
     engine::AutoreleasePool::current().drain();
     std::printf("vosk-host: ran %ld frames (%.2f s of engine time)%s\n", frame, engineTime,
-                director->hasEnded() ? ", the director ended" : stopped() ? ", stopped by a signal" : "");
+                director->hasEnded() ? ", the director ended"
+                : stopped()          ? ", stopped by a signal"
+                                     : "");
     return true;
 }

@@ -81,35 +81,36 @@ bool readLoginFile(const char* path, std::string& email, std::string& password, 
 }  // namespace
 
 void HostOptions::usage(std::FILE* out) {
-    std::fprintf(out,
-                 "usage: vosk-host [--size WxH] [--data DIR] [--assets DIR] [--frames N | --seconds S] [--jvm] "
-                 "[--frame-delay MS] [--dump] [--server HOST:PORT] [--login-file FILE] [--open NAME] [--headless] [--screenshots DIR]\n"
-                 "  --size WxH    surface size handed to the native init (default 1280x800, each side up to %d;\n"
-                 "                a window at least %dx%d)\n"
-                 "  --data DIR    writable folder, made when missing: key-value store, cache files and,\n"
-                 "                with --jvm, the Java side's credential key\n"
-                 "                (default: a new temp folder, removed when the run ends)\n"
-                 "  --assets DIR  asset folder (default: the source tree's assets/)\n"
-                 "  --frames N    frames to run (in a window, without this or --seconds: until it is closed)\n"
-                 "  --seconds S   seconds of engine time to run (default %g headless); unpaced, a frame is\n"
-                 "                1/%d s of engine time; paced (a window or --server), the real time it took\n"
-                 "  --frame-delay MS  make each frame MS milliseconds slower (a slow device, on purpose)\n"
-                 "  --jvm         start a JVM with the Java stand-in instead of running without Java\n"
-                 "  --dump        print the running scene's tree each time the running scene changes\n"
-                 "  --server HOST:PORT  the game server to use, whatever server type is stored; the host name\n"
-                 "                is looked up once, at start; the frames then keep to real time\n"
-                 "  --login-file FILE  with --jvm: store the account of FILE (its first line the e-mail, its\n"
-                 "                second the password) with automatic login on before the launch, so the login\n"
-                 "                screen logs in by itself (the Java side enciphers the stored password)\n"
-                 "  --login EMAIL PASSWORD  the same from the command line, a convenience that warns: any user\n"
-                 "                can read a command line\n"
-                 "  --open NAME   once the main menu runs after the login: recruiting (the recruiting screen\n"
-                 "                over it), brigade:TYPE:PROGRESS (that brigade's panel), article (our sample\n"
-                 "                article in the codex), divisions (the divisions overview) or pickers:CONTRACT (the\n"
-                 "                campaign map with that contract's bubble open and its brigade or division picker in it)\n"
-                 "  --headless    no window, even when a display is there (without one the run is headless)\n"
-                 "  --screenshots DIR  where F12 in the window writes its screenshots (default: here)\n",
-                 kMaxSide, kMinWindowWidth, kMinWindowHeight, kDefaultSeconds, FrameLoop::kFramesPerSecond);
+    std::fprintf(
+        out,
+        "usage: vosk-host [--size WxH] [--data DIR] [--assets DIR] [--frames N | --seconds S] [--jvm] "
+        "[--frame-delay MS] [--dump] [--server HOST:PORT] [--login-file FILE] [--open NAME] [--headless] [--screenshots DIR]\n"
+        "  --size WxH    surface size handed to the native init (default 1280x800, each side up to %d;\n"
+        "                a window at least %dx%d)\n"
+        "  --data DIR    writable folder, made when missing: key-value store, cache files and,\n"
+        "                with --jvm, the Java side's credential key\n"
+        "                (default: a new temp folder, removed when the run ends)\n"
+        "  --assets DIR  asset folder (default: the source tree's assets/)\n"
+        "  --frames N    frames to run (in a window, without this or --seconds: until it is closed)\n"
+        "  --seconds S   seconds of engine time to run (default %g headless); unpaced, a frame is\n"
+        "                1/%d s of engine time; paced (a window or --server), the real time it took\n"
+        "  --frame-delay MS  make each frame MS milliseconds slower (a slow device, on purpose)\n"
+        "  --jvm         start a JVM with the Java stand-in instead of running without Java\n"
+        "  --dump        print the running scene's tree each time the running scene changes\n"
+        "  --server HOST:PORT  the game server to use, whatever server type is stored; the host name\n"
+        "                is looked up once, at start; the frames then keep to real time\n"
+        "  --login-file FILE  with --jvm: store the account of FILE (its first line the e-mail, its\n"
+        "                second the password) with automatic login on before the launch, so the login\n"
+        "                screen logs in by itself (the Java side enciphers the stored password)\n"
+        "  --login EMAIL PASSWORD  the same from the command line, a convenience that warns: any user\n"
+        "                can read a command line\n"
+        "  --open NAME   once the main menu runs after the login: recruiting (the recruiting screen\n"
+        "                over it), brigade:TYPE:PROGRESS (that brigade's panel), article (our sample\n"
+        "                article in the codex), divisions (the divisions overview) or pickers:CONTRACT (the\n"
+        "                campaign map with that contract's bubble open and its brigade or division picker in it)\n"
+        "  --headless    no window, even when a display is there (without one the run is headless)\n"
+        "  --screenshots DIR  where F12 in the window writes its screenshots (default: here)\n",
+        kMaxSide, kMinWindowWidth, kMinWindowHeight, kDefaultSeconds, FrameLoop::kFramesPerSecond);
 }
 
 HostOptions::Parsed HostOptions::parse(int argc, char** argv) {

@@ -80,10 +80,8 @@ bool HostWindow::open(int width, int height, const std::string& screenshotFolder
 void HostWindow::attachSurface() {
     const bool matches = surface_ && !SDL_MUSTLOCK(surface_) && surface_->w == width_ && surface_->h == height_ &&
                          surface_->format->format == SDL_PIXELFORMAT_RGB888;
-    if (matches)
-        painter_.paintInto(surface_->pixels, surface_->w, surface_->h, surface_->pitch);
-    else
-        painter_.paintInto(nullptr, 0, 0, 0);
+    if (matches) painter_.paintInto(surface_->pixels, surface_->w, surface_->h, surface_->pitch);
+    else painter_.paintInto(nullptr, 0, 0, 0);
 }
 
 bool HostWindow::step() {

@@ -93,13 +93,13 @@ bool ScreenOpener::step() {
             break;
         case Kind::Brigade:
             KVGlobals::showBrigadeSummaryPage(brigadeType_, brigadeProgress_);
-            std::printf("vosk-host: opened the brigade panel of type %d, brigade %d\n", brigadeType_,
-                        brigadeProgress_);
+            std::printf("vosk-host: opened the brigade panel of type %d, brigade %d\n", brigadeType_, brigadeProgress_);
             break;
         case Kind::Article: {
             const float width = win.width - PlayerStatLayer::sharedLayer()->getContentSize().width;
             CodexMenuLayer* codex = CodexMenuLayer::create({width, win.height}, false);
-            CodexMenuArticleLayer* article = codex ? CodexMenuArticleLayer::createSample({width, win.height - 60}) : nullptr;
+            CodexMenuArticleLayer* article =
+                codex ? CodexMenuArticleLayer::createSample({width, win.height - 60}) : nullptr;
             if (!codex || !article) {
                 std::printf("vosk-host: no sample article\n");
                 break;
@@ -119,8 +119,7 @@ bool ScreenOpener::step() {
             if (ManageDivisionsLayer* layer = ManageDivisionsLayer::create()) scene->transitionToMainLayer(layer);
             std::printf("vosk-host: opened the divisions overview\n");
             break;
-        case Kind::None:
-            break;
+        case Kind::None: break;
     }
     std::fflush(stdout);
     return true;

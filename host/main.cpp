@@ -95,12 +95,12 @@ int main(int argc, char** argv) {
     files->setSearchPaths({o.assets});
     files->setWritablePath(o.data);
     engine::UserDefault::getInstance()->setFolder(files->getWritablePath());
-    const std::string server = o.server.empty()                  ? ""
+    const std::string server = o.server.empty()              ? ""
                                : o.server == o.serverAddress ? ", server " + o.server
                                                              : ", server " + o.server + " (" + o.serverAddress + ")";
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%g s of engine time", o.seconds);
-    const std::string length = o.seconds >= 0           ? std::string(seconds)
+    const std::string length = o.seconds >= 0         ? std::string(seconds)
                                : o.frames == LONG_MAX ? "until the window closes"
                                                       : std::to_string(o.frames) + " frames";
     std::printf("vosk-host: surface %dx%d, %s, assets %s, data %s%s%s\n", o.width, o.height, length.c_str(),

@@ -64,7 +64,8 @@ void movementRange(benchmark::State& state) {
     MapArray zoc = field.board().makeMap();
     std::size_t nodes = 0;
     for (auto _ : state) {
-        const PathnodeList result = Pathfinder::getMovementNodes(field.formation(), kMovement, false, false, false, &zoc);
+        const PathnodeList result =
+            Pathfinder::getMovementNodes(field.formation(), kMovement, false, false, false, &zoc);
         nodes = result.size();
         benchmark::DoNotOptimize(result.front());
     }

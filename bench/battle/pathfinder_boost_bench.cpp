@@ -177,7 +177,8 @@ private:
                     Pathfinder::convertFacing(static_cast<UnitFacing>(d), formation_, &dx, &dy);
                     bool zone = false;
                     for (const Unit* u : formation_->getUnits())
-                        zone = zone || zoc_.get(x + dx + u->getX() - anchor->getX(), y + dy + u->getY() - anchor->getY()) > 0;
+                        zone = zone ||
+                               zoc_.get(x + dx + u->getX() - anchor->getX(), y + dy + u->getY() - anchor->getY()) > 0;
                     boost::add_edge(index(x, y), index(x + dx, y + dy),
                                     static_cast<unsigned>(cost) | (zone ? kZoneBit : 0u), graph_);
                 }

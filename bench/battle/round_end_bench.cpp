@@ -42,7 +42,6 @@ double threadMilliseconds() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
-
 // One-unit formations copied from the state's first unit, standing on the
 // map's tiles in turn.
 void addStandingFormations(RoundState& state, int width, int height) {

@@ -50,7 +50,9 @@ Color4B texelAt(const Image& image, const Point& p) {
     return image.pixel(static_cast<int>(x), static_cast<int>(y));
 }
 
-float edge(const Point& a, const Point& b, const Point& p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
+float edge(const Point& a, const Point& b, const Point& p) {
+    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+}
 
 }  // namespace
 
@@ -64,10 +66,8 @@ void FloatRenderer::beginFrame(const Size& winSize) {
     }
     int w = std::clamp(static_cast<int>(std::lround(size.width)), 0, Image::kMaxSide);
     int h = std::clamp(static_cast<int>(std::lround(size.height)), 0, Image::kMaxSide);
-    if (frame_.width != w || frame_.height != h)
-        frame_ = Image(w, h, background_);
-    else
-        frame_.fill(background_);
+    if (frame_.width != w || frame_.height != h) frame_ = Image(w, h, background_);
+    else frame_.fill(background_);
     if (!targets_.empty())
         platform::log(platform::LogLevel::Warn, "FloatRenderer", "a render texture pass was never ended");
     targets_.clear();
@@ -222,7 +222,7 @@ void FloatRenderer::drawTexturedFan(const AffineTransform& nodeToWorld, const Te
 }
 
 void FloatRenderer::drawGradientRect(const AffineTransform& nodeToWorld, const Rect& rect, const Color4B& bottomLeft,
-                                        const Color4B& bottomRight, const Color4B& topLeft, const Color4B& topRight) {
+                                     const Color4B& bottomRight, const Color4B& topLeft, const Color4B& topRight) {
     if (singular(nodeToWorld) || rect.size.width <= 0 || rect.size.height <= 0) return;
     Color4F bl = toFloat(bottomLeft), br = toFloat(bottomRight), tl = toFloat(topLeft), tr = toFloat(topRight);
     fillRect(nodeToWorld, rect, [&](float u, float v, Color4F& out, BlendFunc& func) {
@@ -236,7 +236,7 @@ void FloatRenderer::drawGradientRect(const AffineTransform& nodeToWorld, const R
 }
 
 void FloatRenderer::drawLine(const AffineTransform& nodeToWorld, const Point& from, const Point& to,
-                                const Color4F& color, float width, const BlendFunc& blend) {
+                             const Color4F& color, float width, const BlendFunc& blend) {
     Target t = current();
     AffineTransform toPixels = nodeToWorld.concat(t.worldToPixels);
     Point a = toPixels.apply(from), b = toPixels.apply(to);
@@ -248,19 +248,18 @@ void FloatRenderer::drawLine(const AffineTransform& nodeToWorld, const Point& fr
     AffineTransform pixelsToWorld = t.worldToPixels.inverted();
     std::vector<Point> box{pixelsToWorld.apply({std::min(a.x, b.x) - half, std::min(a.y, b.y) - half}),
                            pixelsToWorld.apply({std::max(a.x, b.x) + half, std::max(a.y, b.y) + half})};
-    fill(AffineTransform::identity(), box,
-         [&](const Point& p, const AffineTransform&, Color4F& out, BlendFunc& func) {
-             float s = length2 > 0 ? std::clamp(((p.x - a.x) * d.x + (p.y - a.y) * d.y) / length2, 0.0f, 1.0f) : 0;
-             Point nearest = a + d * s;
-             if ((p - nearest).length() > half) return false;
-             out = color;
-             func = blend;
-             return true;
-         });
+    fill(AffineTransform::identity(), box, [&](const Point& p, const AffineTransform&, Color4F& out, BlendFunc& func) {
+        float s = length2 > 0 ? std::clamp(((p.x - a.x) * d.x + (p.y - a.y) * d.y) / length2, 0.0f, 1.0f) : 0;
+        Point nearest = a + d * s;
+        if ((p - nearest).length() > half) return false;
+        out = color;
+        func = blend;
+        return true;
+    });
 }
 
 void FloatRenderer::drawSolidPolygon(const AffineTransform& nodeToWorld, const std::vector<Point>& points,
-                                        const Color4F& color, const BlendFunc& blend) {
+                                     const Color4F& color, const BlendFunc& blend) {
     if (points.size() < 3 || singular(nodeToWorld)) return;
     AffineTransform toLocal;
     bool first = true;

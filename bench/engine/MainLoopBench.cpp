@@ -39,9 +39,9 @@ Scene* buildScene() {
             node->setRotation(static_cast<float>(i));
             layer->addChild(node, i % 5 - 2);
             if (actions < 500 && leaf % 3 == 0) {
-                node->runAction(RepeatForever::create(Sequence::create(
-                    EaseSineInOut::create(MoveBy::create(1.0f, {30, 0})), RotateBy::create(0.5f, 90),
-                    MoveBy::create(1.0f, {-30, 0}), DelayTime::create(0.25f))));
+                node->runAction(RepeatForever::create(
+                    Sequence::create(EaseSineInOut::create(MoveBy::create(1.0f, {30, 0})), RotateBy::create(0.5f, 90),
+                                     MoveBy::create(1.0f, {-30, 0}), DelayTime::create(0.25f))));
                 ++actions;
             }
             if (timers < 100 && leaf % 19 == 0) {

@@ -61,7 +61,9 @@ std::vector<R> makeRecords() {
                            [&](typename F::template Access<std::string> m) {
                                m(r) = "Record " + std::to_string(i) + ", a text of some length";
                            },
-                           [&](typename F::template Access<std::vector<int>> m) { m(r) = {i, i + 1, i + 2}; },
+                           [&](typename F::template Access<std::vector<int>> m) {
+                               m(r) = {i, i + 1, i + 2};
+                           },
                            [&](const CatalogCustomField<R>&) {},
                        },
                        f.member);

@@ -121,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         for (std::size_t at = 0; at < size; at += 1200) {
             Bytes datagram(data + at, data + (size - at < 1200 ? size : at + 1200));
-            if (datagram.size() >= static_cast<std::size_t>(kDatagramHeaderSize)) writeInt(datagram.data() + 8, challenge);
+            if (datagram.size() >= static_cast<std::size_t>(kDatagramHeaderSize))
+                writeInt(datagram.data() + 8, challenge);
             sockets.incoming.push_back(std::move(datagram));
         }
         for (int pass = 0; pass < 4; ++pass) {

@@ -57,37 +57,37 @@ bool writable(const Object& value, Form form, Findings& found) {
     const std::size_t n = value.getElementCount();
     const bool compact = form != Form::Game;
     switch (value.getType()) {
-    case TC::VECTOR: {
-        if (form != Form::Vector) return false;
-        const RT::JVector<Object>& elements = *value.getVector();
-        for (unsigned i = 0; i < elements.size(); ++i) {
-            const RT::nByte type = vectorType(elements[i]);
-            if (type == 0 || type != vectorType(elements[0]) || !writable(elements[i], form, found)) return false;
+        case TC::VECTOR: {
+            if (form != Form::Vector) return false;
+            const RT::JVector<Object>& elements = *value.getVector();
+            for (unsigned i = 0; i < elements.size(); ++i) {
+                const RT::nByte type = vectorType(elements[i]);
+                if (type == 0 || type != vectorType(elements[0]) || !writable(elements[i], form, found)) return false;
+            }
+            break;
         }
-        break;
-    }
-    case TC::FLOAT:
-        for (std::size_t i = 0; i < n; ++i) found.hasNaN |= std::isnan(value.elements<float>()[i]);
-        break;
-    case TC::DOUBLE:
-        for (std::size_t i = 0; i < n; ++i) found.hasNaN |= std::isnan(value.elements<double>()[i]);
-        break;
-    case TC::STRING:
-        for (std::size_t i = 0; i < n; ++i) {
-            const RT::JString& s = value.elements<RT::JString>()[i];
-            if (RT::SizeOfWStrAsUTF8(s.cstr(), s.length()) > 32767) return false;
-        }
-        found.lossy |= compact && value.getDimensions() == 1 && n == 0;
-        break;
-    case TC::HASHTABLE:
-        for (std::size_t i = 0; i < n; ++i)
-            if (!writableTable(value.elements<Hashtable>()[i], form, found)) return false;
-        break;
-    case TC::OBJECT:
-        for (std::size_t i = 0; i < n; ++i)
-            if (!writable(value.elements<Object>()[i], form, found)) return false;
-        break;
-    default: break;
+        case TC::FLOAT:
+            for (std::size_t i = 0; i < n; ++i) found.hasNaN |= std::isnan(value.elements<float>()[i]);
+            break;
+        case TC::DOUBLE:
+            for (std::size_t i = 0; i < n; ++i) found.hasNaN |= std::isnan(value.elements<double>()[i]);
+            break;
+        case TC::STRING:
+            for (std::size_t i = 0; i < n; ++i) {
+                const RT::JString& s = value.elements<RT::JString>()[i];
+                if (RT::SizeOfWStrAsUTF8(s.cstr(), s.length()) > 32767) return false;
+            }
+            found.lossy |= compact && value.getDimensions() == 1 && n == 0;
+            break;
+        case TC::HASHTABLE:
+            for (std::size_t i = 0; i < n; ++i)
+                if (!writableTable(value.elements<Hashtable>()[i], form, found)) return false;
+            break;
+        case TC::OBJECT:
+            for (std::size_t i = 0; i < n; ++i)
+                if (!writable(value.elements<Object>()[i], form, found)) return false;
+            break;
+        default: break;
     }
     if (form == Form::Internal && value.getDimensions() > 0) {
         const RT::nByte t = value.getType();

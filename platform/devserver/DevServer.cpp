@@ -69,9 +69,7 @@ DevServer::DevServer(OperationHandler& handler, DevServerOptions options) : hand
 
 DevServer::~DevServer() { stop(); }
 
-int DevServer::nowMs() {
-    return static_cast<int>(static_cast<std::uint32_t>(engine::platform::wallMilliseconds()));
-}
+int DevServer::nowMs() { return static_cast<int>(static_cast<std::uint32_t>(engine::platform::wallMilliseconds())); }
 
 bool DevServer::start() {
     if (socket_ >= 0) return true;
@@ -114,7 +112,8 @@ bool DevServer::startListening(std::uint16_t port) {
 void DevServer::stop() {
     if (socket_ < 0) return;
     const int now = nowMs();
-    for (auto& session : sessions_) sendDatagram(session->address(), session->disconnectDatagram(kReasonServerEnded, now));
+    for (auto& session : sessions_)
+        sendDatagram(session->address(), session->disconnectDatagram(kReasonServerEnded, now));
     stats_.sessionsClosed += static_cast<int>(sessions_.size());
     sessions_.clear();
     ::close(socket_);
@@ -366,7 +365,8 @@ void DevServer::serviceStreams(int now) {
         const auto who = "stream " + std::to_string(stream.peerId()) + ": ";
         if (!open || !flushed) {
             logf(LogLevel::Info, "devserver", "%s%s", who.c_str(), stream.endReason().c_str());
-        } else if (!stream.established() && RT::RT_Time_difference(now, stream.openedAt()) > options_.handshakeTimeoutMs) {
+        } else if (!stream.established() &&
+                   RT::RT_Time_difference(now, stream.openedAt()) > options_.handshakeTimeoutMs) {
             drops_.note("streams without a handshake ended", now, who + "no init message, ended");
         } else if (RT::RT_Time_difference(now, stream.lastHeard()) > options_.idleTimeoutMs) {
             logf(LogLevel::Info, "devserver", "%sidle, ended", who.c_str());
@@ -406,77 +406,77 @@ void DevServer::handleMessage(int peerId, SessionCipher& cipher, const std::vect
         bodyLength = plain.size();
     }
     switch (type) {
-    case MessageCodec::kInit:
-        reply(std::vector<nByte>(kInitAnswer, kInitAnswer + 2));
-        return;
-    case MessageCodec::kOperation: {
-        RT::OperationRequest request(0);
-        std::string error;
-        if (!MessageCodec::readRequest(body, bodyLength, request, error)) {
-            ++stats_.malformedMessages;
-            drops_.note("malformed requests", now, who() + "malformed request dropped: " + error);
-            return;
-        }
-        ++stats_.operations;
-        OperationReply answered;
-        if (!handler_.handle(peerId, request.getOperationCode(), request.getParameters(), answered)) return;
-        std::vector<nByte> answer;
-        const RT::OperationResponse response(request.getOperationCode(), answered.returnCode,
-                                             std::move(answered.debugMessage), std::move(answered.parameters));
-        if (!MessageCodec::writeResponse(response, MessageCodec::kOperationResponse, answer)) {
-            logf(LogLevel::Error, "devserver", "answer to operation %d cannot be written", request.getOperationCode());
-            return;
-        }
-        if (enciphered) {
-            // An enciphered request gets an enciphered answer.
-            std::vector<nByte> cipherText;
-            if (!cipher.encipher(answer.data() + 2, answer.size() - 2, cipherText)) {
-                logf(LogLevel::Error, "devserver", "answer to operation %d cannot be enciphered",
+        case MessageCodec::kInit: reply(std::vector<nByte>(kInitAnswer, kInitAnswer + 2)); return;
+        case MessageCodec::kOperation: {
+            RT::OperationRequest request(0);
+            std::string error;
+            if (!MessageCodec::readRequest(body, bodyLength, request, error)) {
+                ++stats_.malformedMessages;
+                drops_.note("malformed requests", now, who() + "malformed request dropped: " + error);
+                return;
+            }
+            ++stats_.operations;
+            OperationReply answered;
+            if (!handler_.handle(peerId, request.getOperationCode(), request.getParameters(), answered)) return;
+            std::vector<nByte> answer;
+            const RT::OperationResponse response(request.getOperationCode(), answered.returnCode,
+                                                 std::move(answered.debugMessage), std::move(answered.parameters));
+            if (!MessageCodec::writeResponse(response, MessageCodec::kOperationResponse, answer)) {
+                logf(LogLevel::Error, "devserver", "answer to operation %d cannot be written",
                      request.getOperationCode());
                 return;
             }
-            answer.resize(2);
-            answer[1] |= MessageCodec::kEncipheredFlag;
-            answer.insert(answer.end(), cipherText.begin(), cipherText.end());
-        }
-        reply(std::move(answer));
-        return;
-    }
-    case MessageCodec::kInternalOperation: {
-        RT::OperationRequest request(0);
-        std::string error;
-        if (!MessageCodec::readRequest(body, bodyLength, request, error) || request.getOperationCode() != 0) {
-            ++stats_.malformedMessages;
-            drops_.note("malformed internal requests", now,
-                        who() + "internal request dropped: " + (error.empty() ? "no key exchange" : error));
-            return;
-        }
-        if (options_.keyExchanges == DevServerOptions::KeyExchanges::Unanswered) {
-            drops_.note("key exchanges left unanswered", now, who() + "key exchange left unanswered");
-            return;
-        }
-        RT::Hashtable parameters;
-        short returnCode = 0;
-        RT::JString refusal;
-        const bool refused = options_.keyExchanges == DevServerOptions::KeyExchanges::Refused;
-        if (refused) error = "refused by the server's options";
-        if (!refused && cipher.exchange(request.getParameters(), parameters, error)) {
-            ++stats_.keyExchanges;
-        } else {
-            // The client hears a return code other than 0 and has no key.
-            drops_.note("key exchanges refused", now, who() + "key exchange refused: " + error);
-            returnCode = -1;
-            refusal = RT::JString(error.c_str());
-        }
-        std::vector<nByte> answer;
-        const RT::OperationResponse response(0, returnCode, std::move(refusal), std::move(parameters));
-        if (MessageCodec::writeResponse(response, MessageCodec::kInternalOperationResponse, answer))
+            if (enciphered) {
+                // An enciphered request gets an enciphered answer.
+                std::vector<nByte> cipherText;
+                if (!cipher.encipher(answer.data() + 2, answer.size() - 2, cipherText)) {
+                    logf(LogLevel::Error, "devserver", "answer to operation %d cannot be enciphered",
+                         request.getOperationCode());
+                    return;
+                }
+                answer.resize(2);
+                answer[1] |= MessageCodec::kEncipheredFlag;
+                answer.insert(answer.end(), cipherText.begin(), cipherText.end());
+            }
             reply(std::move(answer));
-        return;
-    }
-    default:
-        drops_.note("messages of no known type", now, who() + "message of type " + std::to_string(bytes[1]) + " ignored");
-        return;
+            return;
+        }
+        case MessageCodec::kInternalOperation: {
+            RT::OperationRequest request(0);
+            std::string error;
+            if (!MessageCodec::readRequest(body, bodyLength, request, error) || request.getOperationCode() != 0) {
+                ++stats_.malformedMessages;
+                drops_.note("malformed internal requests", now,
+                            who() + "internal request dropped: " + (error.empty() ? "no key exchange" : error));
+                return;
+            }
+            if (options_.keyExchanges == DevServerOptions::KeyExchanges::Unanswered) {
+                drops_.note("key exchanges left unanswered", now, who() + "key exchange left unanswered");
+                return;
+            }
+            RT::Hashtable parameters;
+            short returnCode = 0;
+            RT::JString refusal;
+            const bool refused = options_.keyExchanges == DevServerOptions::KeyExchanges::Refused;
+            if (refused) error = "refused by the server's options";
+            if (!refused && cipher.exchange(request.getParameters(), parameters, error)) {
+                ++stats_.keyExchanges;
+            } else {
+                // The client hears a return code other than 0 and has no key.
+                drops_.note("key exchanges refused", now, who() + "key exchange refused: " + error);
+                returnCode = -1;
+                refusal = RT::JString(error.c_str());
+            }
+            std::vector<nByte> answer;
+            const RT::OperationResponse response(0, returnCode, std::move(refusal), std::move(parameters));
+            if (MessageCodec::writeResponse(response, MessageCodec::kInternalOperationResponse, answer))
+                reply(std::move(answer));
+            return;
+        }
+        default:
+            drops_.note("messages of no known type", now,
+                        who() + "message of type " + std::to_string(bytes[1]) + " ignored");
+            return;
     }
 }
 

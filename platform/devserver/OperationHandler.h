@@ -19,7 +19,8 @@ class OperationHandler {
 public:
     virtual ~OperationHandler() = default;
     // peerId: the session the request came from. False sends no answer.
-    virtual bool handle(int peerId, RT::nByte operationCode, const RT::Hashtable& parameters, OperationReply& reply) = 0;
+    virtual bool handle(int peerId, RT::nByte operationCode, const RT::Hashtable& parameters,
+                        OperationReply& reply) = 0;
 };
 
 }  // namespace devserver

@@ -28,8 +28,9 @@ public:
 
     // Room for one command of size bytes, or null when this flush is full.
     nByte* reserve(int size) {
-        if (count_ > 0 && (current_.size() + static_cast<std::size_t>(size) > static_cast<std::size_t>(kMaxDatagramSize) ||
-                           count_ == kMaxCommandsPerDatagram))
+        if (count_ > 0 &&
+            (current_.size() + static_cast<std::size_t>(size) > static_cast<std::size_t>(kMaxDatagramSize) ||
+             count_ == kMaxCommandsPerDatagram))
             finish();
         if (count_ == 0) {
             if (built_ >= maxDatagrams_) return nullptr;
@@ -110,19 +111,12 @@ void ServerSession::Outgoing::write(nByte* out) const {
 
 ServerSession::ServerSession(const sockaddr_in& address, int challenge, std::uint16_t peerId, int now,
                              const SessionLimits& limits, DropLog* drops)
-    : address_(address),
-      challenge_(challenge),
-      peerId_(peerId),
-      lastHeard_(now),
-      openedAt_(now),
-      limits_(limits),
+    : address_(address), challenge_(challenge), peerId_(peerId), lastHeard_(now), openedAt_(now), limits_(limits),
       drops_(drops) {}
 
 void ServerSession::dropped(const char* kind, const std::string& detail) {
-    if (drops_)
-        drops_->note(kind, lastHeard_, "session " + std::to_string(peerId_) + ": " + detail);
-    else
-        logf(LogLevel::Warn, "devserver", "session %d: %s", peerId_, detail.c_str());
+    if (drops_) drops_->note(kind, lastHeard_, "session " + std::to_string(peerId_) + ": " + detail);
+    else logf(LogLevel::Warn, "devserver", "session %d: %s", peerId_, detail.c_str());
 }
 
 bool ServerSession::hold(Queue& queue, int key, Incoming&& in, bool next) {
@@ -199,7 +193,8 @@ void ServerSession::receive(const nByte* data, std::size_t length, int now, std:
         const std::size_t used = commandLength(data + at, length - at);
         if (used == 0) {
             ++counters_.malformed;
-            dropped("cut datagrams", "datagram cut at command " + std::to_string(i + 1) + " of " + std::to_string(count));
+            dropped("cut datagrams",
+                    "datagram cut at command " + std::to_string(i + 1) + " of " + std::to_string(count));
             return;
         }
         const nByte* command = data + at;
@@ -215,40 +210,36 @@ bool ServerSession::execute(const nByte* at, std::size_t length, std::vector<Mes
     const nByte channelByte = at[1];
     const int seq = readInt(at + 8);
     switch (type) {
-    case kAcknowledge: {
-        const int acked = readInt(at + 12);
-        for (auto it = inFlight_.begin(); it != inFlight_.end(); ++it) {
-            if (it->reliableSeq == acked && it->channel == channelByte) {
-                if (it->type == kVerifyConnect && !established_) {
-                    established_ = true;
-                    logf(LogLevel::Info, "devserver", "session %d opened", peerId_);
+        case kAcknowledge: {
+            const int acked = readInt(at + 12);
+            for (auto it = inFlight_.begin(); it != inFlight_.end(); ++it) {
+                if (it->reliableSeq == acked && it->channel == channelByte) {
+                    if (it->type == kVerifyConnect && !established_) {
+                        established_ = true;
+                        logf(LogLevel::Info, "devserver", "session %d opened", peerId_);
+                    }
+                    inFlight_.erase(it);
+                    break;
                 }
-                inFlight_.erase(it);
-                break;
             }
+            return true;
         }
-        return true;
-    }
-    case kConnect:
-        if (!verified_) {
-            verified_ = true;
-            Outgoing verify;
-            verify.type = kVerifyConnect;
-            verify.channel = kControlChannel;
-            verify.payload.assign(kVerifyConnectSize - kCommandHeaderSize, 0);
-            write16(verify.payload.data(), peerId_);
-            queueReliable(std::move(verify));
-        }
-        return true;
-    case kDisconnect:
-        closed_ = true;
-        return true;
-    case kSendReliable:
-    case kSendUnreliable:
-    case kSendFragment:
-        break;
-    default:
-        return true;  // ping, server time and the unknown: acknowledged only
+        case kConnect:
+            if (!verified_) {
+                verified_ = true;
+                Outgoing verify;
+                verify.type = kVerifyConnect;
+                verify.channel = kControlChannel;
+                verify.payload.assign(kVerifyConnectSize - kCommandHeaderSize, 0);
+                write16(verify.payload.data(), peerId_);
+                queueReliable(std::move(verify));
+            }
+            return true;
+        case kDisconnect: closed_ = true; return true;
+        case kSendReliable:
+        case kSendUnreliable:
+        case kSendFragment: break;
+        default: return true;  // ping, server time and the unknown: acknowledged only
     }
 
     if (channelByte >= kChannelCount) {
@@ -291,16 +282,16 @@ bool ServerSession::execute(const nByte* at, std::size_t length, std::vector<Mes
     }
     if (type == kSendFragment && !acceptFragment(in, channel)) {
         ++counters_.malformed;
-        dropped("inconsistent fragments", "inconsistent fragment " + std::to_string(in.number) + " of " +
-                                              std::to_string(in.count) + " dropped");
+        dropped("inconsistent fragments",
+                "inconsistent fragment " + std::to_string(in.number) + " of " + std::to_string(in.count) + " dropped");
         return true;
     }
     // Unacknowledged when refused for room: the client sends it again later.
     if (channel.reliable.size() >= kMaxPending) return false;
     // The next command in order always gets in: it is what the held ones wait for.
     if (!hold(channel.reliable, seq, std::move(in), std::int64_t{seq} == std::int64_t{channel.deliveredReliable} + 1)) {
-        dropped("commands over the held bytes bound", "command " + std::to_string(seq) + " refused: " +
-                                                          std::to_string(heldBytes_) + " bytes held already");
+        dropped("commands over the held bytes bound",
+                "command " + std::to_string(seq) + " refused: " + std::to_string(heldBytes_) + " bytes held already");
         return false;
     }
     drain(channelByte, delivered);
@@ -343,7 +334,8 @@ void ServerSession::drain(nByte channelNumber, std::vector<Message>& delivered) 
             continue;
         }
         if (in.start != head->first) {
-            dropped("fragments without their first", "fragment " + std::to_string(head->first) + " without its first dropped");
+            dropped("fragments without their first",
+                    "fragment " + std::to_string(head->first) + " without its first dropped");
             channel.deliveredReliable = head->first;
             forget(channel.reliable, head);
             continue;

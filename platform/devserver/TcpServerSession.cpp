@@ -75,9 +75,10 @@ bool TcpServerSession::takeUnits(int now, std::vector<std::vector<nByte>>& deliv
         }
         if (available < static_cast<std::size_t>(kFrameHeaderSize)) break;
         const std::uint32_t length = read32(p + 1);
-        if (length < static_cast<std::uint32_t>(kFrameHeaderSize) || length > static_cast<std::uint32_t>(kMaxFrameLength)) {
-            ok = end("frame length " + std::to_string(length) + " outside " + std::to_string(kFrameHeaderSize) + " to " +
-                     std::to_string(kMaxFrameLength));
+        if (length < static_cast<std::uint32_t>(kFrameHeaderSize) ||
+            length > static_cast<std::uint32_t>(kMaxFrameLength)) {
+            ok = end("frame length " + std::to_string(length) + " outside " + std::to_string(kFrameHeaderSize) +
+                     " to " + std::to_string(kMaxFrameLength));
             break;
         }
         if (available < length) break;

@@ -65,10 +65,8 @@ AnimationCache* AnimationCache::sharedAnimationCache() {
 void AnimationCache::addAnimation(Animation* animation, const std::string& name) {
     if (!animation) return;
     auto it = animations_.find(name);
-    if (it != animations_.end())
-        assignRetained(it->second, animation);
-    else
-        animations_[name] = retained(animation);
+    if (it != animations_.end()) assignRetained(it->second, animation);
+    else animations_[name] = retained(animation);
 }
 
 Animation* AnimationCache::animationByName(const std::string& name) const {

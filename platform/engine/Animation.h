@@ -86,7 +86,7 @@ public:
 private:
     explicit Animate(Animation* animation);
 
-    Animation* animation_;  // retained
+    Animation* animation_;                  // retained
     SpriteFrame* originalFrame_ = nullptr;  // retained while running
     int shownFrame_ = -1;
 };

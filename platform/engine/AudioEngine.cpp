@@ -25,7 +25,8 @@ float wavDuration(std::span<const unsigned char> b) {
     while (at + 8 <= b.size()) {
         std::uint32_t size = le32(b.data() + at + 4);
         const unsigned char* body = b.data() + at + 8;
-        if (std::memcmp(b.data() + at, "fmt ", 4) == 0 && size >= 16 && at + 8 + 16 <= b.size()) byteRate = le32(body + 8);
+        if (std::memcmp(b.data() + at, "fmt ", 4) == 0 && size >= 16 && at + 8 + 16 <= b.size())
+            byteRate = le32(body + 8);
         if (std::memcmp(b.data() + at, "data", 4) == 0)
             return byteRate > 0 ? static_cast<float>(static_cast<double>(size) / byteRate) : -1;
         if (size > b.size()) return -1;
@@ -155,7 +156,8 @@ void AudioEngine::preloadEffect(const std::string& path) {
 void AudioEngine::unloadEffect(const std::string& path) {
     record("unloadEffect " + path);
     loaded_.erase(path);
-    for (auto it = effects_.begin(); it != effects_.end();) it = it->second.path == path ? effects_.erase(it) : std::next(it);
+    for (auto it = effects_.begin(); it != effects_.end();)
+        it = it->second.path == path ? effects_.erase(it) : std::next(it);
 }
 
 float AudioEngine::durationOfEffect(const std::string& path) {
@@ -172,10 +174,8 @@ float AudioEngine::durationOfEffect(const std::string& path) {
 }
 
 void AudioEngine::setEffectDuration(const std::string& path, float seconds) {
-    if (seconds < 0 || !std::isfinite(seconds))
-        durations_.erase(path);
-    else
-        durations_[path] = seconds;
+    if (seconds < 0 || !std::isfinite(seconds)) durations_.erase(path);
+    else durations_[path] = seconds;
 }
 
 void AudioEngine::reset() {

@@ -63,7 +63,7 @@ public:
     bool isSendCleanupToScene() const { return sendCleanupToScene_; }
 
     // --- time ---
-    void pause();   // actions and timers stop; frames are still drawn
+    void pause();  // actions and timers stop; frames are still drawn
     void resume();
     bool isPaused() const { return paused_; }
     // While stopped, mainLoop does nothing.
@@ -123,9 +123,9 @@ private:
     void purge();
     void dropFromStack(Scene* scene);
 
-    std::vector<Scene*> stack_;  // retained
+    std::vector<Scene*> stack_;      // retained
     Scene* runningScene_ = nullptr;  // retained
-    Scene* nextScene_ = nullptr;  // not retained: it is on the stack
+    Scene* nextScene_ = nullptr;     // not retained: it is on the stack
     bool sendCleanupToScene_ = false;
     bool purgeNextFrame_ = false;
     bool ended_ = false;

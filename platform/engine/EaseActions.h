@@ -36,14 +36,14 @@ private:
     ActionInterval* inner_;  // retained
 };
 
-#define ENGINE_EASE_ACTION(Name, expression)                            \
-    class Name : public ActionEase {                                   \
-    public:                                                             \
-        static Name* create(ActionInterval* action);                    \
-                                                                        \
-    protected:                                                          \
-        using ActionEase::ActionEase;                                   \
-        float ease(float t) const override { return expression; }       \
+#define ENGINE_EASE_ACTION(Name, expression)                      \
+    class Name : public ActionEase {                              \
+    public:                                                       \
+        static Name* create(ActionInterval* action);              \
+                                                                  \
+    protected:                                                    \
+        using ActionEase::ActionEase;                             \
+        float ease(float t) const override { return expression; } \
     };
 
 ENGINE_EASE_ACTION(EaseExponentialIn, easing::exponentialIn(t))

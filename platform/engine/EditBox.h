@@ -219,7 +219,7 @@ protected:
     void needsLayout() override;
 
 private:
-    NativeTextField* field_ = nullptr;  // owned
+    NativeTextField* field_ = nullptr;   // owned
     Scale9Sprite* backgrounds_[3] = {};  // normal, highlighted, disabled: children
     LabelTTF* label_ = nullptr;          // children
     LabelTTF* placeholderLabel_ = nullptr;

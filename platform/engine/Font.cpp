@@ -197,7 +197,8 @@ void wrapParagraph(Face* f, long size26, const std::string& paragraph, float wra
 std::string Font::fileForFontName(const std::string& fontName) {
     for (const Mapping& m : kFontTable)
         if (fontName == m.name) return std::string(kFontDirectory) + m.file;
-    if (!fontName.empty() && fontName.front() == '/' && FileUtils::getInstance()->isFileExist(fontName)) return fontName;
+    if (!fontName.empty() && fontName.front() == '/' && FileUtils::getInstance()->isFileExist(fontName))
+        return fontName;
     auto dot = fontName.rfind('.');
     if (dot != std::string::npos) {
         std::string ext = fontName.substr(dot);
@@ -220,10 +221,8 @@ Font::Layout Font::layout(const std::string& utf8, const std::string& fontName, 
         std::size_t newline = utf8.find('\n', start);
         std::string paragraph = utf8.substr(start, newline == std::string::npos ? std::string::npos : newline - start);
         if (!paragraph.empty() && paragraph.back() == '\r') paragraph.pop_back();
-        if (wrapWidth > 0)
-            wrapParagraph(f, size26, paragraph, wrapWidth, out.lines);
-        else
-            out.lines.push_back(paragraph);
+        if (wrapWidth > 0) wrapParagraph(f, size26, paragraph, wrapWidth, out.lines);
+        else out.lines.push_back(paragraph);
         if (newline == std::string::npos) break;
         start = newline + 1;
     }
@@ -251,7 +250,7 @@ Image Font::render(const Layout& layout, const std::string& fontName, float size
     float textHeight = vm.lineHeight * static_cast<float>(layout.lines.size());
     float top = vertical == kVerticalTextAlignmentTop      ? 0
                 : vertical == kVerticalTextAlignmentBottom ? h - textHeight
-                                                            : (h - textHeight) / 2;
+                                                           : (h - textHeight) / 2;
     for (std::size_t n = 0; n < layout.lines.size(); ++n) {
         const std::string& line = layout.lines[n];
         float lineW = widthOf(f, size26, line);

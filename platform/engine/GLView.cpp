@@ -69,7 +69,8 @@ Point GLView::frameToDesign(const Point& framePixel) const {
 }
 
 Point GLView::designToFrame(const Point& designPoint) const {
-    return {designPoint.x * scaleX_ + viewPort_.origin.x, (designSize_.height - designPoint.y) * scaleY_ + viewPort_.origin.y};
+    return {designPoint.x * scaleX_ + viewPort_.origin.x,
+            (designSize_.height - designPoint.y) * scaleY_ + viewPort_.origin.y};
 }
 
 void GLView::handleTouchesBegin(int count, const int ids[], const float xs[], const float ys[]) {
@@ -115,10 +116,8 @@ void GLView::handle(Phase phase, int id, const Point& designPoint) {
         return;
     }
     touches_.erase(id);
-    if (phase == Phase::Up)
-        dispatcher->touchesEnded({touch.get()}, Event::shared());
-    else
-        dispatcher->touchesCancelled({touch.get()}, Event::shared());
+    if (phase == Phase::Up) dispatcher->touchesEnded({touch.get()}, Event::shared());
+    else dispatcher->touchesCancelled({touch.get()}, Event::shared());
 }
 
 bool GLView::handleBackKey() { return Director::sharedDirector()->getTouchDispatcher()->dispatchKeyBackClicked(); }
@@ -145,13 +144,15 @@ void GLView::setScissorInPoints(float x, float y, float width, float height) {
 
 Rect GLView::getScissorRect() const {
     if (scaleX_ <= 0 || scaleY_ <= 0) return {};
-    return {(scissorBox_.origin.x - viewPort_.origin.x) / scaleX_, (scissorBox_.origin.y - viewPort_.origin.y) / scaleY_,
-            scissorBox_.size.width / scaleX_, scissorBox_.size.height / scaleY_};
+    return {(scissorBox_.origin.x - viewPort_.origin.x) / scaleX_,
+            (scissorBox_.origin.y - viewPort_.origin.y) / scaleY_, scissorBox_.size.width / scaleX_,
+            scissorBox_.size.height / scaleY_};
 }
 
 // --- immediate drawing ---
 
-void GLView::drawLine(Renderer& renderer, const AffineTransform& nodeToWorld, const Point& from, const Point& to) const {
+void GLView::drawLine(Renderer& renderer, const AffineTransform& nodeToWorld, const Point& from,
+                      const Point& to) const {
     renderer.drawLine(nodeToWorld, from, to, drawColor_, lineWidth_, blendFunc_);
 }
 
@@ -168,8 +169,7 @@ void GLView::drawSolidPoly(Renderer& renderer, const AffineTransform& nodeToWorl
 
 void GLView::drawRect(Renderer& renderer, const AffineTransform& nodeToWorld, const Point& origin,
                       const Point& destination) const {
-    drawPoly(renderer, nodeToWorld,
-             {origin, {destination.x, origin.y}, destination, {origin.x, destination.y}}, true);
+    drawPoly(renderer, nodeToWorld, {origin, {destination.x, origin.y}, destination, {origin.x, destination.y}}, true);
 }
 
 void GLView::drawSolidRect(Renderer& renderer, const AffineTransform& nodeToWorld, const Point& origin,

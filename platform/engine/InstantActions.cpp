@@ -53,10 +53,8 @@ void CallFunc::update(float) {
 void CallFunc::execute() {
     Ref* object = callTarget_;
     SEL_CallFunc selector = selector_;
-    if (function_)
-        function_();
-    else if (object && selector)
-        (object->*selector)();
+    if (function_) function_();
+    else if (object && selector) (object->*selector)();
 }
 
 CallFuncN* CallFuncN::create(Ref* target, SEL_CallFuncN selector) {

@@ -263,8 +263,7 @@ public:
     void update(float t) override;
 
 private:
-    TintBy(float duration, short dr, short dg, short db)
-        : ActionInterval(duration), dr_(dr), dg_(dg), db_(db) {}
+    TintBy(float duration, short dr, short dg, short db) : ActionInterval(duration), dr_(dr), dg_(dg), db_(db) {}
     short dr_, dg_, db_;
     Color3B from_;
 };

@@ -45,13 +45,13 @@ LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName,
     return create(text, fontName, fontSize, Size(), kTextAlignmentCenter, kVerticalTextAlignmentTop);
 }
 
-LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName, float fontSize,
-                           const Size& dimensions, TextAlignment horizontal) {
+LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName, float fontSize, const Size& dimensions,
+                           TextAlignment horizontal) {
     return create(text, fontName, fontSize, dimensions, horizontal, kVerticalTextAlignmentTop);
 }
 
-LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName, float fontSize,
-                           const Size& dimensions, TextAlignment horizontal, VerticalTextAlignment vertical) {
+LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName, float fontSize, const Size& dimensions,
+                           TextAlignment horizontal, VerticalTextAlignment vertical) {
     auto* label = new LabelTTF();
     if (label->initWithString(text, fontName, fontSize, dimensions, horizontal, vertical))
         return static_cast<LabelTTF*>(label->autorelease());

@@ -31,8 +31,8 @@ public:
     static LabelTextureCache* sharedLabelTextureCache();
 
     // The texture of a non-empty text; dimensions and size are already clean.
-    const Entry& entryFor(const std::string& text, const std::string& fontName, float fontSize,
-                          const Size& dimensions, TextAlignment horizontal, VerticalTextAlignment vertical);
+    const Entry& entryFor(const std::string& text, const std::string& fontName, float fontSize, const Size& dimensions,
+                          TextAlignment horizontal, VerticalTextAlignment vertical);
 
     void removeAll() { entries_.clear(); }
     std::size_t size() const { return entries_.size(); }

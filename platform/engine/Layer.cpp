@@ -38,10 +38,8 @@ void Layer::setTouchEnabled(bool enabled) {
     if (enabled == touchEnabled_) return;
     touchEnabled_ = enabled;
     if (!isRunning()) return;
-    if (enabled)
-        registerWithTouchDispatcher();
-    else
-        dispatcher().removeDelegate(this);
+    if (enabled) registerWithTouchDispatcher();
+    else dispatcher().removeDelegate(this);
 }
 
 void Layer::setTouchPriority(int priority) {
@@ -53,10 +51,8 @@ bool Layer::isRegisteredForTouches() const { return dispatcher().isRegistered(th
 
 std::string Layer::describe() const {
     std::string line = Node::describe();
-    if (isRegisteredForTouches())
-        line += " touch=" + std::to_string(dispatcher().priorityOf(this, touchPriority_));
-    else if (touchEnabled_)
-        line += " touch=on";
+    if (isRegisteredForTouches()) line += " touch=" + std::to_string(dispatcher().priorityOf(this, touchPriority_));
+    else if (touchEnabled_) line += " touch=on";
     if (keypadEnabled_) line += " back";
     return line;
 }

@@ -26,7 +26,9 @@ LayerGradient* LayerGradient::create(const Color4B& start, const Color4B& end, c
 
 bool LayerGradient::init() { return initWithColor({0, 0, 0, 255}, {0, 0, 0, 255}); }
 
-bool LayerGradient::initWithColor(const Color4B& start, const Color4B& end) { return initWithColor(start, end, {0, -1}); }
+bool LayerGradient::initWithColor(const Color4B& start, const Color4B& end) {
+    return initWithColor(start, end, {0, -1});
+}
 
 bool LayerGradient::initWithColor(const Color4B& start, const Color4B& end, const Point& direction) {
     if (!LayerColor::initWithColor({start.r, start.g, start.b, 255})) return false;

@@ -45,8 +45,7 @@ void MenuItem::activate() {
 Rect MenuItem::rect() const {
     const Size& size = getContentSize();
     const Point& anchor = getAnchorPoint();
-    return {getPosition().x - size.width * anchor.x, getPosition().y - size.height * anchor.y, size.width,
-            size.height};
+    return {getPosition().x - size.width * anchor.x, getPosition().y - size.height * anchor.y, size.width, size.height};
 }
 
 std::string MenuItem::describe() const {
@@ -106,10 +105,8 @@ void MenuItemLabel::activate() {
 void MenuItemLabel::selected() {
     if (!enabled_) return;
     MenuItem::selected();
-    if (Action* zoom = getActionByTag(kZoomActionTag))
-        stopAction(zoom);
-    else
-        originalScale_ = getScale();
+    if (Action* zoom = getActionByTag(kZoomActionTag)) stopAction(zoom);
+    else originalScale_ = getScale();
     Action* zoom = ScaleTo::create(0.1f, originalScale_ * 1.2f);
     zoom->setTag(kZoomActionTag);
     runAction(zoom);

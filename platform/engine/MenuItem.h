@@ -91,8 +91,7 @@ public:
 
     static MenuItemSprite* create(Node* normal, Node* selected, Node* disabled = nullptr);
     static MenuItemSprite* create(Node* normal, Node* selected, Ref* target, SEL_MenuHandler selector);
-    static MenuItemSprite* create(Node* normal, Node* selected, Node* disabled, Ref* target,
-                                  SEL_MenuHandler selector);
+    static MenuItemSprite* create(Node* normal, Node* selected, Node* disabled, Ref* target, SEL_MenuHandler selector);
     virtual bool initWithNormalSprite(Node* normal, Node* selected, Node* disabled, Ref* target,
                                       SEL_MenuHandler selector);
 
@@ -122,12 +121,11 @@ class MenuItemImage : public MenuItemSprite {
 public:
     static MenuItemImage* create();
     static MenuItemImage* create(const std::string& normal, const std::string& selected);
-    static MenuItemImage* create(const std::string& normal, const std::string& selected,
-                                 const std::string& disabled);
+    static MenuItemImage* create(const std::string& normal, const std::string& selected, const std::string& disabled);
     static MenuItemImage* create(const std::string& normal, const std::string& selected, Ref* target,
                                  SEL_MenuHandler selector);
-    static MenuItemImage* create(const std::string& normal, const std::string& selected,
-                                 const std::string& disabled, Ref* target, SEL_MenuHandler selector);
+    static MenuItemImage* create(const std::string& normal, const std::string& selected, const std::string& disabled,
+                                 Ref* target, SEL_MenuHandler selector);
     // An empty file name means no such picture.
     virtual bool initWithNormalImage(const std::string& normal, const std::string& selected,
                                      const std::string& disabled, Ref* target, SEL_MenuHandler selector);

@@ -186,10 +186,8 @@ Node* Node::getChildByTag(int tag) const {
 }
 
 void Node::setZOrder(int zOrder) {
-    if (parent_)
-        parent_->reorderChild(this, zOrder);
-    else
-        zOrder_ = zOrder;
+    if (parent_) parent_->reorderChild(this, zOrder);
+    else zOrder_ = zOrder;
 }
 
 void Node::setUserObject(Ref* object) { assignRetained(userObject_, object); }
@@ -243,9 +241,7 @@ void Node::setRotation(float degreesClockwise) {
     markTransformDirty();
 }
 
-Rect Node::boundingBox() const {
-    return nodeToParentTransform().applyToRect(Rect(Point(), contentSize_));
-}
+Rect Node::boundingBox() const { return nodeToParentTransform().applyToRect(Rect(Point(), contentSize_)); }
 
 const AffineTransform& Node::nodeToParentTransform() const {
     if (transformDirty_) {
@@ -289,9 +285,7 @@ Point Node::convertToWorldSpaceAR(const Point& nodePoint) const {
 
 Point Node::convertTouchToNodeSpace(const Touch* touch) const { return convertToNodeSpace(touch->getLocation()); }
 
-Point Node::convertTouchToNodeSpaceAR(const Touch* touch) const {
-    return convertToNodeSpaceAR(touch->getLocation());
-}
+Point Node::convertTouchToNodeSpaceAR(const Touch* touch) const { return convertToNodeSpaceAR(touch->getLocation()); }
 
 // --- stage ---
 

@@ -18,15 +18,15 @@ class Touch;
 inline constexpr unsigned kRepeatForever = 0xfffffffeu;
 
 // The usual `create()` of a node kind: new, init, autorelease; null when init fails.
-#define ENGINE_CREATE_FUNC(Type)            \
-    static Type* create() {                 \
-        Type* object = new Type();          \
-        if (object->init()) {               \
-            object->autorelease();          \
-            return object;                  \
-        }                                   \
-        delete object;                      \
-        return nullptr;                     \
+#define ENGINE_CREATE_FUNC(Type)   \
+    static Type* create() {        \
+        Type* object = new Type(); \
+        if (object->init()) {      \
+            object->autorelease(); \
+            return object;         \
+        }                          \
+        delete object;             \
+        return nullptr;            \
     }
 
 // A node of the scene graph.
@@ -143,7 +143,7 @@ public:
     Action* runAction(Action* action);  // returns the action
     void stopAllActions();
     void stopAction(Action* action);
-    void stopActionByTag(int tag);     // the first with that tag
+    void stopActionByTag(int tag);  // the first with that tag
     Action* getActionByTag(int tag) const;
     unsigned numberOfRunningActions() const;
     unsigned getNumberOfRunningActions() const { return numberOfRunningActions(); }

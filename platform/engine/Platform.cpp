@@ -28,8 +28,7 @@ const char* levelName(LogLevel level) {
 }
 
 SeededRandom& defaultRandom() {
-    static SeededRandom r(static_cast<std::uint64_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count()));
+    static SeededRandom r(static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     return r;
 }
 

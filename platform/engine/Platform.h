@@ -32,7 +32,10 @@ public:
 class ManualClock : public Clock {
 public:
     explicit ManualClock(double startSeconds = 1'700'000'000.0) : wall_(startSeconds) {}
-    void advance(double seconds) { wall_ += seconds; process_ += seconds; }
+    void advance(double seconds) {
+        wall_ += seconds;
+        process_ += seconds;
+    }
     void setWallSeconds(double s) { wall_ = s; }
     double wallSeconds() override { return wall_; }
     std::int64_t wallMilliseconds() override { return static_cast<std::int64_t>(wall_ * 1000.0); }

@@ -93,7 +93,9 @@ public:
             stack.push_back(frame);
             return true;
         };
-        auto broken = [&] { return fail(why, tooManyKeys ? "a dictionary holds too many keys" : "broken binary object"); };
+        auto broken = [&] {
+            return fail(why, tooManyKeys ? "a dictionary holds too many keys" : "broken binary object");
+        };
         if (!push(top_)) return broken();
         while (!stack.empty()) {
             Frame& frame = stack.back();
@@ -109,8 +111,7 @@ public:
                     continue;
                 }
                 if (!push(child)) return broken();
-                if (stack.size() > static_cast<std::size_t>(Plist::kMaxDepth) + 1)
-                    return fail(why, "nested too deep");
+                if (stack.size() > static_cast<std::size_t>(Plist::kMaxDepth) + 1) return fail(why, "nested too deep");
                 continue;
             }
             Frame done = frame;
@@ -310,10 +311,8 @@ Ref* convert(plist_t node, int depth, const std::string& origin) {
                 }
                 std::string text = key ? key.get() : "";
                 auto [place, added] = placeOf.try_emplace(text, entries.size());
-                if (added)
-                    entries.emplace_back(std::move(text), converted);
-                else
-                    entries[place->second].second = converted;
+                if (added) entries.emplace_back(std::move(text), converted);
+                else entries[place->second].second = converted;
             }
             std::free(iter);
             if (!ok) return nullptr;

@@ -68,10 +68,22 @@ std::vector<Point> ProgressTimer::visibleOutline() const {
         Point half{((1 - r.x) + alpha * r.x) / 2, ((1 - r.y) + alpha * r.y) / 2};
         Point lo = midpoint_ - half, hi = midpoint_ + half;
         // A midpoint near an edge pushes the bar inwards rather than cutting it.
-        if (lo.x < 0) { hi.x -= lo.x; lo.x = 0; }
-        if (hi.x > 1) { lo.x -= hi.x - 1; hi.x = 1; }
-        if (lo.y < 0) { hi.y -= lo.y; lo.y = 0; }
-        if (hi.y > 1) { lo.y -= hi.y - 1; hi.y = 1; }
+        if (lo.x < 0) {
+            hi.x -= lo.x;
+            lo.x = 0;
+        }
+        if (hi.x > 1) {
+            lo.x -= hi.x - 1;
+            hi.x = 1;
+        }
+        if (lo.y < 0) {
+            hi.y -= lo.y;
+            lo.y = 0;
+        }
+        if (hi.y > 1) {
+            lo.y -= hi.y - 1;
+            hi.y = 1;
+        }
         lo = clamp01(lo);
         hi = clamp01(hi);
         if (hi.x <= lo.x || hi.y <= lo.y) return {};
@@ -117,7 +129,8 @@ void ProgressTimer::draw(Renderer& renderer, const AffineTransform& nodeToWorld)
                  static_cast<std::uint8_t>(getDisplayedOpacity() * q.color.a / 255)};
     fan.blend = q.blend;
     for (const Point& f : outline) {
-        fan.positions.push_back({q.rect.origin.x + f.x * q.rect.size.width, q.rect.origin.y + f.y * q.rect.size.height});
+        fan.positions.push_back(
+            {q.rect.origin.x + f.x * q.rect.size.width, q.rect.origin.y + f.y * q.rect.size.height});
         fan.texCoords.push_back(texturePointAt(q, f.x, f.y));
     }
     renderer.drawTexturedFan(nodeToWorld, fan);

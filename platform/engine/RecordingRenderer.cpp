@@ -139,8 +139,7 @@ void RecordingRenderer::drawTexturedFan(const AffineTransform& t, const Textured
 }
 
 void RecordingRenderer::drawGradientRect(const AffineTransform& t, const Rect& rect, const Color4B& bottomLeft,
-                                         const Color4B& bottomRight, const Color4B& topLeft,
-                                         const Color4B& topRight) {
+                                         const Color4B& bottomRight, const Color4B& topLeft, const Color4B& topRight) {
     DrawCommand& c = add(DrawCommand::Kind::GradientRect, t);
     c.rect = rect;
     c.color = bottomLeft;
@@ -206,7 +205,8 @@ std::size_t RecordingRenderer::count(DrawCommand::Kind kind) const {
 std::vector<DrawCommand> RecordingRenderer::withTexture(const std::string& name) const {
     std::vector<DrawCommand> out;
     for (const DrawCommand& c : commands_)
-        if (c.texture == name && (c.kind == DrawCommand::Kind::TexturedQuad || c.kind == DrawCommand::Kind::TexturedFan))
+        if (c.texture == name &&
+            (c.kind == DrawCommand::Kind::TexturedQuad || c.kind == DrawCommand::Kind::TexturedFan))
             out.push_back(c);
     return out;
 }

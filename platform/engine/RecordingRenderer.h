@@ -62,8 +62,8 @@ public:
                           const Color4B& bottomRight, const Color4B& topLeft, const Color4B& topRight) override;
     void drawLine(const AffineTransform& nodeToWorld, const Point& from, const Point& to, const Color4F& color,
                   float width, const BlendFunc& blend) override;
-    void drawSolidPolygon(const AffineTransform& nodeToWorld, const std::vector<Point>& points,
-                          const Color4F& color, const BlendFunc& blend) override;
+    void drawSolidPolygon(const AffineTransform& nodeToWorld, const std::vector<Point>& points, const Color4F& color,
+                          const BlendFunc& blend) override;
     void pushScissor(const Rect& worldRect) override;
     void popScissor() override;
     void beginRenderTexture(Texture2D* target) override;

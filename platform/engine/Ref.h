@@ -78,12 +78,22 @@ public:
     RefPtr(const RefPtr& other) : p_(retained(other.p_)) {}
     RefPtr(RefPtr&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
     ~RefPtr() { releaseAndNull(p_); }
-    RefPtr& operator=(const RefPtr& other) { assignRetained(p_, other.p_); return *this; }
-    RefPtr& operator=(RefPtr&& other) noexcept {
-        if (this != &other) { releaseAndNull(p_); p_ = other.p_; other.p_ = nullptr; }
+    RefPtr& operator=(const RefPtr& other) {
+        assignRetained(p_, other.p_);
         return *this;
     }
-    RefPtr& operator=(T* object) { assignRetained(p_, object); return *this; }
+    RefPtr& operator=(RefPtr&& other) noexcept {
+        if (this != &other) {
+            releaseAndNull(p_);
+            p_ = other.p_;
+            other.p_ = nullptr;
+        }
+        return *this;
+    }
+    RefPtr& operator=(T* object) {
+        assignRetained(p_, object);
+        return *this;
+    }
     T* get() const { return p_; }
     T* operator->() const { return p_; }
     T& operator*() const { return *p_; }

@@ -59,8 +59,8 @@ public:
     virtual void endFrame() {}
 
     // A filled rectangle (a colour layer); the alpha is the displayed opacity.
-    virtual void drawSolidRect(const AffineTransform& /*nodeToWorld*/, const Rect& /*rect*/,
-                               const Color4B& /*color*/) {}
+    virtual void drawSolidRect(const AffineTransform& /*nodeToWorld*/, const Rect& /*rect*/, const Color4B& /*color*/) {
+    }
 
     // Clipping to a rectangle in world (window) points; pushes intersect with
     // the rectangle already in force, pops restore it.

@@ -66,7 +66,7 @@ private:
     void setPicture(Texture2D* texture, const Rect& rect, bool rotated, const std::string& name);
 
     Texture2D* texture_ = nullptr;  // retained
-    Rect rect_;  // the picture in the texture, points
+    Rect rect_;                     // the picture in the texture, points
     bool rotated_ = false;
     Size originalSize_;
     Rect capInsets_;

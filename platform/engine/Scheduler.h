@@ -105,8 +105,8 @@ private:
 
     std::vector<std::unique_ptr<TimerTarget>> timerTargets_;
     std::unordered_map<const Ref*, TimerTarget*> timerIndex_;
-    std::vector<UpdateEntry> updates_;  // sorted by (priority, rank)
-    std::vector<UpdateEntry> pendingUpdates_;  // scheduled during update
+    std::vector<UpdateEntry> updates_;              // sorted by (priority, rank)
+    std::vector<UpdateEntry> pendingUpdates_;       // scheduled during update
     std::unordered_set<const Ref*> updateTargets_;  // those with a live entry
     std::uint64_t frame_ = 0;
     std::uint64_t nextRank_ = 0;

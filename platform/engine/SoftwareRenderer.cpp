@@ -185,10 +185,8 @@ void SoftwareRenderer::paintInto(void* pixels, int width, int height, int stride
         frameImage_ = nullptr;
         frameBits_ = nullptr;
     }
-    if (!pixels || width <= 0 || height <= 0 || stride < width * 4 || stride % 4 != 0)
-        external_ = {};
-    else
-        external_ = {pixels, width, height, stride};
+    if (!pixels || width <= 0 || height <= 0 || stride < width * 4 || stride % 4 != 0) external_ = {};
+    else external_ = {pixels, width, height, stride};
 }
 
 void SoftwareRenderer::beginFrame(const Size& winSize) {

@@ -66,7 +66,8 @@ SpriteFrame* SpriteFrame::clone() const {
 }
 
 Texture2D* SpriteFrame::getTexture() {
-    if (!texture_ && !textureFile_.empty()) texture_ = retained(TextureCache::sharedTextureCache()->addImage(textureFile_));
+    if (!texture_ && !textureFile_.empty())
+        texture_ = retained(TextureCache::sharedTextureCache()->addImage(textureFile_));
     return texture_;
 }
 

@@ -91,8 +91,7 @@ bool readFrame(const Dictionary* d, int format, FrameEntry& e) {
             e.offset = numbersIn(d->valueForKey("spriteOffset"), p, 2) ? Point(p[0], p[1]) : Point();
             e.sourceSize = numbersIn(d->valueForKey("spriteSourceSize"), s, 2) ? Size(s[0], s[1]) : e.rect.size;
             break;
-        default:
-            return false;
+        default: return false;
     }
     // Everything must fit a texture we would load.
     auto within = [](float v) { return v >= 0 && v <= Image::kMaxSide; };
@@ -121,7 +120,9 @@ SpriteFrameCache* SpriteFrameCache::sharedSpriteFrameCache() {
     return cache;
 }
 
-void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) { addSpriteFramesWithFile(plist, std::string()); }
+void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
+    addSpriteFramesWithFile(plist, std::string());
+}
 
 void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const std::string& textureFile) {
     if (sheets_.count(plist)) return;

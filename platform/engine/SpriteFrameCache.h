@@ -37,7 +37,8 @@ public:
     void addSpriteFramesWithFile(const std::string& plist, const std::string& textureFile);
     void addSpriteFramesWithFile(const std::string& plist, Texture2D* texture);
     // The frames of a sheet dictionary on that texture; answers how many were added.
-    std::size_t addSpriteFramesWithDictionary(Dictionary* sheet, Texture2D* texture, const std::string& origin = "sheet");
+    std::size_t addSpriteFramesWithDictionary(Dictionary* sheet, Texture2D* texture,
+                                              const std::string& origin = "sheet");
     void addSpriteFrame(SpriteFrame* frame, const std::string& name);
 
     // The frame, or null (logged once per name until it is known again).
@@ -61,8 +62,8 @@ private:
     void forget(const std::string& name);
     std::vector<std::string> addFrames(Dictionary* sheet, Texture2D* texture, const std::string& origin);
 
-    std::map<std::string, SpriteFrame*> frames_;  // retained
-    std::map<std::string, std::string> aliases_;  // alias -> frame name
+    std::map<std::string, SpriteFrame*> frames_;              // retained
+    std::map<std::string, std::string> aliases_;              // alias -> frame name
     std::map<std::string, std::vector<std::string>> sheets_;  // plist -> frame names it added
     std::map<std::string, bool> reportedMisses_;
 };

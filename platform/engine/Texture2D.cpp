@@ -103,8 +103,8 @@ pixman_image* Texture2D::compositeImage() {
     const int w = straight->width, h = straight->height;
     if (renderTarget_) {
         // Drawn into and read in place: bytes R, G, B, A like any Image.
-        composite_ = pixman_image_create_bits(PIXMAN_a8b8g8r8, w, h, reinterpret_cast<std::uint32_t*>(image_->pixels.data()),
-                                              w * 4);
+        composite_ = pixman_image_create_bits(PIXMAN_a8b8g8r8, w, h,
+                                              reinterpret_cast<std::uint32_t*>(image_->pixels.data()), w * 4);
         return composite_;
     }
     premultiplied_.resize(static_cast<std::size_t>(w) * h);
@@ -113,12 +113,16 @@ pixman_image* Texture2D::compositeImage() {
     for (std::uint32_t& out : premultiplied_) {
         const unsigned a = p[3];
         opaque = opaque && a == 255;
-        auto times = [a](unsigned c) { unsigned t = c * a + 128; return (t + (t >> 8)) >> 8; };
+        auto times = [a](unsigned c) {
+            unsigned t = c * a + 128;
+            return (t + (t >> 8)) >> 8;
+        };
         out = a << 24 | times(p[0]) << 16 | times(p[1]) << 8 | times(p[2]);
         p += 4;
     }
     // Said opaque, over becomes a copy.
-    composite_ = pixman_image_create_bits(opaque ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, w, h, premultiplied_.data(), w * 4);
+    composite_ =
+        pixman_image_create_bits(opaque ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, w, h, premultiplied_.data(), w * 4);
     return composite_;
 }
 

@@ -41,7 +41,8 @@ public:
                                         std::string* why = nullptr);
     static Texture2D* createWithImage(Image image, const std::string& name = {});
     // A texture whose pixels `source` makes on first use.
-    static Texture2D* createWithSource(int pixelsWide, int pixelsHigh, PixelSource source, const std::string& name = {});
+    static Texture2D* createWithSource(int pixelsWide, int pixelsHigh, PixelSource source,
+                                       const std::string& name = {});
     // A transparent render target.
     static Texture2D* createRenderTarget(int pixelsWide, int pixelsHigh);
     ~Texture2D() override;

@@ -28,7 +28,8 @@ struct TouchDispatcher::Handler {
 TouchDispatcher::TouchDispatcher() = default;
 TouchDispatcher::~TouchDispatcher() = default;
 
-auto TouchDispatcher::find(const TouchDelegate* delegate) const -> std::vector<std::shared_ptr<Handler>>::const_iterator {
+auto TouchDispatcher::find(const TouchDelegate* delegate) const
+    -> std::vector<std::shared_ptr<Handler>>::const_iterator {
     return std::find_if(handlers_.begin(), handlers_.end(),
                         [&](const std::shared_ptr<Handler>& h) { return h->delegate == delegate; });
 }

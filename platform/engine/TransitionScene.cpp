@@ -144,10 +144,9 @@ void TransitionFade::onEnter() {
     inScene_->setVisible(false);
     addChild(layer, 2, kFadeLayerTag);
     float half = duration_ / 2;
-    layer->runAction(Sequence::create(FadeIn::create(half),
-                                      CallFunc::create(this, callfunc_selector(&TransitionFade::hideOutShowIn)),
-                                      FadeOut::create(half),
-                                      CallFunc::create(this, callfunc_selector(&TransitionFade::finish))));
+    layer->runAction(Sequence::create(
+        FadeIn::create(half), CallFunc::create(this, callfunc_selector(&TransitionFade::hideOutShowIn)),
+        FadeOut::create(half), CallFunc::create(this, callfunc_selector(&TransitionFade::finish))));
 }
 
 void TransitionFade::onExit() {

@@ -94,7 +94,8 @@ void UserDefault::load() {
     switch (FileUtils::readFile(path, bytes, &error)) {
         case FileUtils::ReadStatus::Ok: break;
         case FileUtils::ReadStatus::Missing:
-            platform::logf(platform::LogLevel::Info, kTag, "no stored settings at \"%s\"; starting empty", path.c_str());
+            platform::logf(platform::LogLevel::Info, kTag, "no stored settings at \"%s\"; starting empty",
+                           path.c_str());
             return;
         case FileUtils::ReadStatus::Unreadable:
             keepAside(path, std::string("cannot be read (") + std::strerror(error) + ")");
@@ -203,10 +204,8 @@ const UserDefault::Value* UserDefault::find(std::string_view key) {
 void UserDefault::set(std::string_view key, Value value) {
     ensureLoaded();
     auto it = values_.find(key);
-    if (it == values_.end())
-        values_.emplace(std::string(key), std::move(value));
-    else
-        it->second = std::move(value);
+    if (it == values_.end()) values_.emplace(std::string(key), std::move(value));
+    else it->second = std::move(value);
 }
 
 bool UserDefault::getBoolForKey(std::string_view key, bool defaultValue) {
@@ -275,14 +274,10 @@ std::string UserDefault::serialize() const {
     plist_t root = plist_new_dict();
     for (const auto& [key, value] : values_) {
         plist_t node = nullptr;
-        if (auto* b = std::get_if<bool>(&value))
-            node = plist_new_bool(*b);
-        else if (auto* i = std::get_if<std::int64_t>(&value))
-            node = plist_new_uint(static_cast<std::uint64_t>(*i));
-        else if (auto* d = std::get_if<double>(&value))
-            node = plist_new_real(*d);
-        else
-            node = plist_new_string(std::get<std::string>(value).c_str());
+        if (auto* b = std::get_if<bool>(&value)) node = plist_new_bool(*b);
+        else if (auto* i = std::get_if<std::int64_t>(&value)) node = plist_new_uint(static_cast<std::uint64_t>(*i));
+        else if (auto* d = std::get_if<double>(&value)) node = plist_new_real(*d);
+        else node = plist_new_string(std::get<std::string>(value).c_str());
         plist_dict_set_item(root, key.c_str(), node);
     }
     char* xml = nullptr;
@@ -315,8 +310,8 @@ bool UserDefault::writeAtomically(const std::string& folder, const std::string& 
     bool ok = writeAll(fd, bytes.data(), toWrite);
     if (simulatedCrash) {
         ::close(fd);
-        platform::logf(platform::LogLevel::Error, kTag, "flush stopped after %zu of %zu bytes (injected fault)", toWrite,
-                       bytes.size());
+        platform::logf(platform::LogLevel::Error, kTag, "flush stopped after %zu of %zu bytes (injected fault)",
+                       toWrite, bytes.size());
         return false;
     }
     if (ok) ok = ::fsync(fd) == 0;

@@ -25,8 +25,8 @@ bool FacebookLibJNI::isLoggedInJni() {
     return !settings->FBAccessToken().empty() && !settings->FBExpirationDate().empty();
 }
 
-void FacebookLibJNI::postMatchMessageJni(const std::string& text1, const std::string& text2,
-                                         const std::string& text3, const std::string& text4) {
+void FacebookLibJNI::postMatchMessageJni(const std::string& text1, const std::string& text2, const std::string& text3,
+                                         const std::string& text4) {
     info("postMatchMessageJni");
     JavaBridge::callVoid(javanames::kGameActivity, "facebookPostMatchMessage",
                          "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V",

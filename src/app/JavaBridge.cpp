@@ -63,17 +63,17 @@ std::optional<JavaSignature> JavaSignature::parse(std::string_view s) {
 
 bool javaValueFits(const JavaValue& value, JavaType type) {
     switch (type) {
-    case JavaType::Void: return std::holds_alternative<std::monostate>(value);
-    case JavaType::Boolean: return std::holds_alternative<bool>(value);
-    case JavaType::Int: return std::holds_alternative<int>(value);
-    case JavaType::Float: return std::holds_alternative<float>(value);
-    case JavaType::String:
-        return std::holds_alternative<std::string>(value) || std::holds_alternative<std::monostate>(value);
-    case JavaType::IntArray:
-        return std::holds_alternative<std::vector<int>>(value) || std::holds_alternative<std::monostate>(value);
-    case JavaType::StringArray:
-        return std::holds_alternative<std::vector<std::string>>(value) ||
-               std::holds_alternative<std::monostate>(value);
+        case JavaType::Void: return std::holds_alternative<std::monostate>(value);
+        case JavaType::Boolean: return std::holds_alternative<bool>(value);
+        case JavaType::Int: return std::holds_alternative<int>(value);
+        case JavaType::Float: return std::holds_alternative<float>(value);
+        case JavaType::String:
+            return std::holds_alternative<std::string>(value) || std::holds_alternative<std::monostate>(value);
+        case JavaType::IntArray:
+            return std::holds_alternative<std::vector<int>>(value) || std::holds_alternative<std::monostate>(value);
+        case JavaType::StringArray:
+            return std::holds_alternative<std::vector<std::string>>(value) ||
+                   std::holds_alternative<std::monostate>(value);
     }
     return false;
 }
@@ -152,8 +152,7 @@ std::string JavaBridge::callString(const char* className, const char* name, cons
     return r && std::holds_alternative<std::string>(*r) ? std::get<std::string>(std::move(*r)) : fallback;
 }
 
-std::optional<std::vector<int>> JavaBridge::callIntArray(const char* className, const char* name,
-                                                         const char* signature,
+std::optional<std::vector<int>> JavaBridge::callIntArray(const char* className, const char* name, const char* signature,
                                                          std::initializer_list<JavaValue> args) {
     auto r = call(className, name, signature, args);
     if (r && std::holds_alternative<std::vector<int>>(*r)) return std::get<std::vector<int>>(std::move(*r));

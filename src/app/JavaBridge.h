@@ -80,8 +80,7 @@ public:
     static std::string callString(const char* className, const char* name, const char* signature,
                                   const std::string& fallback, std::initializer_list<JavaValue> args = {});
     // Nothing when the call did not happen or answered null.
-    static std::optional<std::vector<int>> callIntArray(const char* className, const char* name,
-                                                        const char* signature,
+    static std::optional<std::vector<int>> callIntArray(const char* className, const char* name, const char* signature,
                                                         std::initializer_list<JavaValue> args = {});
 };
 

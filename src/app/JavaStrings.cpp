@@ -84,8 +84,8 @@ std::string toUtf8(JNIEnv* env, jstring text) {
     if (!text) return {};
     const jsize length = env->GetStringLength(text);
     if (length < 0 || static_cast<std::size_t>(length) > kMaxLength) {
-        engine::platform::logf(engine::platform::LogLevel::Warn, "JavaBridge",
-                               "Java string of %d units refused", static_cast<int>(length));
+        engine::platform::logf(engine::platform::LogLevel::Warn, "JavaBridge", "Java string of %d units refused",
+                               static_cast<int>(length));
         return {};
     }
     std::u16string units(static_cast<std::size_t>(length), u'\0');

@@ -39,40 +39,58 @@ bool clearException(JNIEnv* env) {
 
 bool toJava(JNIEnv* env, LocalRefs& refs, const JavaValue& value, JavaType type, jvalue& out) {
     switch (type) {
-    case JavaType::Boolean: out.z = std::get<bool>(value) ? JNI_TRUE : JNI_FALSE; return true;
-    case JavaType::Int: out.i = std::get<int>(value); return true;
-    case JavaType::Float: out.f = std::get<float>(value); return true;
-    case JavaType::String:
-        if (std::holds_alternative<std::monostate>(value)) { out.l = nullptr; return true; }
-        out.l = refs.keep(javastrings::toJava(env, std::get<std::string>(value)));
-        return out.l != nullptr;
-    case JavaType::IntArray: {
-        if (std::holds_alternative<std::monostate>(value)) { out.l = nullptr; return true; }
-        const auto& ints = std::get<std::vector<int>>(value);
-        jintArray array = refs.keep(env->NewIntArray(static_cast<jsize>(ints.size())));
-        if (!array) { clearException(env); return false; }
-        std::vector<jint> copy(ints.begin(), ints.end());
-        env->SetIntArrayRegion(array, 0, static_cast<jsize>(copy.size()), copy.data());
-        out.l = array;
-        return true;
-    }
-    case JavaType::StringArray: {
-        if (std::holds_alternative<std::monostate>(value)) { out.l = nullptr; return true; }
-        const auto& texts = std::get<std::vector<std::string>>(value);
-        jclass stringClass = refs.keep(env->FindClass("java/lang/String"));
-        if (!stringClass) { clearException(env); return false; }
-        jobjectArray array = refs.keep(env->NewObjectArray(static_cast<jsize>(texts.size()), stringClass, nullptr));
-        if (!array) { clearException(env); return false; }
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            jstring s = javastrings::toJava(env, texts[i]);
-            if (!s) return false;
-            env->SetObjectArrayElement(array, static_cast<jsize>(i), s);
-            env->DeleteLocalRef(s);
+        case JavaType::Boolean: out.z = std::get<bool>(value) ? JNI_TRUE : JNI_FALSE; return true;
+        case JavaType::Int: out.i = std::get<int>(value); return true;
+        case JavaType::Float: out.f = std::get<float>(value); return true;
+        case JavaType::String:
+            if (std::holds_alternative<std::monostate>(value)) {
+                out.l = nullptr;
+                return true;
+            }
+            out.l = refs.keep(javastrings::toJava(env, std::get<std::string>(value)));
+            return out.l != nullptr;
+        case JavaType::IntArray: {
+            if (std::holds_alternative<std::monostate>(value)) {
+                out.l = nullptr;
+                return true;
+            }
+            const auto& ints = std::get<std::vector<int>>(value);
+            jintArray array = refs.keep(env->NewIntArray(static_cast<jsize>(ints.size())));
+            if (!array) {
+                clearException(env);
+                return false;
+            }
+            std::vector<jint> copy(ints.begin(), ints.end());
+            env->SetIntArrayRegion(array, 0, static_cast<jsize>(copy.size()), copy.data());
+            out.l = array;
+            return true;
         }
-        out.l = array;
-        return true;
-    }
-    case JavaType::Void: break;
+        case JavaType::StringArray: {
+            if (std::holds_alternative<std::monostate>(value)) {
+                out.l = nullptr;
+                return true;
+            }
+            const auto& texts = std::get<std::vector<std::string>>(value);
+            jclass stringClass = refs.keep(env->FindClass("java/lang/String"));
+            if (!stringClass) {
+                clearException(env);
+                return false;
+            }
+            jobjectArray array = refs.keep(env->NewObjectArray(static_cast<jsize>(texts.size()), stringClass, nullptr));
+            if (!array) {
+                clearException(env);
+                return false;
+            }
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                jstring s = javastrings::toJava(env, texts[i]);
+                if (!s) return false;
+                env->SetObjectArrayElement(array, static_cast<jsize>(i), s);
+                env->DeleteLocalRef(s);
+            }
+            out.l = array;
+            return true;
+        }
+        case JavaType::Void: break;
     }
     return false;
 }
@@ -158,25 +176,28 @@ std::optional<JavaValue> JniBackend::callStatic(const JavaMethod& method, const 
 
     std::optional<JavaValue> result;
     switch (signature.result) {
-    case JavaType::Void: e->CallStaticVoidMethodA(cls, id, a); result.emplace(); break;
-    case JavaType::Boolean: result.emplace(e->CallStaticBooleanMethodA(cls, id, a) != JNI_FALSE); break;
-    case JavaType::Int: result.emplace(static_cast<int>(e->CallStaticIntMethodA(cls, id, a))); break;
-    case JavaType::Float: result.emplace(static_cast<float>(e->CallStaticFloatMethodA(cls, id, a))); break;
-    case JavaType::String: {
-        auto s = refs.keep(static_cast<jstring>(e->CallStaticObjectMethodA(cls, id, a)));
-        if (!e->ExceptionCheck()) result = s ? JavaValue{javastrings::toUtf8(e, s)} : JavaValue{};
-        break;
-    }
-    case JavaType::IntArray: {
-        auto array = refs.keep(static_cast<jintArray>(e->CallStaticObjectMethodA(cls, id, a)));
-        if (!e->ExceptionCheck()) result = readIntArray(e, array);
-        break;
-    }
-    case JavaType::StringArray: {
-        auto array = refs.keep(static_cast<jobjectArray>(e->CallStaticObjectMethodA(cls, id, a)));
-        if (!e->ExceptionCheck()) result = readStringArray(e, array);
-        break;
-    }
+        case JavaType::Void:
+            e->CallStaticVoidMethodA(cls, id, a);
+            result.emplace();
+            break;
+        case JavaType::Boolean: result.emplace(e->CallStaticBooleanMethodA(cls, id, a) != JNI_FALSE); break;
+        case JavaType::Int: result.emplace(static_cast<int>(e->CallStaticIntMethodA(cls, id, a))); break;
+        case JavaType::Float: result.emplace(static_cast<float>(e->CallStaticFloatMethodA(cls, id, a))); break;
+        case JavaType::String: {
+            auto s = refs.keep(static_cast<jstring>(e->CallStaticObjectMethodA(cls, id, a)));
+            if (!e->ExceptionCheck()) result = s ? JavaValue{javastrings::toUtf8(e, s)} : JavaValue{};
+            break;
+        }
+        case JavaType::IntArray: {
+            auto array = refs.keep(static_cast<jintArray>(e->CallStaticObjectMethodA(cls, id, a)));
+            if (!e->ExceptionCheck()) result = readIntArray(e, array);
+            break;
+        }
+        case JavaType::StringArray: {
+            auto array = refs.keep(static_cast<jobjectArray>(e->CallStaticObjectMethodA(cls, id, a)));
+            if (!e->ExceptionCheck()) result = readStringArray(e, array);
+            break;
+        }
     }
     if (clearException(e)) {
         engine::platform::logf(LogLevel::Warn, kTag, "Java method %s.%s%s threw", method.className, method.name,

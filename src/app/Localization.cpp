@@ -81,8 +81,8 @@ std::optional<Field> readField(std::string_view text, std::size_t& i) {
     static const std::string_view kIntegerLengths[] = {"", "hh", "h", "l", "ll", "q", "j", "z", "t"};
     if (isOneOf(c, "diuoxXc")) {
         field.kind = Kind::Integer;
-        const bool known = std::find(std::begin(kIntegerLengths), std::end(kIntegerLengths), length) !=
-                           std::end(kIntegerLengths);
+        const bool known =
+            std::find(std::begin(kIntegerLengths), std::end(kIntegerLengths), length) != std::end(kIntegerLengths);
         // "%lc" is a wide character.
         if (!known || (c == 'c' && !length.empty())) return std::nullopt;
     } else if (isOneOf(c, "fFeEgGaA")) {
@@ -178,8 +178,8 @@ std::string Localization::formatValues(std::string_view text, std::span<const Va
         }
         const Value::Kind given = values[fieldCount].kind();
         if (given != field->kind) {
-            const std::string why = "field " + std::to_string(fieldCount + 1) + " takes a " +
-                                    kindName(field->kind) + ", given a " + kindName(given);
+            const std::string why = "field " + std::to_string(fieldCount + 1) + " takes a " + kindName(field->kind) +
+                                    ", given a " + kindName(given);
             logUnformatted(text, values.size(), why);
             return std::string(text);
         }
@@ -248,7 +248,8 @@ engine::Dictionary* Localization::getCurrentLocaleDict() {
     if (!s_plistDict) {
         // A missing or broken file leaves the table null (the reader logs
         // why), and every lookup then answers its gap text.
-        engine::assignRetained(s_plistDict, engine::Plist::dictionaryFromFile("Localization-" + s_curLocale + ".plist"));
+        engine::assignRetained(s_plistDict,
+                               engine::Plist::dictionaryFromFile("Localization-" + s_curLocale + ".plist"));
     }
     return s_plistDict;
 }

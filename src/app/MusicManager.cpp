@@ -16,7 +16,6 @@ using engine::platform::LogLevel;
 constexpr const char* kTag = "MusicManager";
 constexpr double kLongestKeepSeconds = 86400.0;
 
-
 long nowSeconds() { return static_cast<long>(engine::platform::wallSeconds()); }
 
 engine::AudioEngine& audio() { return *engine::AudioEngine::sharedEngine(); }

@@ -14,7 +14,6 @@ namespace {
 using engine::platform::LogLevel;
 constexpr const char* kTag = "SettingsManager";
 
-
 engine::UserDefault& store() { return *engine::UserDefault::getInstance(); }
 
 std::string text(const char* s) { return s ? std::string(s) : std::string(); }
@@ -25,9 +24,7 @@ std::string_view cText(const std::string& s) { return std::string_view(s.c_str()
 // Byte values 33 to 126.
 bool isPrintable(unsigned char c) { return c >= 33 && c <= 126; }
 
-bool isSpecial(unsigned char c) {
-    return std::strchr("()<>@,;:\\\"[]", c) != nullptr && c != '\0';
-}
+bool isSpecial(unsigned char c) { return std::strchr("()<>@,;:\\\"[]", c) != nullptr && c != '\0'; }
 
 bool isOrdinary(unsigned char c) { return isPrintable(c) && !isSpecial(c); }
 

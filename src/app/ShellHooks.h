@@ -54,14 +54,14 @@ public:
     // The run owns them, in place of any earlier ones; null for none.
     static void install(std::unique_ptr<Answers> answers);
 
-    static bool isLoggedIn();                                            // false
+    static bool isLoggedIn();  // false
     static void sendPushRegistration(const std::string& registrationId);
     static void refreshMatchListSilently();
-    static std::vector<StoreProduct> storeProducts();                    // none
+    static std::vector<StoreProduct> storeProducts();                                       // none
     static bool setStorePrice(const std::string& productId, const std::string& priceText);  // false
-    static std::optional<std::string> storePrice(const std::string& productId);            // nothing
+    static std::optional<std::string> storePrice(const std::string& productId);             // nothing
     // Null nodes are not passed on.
     static void showBusyLayer(engine::Node* node, const std::string& text, bool animation);
     static void removeBusyLayer(engine::Node* node);
-    static bool isLoginScreen(engine::Scene* scene);                     // false
+    static bool isLoginScreen(engine::Scene* scene);  // false
 };

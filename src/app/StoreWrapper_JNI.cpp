@@ -102,8 +102,8 @@ void StoreWrapper_JNI::initIAPPricesFromJava(const std::vector<std::vector<std::
 
 void StoreWrapper_JNI::verifyPurchaseFromJava(const std::string& productId, const std::string& transactionId) {
     info("StoreWrapper_JNI: Verify Transaction");
-    engine::Array* ids = engine::Array::createWithObjects(engine::String::create(productId),
-                                                          engine::String::create(transactionId));
+    engine::Array* ids =
+        engine::Array::createWithObjects(engine::String::create(productId), engine::String::create(transactionId));
     engine::NotificationCenter::getInstance()->postNotification(kOnStoreVerifying, ids);
 }
 

@@ -17,8 +17,7 @@ int replaceAll(Text& text, const Text& pattern, const Text& replacement) {
 
 void replaceSlashNWithNewLines(std::string& text) { replaceAll(text, std::string("\\n"), std::string("\n")); }
 
-int stringByReplacingOccurrencesString(std::string& text, const std::string& pattern,
-                                       const std::string& replacement) {
+int stringByReplacingOccurrencesString(std::string& text, const std::string& pattern, const std::string& replacement) {
     return replaceAll(text, pattern, replacement);
 }
 

@@ -14,8 +14,7 @@ void replaceSlashNWithNewLines(std::string& text);
 // Replaces every occurrence of the pattern from left to right, resuming after
 // each inserted replacement, and answers how many were replaced. An empty
 // pattern matches nothing.
-int stringByReplacingOccurrencesString(std::string& text, const std::string& pattern,
-                                       const std::string& replacement);
+int stringByReplacingOccurrencesString(std::string& text, const std::string& pattern, const std::string& replacement);
 int stringByReplacingOccurrencesString(std::wstring& text, const std::wstring& pattern,
                                        const std::wstring& replacement);
 

@@ -74,7 +74,9 @@ engine::FiniteTimeAction* AbilityPresentation::removal(BattleScene* scene, engin
     return engine::CallFuncND::create(scene, engine::callfuncND_selector(&BattleScene::removeChildCallback), sprite);
 }
 
-engine::Point AbilityPresentation::centre(const BattleScene* scene, int x, int y) { return scene->positionCenterAt(x, y); }
+engine::Point AbilityPresentation::centre(const BattleScene* scene, int x, int y) {
+    return scene->positionCenterAt(x, y);
+}
 
 engine::Point AbilityPresentation::bottomCorner(const BattleScene* scene, int x, int y) {
     const int half = static_cast<int>(scene->getGridHeight()) / 2;
@@ -82,7 +84,7 @@ engine::Point AbilityPresentation::bottomCorner(const BattleScene* scene, int x,
 }
 
 std::vector<std::pair<engine::RefPtr<Unit>, int>> AbilityPresentation::resultUnits(const BattleScene* scene,
-                                                                                  const RT::Hashtable& results) {
+                                                                                   const RT::Hashtable& results) {
     std::vector<std::pair<engine::RefPtr<Unit>, int>> units;
     for (unsigned i = 0; i < results.size(); ++i) {
         int id = 0;

@@ -14,8 +14,8 @@
 #include "battle/model/Ability.h"
 
 const char* const BattleAbilityFamily::kClassNames[11] = {
-    "AblBombard", "AblPilum",  "AblInvoke",  "AblWeb",     "AblInspire", "AblInspire2",
-    "AblConcentratedVolley", "AblFrenzy", "AblPunish", "AblScatter", "AblWarcry",
+    "AblBombard", "AblPilum",  "AblInvoke",  "AblWeb",    "AblInspire", "AblInspire2", "AblConcentratedVolley",
+    "AblFrenzy",  "AblPunish", "AblScatter", "AblWarcry",
 };
 
 void BattleAbilityFamily::registerAll() {
@@ -25,7 +25,8 @@ void BattleAbilityFamily::registerAll() {
     Ability::registerAbility("AblWeb", []() -> Ability* { return BattleAblWeb::create(); });
     Ability::registerAbility("AblInspire", []() -> Ability* { return BattleAblInspire::create(); });
     Ability::registerAbility("AblInspire2", []() -> Ability* { return BattleAblInspire2::create(); });
-    Ability::registerAbility("AblConcentratedVolley", []() -> Ability* { return BattleAblConcentratedVolley::create(); });
+    Ability::registerAbility("AblConcentratedVolley",
+                             []() -> Ability* { return BattleAblConcentratedVolley::create(); });
     Ability::registerAbility("AblFrenzy", []() -> Ability* { return BattleAblFrenzy::create(); });
     Ability::registerAbility("AblPunish", []() -> Ability* { return BattleAblPunish::create(); });
     Ability::registerAbility("AblScatter", []() -> Ability* { return BattleAblScatter::create(); });

@@ -32,7 +32,10 @@ void BattleAblBombard::executeOnPosition(int x, int y, const RT::Hashtable& resu
     stone->setScale(1.2f);
     std::vector<std::string> names = P::frames("bombard", 1, 8);
     names.emplace_back(P::kBlankFrame);
-    stone->runAction(engine::Sequence::create(P::step(this, use_, [this](bool live) { if (live) playExplodeSound(); }),
+    stone->runAction(engine::Sequence::create(P::step(this, use_,
+                                                      [this](bool live) {
+                                                          if (live) playExplodeSound();
+                                                      }),
                                               P::animate(names, 0.15f),
                                               P::step(this, use_, [this](bool live) { reduceHealth(live); }),
                                               P::removal(scene, stone)));

@@ -27,7 +27,8 @@ void BattleAblConcentratedVolley::executeOnUnit(Unit* /*target*/, const RT::Hash
     if (!scene) return;
     scene->showCombatMaskWithUnit(owner);
     const int third = static_cast<int>(scene->getGridHeight()) / 3;
-    const engine::Point at = P::centre(scene, owner->getX(), owner->getY()) + engine::Point(0, static_cast<float>(third));
+    const engine::Point at =
+        P::centre(scene, owner->getX(), owner->getY()) + engine::Point(0, static_cast<float>(third));
     // The shockwave first, so the ping is drawn above it.
     engine::Sprite* wave = P::addFrameEffect(scene, "AblAnimConcentratedVolley_Shockwave1.png", {0.5f, 0.5f}, at);
     wave->setVisible(false);

@@ -22,10 +22,9 @@ void BattleAblInspire::executeOnUnit(Unit* /*target*/, const RT::Hashtable& resu
     }
     // The caster shows only when the table names it.
     scene->showCombatMaskWithUnits(masked);
-    scene->runAction(engine::Sequence::create(engine::DelayTime::create(2.2f),
-                                              P::step(this, use_, [this](bool live) { showDamage(live); }),
-                                              engine::DelayTime::create(0.2f),
-                                              P::step(this, use_, [this](bool live) { showBuffs(live); })));
+    scene->runAction(engine::Sequence::create(
+        engine::DelayTime::create(2.2f), P::step(this, use_, [this](bool live) { showDamage(live); }),
+        engine::DelayTime::create(0.2f), P::step(this, use_, [this](bool live) { showBuffs(live); })));
 }
 
 void BattleAblInspire::showDamage(bool live) {

@@ -40,10 +40,9 @@ void BattleAblInvoke::executeOnUnit(Unit* target, const RT::Hashtable& /*results
     splash->setVisible(false);
     std::vector<std::string> names = P::frames("invoke_splash", 1, 8, 2);
     names.emplace_back(P::kBlankFrame);
-    splash->runAction(engine::Sequence::create(engine::DelayTime::create(0.5f), engine::Show::create(), P::animate(names),
-                                               engine::DelayTime::create(0.1f),
-                                               P::step(this, use_, [this](bool live) { showHeals(live); }),
-                                               P::removal(scene, splash)));
+    splash->runAction(engine::Sequence::create(
+        engine::DelayTime::create(0.5f), engine::Show::create(), P::animate(names), engine::DelayTime::create(0.1f),
+        P::step(this, use_, [this](bool live) { showHeals(live); }), P::removal(scene, splash)));
 }
 
 void BattleAblInvoke::showHeals(bool live) {

@@ -16,8 +16,8 @@ void volley(BattleScene* scene, const std::vector<engine::Sprite*>& sprites, con
     for (std::size_t i = 0; i < sprites.size(); ++i) {
         engine::Sprite* s = sprites[i];
         s->setVisible(false);
-        s->runAction(engine::Sequence::create(engine::DelayTime::create(0.2f * static_cast<float>(i)), engine::Show::create(),
-                                              P::animate(names), P::removal(scene, s)));
+        s->runAction(engine::Sequence::create(engine::DelayTime::create(0.2f * static_cast<float>(i)),
+                                              engine::Show::create(), P::animate(names), P::removal(scene, s)));
     }
 }
 
@@ -88,10 +88,9 @@ void BattleAblPilum::showImpact(bool live) {
     }
     volley(scene, impacts, framed(P::frames("pilum_impact", 1, 5)));
     P::playSound(kHitSound);
-    scene->runAction(engine::Sequence::create(engine::DelayTime::create(1.2f),
-                                              P::step(this, use_, [this](bool on) { showHealthReduction(on); }),
-                                              engine::DelayTime::create(0.2f),
-                                              P::step(this, use_, [this](bool on) { showBuffs(on); })));
+    scene->runAction(engine::Sequence::create(
+        engine::DelayTime::create(1.2f), P::step(this, use_, [this](bool on) { showHealthReduction(on); }),
+        engine::DelayTime::create(0.2f), P::step(this, use_, [this](bool on) { showBuffs(on); })));
 }
 
 void BattleAblPilum::showHealthReduction(bool live) {

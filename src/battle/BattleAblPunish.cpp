@@ -57,15 +57,14 @@ void BattleAblPunish::showAnimation(bool live) {
     names.emplace_back(P::kBlankFrame);
     for (const auto& unit : kept_) {
         if (!P::onBoard(scene, unit.get())) continue;
-        engine::Sprite* s =
-            P::addFrameEffect(scene, "AblAnimPunish_Mad1.png", {0.5f, 0}, P::bottomCorner(scene, unit->getX(), unit->getY()));
+        engine::Sprite* s = P::addFrameEffect(scene, "AblAnimPunish_Mad1.png", {0.5f, 0},
+                                              P::bottomCorner(scene, unit->getX(), unit->getY()));
         s->setScale(2.5f);
         s->runAction(engine::Sequence::create(P::animate(names), P::removal(scene, s)));
     }
-    scene->runAction(engine::Sequence::create(engine::DelayTime::create(0.8f),
-                                              P::step(this, use_, [this](bool on) { showDamage(on); }),
-                                              engine::DelayTime::create(0.4f),
-                                              P::step(this, use_, [this](bool on) { showBuffs(on); })));
+    scene->runAction(engine::Sequence::create(
+        engine::DelayTime::create(0.8f), P::step(this, use_, [this](bool on) { showDamage(on); }),
+        engine::DelayTime::create(0.4f), P::step(this, use_, [this](bool on) { showBuffs(on); })));
 }
 
 void BattleAblPunish::showDamage(bool /*live*/) { kept_.clear(); }

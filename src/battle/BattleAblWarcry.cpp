@@ -32,10 +32,10 @@ void BattleAblWarcry::executeOnUnit(Unit* target, const RT::Hashtable& /*results
     swords->setVisible(false);
     swords->setScale(2.0f);
     swords->setColor({200, 200, 255});
-    swords->runAction(engine::Sequence::create(engine::DelayTime::create(1.1f), engine::Show::create(),
-                                               P::animate(P::frames("warcry_swords", 1, 10)), engine::DelayTime::create(0.1f),
-                                               P::step(this, use_, [this](bool live) { showBuffs(live); }),
-                                               P::removal(scene, swords)));
+    swords->runAction(engine::Sequence::create(
+        engine::DelayTime::create(1.1f), engine::Show::create(), P::animate(P::frames("warcry_swords", 1, 10)),
+        engine::DelayTime::create(0.1f), P::step(this, use_, [this](bool live) { showBuffs(live); }),
+        P::removal(scene, swords)));
 }
 
 void BattleAblWarcry::showBuffs(bool live) {

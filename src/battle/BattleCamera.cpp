@@ -47,7 +47,9 @@ void BattleCamera::touchMoved(engine::Touch* touch) {
         const engine::Point curA = scene_.convertToNodeSpace(a.touch->getLocation());
         const engine::Point curB = scene_.convertToNodeSpace(b.touch->getLocation());
         const engine::Point prevA = a.last, prevB = b.last;
-        auto same = [](engine::Point p, engine::Point q) { return std::fabs(p.x - q.x) < 0.01f && std::fabs(p.y - q.y) < 0.01f; };
+        auto same = [](engine::Point p, engine::Point q) {
+            return std::fabs(p.x - q.x) < 0.01f && std::fabs(p.y - q.y) < 0.01f;
+        };
         if (same(curA, lastPinchA_) && same(curB, lastPinchB_)) return;
         lastPinchA_ = a.last = curA;
         lastPinchB_ = b.last = curB;
@@ -96,7 +98,8 @@ void BattleCamera::touchCancelled(engine::Touch* touch) {
 engine::Point BattleCamera::convertTouchToMapXY(engine::Touch* touch) const {
     // The grid lies on the terrain node as it is: without the grid's
     // pictures the terrain node answers the same.
-    engine::Node* ground = scene_.getGridBatch() ? static_cast<engine::Node*>(scene_.getGridBatch()) : scene_.getTerrainNode();
+    engine::Node* ground =
+        scene_.getGridBatch() ? static_cast<engine::Node*>(scene_.getGridBatch()) : scene_.getTerrainNode();
     if (!touch || !ground) return {-1, -1};
     return convertGridPointToMapXY(ground->convertTouchToNodeSpace(touch));
 }
@@ -111,7 +114,9 @@ engine::Point BattleCamera::convertGridPointToMapXY(const engine::Point& p) cons
     const long long i0 = static_cast<long long>(std::floor(a)), j0 = static_cast<long long>(std::floor(b));
     auto hits = [&](long long i, long long j) {
         if (!scene_.isValid(static_cast<int>(i), static_cast<int>(j))) return false;
-        if (skipImpassableTiles && scene_.terrainAt(static_cast<int>(i), static_cast<int>(j)) == BattleBoard::kTerrainImpassable) return false;
+        if (skipImpassableTiles &&
+            scene_.terrainAt(static_cast<int>(i), static_cast<int>(j)) == BattleBoard::kTerrainImpassable)
+            return false;
         const engine::Point c = scene_.positionCenterAt(static_cast<int>(i), static_cast<int>(j));
         return std::fabs(p.y - c.y) + std::fabs(p.x - c.x) / (W / H) <= H / 2;
     };
@@ -165,8 +170,8 @@ engine::Point BattleCamera::getTerrainPosAdjustedForLimits(const engine::Point& 
     return adjusted;
 }
 
-void BattleCamera::panCameraTo(const engine::Point& from, const engine::Point& to, float zoom, bool raise, float duration,
-                              CameraPanMode mode) {
+void BattleCamera::panCameraTo(const engine::Point& from, const engine::Point& to, float zoom, bool raise,
+                               float duration, CameraPanMode mode) {
     engine::Node* terrain = scene_.getTerrainNode();
     if (!terrain) return;
     const float W = scene_.getWinSize().width, H = scene_.getWinSize().height;
@@ -214,7 +219,8 @@ void BattleCamera::panCameraTo(Unit* unit, float zoom, bool raise, float duratio
     panCameraTo(at, at, zoom, raise, duration, mode);
 }
 
-void BattleCamera::panCameraTo(const Faction* faction, int areaId, float zoom, bool raise, float duration, CameraPanMode mode) {
+void BattleCamera::panCameraTo(const Faction* faction, int areaId, float zoom, bool raise, float duration,
+                               CameraPanMode mode) {
     engine::Node* terrain = scene_.getTerrainNode();
     if (!faction || !terrain) return;
     for (const DeploymentArea& area : scene_.board().getDeploymentAreas()) {
@@ -222,10 +228,10 @@ void BattleCamera::panCameraTo(const Faction* faction, int areaId, float zoom, b
         engine::Node* marker = area.marker;
         const engine::Size size = marker->getContentSize();
         const engine::Point anchor = marker->getAnchorPoint();
-        engine::Point at = marker->getPosition() +
-                           engine::Point((1 - anchor.x) * size.width * marker->getScaleX(),
-                                         (0.5f - anchor.y) * size.height * marker->getScaleY());
-        if (engine::Node* parent = marker->getParent()) at = terrain->convertToNodeSpace(parent->convertToWorldSpace(at));
+        engine::Point at = marker->getPosition() + engine::Point((1 - anchor.x) * size.width * marker->getScaleX(),
+                                                                 (0.5f - anchor.y) * size.height * marker->getScaleY());
+        if (engine::Node* parent = marker->getParent())
+            at = terrain->convertToNodeSpace(parent->convertToWorldSpace(at));
         panCameraTo(at, at, zoom, raise, duration, mode);
         return;
     }

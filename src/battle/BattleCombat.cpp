@@ -40,8 +40,8 @@ std::vector<std::string> frames(const char* stem, int count, bool blankFirst = f
 // The frames of each unit kind's attack effect, 0.1 s each.
 const std::map<int, std::vector<std::string>>& attackEffectFrames() {
     static const std::map<int, std::vector<std::string>> table = {
-        {3, frames("atkAnimStones", 10)},    {6, frames("pilum_impact", 5)},   {10, frames("chariot", 7, true)},
-        {11, frames("atkAnimSpider", 5)},    {12, frames("atkAnimSpider", 5)}, {kSlashA, frames("atkAnimSlashA", 5)},
+        {3, frames("atkAnimStones", 10)},      {6, frames("pilum_impact", 5)},   {10, frames("chariot", 7, true)},
+        {11, frames("atkAnimSpider", 5)},      {12, frames("atkAnimSpider", 5)}, {kSlashA, frames("atkAnimSlashA", 5)},
         {kSlashB, frames("atkAnimSlashB", 5)},
     };
     return table;
@@ -215,5 +215,5 @@ void BattleCombat::nextShake() {
     const engine::Point to(static_cast<float>(static_cast<int>(5 * std::sin(r1 * kDegrees))),
                            static_cast<float>(static_cast<int>(3 * std::cos(r2 * kDegrees))));
     scene_.runAction(engine::Sequence::create(engine::MoveTo::create(d, to), engine::DelayTime::create(0.01f),
-                                       engine::CallFunc::create([this] { nextShake(); })));
+                                              engine::CallFunc::create([this] { nextShake(); })));
 }

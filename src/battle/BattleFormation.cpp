@@ -69,8 +69,7 @@ void BattleFormation::moveFormation(int x, int y, CameraMoveMode mode, float dur
         Unit* u = line[i];
         if (auto* bu = screenUnit(u))
             bu->moveUnit(u->getX() + dx, u->getY() + dy, i == 0 ? mode : CameraMoveModeStay, duration, anim);
-        else
-            u->moveUnit(u->getX() + dx, u->getY() + dy);
+        else u->moveUnit(u->getX() + dx, u->getY() + dy);
     }
     // One unit's move may clear a tile its neighbour has just stepped onto.
     for (Unit* u : line) u->markOccupancy();
@@ -110,8 +109,7 @@ void BattleFormation::wheelFormation(UnitFacing g) {
                                        engine::CallFunc::create([this] { wheelChangeFacingAtMidPoint(); })));
     if (engine::Node* terrain = scene_->getTerrainNode()) {
         const Unit* second = line[1];
-        const engine::Point d =
-            scene_->positionAt(second->getX(), second->getY()) - scene_->positionAt(sx, sy);
+        const engine::Point d = scene_->positionAt(second->getX(), second->getY()) - scene_->positionAt(sx, sy);
         terrain->runAction(engine::MoveBy::create(2 * t, -d * terrain->getScale()));
     }
 }

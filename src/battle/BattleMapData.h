@@ -35,10 +35,10 @@ public:
     std::vector<engine::Sprite*> groundMarkers[kGroundMarkerTypeCount];
     std::vector<engine::Sprite*> goalMarkers;  // retained
     // The old units' banners during a rebuild, for the new units to take over.
-    std::vector<UnitBanner*> spareBanners;  // retained
+    std::vector<UnitBanner*> spareBanners;     // retained
     std::vector<engine::Sprite*> areaMarkers;  // retained
     std::vector<std::string> mapSheets;
-    std::vector<Doodad*> doodads;  // retained
+    std::vector<Doodad*> doodads;                    // retained
     std::vector<engine::Sprite*> deploymentMarkers;  // retained, one per area
     bool deploymentAreasShown = false;
     bool groundMarkerSheetLoaded = false;

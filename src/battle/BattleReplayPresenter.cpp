@@ -23,9 +23,9 @@ constexpr float kCommandZoom = 0.7f;
 
 engine::Color3B colourOf(ReplayPresenter::TextColour c) {
     switch (c) {
-    case ReplayPresenter::Red: return {255, 0, 0};
-    case ReplayPresenter::Green: return {0, 255, 0};
-    default: return {255, 255, 255};
+        case ReplayPresenter::Red: return {255, 0, 0};
+        case ReplayPresenter::Green: return {0, 255, 0};
+        default: return {255, 255, 255};
     }
 }
 
@@ -34,18 +34,22 @@ BattleUnit* screenUnit(Unit* u) { return dynamic_cast<BattleUnit*>(u); }
 }  // namespace
 
 void BattleReplayPresenter::schedule(float delay, std::function<void()> step) {
-    scene_->runAction(engine::Sequence::create(engine::DelayTime::create(delay), engine::CallFunc::create(std::move(step))));
+    scene_->runAction(
+        engine::Sequence::create(engine::DelayTime::create(delay), engine::CallFunc::create(std::move(step))));
 }
 
 void BattleReplayPresenter::panToDeploymentArea(int factionID, int areaID) {
-    scene_->panCameraTo(scene_->board().getFactionWithID(factionID), areaID, kCommandZoom, false, 1.0f, CameraPanModeLinear);
+    scene_->panCameraTo(scene_->board().getFactionWithID(factionID), areaID, kCommandZoom, false, 1.0f,
+                        CameraPanModeLinear);
 }
 
 void BattleReplayPresenter::panToFormation(Formation* formation) {
     scene_->panCameraTo(formation, kCommandZoom, false, 0.2f, CameraPanModeLinear);
 }
 
-void BattleReplayPresenter::panToUnit(Unit* unit) { scene_->panCameraTo(unit, kCommandZoom, false, 0.2f, CameraPanModeLinear); }
+void BattleReplayPresenter::panToUnit(Unit* unit) {
+    scene_->panCameraTo(unit, kCommandZoom, false, 0.2f, CameraPanModeLinear);
+}
 
 // Targets are raised by the grid height, as the camera raises a unit.
 void BattleReplayPresenter::panToShowTarget(Formation* formation, const ReplayFormationCommand& command) {
@@ -69,7 +73,8 @@ void BattleReplayPresenter::panToShowTarget(Formation* formation, const ReplayFo
 
 void BattleReplayPresenter::panToShowPair(Unit* attacker, Unit* defender) {
     const engine::Point raise(0, scene_->getGridHeight());
-    const engine::Point a = attacker->getFormation() ? attacker->getFormation()->getCenterPosition() : attacker->getPosition();
+    const engine::Point a =
+        attacker->getFormation() ? attacker->getFormation()->getCenterPosition() : attacker->getPosition();
     scene_->panCameraTo(a + raise, scene_->positionAt(defender->getX(), defender->getY()) + raise, 0, false, 0.2f,
                         CameraPanModeLinear);
 }
@@ -83,7 +88,9 @@ void BattleReplayPresenter::showUnitText(Unit* unit, const std::string& text, Te
     else scene_->addFloatingTextMessageOn(unit, text.c_str(), colourOf(colour), FloatingTextAnimNone);
 }
 
-void BattleReplayPresenter::playSound(const std::string& name) { MusicManager::sharedInstance()->playSoundEffect(name); }
+void BattleReplayPresenter::playSound(const std::string& name) {
+    MusicManager::sharedInstance()->playSoundEffect(name);
+}
 
 void BattleReplayPresenter::playAcknowledgeSound(int unitDataID) { scene_->playUnitAcknowledgeSound(unitDataID); }
 
@@ -106,8 +113,8 @@ int BattleReplayPresenter::pendingFloatingTexts(Unit* unit) {
 
 void BattleReplayPresenter::walkUnitIn(Unit* unit, UnitFacing facing, int tiles, float delay, float duration) {
     const auto [dx, dy] = Pathfinder::getXYForFacing(facing);
-    const engine::Point offset =
-        scene_->positionAt(unit->getX(), unit->getY()) - scene_->positionAt(unit->getX() - tiles * dx, unit->getY() - tiles * dy);
+    const engine::Point offset = scene_->positionAt(unit->getX(), unit->getY()) -
+                                 scene_->positionAt(unit->getX() - tiles * dx, unit->getY() - tiles * dy);
     BattleUnit* u = screenUnit(unit);
     auto walk = [&](engine::Node* node, bool idleAtEnd) {
         if (!node) return;
@@ -117,7 +124,8 @@ void BattleReplayPresenter::walkUnitIn(Unit* unit, UnitFacing facing, int tiles,
                                                         engine::MoveBy::create(duration, offset)};
         if (idleAtEnd) {
             engine::RefPtr<Unit> held(unit);
-            steps.push_back(engine::CallFunc::create([held] { held->setFacingWithAnim(held->getFacing(), UnitAnimIdle); }));
+            steps.push_back(
+                engine::CallFunc::create([held] { held->setFacingWithAnim(held->getFacing(), UnitAnimIdle); }));
         }
         node->runAction(engine::Sequence::createWithActions(steps));
     };
@@ -127,7 +135,9 @@ void BattleReplayPresenter::walkUnitIn(Unit* unit, UnitFacing facing, int tiles,
 
 void BattleReplayPresenter::setUnitIdle(Unit* unit) { unit->setFacingWithAnim(unit->getFacing(), UnitAnimIdle); }
 
-void BattleReplayPresenter::turnUnit(Unit* unit, UnitFacing facing) { unit->setFacingWithAnim(facing, unit->getCurrentAnim()); }
+void BattleReplayPresenter::turnUnit(Unit* unit, UnitFacing facing) {
+    unit->setFacingWithAnim(facing, unit->getCurrentAnim());
+}
 
 void BattleReplayPresenter::moveFormation(Formation* formation, int x, int y, int cameraMode, float duration) {
     if (auto* f = dynamic_cast<BattleFormation*>(formation))
@@ -205,7 +215,8 @@ void BattleReplayPresenter::executeOnUnit(AbilityActive* ability, Unit* target, 
 
 void BattleReplayPresenter::executeOnPosition(AbilityActive* ability, int x, int y, const RT::Hashtable& result) {
     if (auto* tile = dynamic_cast<AbilityActiveTargetTile*>(ability)) tile->executeOnPosition(x, y, result);
-    else if (auto* direction = dynamic_cast<AbilityActiveTargetDirection*>(ability)) direction->executeOnPosition(x, y, result);
+    else if (auto* direction = dynamic_cast<AbilityActiveTargetDirection*>(ability))
+        direction->executeOnPosition(x, y, result);
 }
 
 void BattleReplayPresenter::postExecute(AbilityActive* ability) { ability->postExecute(); }

@@ -106,15 +106,17 @@ bool BattleScene::init(SentOperation* operation) {
 
     buildLoadingOverlay();
     buildCurtain();
-    runAction(engine::Sequence::create(engine::DelayTime::create(loadingStepDelay_),
-                                       engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::loadSequencePart1))));
+    runAction(engine::Sequence::create(
+        engine::DelayTime::create(loadingStepDelay_),
+        engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::loadSequencePart1))));
 
     setTouchEnabled(true);
     MusicManager::sharedInstance()->stopBackgroundMusicWithFade();
     engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
-    centre->addObserver(this, engine::callfuncO_selector(&BattleScene::OnAdRemovedWithPlayback), kAdRemovedWithPlayback, nullptr);
-    centre->addObserver(this, engine::callfuncO_selector(&BattleScene::OnAdRemovedWithoutPlayback), kAdRemovedWithoutPlayback,
+    centre->addObserver(this, engine::callfuncO_selector(&BattleScene::OnAdRemovedWithPlayback), kAdRemovedWithPlayback,
                         nullptr);
+    centre->addObserver(this, engine::callfuncO_selector(&BattleScene::OnAdRemovedWithoutPlayback),
+                        kAdRemovedWithoutPlayback, nullptr);
     centre->addObserver(this, engine::callfuncO_selector(&BattleScene::OnInHouseAdRemovedWithPlayback),
                         kInHouseAdRemovedWithPlayback, nullptr);
     centre->addObserver(this, engine::callfuncO_selector(&BattleScene::OnInHouseAdRemovedWithoutPlayback),
@@ -253,7 +255,8 @@ void BattleScene::setLoadingProgress(const char* textKey, float percent) {
         if (auto* label = dynamic_cast<engine::LabelTTF*>(overlay->getChildByTag(kLoadingTextTag)))
             label->setString(text("BattleScene", textKey));
     }
-    if (auto* bar = dynamic_cast<engine::ProgressTimer*>(overlay->getChildByTag(kProgressBarTag))) bar->setPercentage(percent);
+    if (auto* bar = dynamic_cast<engine::ProgressTimer*>(overlay->getChildByTag(kProgressBarTag)))
+        bar->setPercentage(percent);
 }
 
 void BattleScene::runNextLoadingStep(engine::SEL_CallFunc categoryInit, engine::SEL_CallFunc step) {
@@ -376,71 +379,72 @@ void BattleScene::applyPendingOrder(const OrderEntry& entry) {
     auto unitOrSkip = [&](int gameID, Unit** out) {
         *out = getUnitWithGameID(gameID);
         if (*out) return true;
-        engine::platform::logf(LogLevel::Warn, kTag, "pending order for formation %d names unit %d, which the round lacks; skipped",
+        engine::platform::logf(LogLevel::Warn, kTag,
+                               "pending order for formation %d names unit %d, which the round lacks; skipped",
                                entry.formationID, gameID);
         return false;
     };
     switch (entry.command) {
-    case CommandIDStandGround:
-        formation->action = FormationActionNone;
-        formation->order = FormationOrderStandGround;
-        listAsOrdered();
-        break;
-    case CommandIDMove:
-    case CommandIDWheel:
-        formation->action = entry.command == CommandIDMove ? FormationActionMove : FormationActionWheel;
-        formation->order = FormationOrderStandGround;
-        formation->x = entry.x;
-        formation->y = entry.y;
-        listAsOrdered();
-        break;
-    case CommandIDFlip: {
-        formation->flipFormation();
-        formation->removeActionsAndOrders();
-        FormationPreCommand flip;
-        flip.formationID = formation->getFormationID();
-        flip.type = FormationPreCommand::kFlip;
-        flip.facing = formation->getFacing();
-        board_.getPreCommands().push_back(flip);
-        break;
-    }
-    case CommandIDAdvance:
-        formation->action = FormationActionNone;
-        formation->order = FormationOrderAdvance;
-        formation->x = entry.x;
-        formation->y = entry.y;
-        listAsOrdered();
-        break;
-    case CommandIDPursue: {
-        Unit* target = nullptr;
-        if (!unitOrSkip(entry.unitGameID, &target)) return;
-        formation->action = FormationActionNone;
-        formation->order = FormationOrderPursue;
-        formation->targetUnit = target;
-        listAsOrdered();
-        break;
-    }
-    case CommandIDForm: joinFormation(formation, entry); break;
-    case CommandIDBreak: breakFormation(formation, entry); break;
-    case CommandIDUseAbility: {
-        Ability* ability = formation->getAbility(entry.abilityName);
-        Unit* target = nullptr;
-        if (dynamic_cast<AbilityActiveTargetSelf*>(ability) || dynamic_cast<AbilityActiveTargetUnit*>(ability)) {
-            if (!unitOrSkip(entry.unitGameID, &target)) return;
+        case CommandIDStandGround:
+            formation->action = FormationActionNone;
+            formation->order = FormationOrderStandGround;
+            listAsOrdered();
+            break;
+        case CommandIDMove:
+        case CommandIDWheel:
+            formation->action = entry.command == CommandIDMove ? FormationActionMove : FormationActionWheel;
+            formation->order = FormationOrderStandGround;
+            formation->x = entry.x;
+            formation->y = entry.y;
+            listAsOrdered();
+            break;
+        case CommandIDFlip: {
+            formation->flipFormation();
+            formation->removeActionsAndOrders();
+            FormationPreCommand flip;
+            flip.formationID = formation->getFormationID();
+            flip.type = FormationPreCommand::kFlip;
+            flip.facing = formation->getFacing();
+            board_.getPreCommands().push_back(flip);
+            break;
         }
-        formation->action = FormationActionUseAbility;
-        formation->order = FormationOrderStandGround;
-        formation->x = entry.x;
-        formation->y = entry.y;
-        formation->targetUnit = target;
-        formation->abilityName = entry.abilityName;
-        listAsOrdered();
-        break;
-    }
-    default:
-        engine::platform::logf(LogLevel::Warn, kTag, "pending order of command %d for formation %d; skipped", entry.command,
-                               entry.formationID);
-        return;
+        case CommandIDAdvance:
+            formation->action = FormationActionNone;
+            formation->order = FormationOrderAdvance;
+            formation->x = entry.x;
+            formation->y = entry.y;
+            listAsOrdered();
+            break;
+        case CommandIDPursue: {
+            Unit* target = nullptr;
+            if (!unitOrSkip(entry.unitGameID, &target)) return;
+            formation->action = FormationActionNone;
+            formation->order = FormationOrderPursue;
+            formation->targetUnit = target;
+            listAsOrdered();
+            break;
+        }
+        case CommandIDForm: joinFormation(formation, entry); break;
+        case CommandIDBreak: breakFormation(formation, entry); break;
+        case CommandIDUseAbility: {
+            Ability* ability = formation->getAbility(entry.abilityName);
+            Unit* target = nullptr;
+            if (dynamic_cast<AbilityActiveTargetSelf*>(ability) || dynamic_cast<AbilityActiveTargetUnit*>(ability)) {
+                if (!unitOrSkip(entry.unitGameID, &target)) return;
+            }
+            formation->action = FormationActionUseAbility;
+            formation->order = FormationOrderStandGround;
+            formation->x = entry.x;
+            formation->y = entry.y;
+            formation->targetUnit = target;
+            formation->abilityName = entry.abilityName;
+            listAsOrdered();
+            break;
+        }
+        default:
+            engine::platform::logf(LogLevel::Warn, kTag, "pending order of command %d for formation %d; skipped",
+                                   entry.command, entry.formationID);
+            return;
     }
     refreshUnitBannerOrders();
     if (Formation* still = getFormationWithID(entry.formationID)) still->updateUnitDestinations();
@@ -462,7 +466,8 @@ void BattleScene::joinFormation(Formation* formation, const OrderEntry& entry) {
     Unit* first = getUnitWithGameID(entry.unitGameID);
     Unit* second = entry.secondUnitGameID >= 1 ? getUnitWithGameID(entry.secondUnitGameID) : nullptr;
     if (!first || (entry.secondUnitGameID >= 1 && !second)) {
-        engine::platform::logf(LogLevel::Warn, kTag, "pending join of formation %d names a unit the round lacks (%d, %d); skipped",
+        engine::platform::logf(LogLevel::Warn, kTag,
+                               "pending join of formation %d names a unit the round lacks (%d, %d); skipped",
                                entry.formationID, entry.unitGameID, entry.secondUnitGameID);
         return;
     }

@@ -242,7 +242,6 @@ public:
     // Whether a map name may build file names: 1 to 64 letters, digits, '_' or '-'.
     static bool isSafeMapName(const std::string& name);
 
-
     engine::Sprite* addGroundMarker(int x, int y, GroundMarkerType kind);
     engine::Sprite* getGroundMarker(int x, int y, GroundMarkerType kind) const;
     void removeGroundMarker(int x, int y, GroundMarkerType kind);
@@ -597,7 +596,9 @@ public:
     virtual void runTutorial_UNIT_MENU_CLOSE_MENU();
     MenuWithPriority* getRadialMenu() const { return banners_.radialMenu; }
     // Tags 0 to 3: target, move, ability, stand.
-    engine::MenuItemSprite* getRadialButton(int tag) const { return tag >= 0 && tag < 4 ? banners_.radialButtons[tag] : nullptr; }
+    engine::MenuItemSprite* getRadialButton(int tag) const {
+        return tag >= 0 && tag < 4 ? banners_.radialButtons[tag] : nullptr;
+    }
     engine::MenuItemSprite* getRadialCloseItem() const { return banners_.radialClose; }
     engine::MenuItemSprite* getRadialCodexItem() const { return banners_.radialCodex; }
     engine::LayerColor* getAbilityPanel() const { return banners_.abilityPanel; }
@@ -626,7 +627,9 @@ public:
     void showCombatMaskWithUnit(Unit* unit) { combat_.showCombatMaskWithUnits({unit}); }
     void showCombatMaskWithUnits(const std::vector<Unit*>& units) { combat_.showCombatMaskWithUnits(units); }
     void hideCombatMaskWithUnits() { combat_.hideCombatMaskWithUnits(); }
-    const std::vector<std::string>& getAttackSounds(int unitDataID) const { return combat_.getAttackSounds(unitDataID); }
+    const std::vector<std::string>& getAttackSounds(int unitDataID) const {
+        return combat_.getAttackSounds(unitDataID);
+    }
     // The scene's shake: extended by a second request, always ending at (0, 0).
     void shakeScene(float seconds) { combat_.shakeScene(seconds); }
     void nextShake() { combat_.nextShake(); }

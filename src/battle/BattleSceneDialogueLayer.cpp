@@ -52,8 +52,8 @@ void fadeTo(engine::Node* node, float duration, std::uint8_t opacity) {
 
 }  // namespace
 
-BattleSceneDialogueLayer* BattleSceneDialogueLayer::create(BattleScene* scene, engine::Array* lines, engine::Ref* target,
-                                                           engine::SEL_CallFunc followUp) {
+BattleSceneDialogueLayer* BattleSceneDialogueLayer::create(BattleScene* scene, engine::Array* lines,
+                                                           engine::Ref* target, engine::SEL_CallFunc followUp) {
     return createWith(new BattleSceneDialogueLayer(),
                       [&](BattleSceneDialogueLayer* layer) { return layer->init(scene, lines, target, followUp); });
 }
@@ -171,14 +171,16 @@ void BattleSceneDialogueLayer::runNextDialogueLine() {
 
 engine::LabelTTF* BattleSceneDialogueLayer::crossFadeLabel(engine::LabelTTF* old, const std::string& text,
                                                            engine::Node* parent, int oldTag) {
-    engine::LabelTTF* label = engine::LabelTTF::create(text, old->getFontName(), old->getFontSize(), old->getDimensions(),
-                                                       old->getHorizontalAlignment(), old->getVerticalAlignment());
+    engine::LabelTTF* label =
+        engine::LabelTTF::create(text, old->getFontName(), old->getFontSize(), old->getDimensions(),
+                                 old->getHorizontalAlignment(), old->getVerticalAlignment());
     label->setAnchorPoint(old->getAnchorPoint());
     label->setPosition(old->getPosition());
     label->setColor(old == textLabel_ ? kTextColour : old->getColor());
     label->setOpacity(0);
     parent->addChild(label);
-    auto* fadeIn = engine::Sequence::create(engine::DelayTime::create(kCrossFade), engine::FadeTo::create(kCrossFade, 255));
+    auto* fadeIn =
+        engine::Sequence::create(engine::DelayTime::create(kCrossFade), engine::FadeTo::create(kCrossFade, 255));
     fadeIn->setTag(kFadeTag);
     label->runAction(fadeIn);
 

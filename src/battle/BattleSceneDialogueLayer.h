@@ -60,7 +60,7 @@ private:
 
     float uiScale_ = 1;
     engine::Size winSize_;
-    BattleScene* scene_ = nullptr;  // not retained: the scene outlives its dialogue
+    BattleScene* scene_ = nullptr;    // not retained: the scene outlives its dialogue
     engine::Array* lines_ = nullptr;  // retained
     engine::Ref* target_ = nullptr;
     engine::SEL_CallFunc followUp_ = nullptr;

@@ -18,7 +18,8 @@ std::vector<engine::Point> BattleSceneFlatOverlay::corners() const {
     engine::Director* director = engine::Director::sharedDirector();
     std::vector<engine::Point> points;
     // Window corners, origin top left, into this node's space.
-    for (const engine::Point& corner : {engine::Point{0, h}, engine::Point{w, h}, engine::Point{w, 0}, engine::Point{0, 0}})
+    for (const engine::Point& corner :
+         {engine::Point{0, h}, engine::Point{w, h}, engine::Point{w, 0}, engine::Point{0, 0}})
         points.push_back(convertToNodeSpace(director->convertToGL(corner)));
     return points;
 }

@@ -45,7 +45,8 @@ std::string text(const char* table, const char* key) { return Localization()(tab
 
 // An image button whose disabled picture is its normal one tinted grey. Items
 // retain a target; the handler is a callback so the scene stays free to go.
-engine::MenuItemSprite* imageButton(const char* normal, const char* selected, std::function<void(engine::MenuItem*)> handler) {
+engine::MenuItemSprite* imageButton(const char* normal, const char* selected,
+                                    std::function<void(engine::MenuItem*)> handler) {
     engine::Sprite* disabled = engine::Sprite::create(normal);
     disabled->setColor(kDisabledTint);
     engine::MenuItemSprite* item =
@@ -106,7 +107,7 @@ void BattleScene::initHUDCategory() {
     hud_.submitMenu = MenuWithPriority::create(kHUDMenuPriority);
     hud_.submitMenu->setPosition(0, 0);
     hud_.submitButton = imageButton("Battlescene_Start-Normal.png", "Battlescene_Start-Selected.png",
-                                [this](engine::MenuItem* item) { submitTurnBtnTapped(item); });
+                                    [this](engine::MenuItem* item) { submitTurnBtnTapped(item); });
     hud_.submitButton->setAnchorPoint({1, 1});
     hud_.submitButton->setPosition(W + 2 * s, H + 4 * s);
     hud_.submitMenu->addChild(hud_.submitButton);
@@ -160,8 +161,8 @@ void BattleScene::initHUDCategory() {
     hud_.rangeToggleMenu = MenuWithPriority::create(kHUDMenuPriority);
     hud_.rangeToggleMenu->setPosition(0, -60 * s);
     hud_.rangeToggleButton = engine::MenuItemSprite::create(engine::Sprite::create("radialmenu_move.png"),
-                                                        engine::Sprite::create("radialmenu_target.png"),
-                                                        engine::Sprite::create("radialmenu_move.png"));
+                                                            engine::Sprite::create("radialmenu_target.png"),
+                                                            engine::Sprite::create("radialmenu_move.png"));
     hud_.rangeToggleButton->setCallback([this](engine::MenuItem* item) { toggleMovementBtnTapped(item); });
     hud_.rangeToggleButton->setScale(0.5f * k);
     hud_.rangeToggleButton->setAnchorPoint({1, 0});
@@ -210,8 +211,9 @@ void BattleScene::showHUDButtons(float duration) {
     if (duration > 0) {
         hud_.topRow->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(duration, top)));
         hud_.bottomRow->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(duration, bottom)));
-        runAction(engine::Sequence::create(engine::DelayTime::create(duration),
-                                           engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::endShowHUDButtons))));
+        runAction(engine::Sequence::create(
+            engine::DelayTime::create(duration),
+            engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::endShowHUDButtons))));
     } else {
         hud_.topRow->setPosition(top);
         hud_.bottomRow->setPosition(bottom);
@@ -245,7 +247,8 @@ void BattleScene::hideHUDButtons(float duration) {
     }
     hud_.setMenusTouch(false);
     if (hud_.replayControls)
-        if (engine::Node* fastForward = hud_.replayControls->getChildByTag(kFastForwardTag)) fastForward->setVisible(true);
+        if (engine::Node* fastForward = hud_.replayControls->getChildByTag(kFastForwardTag))
+            fastForward->setVisible(true);
 }
 
 void BattleScene::updateRoundLabel() {
@@ -265,7 +268,8 @@ void BattleScene::submitTurnBtnTapped(engine::Ref* /*sender*/) {
 void BattleScene::refreshBtnTapped(engine::Ref* /*sender*/) {
     click();
     KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, text("BattleScene", "CheckingForUpdates"), true);
-    ServerLib::getInstance()->callMatchGetStatus(getMatchID(), this, engine::callfuncO_selector(&BattleScene::onMatchGetStatus));
+    ServerLib::getInstance()->callMatchGetStatus(getMatchID(), this,
+                                                 engine::callfuncO_selector(&BattleScene::onMatchGetStatus));
     removeRefreshBtnTappedText();
 }
 
@@ -277,8 +281,8 @@ void BattleScene::replayBtnTapped(engine::Ref* /*sender*/) {
         endLoadSequence();
         return;
     }
-    KVGlobals::messageBox(this, text("BattleScene", "ReplayPrompt"), "NoBtn.png", "NoBtn_selected.png", nullptr, nullptr,
-                          "YesBtn.png", "YesBtn_selected.png", this,
+    KVGlobals::messageBox(this, text("BattleScene", "ReplayPrompt"), "NoBtn.png", "NoBtn_selected.png", nullptr,
+                          nullptr, "YesBtn.png", "YesBtn_selected.png", this,
                           engine::callfuncO_selector(&BattleScene::endLoadSequenceFromPrompt), 1);
 }
 
@@ -305,17 +309,22 @@ void BattleScene::fastForwardBtnTapped(engine::Ref* /*sender*/) {
 
 // --- the round splash ---
 
-void BattleScene::playCommandPhaseSound() { MusicManager::sharedInstance()->playSoundEffect("BRFD_SFX_Command_Transition.caf"); }
+void BattleScene::playCommandPhaseSound() {
+    MusicManager::sharedInstance()->playSoundEffect("BRFD_SFX_Command_Transition.caf");
+}
 
-void BattleScene::playBattlePhaseSound() { MusicManager::sharedInstance()->playSoundEffect("BRFD_SFX_Battle_Transition.caf"); }
+void BattleScene::playBattlePhaseSound() {
+    MusicManager::sharedInstance()->playSoundEffect("BRFD_SFX_Battle_Transition.caf");
+}
 
 void BattleScene::showRoundSplash(int phase, int round, engine::Ref* target, engine::SEL_CallFunc selector) {
     const float s = uiScale_, W = winSize_.width, H = winSize_.height;
     const std::string roundText = cutUtf8(Localization::format(text("BattleScene", "RoundX"), round), 255);
     const char* word = phase == BattleScenePhaseBattle ? "BATTLE" : phase == BattleScenePhaseCommand ? "COMMAND" : "";
-    engine::SEL_CallFunc sound = phase == BattleScenePhaseBattle    ? engine::callfunc_selector(&BattleScene::playBattlePhaseSound)
-                                 : phase == BattleScenePhaseCommand ? engine::callfunc_selector(&BattleScene::playCommandPhaseSound)
-                                                                    : nullptr;
+    engine::SEL_CallFunc sound =
+        phase == BattleScenePhaseBattle    ? engine::callfunc_selector(&BattleScene::playBattlePhaseSound)
+        : phase == BattleScenePhaseCommand ? engine::callfunc_selector(&BattleScene::playCommandPhaseSound)
+                                           : nullptr;
     engine::LabelTTF* measure = engine::LabelTTF::create("W", kSplashFont, 25);
     const float d = 1.05f * measure->getContentSize().width;
 
@@ -324,10 +333,12 @@ void BattleScene::showRoundSplash(int phase, int round, engine::Ref* target, eng
         engine::Node* node = engine::Node::create();
         const int n = static_cast<int>(string.size());
         for (int i = 0; i < n; ++i) {
-            engine::LabelTTF* letter = outlinedLabel(std::string(1, string[static_cast<std::size_t>(i)]), kSplashFont, 25, 2 * s);
+            engine::LabelTTF* letter =
+                outlinedLabel(std::string(1, string[static_cast<std::size_t>(i)]), kSplashFont, 25, 2 * s);
             letter->setPosition(d * i - d * n / 2 + 20 * s, 0);
             node->addChild(letter);
-            const float angle = static_cast<float>(static_cast<std::uint32_t>(engine::platform::randomU32() * 4294966336u));
+            const float angle =
+                static_cast<float>(static_cast<std::uint32_t>(engine::platform::randomU32() * 4294966336u));
             const double turn = engine::platform::randomInt(0, 359);
             const engine::Point away(static_cast<float>(W * std::cos(turn) - H * std::sin(turn)),
                                      static_cast<float>(W * std::sin(turn) + H * std::cos(turn)));
@@ -341,15 +352,15 @@ void BattleScene::showRoundSplash(int phase, int round, engine::Ref* target, eng
         return node;
     };
     engine::Node* wordNode = letters(word, 1.5f * H, 1.4f, 0.015f);
-    wordNode->runAction(engine::Sequence::create(
-        engine::DelayTime::create(0.2f),
-        engine::EaseExponentialOut::create(engine::MoveTo::create(0.4f, {W / 2, H / 2 + d})),
-        engine::DelayTime::create(3), engine::RemoveSelf::create()));
+    wordNode->runAction(
+        engine::Sequence::create(engine::DelayTime::create(0.2f),
+                                 engine::EaseExponentialOut::create(engine::MoveTo::create(0.4f, {W / 2, H / 2 + d})),
+                                 engine::DelayTime::create(3), engine::RemoveSelf::create()));
     engine::Node* phaseNode = letters("PHASE", -0.5f * H, 1.4f, 0.02f);
-    phaseNode->runAction(engine::Sequence::create(
-        engine::DelayTime::create(0.4f),
-        engine::EaseExponentialOut::create(engine::MoveTo::create(0.4f, {W / 2, H / 2 - d})),
-        engine::DelayTime::create(3), engine::RemoveSelf::create()));
+    phaseNode->runAction(
+        engine::Sequence::create(engine::DelayTime::create(0.4f),
+                                 engine::EaseExponentialOut::create(engine::MoveTo::create(0.4f, {W / 2, H / 2 - d})),
+                                 engine::DelayTime::create(3), engine::RemoveSelf::create()));
 
     engine::LabelTTF* roundLabel = outlinedLabel(roundText, kSplashFont, 25, 2 * s);
     roundLabel->setPosition(1.5f * W, H / 2);

@@ -41,8 +41,8 @@ constexpr const char* kPlayNormal = "Battlescene_Play-Normal.png";
 const engine::Color3B kBrown{80, 40, 0};
 const engine::Color3B kDisabledTint{166, 166, 166};
 constexpr const char* kSidebarPictures[4] = {
-    "Battlescene_SidebarHide-Normal.png", "Battlescene_SidebarHide-Selected.png",
-    "Battlescene_SidebarShow-Normal.png", "Battlescene_SidebarShow-Selected.png"};
+    "Battlescene_SidebarHide-Normal.png", "Battlescene_SidebarHide-Selected.png", "Battlescene_SidebarShow-Normal.png",
+    "Battlescene_SidebarShow-Selected.png"};
 constexpr int kRefreshTextTags[2] = {92792, 92793};
 constexpr int kReplayTextTags[2] = {92892, 92893};
 constexpr int kOpenChatTextTags[2] = {92772, 92773};
@@ -84,8 +84,8 @@ void removeTags(engine::Node* parent, const int (&tags)[2]) {
 
 // A floating text and its outline on the battle layer, fading out.
 void addFadingText(engine::Node* layer, const std::string& string, float size, const engine::Color3B& colour,
-                   const engine::Point& anchor, const engine::Point& at, float stroke, int z, int outlineTag, int textTag,
-                   float fade) {
+                   const engine::Point& anchor, const engine::Point& at, float stroke, int z, int outlineTag,
+                   int textTag, float fade) {
     engine::LabelTTF* label = engine::LabelTTF::create(string, kFont, size);
     label->setColor(colour);
     label->setAnchorPoint(anchor);
@@ -111,7 +111,7 @@ void BattleScene::buildDropdown(float s, float k) {
     hud_.dropdownToggleMenu = MenuWithPriority::create(kHUDMenuPriority);
     hud_.dropdownToggleMenu->setPosition(0, 0);
     hud_.dropdownToggle = engine::MenuItemSprite::create(spriteOf(hud_.sidebarFrames[2], kSidebarPictures[2]),
-                                                     spriteOf(hud_.sidebarFrames[3], kSidebarPictures[3]));
+                                                         spriteOf(hud_.sidebarFrames[3], kSidebarPictures[3]));
     hud_.dropdownToggle->setCallback([this](engine::MenuItem* item) { toggleDropDownMenu(item); });
     hud_.dropdownToggle->setScale(k);
     hud_.dropdownToggle->setAnchorPoint({0, 1});
@@ -142,10 +142,14 @@ void BattleScene::buildDropdown(float s, float k) {
         engine::MenuItemSprite** item;
     };
     const Entry entries[] = {
-        {"Battlescene_Chat-Normal.png", "Battlescene_Chat-Selected.png", "DropdownOpenMenu", &BattleScene::openChatBtnTapped, &hud_.chatItem},
-        {"Battlescene_Update-Normal.png", "Battlescene_Update-Selected.png", "DropdownUpdate", &BattleScene::refreshBtnTapped, &hud_.updateItem},
-        {"Battlescene_Replay-Normal.png", "Battlescene_Replay-Selected.png", "DropdownReplay", &BattleScene::replayBtnTapped, &hud_.replayItem},
-        {"Battlescene_Close-Normal.png", "Battlescene_Close-Selected.png", "DropdownExit", &BattleScene::exitToLobbyBtnTapped, &hud_.exitItem},
+        {"Battlescene_Chat-Normal.png", "Battlescene_Chat-Selected.png", "DropdownOpenMenu",
+         &BattleScene::openChatBtnTapped, &hud_.chatItem},
+        {"Battlescene_Update-Normal.png", "Battlescene_Update-Selected.png", "DropdownUpdate",
+         &BattleScene::refreshBtnTapped, &hud_.updateItem},
+        {"Battlescene_Replay-Normal.png", "Battlescene_Replay-Selected.png", "DropdownReplay",
+         &BattleScene::replayBtnTapped, &hud_.replayItem},
+        {"Battlescene_Close-Normal.png", "Battlescene_Close-Selected.png", "DropdownExit",
+         &BattleScene::exitToLobbyBtnTapped, &hud_.exitItem},
     };
     engine::Point at(panel.width / 2 + s, 0.8f * (panel.height - 40 * s));
     hud_.dropdownLabels.clear();
@@ -176,7 +180,7 @@ void BattleScene::buildToggles(float s) {
     hud_.togglesMenu = MenuWithPriority::create(kHUDMenuPriority);
     hud_.togglesMenu->setPosition(0, 0);
     hud_.initiativeButton = imageButton("Battlescene_Initiative-Normal.png", "Battlescene_Initiative-Selected.png",
-                                    [this](engine::MenuItem* item) { toggleInitiativeBtnTapped(item); });
+                                        [this](engine::MenuItem* item) { toggleInitiativeBtnTapped(item); });
     const engine::Size initiative = hud_.initiativeButton->getContentSize();
     hud_.initiativeButton->setAnchorPoint({1, 0});
     hud_.initiativeButton->setPosition(W - 5 * s, -initiative.height / 3);
@@ -198,7 +202,7 @@ void BattleScene::buildToggles(float s) {
     hud_.gridButton->setCallback([this](engine::MenuItem* item) { toggleGridBtnTapped(item); });
     hud_.gridButton->setAnchorPoint({1, 0.5f});
     hud_.gridButton->setPosition(hud_.initiativeButton->getPosition() +
-                             engine::Point(-0.7f * initiative.width, 0.05f * initiative.height));
+                                 engine::Point(-0.7f * initiative.width, 0.05f * initiative.height));
     hud_.togglesMenu->addChild(hud_.gridButton);
     hud_.togglesMenu->setTouchEnabled(false);
     hud_.bottomRow->addChild(hud_.togglesMenu, 16);
@@ -206,20 +210,23 @@ void BattleScene::buildToggles(float s) {
 
 void BattleScene::buildReplayControls() {
     const float W = winSize_.width;
-    hud_.pauseButton = imageButton(kPauseNormal, kPlayNormal, [this](engine::MenuItem* item) { pauseBtnTapped(item); }, false);
+    hud_.pauseButton = imageButton(
+        kPauseNormal, kPlayNormal, [this](engine::MenuItem* item) { pauseBtnTapped(item); }, false);
     const engine::Size pause = hud_.pauseButton->getContentSize();
     hud_.pauseButton->setAnchorPoint({0.5f, 0.5f});
     hud_.pauseButton->setPosition(W - pause.width, pause.height);
     hud_.replayControls->addChild(hud_.pauseButton);
     hud_.speedDownButton = imageButton("Battlescene_Speed Down-Normal.png", "Battlescene_Speed Down-Selected.png",
-                                   [this](engine::MenuItem* item) { speedDownBtnTapped(item); });
+                                       [this](engine::MenuItem* item) { speedDownBtnTapped(item); });
     hud_.speedDownButton->setAnchorPoint({0.5f, 0.5f});
-    hud_.speedDownButton->setPosition(hud_.pauseButton->getPosition() + engine::Point(0.55f * pause.width, -0.55f * pause.height));
+    hud_.speedDownButton->setPosition(hud_.pauseButton->getPosition() +
+                                      engine::Point(0.55f * pause.width, -0.55f * pause.height));
     hud_.replayControls->addChild(hud_.speedDownButton);
     hud_.speedUpButton = imageButton("Battlescene_Speed Up-Normal.png", "Battlescene_Speed Up-Selected.png",
-                                 [this](engine::MenuItem* item) { speedUpBtnTapped(item); });
+                                     [this](engine::MenuItem* item) { speedUpBtnTapped(item); });
     hud_.speedUpButton->setAnchorPoint({0.5f, 0.5f});
-    hud_.speedUpButton->setPosition(hud_.pauseButton->getPosition() + engine::Point(0.55f * pause.width, 0.55f * pause.height));
+    hud_.speedUpButton->setPosition(hud_.pauseButton->getPosition() +
+                                    engine::Point(0.55f * pause.width, 0.55f * pause.height));
     hud_.replayControls->addChild(hud_.speedUpButton);
     hud_.pauseButton->setEnabled(true);
     hud_.setSpeedButtons(SettingsManager::sharedInstance()->GetBattleSpeed());
@@ -313,10 +320,10 @@ void BattleScene::toggleGridBtnTapped(engine::Ref* /*sender*/) {
     if (!mapData_.gridBatch) return;
     const int mode = mapData_.gridBatch->getTag();
     switch (mode) {
-    case 0: mapData_.gridBatch->setTag(1); break;
-    case 1: mapData_.gridBatch->setTag(mapData_.doodads.empty() ? 0 : 2); break;
-    case 2: mapData_.gridBatch->setTag(0); break;
-    default: return;
+        case 0: mapData_.gridBatch->setTag(1); break;
+        case 1: mapData_.gridBatch->setTag(mapData_.doodads.empty() ? 0 : 2); break;
+        case 2: mapData_.gridBatch->setTag(0); break;
+        default: return;
     }
     updateGridState();
     showGridText();
@@ -328,8 +335,9 @@ void BattleScene::showGridText() {
     if (mode < 0 || mode > 2 || !hud_.gridButton || !hud_.topRow) return;
     const float s = uiScale_;
     const engine::Size size = hud_.gridButton->getContentSize();
-    const engine::Point local = hud_.gridButton->getPosition() + engine::Point(-size.width * hud_.gridButton->getScaleX() / 2,
-                                                                           size.height * hud_.gridButton->getScaleY() / 2);
+    const engine::Point local =
+        hud_.gridButton->getPosition() +
+        engine::Point(-size.width * hud_.gridButton->getScaleX() / 2, size.height * hud_.gridButton->getScaleY() / 2);
     const engine::Point at = convertToNodeSpace(hud_.gridButton->getParent()->convertToWorldSpace(local));
     addFadingText(this, text("BattleScene", kKeys[mode]), 10 * s, {255, 255, 255}, {0.5f, 0.5f}, at, s,
                   hud_.topRow->getZOrder() + 1, kGridTextOutlineTag, kGridTextTag, 0.6f);
@@ -459,6 +467,6 @@ void BattleScene::revertToStartOfRound() {
 void BattleScene::attachmentCodexTapped(engine::Ref* /*sender*/) {}
 
 void BattleScene::bringUpEveryplayReplay() {
-    KVGlobals::messageBox(this, text("BattleScene", "EveryplayOSUnsupported"), "OkBtn.png", "OkBtn_selected.png", nullptr,
-                          nullptr);
+    KVGlobals::messageBox(this, text("BattleScene", "EveryplayOSUnsupported"), "OkBtn.png", "OkBtn_selected.png",
+                          nullptr, nullptr);
 }

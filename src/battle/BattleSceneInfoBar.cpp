@@ -56,12 +56,13 @@ void BattleScene::showInfoPanel(Unit* unit) {
     hud_.infoBar->stopAllActions();
     if (hud_.rangeToggleMenu) hud_.rangeToggleMenu->stopAllActions();
     if (!unit) {
-        hud_.infoBar->runAction(engine::Sequence::create(
-            engine::EaseExponentialOut::create(engine::MoveTo::create(0.4f, {W / 2, H})),
-            engine::CallFunc::create([this] { endInfoPanelMoveOut(); })));
+        hud_.infoBar->runAction(
+            engine::Sequence::create(engine::EaseExponentialOut::create(engine::MoveTo::create(0.4f, {W / 2, H})),
+                                     engine::CallFunc::create([this] { endInfoPanelMoveOut(); })));
         // Absolute moves: a second hide or show in a row does not drift the toggle.
         if (hud_.rangeToggleMenu) {
-            hud_.rangeToggleMenu->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(0.3f, {0, -60 * s})));
+            hud_.rangeToggleMenu->runAction(
+                engine::EaseExponentialOut::create(engine::MoveTo::create(0.3f, {0, -60 * s})));
             hud_.rangeToggleMenu->setEnabled(false);
         }
         for (engine::Node* child : hud_.infoBar->getChildren())
@@ -113,7 +114,8 @@ void BattleScene::buildInfoBarContent(Unit* unit) {
     name->setAnchorPoint({0.6f, 0});
     name->setPosition(0.645f * a, banner->getContentSize().height * banner->getScale() - 15 * s);
     if (name->getContentSize().width > 200 * s) {
-        name = engine::LabelTTF::create(unit->name, kFont, 12 * s, engine::Size(160 * s, 0), engine::kTextAlignmentCenter);
+        name =
+            engine::LabelTTF::create(unit->name, kFont, 12 * s, engine::Size(160 * s, 0), engine::kTextAlignmentCenter);
         name->setColor(kBrown);
         name->setAnchorPoint({0.6f, 0});
         name->setPosition(a / 2, b - 2 * s);
@@ -132,7 +134,8 @@ void BattleScene::buildInfoBarContent(Unit* unit) {
         engine::Sprite* normal = engine::Sprite::create(buff->icon);
         engine::Sprite* selected = engine::Sprite::create(buff->icon);
         if (!normal || !selected) {
-            engine::platform::logf(engine::platform::LogLevel::Warn, "BattleScene", "no buff icon \"%s\"", buff->icon.c_str());
+            engine::platform::logf(engine::platform::LogLevel::Warn, "BattleScene", "no buff icon \"%s\"",
+                                   buff->icon.c_str());
             ++index;
             continue;
         }
@@ -205,8 +208,8 @@ void BattleScene::buffTouch(engine::Ref* sender) {
 
     std::string title = buff.title;
     if (buff.type == BuffTypeTimed)
-        title = Localization::format(text("BattleScene", buff.count < 2 ? "BuffTitleSingular" : "BuffTitlePlural"), buff.title,
-                                     buff.count);
+        title = Localization::format(text("BattleScene", buff.count < 2 ? "BuffTitleSingular" : "BuffTitlePlural"),
+                                     buff.title, buff.count);
     engine::LabelTTF* titleLabel = brownLabel(cutUtf8(title, 255), 13 * s);
     engine::LabelTTF* description =
         engine::LabelTTF::create(buff.description, kFont, 11 * s, engine::Size(200 * s, 0), engine::kTextAlignmentLeft);

@@ -139,10 +139,8 @@ void BattleScene::initMapDataCategory() {
     mapData_.auraLayer = AuraLayer::create();
     mapData_.terrainNode->addChild(mapData_.auraLayer, kAuraZ);
     mapData_.groundMarkerBatch = engine::SpriteBatchNode::create("GroundMarkers.png", 29);
-    if (mapData_.groundMarkerBatch)
-        mapData_.terrainNode->addChild(mapData_.groundMarkerBatch, kGroundMarkerZ);
-    else
-        engine::platform::log(LogLevel::Warn, kTag, "no \"GroundMarkers.png\": the map shows no ground markers");
+    if (mapData_.groundMarkerBatch) mapData_.terrainNode->addChild(mapData_.groundMarkerBatch, kGroundMarkerZ);
+    else engine::platform::log(LogLevel::Warn, kTag, "no \"GroundMarkers.png\": the map shows no ground markers");
 
     readMapFiles();
     buildDoodads();
@@ -219,8 +217,8 @@ void BattleScene::readMapFiles() {
             const long long rows = std::max(0, endY);
             const long long pieces = columns * rows;
             if (pieces > kMaxSheetPieces) {
-                engine::platform::logf(LogLevel::Warn, kTag, "map picture sheet \"%s\" has %lld pieces; skipped", name.c_str(),
-                                       pieces);
+                engine::platform::logf(LogLevel::Warn, kTag, "map picture sheet \"%s\" has %lld pieces; skipped",
+                                       name.c_str(), pieces);
                 continue;
             }
             engine::SpriteBatchNode* batch = engine::SpriteBatchNode::create(name + ".png", 29);
@@ -264,7 +262,8 @@ void BattleScene::readMapFiles() {
                 dialogueDict_ = dialogue;
             }
         } else {
-            engine::platform::logf(LogLevel::Warn, kTag, "dialogue prefix \"%.64s\" builds no file name", prefix.c_str());
+            engine::platform::logf(LogLevel::Warn, kTag, "dialogue prefix \"%.64s\" builds no file name",
+                                   prefix.c_str());
         }
     }
 
@@ -274,7 +273,8 @@ void BattleScene::readMapFiles() {
             const std::string type = stringFor(triggerTemplate, "TriggerType");
             Trigger* trigger = triggerTemplate ? Trigger::newTriggerWithTemplate(type, triggerTemplate) : nullptr;
             if (!trigger) {
-                engine::platform::logf(LogLevel::Warn, kTag, "trigger of type \"%.64s\" is unknown; skipped", type.c_str());
+                engine::platform::logf(LogLevel::Warn, kTag, "trigger of type \"%.64s\" is unknown; skipped",
+                                       type.c_str());
                 continue;
             }
             triggers_.addFirst(std::unique_ptr<Trigger>(trigger));
@@ -293,14 +293,15 @@ void BattleScene::buildDoodads() {
             if (!entries) {
                 entries = engine::Plist::arrayFromFile("Doodads.plist");
                 if (!entries) {
-                    engine::platform::log(LogLevel::Warn, kTag, "no \"Doodads.plist\": the map's doodads are not drawn");
+                    engine::platform::log(LogLevel::Warn, kTag,
+                                          "no \"Doodads.plist\": the map's doodads are not drawn");
                     return;
                 }
             }
             auto* entry = dynamic_cast<engine::Dictionary*>(entries->objectAtIndex(static_cast<std::size_t>(v)));
             if (!entry) {
-                engine::platform::logf(LogLevel::Warn, kTag, "doodad %d at (%d, %d) is not in \"Doodads.plist\"; skipped", v, x,
-                                       y);
+                engine::platform::logf(LogLevel::Warn, kTag,
+                                       "doodad %d at (%d, %d) is not in \"Doodads.plist\"; skipped", v, x, y);
                 continue;
             }
             Doodad* doodad = Doodad::create(entry);
@@ -339,11 +340,13 @@ void BattleScene::deallocMapDataCategory() {
 
 void BattleScene::addFormation(Formation* formation) {
     board_.BattleBoard::addFormation(formation);
-    if (formation && mapData_.terrainNode && !formation->getParent()) mapData_.terrainNode->addChild(formation, kFormationZ);
+    if (formation && mapData_.terrainNode && !formation->getParent())
+        mapData_.terrainNode->addChild(formation, kFormationZ);
 }
 
 void BattleScene::removeFormation(Formation* formation) {
-    if (formation && mapData_.terrainNode && formation->getParent() == mapData_.terrainNode) mapData_.terrainNode->removeChild(formation, true);
+    if (formation && mapData_.terrainNode && formation->getParent() == mapData_.terrainNode)
+        mapData_.terrainNode->removeChild(formation, true);
     board_.BattleBoard::removeFormation(formation);
 }
 
@@ -513,9 +516,10 @@ void BattleScene::flickerConfirmGroundMarkers() {
             marker->setVisible(false);
             auto wait = [] { return engine::DelayTime::create(0.1f); };
             marker->runAction(engine::Sequence::create(
-                wait(), wait(), engine::Show::create(), wait(), engine::Hide::create(), wait(), engine::Show::create(), wait(),
-                engine::Hide::create(),
-                engine::CallFuncND::create(this, engine::callfuncND_selector(&BattleScene::removeChildCallback), marker)));
+                wait(), wait(), engine::Show::create(), wait(), engine::Hide::create(), wait(), engine::Show::create(),
+                wait(), engine::Hide::create(),
+                engine::CallFuncND::create(this, engine::callfuncND_selector(&BattleScene::removeChildCallback),
+                                           marker)));
         }
         mapData_.groundMarkers[kind].clear();
     }
@@ -567,8 +571,9 @@ void BattleScene::showExtendedAttackRadius(Formation* formation) {
 
 engine::Sprite* BattleScene::takeGoalMarker(std::size_t& used, std::vector<engine::Sprite*>& pool) {
     if (used < pool.size()) return pool[used++];
-    engine::Sprite* marker = &pool == &mapData_.goalMarkers ? engine::Sprite::create("GroundIndicator_Base.png")
-                                                    : engine::Sprite::createWithSpriteFrameName("TargetMarker-Bombard.png");
+    engine::Sprite* marker = &pool == &mapData_.goalMarkers
+                                 ? engine::Sprite::create("GroundIndicator_Base.png")
+                                 : engine::Sprite::createWithSpriteFrameName("TargetMarker-Bombard.png");
     if (!marker) return nullptr;
     marker->retain();
     pool.push_back(marker);
@@ -610,7 +615,8 @@ void BattleScene::updateMovementGoalMarkers() {
         std::vector<std::pair<int, int>> tiles{{gx, gy}};
         if (u->swarm) tiles = {{gx, gy}, {gx + 1, gy}, {gx, gy + 1}, {gx + 1, gy + 1}};
         for (const auto& [x, y] : tiles)
-            if (engine::Sprite* m = takeGoalMarker(used, mapData_.goalMarkers)) place(m, positionCenterAt(x, y), {0.5f, 0.5f}, x, y);
+            if (engine::Sprite* m = takeGoalMarker(used, mapData_.goalMarkers))
+                place(m, positionCenterAt(x, y), {0.5f, 0.5f}, x, y);
     }
     for (Unit* u : getUnitArray()) {
         const Formation* f = u->getFormation();
@@ -735,15 +741,16 @@ void BattleScene::addDeploymentAreaButtons() {
         engine::Sprite* circle = engine::Sprite::create(kCircles[facing]);
         circle->setAnchorPoint({-1.65f, -1.4f});
         const float bob = board_.gridHeight / 12;
-        engine::Action* bobbing = engine::RepeatForever::create(engine::Sequence::create(
-            engine::EaseSineInOut::create(engine::MoveBy::create(0.7f, {0, bob})),
-            engine::EaseSineInOut::create(engine::MoveBy::create(0.7f, {0, -bob}))));
+        engine::Action* bobbing = engine::RepeatForever::create(
+            engine::Sequence::create(engine::EaseSineInOut::create(engine::MoveBy::create(0.7f, {0, bob})),
+                                     engine::EaseSineInOut::create(engine::MoveBy::create(0.7f, {0, -bob}))));
         bobbing->setTag(kDeployCircleTag);
         circle->runAction(bobbing);
         normal->addChild(circle, 10);
         auto* button = engine::MenuItemSprite::create(normal, engine::Sprite::create(kButtons[facing]));
         button->setCallback([this](engine::MenuItem* item) { deploymentAreaTapped(item); });
-        button->setAnchorPoint(facing == 0 || facing == 2 ? engine::Point(0.335f, 0.94f) : engine::Point(0.665f, 0.94f));
+        button->setAnchorPoint(facing == 0 || facing == 2 ? engine::Point(0.335f, 0.94f)
+                                                          : engine::Point(0.665f, 0.94f));
         button->setScale(2.06f);
         engine::Point at = positionCenterAt(area.x, area.y);
         at.y += 0.3f * board_.gridHeight;
@@ -760,10 +767,13 @@ void BattleScene::removeDeploymentAreaButtons() {
 
 engine::FiniteTimeAction* BattleScene::createFloatingTextAnim(FloatingTextAnim kind) {
     switch (static_cast<int>(kind)) {
-    case 1: return engine::Sequence::create(engine::ScaleBy::create(0.2f, 3), engine::ScaleBy::create(0.3f, 1.0f / 3));
-    case 3: return engine::Sequence::create(engine::ScaleBy::create(0.2f, 1.5f), engine::ScaleBy::create(0.3f, 2.0f / 3));
-    case 4: return engine::ScaleBy::create(0.8f, 0.1f, 2);
-    default: return engine::DelayTime::create(0.1f);
+        case 1:
+            return engine::Sequence::create(engine::ScaleBy::create(0.2f, 3), engine::ScaleBy::create(0.3f, 1.0f / 3));
+        case 3:
+            return engine::Sequence::create(engine::ScaleBy::create(0.2f, 1.5f),
+                                            engine::ScaleBy::create(0.3f, 2.0f / 3));
+        case 4: return engine::ScaleBy::create(0.8f, 0.1f, 2);
+        default: return engine::DelayTime::create(0.1f);
     }
 }
 
@@ -818,5 +828,6 @@ void BattleScene::addFloatingTextMessageOn(Unit* unit, const char* text, const e
 void BattleScene::addFloatingTextMessageOn(Formation* formation, const char* text, const engine::Color3B& colour,
                                            FloatingTextAnim kind) {
     if (!formation || formation->getUnitCount() == 0) return;
-    addFloatingTextMessageOn(formation->getCenterPosition() + engine::Point(0, board_.gridHeight + 20), text, colour, kind);
+    addFloatingTextMessageOn(formation->getCenterPosition() + engine::Point(0, board_.gridHeight + 20), text, colour,
+                             kind);
 }

@@ -63,8 +63,8 @@ void BattleScene::onMatchTimerRunOut() {
     std::string message = text("BattleScene", "RoundEndedRefreshMessage");
     KVGlobals::replaceSlashNWithNewLines(message);
     engine::LabelTTF* label = engine::LabelTTF::create(message, kFont, 10 * uiScale_);
-    Bubble* bubble = Bubble::create(0, 0, 7, label, false, false, Bubble::kDefaultTouchPriority, 0.2f, 0.2f, nullptr,
-                                    nullptr);
+    Bubble* bubble =
+        Bubble::create(0, 0, 7, label, false, false, Bubble::kDefaultTouchPriority, 0.2f, 0.2f, nullptr, nullptr);
     if (!bubble) return;
     const engine::Size item = hud_.replayItem->getContentSize();
     bubble->setPosition(item.width, item.height / 2);
@@ -135,8 +135,8 @@ void BattleScene::showVictoryScreen() {
     engine::MenuItemSprite* accept = addWinLossButton(overlay, {0, -0.4f * H});
     accept->setScale(0.8f);
 
-    engine::Sprite* banner =
-        engine::Sprite::create(getDeployedDivisionID() == kZirazorDivision ? "Zirazor - Victory.png" : "Ostrel - Victory.png");
+    engine::Sprite* banner = engine::Sprite::create(
+        getDeployedDivisionID() == kZirazorDivision ? "Zirazor - Victory.png" : "Ostrel - Victory.png");
     banner->setVisible(false);
     banner->setScale(0.1f);
     banner->setPosition(W / 2, 0.55f * H);
@@ -203,16 +203,17 @@ void BattleScene::showLoseOrDrawScreen(const char* logoName, const char* greyLog
     logo->setPosition(o.width / 2, o.height);
     overlay->addChild(logo, 1);
     const engine::Point landed(o.width / 2, o.height / 2 - 5 * s);
-    logo->runAction(engine::Sequence::create(
-        engine::DelayTime::create(0.7f), engine::MoveTo::create(0.2f, landed),
-        engine::MoveBy::create(0.04f, {0, 10 * s}), engine::MoveBy::create(0.04f, {0, -10 * s}),
-        engine::MoveBy::create(0.04f, {0, 5 * s})));
+    logo->runAction(engine::Sequence::create(engine::DelayTime::create(0.7f), engine::MoveTo::create(0.2f, landed),
+                                             engine::MoveBy::create(0.04f, {0, 10 * s}),
+                                             engine::MoveBy::create(0.04f, {0, -10 * s}),
+                                             engine::MoveBy::create(0.04f, {0, 5 * s})));
 
     engine::Sprite* grey = engine::Sprite::create(greyLogoName);
     grey->setPosition(centre);
     grey->setOpacity(0);
     overlay->addChild(grey, 2);
-    grey->runAction(engine::Sequence::create(engine::DelayTime::create(0.9f), call(this, &BattleScene::playLoseDropSound),
+    grey->runAction(engine::Sequence::create(engine::DelayTime::create(0.9f),
+                                             call(this, &BattleScene::playLoseDropSound),
                                              engine::DelayTime::create(1.3f), engine::FadeIn::create(1.4f)));
 
     const float w = logo->getContentSize().width, h = logo->getContentSize().height;
@@ -236,7 +237,8 @@ void BattleScene::showLoseOrDrawScreen(const char* logoName, const char* greyLog
     for (int i = 0; i < 3; ++i) {
         const Puff& p = kPuffs[i];
         for (int side = -1; side <= 1; side += 2) {
-            const std::string name = std::string(side < 0 ? "Lose_SmokeLeft" : "Lose_SmokeRight") + std::to_string(i + 1) + ".png";
+            const std::string name =
+                std::string(side < 0 ? "Lose_SmokeLeft" : "Lose_SmokeRight") + std::to_string(i + 1) + ".png";
             engine::Sprite* puff = engine::Sprite::create(name);
             puff->setAnchorPoint({side < 0 ? 1.0f : 0.0f, 0});
             puff->setPosition(centre.x + side * p.dx * w, centre.y + p.dy * h);
@@ -254,10 +256,10 @@ void BattleScene::showLoseOrDrawScreen(const char* logoName, const char* greyLog
     // later end screen's shake replaces this one.
     const engine::Point at(0, 0);
     stopActionByTag(kEndScreenShakeTag);
-    engine::Action* shake = runAction(engine::Sequence::create(engine::DelayTime::create(0.9f), engine::MoveTo::create(0.03f, {at.x - 10 * s, at.y}),
-                                       engine::MoveTo::create(0.03f, {at.x + 10 * s, at.y}),
-                                       engine::MoveTo::create(0.03f, {at.x - 10 * s, at.y}),
-                                       engine::MoveTo::create(0.03f, at)));
+    engine::Action* shake = runAction(engine::Sequence::create(
+        engine::DelayTime::create(0.9f), engine::MoveTo::create(0.03f, {at.x - 10 * s, at.y}),
+        engine::MoveTo::create(0.03f, {at.x + 10 * s, at.y}), engine::MoveTo::create(0.03f, {at.x - 10 * s, at.y}),
+        engine::MoveTo::create(0.03f, at)));
     shake->setTag(kEndScreenShakeTag);
     accept->runAction(engine::Sequence::create(engine::DelayTime::create(kLoseAcceptDelay),
                                                call(this, &BattleScene::showWinLossBtn)));
@@ -272,7 +274,8 @@ void BattleScene::removeWinLossScreen() {
     // Types 1 and 5 with the reward collected stay on the battle as it is.
     if (getMatchType() == 1 || getMatchType() == 5) return;
     KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, text("Menus", "UpdatingAccount"), true);
-    ServerLib::getInstance()->callRetrieveStat(this, engine::callfuncO_selector(&BattleScene::OnRetrieveStatAfterTutorial));
+    ServerLib::getInstance()->callRetrieveStat(this,
+                                               engine::callfuncO_selector(&BattleScene::OnRetrieveStatAfterTutorial));
 }
 
 void BattleScene::playVictorySmallDropSound() { MusicManager::sharedInstance()->playSoundEffect("nes-01-01.wav"); }

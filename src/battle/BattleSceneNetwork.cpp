@@ -109,40 +109,41 @@ void BattleScene::onMatchMakeTurn(engine::Ref* operation) {
     auto* op = static_cast<SentOperation*>(operation);
     PlayerStatLayer* profile = PlayerStatLayer::sharedLayer();
     switch (op->returnCode) {
-    case 1:
-        KVGlobals::removeBusyLayerFromFirstSceneParent(this);
-        setSubmitEnabled(false);
-        setStatusLabelVisible(true);
-        if (tutorial_.step == 4 || tutorial_.step == 9) {
-            for (engine::Node* n : {getTutorialMarker(0), static_cast<engine::Node*>(getTutorialBar()),
-                                    static_cast<engine::Node*>(getTutorialTextLabel())})
-                if (n) n->setVisible(false);
-        }
-        readTurnReply(operation, false);
-        if (Faction* owner = getOwnerFaction()) owner->latestRoundSeen = true;
-        profile->updateMatchWithNewStatus(getMatchID(), static_cast<MatchStatus>(getMatchStatus()));
-        return;
-    case 2:
-        if (!hasRoundStates(parametersOf(op))) {
-            // Rebuilding from missing tables would empty the battle; the
-            // server's own state is asked for instead.
-            engine::platform::logf(LogLevel::Warn, kTag, "make-turn answer 2 without its round states; refreshing");
-            KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, text("BattleScene", "CheckingForUpdates"), true);
-            ServerLib::getInstance()->callMatchGetRefresh(getMatchID(), this,
-                                                          engine::callfuncO_selector(&BattleScene::onMatchGetRefresh));
+        case 1:
+            KVGlobals::removeBusyLayerFromFirstSceneParent(this);
+            setSubmitEnabled(false);
+            setStatusLabelVisible(true);
+            if (tutorial_.step == 4 || tutorial_.step == 9) {
+                for (engine::Node* n : {getTutorialMarker(0), static_cast<engine::Node*>(getTutorialBar()),
+                                        static_cast<engine::Node*>(getTutorialTextLabel())})
+                    if (n) n->setVisible(false);
+            }
+            readTurnReply(operation, false);
+            if (Faction* owner = getOwnerFaction()) owner->latestRoundSeen = true;
+            profile->updateMatchWithNewStatus(getMatchID(), static_cast<MatchStatus>(getMatchStatus()));
             return;
-        }
-        KVGlobals::removeBusyLayerFromFirstSceneParent(this);
-        readTurnReply(operation, true);
-        profile->updateMatchWithNewStatus(getMatchID(), static_cast<MatchStatus>(getMatchStatus()));
-        reloadRoundData(turns_.previousRoundState);
-        endTurn();
-        return;
-    default:
-        replies_.show(op->returnCode, {toMainMenu(-5, {"BattleScene", "ErrorMakeTurnGameEnded"}),
-                                       toMainMenu(-4, {"BattleScene", "ErrorMakeTurnInvalidMove"}), kMatchNotOwned,
-                                       kMatchNotFound, toMainMenu(ReplyCase::kOtherCodes, kMakeTurnError)});
-        return;
+        case 2:
+            if (!hasRoundStates(parametersOf(op))) {
+                // Rebuilding from missing tables would empty the battle; the
+                // server's own state is asked for instead.
+                engine::platform::logf(LogLevel::Warn, kTag, "make-turn answer 2 without its round states; refreshing");
+                KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, text("BattleScene", "CheckingForUpdates"),
+                                                                  true);
+                ServerLib::getInstance()->callMatchGetRefresh(
+                    getMatchID(), this, engine::callfuncO_selector(&BattleScene::onMatchGetRefresh));
+                return;
+            }
+            KVGlobals::removeBusyLayerFromFirstSceneParent(this);
+            readTurnReply(operation, true);
+            profile->updateMatchWithNewStatus(getMatchID(), static_cast<MatchStatus>(getMatchStatus()));
+            reloadRoundData(turns_.previousRoundState);
+            endTurn();
+            return;
+        default:
+            replies_.show(op->returnCode, {toMainMenu(-5, {"BattleScene", "ErrorMakeTurnGameEnded"}),
+                                           toMainMenu(-4, {"BattleScene", "ErrorMakeTurnInvalidMove"}), kMatchNotOwned,
+                                           kMatchNotFound, toMainMenu(ReplyCase::kOtherCodes, kMakeTurnError)});
+            return;
     }
 }
 
@@ -173,30 +174,32 @@ void BattleScene::deploySecondBrigade(BrigadeSelectionLayer* picker) {
 void BattleScene::onMatchDeployBrigade(engine::Ref* operation) {
     auto* op = static_cast<SentOperation*>(operation);
     switch (op->returnCode) {
-    case 1:
-    case 2:
-        if (!hasRoundStates(parametersOf(op))) {
-            engine::platform::logf(LogLevel::Warn, kTag, "deploy-brigade answer %d without its round states; refreshing",
-                                   op->returnCode);
-            KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, text("BattleScene", "CheckingForUpdates"), true);
-            ServerLib::getInstance()->callMatchGetRefresh(getMatchID(), this,
-                                                          engine::callfuncO_selector(&BattleScene::onMatchGetRefresh));
+        case 1:
+        case 2:
+            if (!hasRoundStates(parametersOf(op))) {
+                engine::platform::logf(LogLevel::Warn, kTag,
+                                       "deploy-brigade answer %d without its round states; refreshing", op->returnCode);
+                KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, text("BattleScene", "CheckingForUpdates"),
+                                                                  true);
+                ServerLib::getInstance()->callMatchGetRefresh(
+                    getMatchID(), this, engine::callfuncO_selector(&BattleScene::onMatchGetRefresh));
+                return;
+            }
+            KVGlobals::removeBusyLayerFromFirstSceneParent(this);
+            removeDeploymentAreaButtons();
+            readTurnReply(operation, true);
+            board_.secondBrigadeDeployed = true;
+            reloadRoundData(turns_.previousRoundState);
+            // The replay's end raises it again.
+            board_.setRoundNum(getRoundNum() - 1);
+            endTurn();
+            PlayerStatLayer::sharedLayer()->updateMatchWithNewStatus(getMatchID(),
+                                                                     static_cast<MatchStatus>(getMatchStatus()));
             return;
-        }
-        KVGlobals::removeBusyLayerFromFirstSceneParent(this);
-        removeDeploymentAreaButtons();
-        readTurnReply(operation, true);
-        board_.secondBrigadeDeployed = true;
-        reloadRoundData(turns_.previousRoundState);
-        // The replay's end raises it again.
-        board_.setRoundNum(getRoundNum() - 1);
-        endTurn();
-        PlayerStatLayer::sharedLayer()->updateMatchWithNewStatus(getMatchID(), static_cast<MatchStatus>(getMatchStatus()));
-        return;
-    default:
-        replies_.show(op->returnCode, {toMainMenu(-4, {"Multiplayer", "ErrorMatchGameEnded"}), kMatchNotOwned,
-                                       kMatchNotFound, toMainMenu(ReplyCase::kOtherCodes, kMakeTurnError)});
-        return;
+        default:
+            replies_.show(op->returnCode, {toMainMenu(-4, {"Multiplayer", "ErrorMatchGameEnded"}), kMatchNotOwned,
+                                           kMatchNotFound, toMainMenu(ReplyCase::kOtherCodes, kMakeTurnError)});
+            return;
     }
 }
 
@@ -205,26 +208,26 @@ void BattleScene::onMatchDeployBrigade(engine::Ref* operation) {
 void BattleScene::onMatchGetStatus(engine::Ref* operation) {
     auto* op = static_cast<SentOperation*>(operation);
     switch (op->returnCode) {
-    case 1: {
-        const StatusReply reply = StatusReply::read(parametersOf(op));
-        removeRoundEndedBubble();
-        if (reply.matchStatus == getMatchStatus()) {
-            KVGlobals::removeBusyLayerFromFirstSceneParent(this);
+        case 1: {
+            const StatusReply reply = StatusReply::read(parametersOf(op));
+            removeRoundEndedBubble();
+            if (reply.matchStatus == getMatchStatus()) {
+                KVGlobals::removeBusyLayerFromFirstSceneParent(this);
+                return;
+            }
+            ServerLib::getInstance()->callMatchGetRefresh(getMatchID(), this,
+                                                          engine::callfuncO_selector(&BattleScene::onMatchGetRefresh));
             return;
         }
-        ServerLib::getInstance()->callMatchGetRefresh(getMatchID(), this,
-                                                      engine::callfuncO_selector(&BattleScene::onMatchGetRefresh));
-        return;
-    }
-    default: replies_.show(op->returnCode, kMatchRequestFailed); return;
+        default: replies_.show(op->returnCode, kMatchRequestFailed); return;
     }
 }
 
 void BattleScene::onMatchGetRefresh(engine::Ref* operation) {
     auto* op = static_cast<SentOperation*>(operation);
     switch (op->returnCode) {
-    case 1: break;
-    default: replies_.show(op->returnCode, kMatchRequestFailed); return;
+        case 1: break;
+        default: replies_.show(op->returnCode, kMatchRequestFailed); return;
     }
 
     KVGlobals::removeBusyLayerFromFirstSceneParent(this);
@@ -260,12 +263,12 @@ void BattleScene::onMatchCollectReward(engine::Ref* operation) {
     auto* op = static_cast<SentOperation*>(operation);
     engine::NotificationCenter::getInstance()->postNotification("MatchConcluded", nullptr);
     switch (op->returnCode) {
-    default:
-        if (replies_.show(op->returnCode)) return;
-        // Collected: coming back to the battle does not collect again.
-        if (op->returnCode == 1) rewardPending_ = false;
-        KVGlobals::removeBusyLayerFromFirstSceneParent(this);
-        if (getMatchType() != 1 && getMatchType() != 5) returnToMainMenuScene(nullptr);
-        return;
+        default:
+            if (replies_.show(op->returnCode)) return;
+            // Collected: coming back to the battle does not collect again.
+            if (op->returnCode == 1) rewardPending_ = false;
+            KVGlobals::removeBusyLayerFromFirstSceneParent(this);
+            if (getMatchType() != 1 && getMatchType() != 5) returnToMainMenuScene(nullptr);
+            return;
     }
 }

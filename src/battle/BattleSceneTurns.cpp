@@ -69,17 +69,20 @@ void BattleScene::startTurn() {
     camera_.cameraLock = true;
     camera_.inputLocked = true;
     reloadRoundData(turns_.currentRoundState);
-    runAction(engine::Sequence::create(engine::DelayTime::create(0.015f),
-                                       engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::startTurnPart2))));
+    runAction(engine::Sequence::create(
+        engine::DelayTime::create(0.015f),
+        engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::startTurnPart2))));
 }
 
 void BattleScene::startTurnPart2() {
-    showRoundSplash(BattleScenePhaseCommand, getRoundNum(), this, engine::callfunc_selector(&BattleScene::startTurnPart2b));
+    showRoundSplash(BattleScenePhaseCommand, getRoundNum(), this,
+                    engine::callfunc_selector(&BattleScene::startTurnPart2b));
 }
 
 void BattleScene::startTurnPart2b() {
     board_.setBattleScenePhase(BattleScenePhaseCommand);
-    checkTriggersType(Trigger::TriggerTypeMissionWin, this, engine::callfunc_selector(&BattleScene::startTurnPart3), 0.015f);
+    checkTriggersType(Trigger::TriggerTypeMissionWin, this, engine::callfunc_selector(&BattleScene::startTurnPart3),
+                      0.015f);
 }
 
 void BattleScene::startTurnPart3() {
@@ -92,8 +95,9 @@ void BattleScene::startTurnPart3() {
         return;
     }
     panCameraTo(getOwnerFaction(), 2, -1, false, 0.4f, CameraPanModeLinear);
-    runAction(engine::Sequence::create(engine::DelayTime::create(0.5f),
-                                       engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::startTurnPart4))));
+    runAction(engine::Sequence::create(
+        engine::DelayTime::create(0.5f),
+        engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::startTurnPart4))));
 }
 
 void BattleScene::startTurnPart4() {
@@ -139,7 +143,8 @@ void BattleScene::endTurn() {
     // after the clean-up below.
     const bool announce = getRoundNum() >= 1;
     if (announce) {
-        showRoundSplash(BattleScenePhaseBattle, getRoundNum(), this, engine::callfunc_selector(&BattleScene::endTurnPart2));
+        showRoundSplash(BattleScenePhaseBattle, getRoundNum(), this,
+                        engine::callfunc_selector(&BattleScene::endTurnPart2));
         hideDeploymentAreas();
         MusicManager::sharedInstance()->crossFadeBackgroundMusic(kBattleMusic, true);
     }
@@ -176,7 +181,8 @@ void BattleScene::endTurnPart2() {
 
 void BattleScene::endReplay() {
     setReplayControlsVisible(false);
-    checkTriggersType(Trigger::TriggerTypeRoundElapsed, this, engine::callfunc_selector(&BattleScene::startTurn), 0.015f);
+    checkTriggersType(Trigger::TriggerTypeRoundElapsed, this, engine::callfunc_selector(&BattleScene::startTurn),
+                      0.015f);
 }
 
 // --- the end of the match ---
@@ -188,30 +194,30 @@ void BattleScene::checkEndGameStatus() {
     const char* music = "BRFD_SFX_Lose.mp3";
     void (BattleScene::*screen)() = nullptr;
     switch (getMatchStatus()) {
-    case 5:
-        message = Localization::format(text("Multiplayer", "MS_WIN"), name);
-        music = "BRFD_SFX_Win.mp3";
-        screen = &BattleScene::showVictoryScreen;
-        break;
-    case 6:
-        message = Localization::format(text("Multiplayer", "MS_LOSE"), name);
-        screen = &BattleScene::showLoseScreen;
-        break;
-    case 7:
-        message = Localization::format(text("Multiplayer", "MS_SURRENDERED"), name);
-        screen = &BattleScene::showLoseScreen;
-        break;
-    case 8:
-        message = Localization::format(text("Multiplayer", "MS_SURRENDERED_OPPONENT"), name);
-        music = "BRFD_SFX_Win.mp3";
-        screen = &BattleScene::showVictoryScreen;
-        break;
-    case 13:
-        // The text as it stands: it is no format.
-        message = text("Multiplayer", "MS_DRAW");
-        screen = &BattleScene::showDrawScreen;
-        break;
-    default: return;
+        case 5:
+            message = Localization::format(text("Multiplayer", "MS_WIN"), name);
+            music = "BRFD_SFX_Win.mp3";
+            screen = &BattleScene::showVictoryScreen;
+            break;
+        case 6:
+            message = Localization::format(text("Multiplayer", "MS_LOSE"), name);
+            screen = &BattleScene::showLoseScreen;
+            break;
+        case 7:
+            message = Localization::format(text("Multiplayer", "MS_SURRENDERED"), name);
+            screen = &BattleScene::showLoseScreen;
+            break;
+        case 8:
+            message = Localization::format(text("Multiplayer", "MS_SURRENDERED_OPPONENT"), name);
+            music = "BRFD_SFX_Win.mp3";
+            screen = &BattleScene::showVictoryScreen;
+            break;
+        case 13:
+            // The text as it stands: it is no format.
+            message = text("Multiplayer", "MS_DRAW");
+            screen = &BattleScene::showDrawScreen;
+            break;
+        default: return;
     }
     MusicManager::sharedInstance()->playBackgroundMusic(music, false);
     (this->*screen)();

@@ -111,7 +111,8 @@ void BattleScene::runTutorial_UNIT_MENU_BASE() {
     if (tutorial_.step == 7 || tutorial_.step == 5) {
         reparentCircleToRadialMenuItem(tutorial_.getMarker(0), banners_.radialButtons[0]);
         for (int i : {1, 2, 3}) grey(banners_.radialButtons[i]);
-        if (tutorial_.step == 5) crossFadeTutorialBoxText(text("Tutorial2Dialog", "Part13"), TutorialNamePositionNone, "");
+        if (tutorial_.step == 5)
+            crossFadeTutorialBoxText(text("Tutorial2Dialog", "Part13"), TutorialNamePositionNone, "");
     }
 }
 
@@ -186,10 +187,12 @@ void BattleScene::OnRetrieveStatAfterTutorial(engine::Ref* operation) {
         case 1:
             KVGlobals::removeBusyLayerFromFirstSceneParent(this);
             PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(operation);
-            ServerLib::getInstance()->callGetContracts(0, this, engine::callfuncO_selector(&BattleScene::OnGetContracts));
+            ServerLib::getInstance()->callGetContracts(0, this,
+                                                       engine::callfuncO_selector(&BattleScene::OnGetContracts));
             return;
         case ServerLib::kTimeoutReturnCode:
-            ServerLib::getInstance()->callRetrieveStat(this, engine::callfuncO_selector(&BattleScene::OnRetrieveStatAfterTutorial));
+            ServerLib::getInstance()->callRetrieveStat(
+                this, engine::callfuncO_selector(&BattleScene::OnRetrieveStatAfterTutorial));
             return;
         case ServerLib::kSessionRefusedReturnCode: replies_.show(op->returnCode); return;
         default:
@@ -208,7 +211,8 @@ void BattleScene::OnGetContracts(engine::Ref* operation) {
             returnToMainMenuScene(nullptr);
             return;
         case ServerLib::kTimeoutReturnCode:
-            ServerLib::getInstance()->callGetContracts(0, this, engine::callfuncO_selector(&BattleScene::OnGetContracts));
+            ServerLib::getInstance()->callGetContracts(0, this,
+                                                       engine::callfuncO_selector(&BattleScene::OnGetContracts));
             return;
         case ServerLib::kSessionRefusedReturnCode:
             replies_.show(op->returnCode, {toLogin(op->returnCode, ReplyOutcomes::kTokenInvalidText)});
@@ -223,16 +227,16 @@ void BattleScene::OnGetContracts(engine::Ref* operation) {
 namespace {
 
 // The answer of an end-of-tutorial request; `resend` and the error keys differ by phase.
-void completedPhase(BattleScene* scene, engine::Ref* operation, void (ServerLib::*resend)(engine::Ref*, engine::SEL_CallFuncO),
-                    engine::SEL_CallFuncO self, const char* wrongStateKey, const char* errorKey) {
+void completedPhase(BattleScene* scene, engine::Ref* operation,
+                    void (ServerLib::*resend)(engine::Ref*, engine::SEL_CallFuncO), engine::SEL_CallFuncO self,
+                    const char* wrongStateKey, const char* errorKey) {
     auto* op = static_cast<SentOperation*>(operation);
     switch (op->returnCode) {
         case 1:
-            ServerLib::getInstance()->callRetrieveStat(scene, engine::callfuncO_selector(&BattleScene::OnRetrieveStatAfterTutorial));
+            ServerLib::getInstance()->callRetrieveStat(
+                scene, engine::callfuncO_selector(&BattleScene::OnRetrieveStatAfterTutorial));
             return;
-        case ServerLib::kTimeoutReturnCode:
-            (ServerLib::getInstance()->*resend)(scene, self);
-            return;
+        case ServerLib::kTimeoutReturnCode: (ServerLib::getInstance()->*resend)(scene, self); return;
         default:
             scene->replies().show(op->returnCode,
                                   {toLogin(ServerLib::kSessionRefusedReturnCode, ReplyOutcomes::kTokenInvalidText),

@@ -61,8 +61,9 @@ void BattleScene::showTutorial1Part2a() {
     releaseTutorialTouch();
     fadeOutTutorialBox(kSeconds, nullptr, nullptr, 0);
     panCameraTo(10, 6, kLessonZoom, false, kLessonPanSeconds, CameraPanModeLinear);
-    runAction(engine::Sequence::create(engine::DelayTime::create(1.0f),
-                                       engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::showTutorial1Part2c))));
+    runAction(engine::Sequence::create(
+        engine::DelayTime::create(1.0f),
+        engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::showTutorial1Part2c))));
 }
 
 void BattleScene::showTutorial1Part2c() {
@@ -137,15 +138,17 @@ void BattleScene::checkRequirementsForTutorial1Part3() {
     }
     // A unit the match lacks gets no marker; its lesson simply waits.
     if (moving(first)) {
-        runAction(engine::Sequence::create(engine::DelayTime::create(0.4f),
-                                           engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::panDelay))));
+        runAction(engine::Sequence::create(
+            engine::DelayTime::create(0.4f),
+            engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::panDelay))));
         hide(getTutorialMarker(0));
     } else if (!reparentCircleToUnitWithGameID(getTutorialMarker(0), 1)) {
         hide(getTutorialMarker(0));
     }
     if (moving(second)) {
-        runAction(engine::Sequence::create(engine::DelayTime::create(0.4f),
-                                           engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::panDelay2))));
+        runAction(engine::Sequence::create(
+            engine::DelayTime::create(0.4f),
+            engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::panDelay2))));
         hide(getTutorialMarker(1));
     } else if (!reparentCircleToUnitWithGameID(getTutorialMarker(1), 2)) {
         hide(getTutorialMarker(1));

@@ -74,7 +74,8 @@ void BattleScene::showTutorial3Dialogue() {
     if (!bar || !bar->isVisible()) fadeInTutorialBoxWithText(line(key), TutorialNamePositionArrows, "");
     crossFadeTutorialBoxText(line(key), TutorialNamePositionPlate, line(speakerOf(part)));
     if (part >= kLastPart) waitForTutorialTap(engine::callfunc_selector(&BattleScene::endTutorial3));
-    else if (lessonStepAt(tutorial_.tutorial3Part)) waitForTutorialTap(engine::callfunc_selector(&BattleScene::showTutorial3Lesson));
+    else if (lessonStepAt(tutorial_.tutorial3Part))
+        waitForTutorialTap(engine::callfunc_selector(&BattleScene::showTutorial3Lesson));
     else waitForTutorialTap(engine::callfunc_selector(&BattleScene::showTutorial3Dialogue));
 }
 
@@ -132,7 +133,8 @@ void BattleScene::checkRequirementsForTutorial3() {
 void BattleScene::endTutorial3() {
     click();
     tutorial_.step = 0;
-    crossFadeTutorialBoxText(Localization()("BattleTutorial", "TutorialBattle3WinText", nullptr), TutorialNamePositionNone, "");
+    crossFadeTutorialBoxText(Localization()("BattleTutorial", "TutorialBattle3WinText", nullptr),
+                             TutorialNamePositionNone, "");
     waitForTutorialTap(engine::callfunc_selector(&BattleScene::finishTutorial3));
 }
 

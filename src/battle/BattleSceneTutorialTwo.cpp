@@ -51,7 +51,8 @@ void show(engine::Node* node, bool visible) {
 
 void BattleScene::setupTutorial2() {
     runAction(engine::Sequence::create(
-        engine::DelayTime::create(0.2f), engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::showTutorial2Part1))));
+        engine::DelayTime::create(0.2f),
+        engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::showTutorial2Part1))));
 }
 
 void BattleScene::showTutorial2Part1() {
@@ -67,8 +68,9 @@ void BattleScene::showTutorial2Part12a() {
     panCameraTo(getUnitWithGameID(kTaughtUnits[0]), kPanZoom, false, 0.8f, CameraPanModeLinear);
     crossFadeTutorialBoxText(line("Part11"), kSpeakerPosition, speaker());
     show(getTutorialBar(), false);
-    runAction(engine::Sequence::create(engine::DelayTime::create(1.2f),
-                                       engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::showTutorial2Part12b))));
+    runAction(engine::Sequence::create(
+        engine::DelayTime::create(1.2f),
+        engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::showTutorial2Part12b))));
 }
 
 void BattleScene::showTutorial2Part12b() {
@@ -115,9 +117,11 @@ void BattleScene::showTutorial2Part21c() {
     playClick();
     // The layer stays up, taking taps that do nothing, while the camera pans.
     waitForTutorialTap(nullptr);
-    if (Unit* u = getUnitWithGameID(kTaughtUnits[1])) panCameraTo(u->getFormation(), kPanZoom, false, 0.4f, CameraPanModeLinear);
-    runAction(engine::Sequence::create(engine::DelayTime::create(0.6f),
-                                       engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::showTutorial2Part21d))));
+    if (Unit* u = getUnitWithGameID(kTaughtUnits[1]))
+        panCameraTo(u->getFormation(), kPanZoom, false, 0.4f, CameraPanModeLinear);
+    runAction(engine::Sequence::create(
+        engine::DelayTime::create(0.6f),
+        engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::showTutorial2Part21d))));
 }
 
 void BattleScene::showTutorial2Part21d() {
@@ -146,7 +150,8 @@ void BattleScene::checkRequirementsForTutorial2Part21b() {
         return;
     }
     leadTutorial2Unit(kTaughtUnits[2], true);
-    if (Unit* u = getUnitWithGameID(kTaughtUnits[2])) panCameraTo(u->getFormation(), kPanZoom, false, 0.4f, CameraPanModeLinear);
+    if (Unit* u = getUnitWithGameID(kTaughtUnits[2]))
+        panCameraTo(u->getFormation(), kPanZoom, false, 0.4f, CameraPanModeLinear);
     crossFadeTutorialBoxText(line("Part17"), 0, speaker());
 }
 
@@ -195,7 +200,8 @@ void BattleScene::leadTutorial2Unit(int gameID, bool dimOthers) {
 
 void BattleScene::setupTutorial2a() {
     runAction(engine::Sequence::create(
-        engine::DelayTime::create(0.2f), engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::showTutorial2Part23a1))));
+        engine::DelayTime::create(0.2f),
+        engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::showTutorial2Part23a1))));
 }
 
 void BattleScene::showTutorial2Part23a1() {
@@ -243,8 +249,9 @@ void BattleScene::showTutorial2Part23a5() {
     // The tap that brought the bar back must not also move on.
     waitForTutorialTap(nullptr);
     if (isTutorialTextFading()) {
-        runAction(engine::Sequence::create(engine::DelayTime::create(0.05f),
-                                           engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::showTutorial2Part23a5))));
+        runAction(engine::Sequence::create(
+            engine::DelayTime::create(0.05f),
+            engine::CallFunc::create(this, engine::callfunc_selector(&BattleScene::showTutorial2Part23a5))));
         return;
     }
     playClick();

@@ -112,8 +112,8 @@ void BattleScene::initUnitBannerCategory() {
                                       {"radialmenu_ability.png", "radialmenu_ability_selected.png"},
                                       {"radialmenu_stand.png", "radialmenu_stand_selected.png"}};
         for (int tag = 0; tag < 4; ++tag) {
-            engine::MenuItemSprite* item = radialItem(pictures[tag][0], pictures[tag][1], this,
-                                                      &BattleScene::radialBtnTapped);
+            engine::MenuItemSprite* item =
+                radialItem(pictures[tag][0], pictures[tag][1], this, &BattleScene::radialBtnTapped);
             item->setTag(tag);
             item->setAnchorPoint({0.5f, 0.5f});
             item->setScale(0.9f);
@@ -132,11 +132,11 @@ void BattleScene::initUnitBannerCategory() {
             cooldown->addChild(outline, -1, kCooldownOutlineTag);
         }
 
-        banners_.radialClose = radialItem("radialmenu_close.png", "radialmenu_close_selected.png", this,
-                                  &BattleScene::radialBtnTapped);
+        banners_.radialClose =
+            radialItem("radialmenu_close.png", "radialmenu_close_selected.png", this, &BattleScene::radialBtnTapped);
         banners_.radialClose->setTag(kRadialCloseTag);
-        banners_.radialCodex = radialItem("radialmenu_codex.png", "radialmenu_codex_selected.png", this,
-                                  &BattleScene::codexTapped);
+        banners_.radialCodex =
+            radialItem("radialmenu_codex.png", "radialmenu_codex_selected.png", this, &BattleScene::codexTapped);
         banners_.radialCodex->setTag(kRadialCodexTag);
         for (engine::MenuItemSprite* item : {banners_.radialClose, banners_.radialCodex}) {
             item->setScale(2);
@@ -173,7 +173,8 @@ void BattleScene::initUnitBannerCategory() {
             base->setPosition({0, board_.gridHeight / 2});
             banner->addChild(base, 0);
         }
-        if (engine::Sprite* arrow = engine::Sprite::create("GroundIndicator_Arrow.png")) banner->addChild(arrow, 1, kTileBannerArrowTag);
+        if (engine::Sprite* arrow = engine::Sprite::create("GroundIndicator_Arrow.png"))
+            banner->addChild(arrow, 1, kTileBannerArrowTag);
     }
 
     if (!banners_.abilityPanel) {
@@ -195,7 +196,8 @@ void BattleScene::initUnitBannerCategory() {
             menu->setPosition({0, 0});
             box->addChild(menu, 1);
         }
-        banners_.abilityCloseHeight = banners_.radialClose ? banners_.radialClose->getContentSize().height * banners_.radialClose->getScale() : 0;
+        banners_.abilityCloseHeight =
+            banners_.radialClose ? banners_.radialClose->getContentSize().height * banners_.radialClose->getScale() : 0;
         banners_.abilityPanel->setPosition({winSize_.width / 2, -panelHeight - banners_.abilityCloseHeight});
         banners_.abilityTitle = engine::LabelTTF::create("", kFont, 14 * s);
         banners_.abilityTitle->setAnchorPoint({0, 1});
@@ -206,7 +208,8 @@ void BattleScene::initUnitBannerCategory() {
         banners_.abilityCooldown->setAnchorPoint({0, 0.5f});
         banners_.abilityCooldown->setColor(kAbilityTextColour);
         banners_.abilityTitle->addChild(banners_.abilityCooldown, 2);
-        banners_.abilityDescription = engine::LabelTTF::create("", kFont, 14 * s, {0.9f * width, 0}, engine::kTextAlignmentLeft);
+        banners_.abilityDescription =
+            engine::LabelTTF::create("", kFont, 14 * s, {0.9f * width, 0}, engine::kTextAlignmentLeft);
         banners_.abilityDescription->setAnchorPoint({0, 1});
         banners_.abilityDescription->setColor(kAbilityTextColour);
         banners_.abilityPanel->addChild(banners_.abilityDescription, 2);
@@ -294,7 +297,7 @@ void BattleScene::animateSelectedUnitBanners(Unit* unit, bool selected) {
         UnitBanner* banner = bannerOf(member);
         if (!banner) continue;
         if (engine::Node* parent = banner->getParent())
-            parent->reorderChild(banner, !selected ? UnitBanner::kZOrder
+            parent->reorderChild(banner, !selected        ? UnitBanner::kZOrder
                                          : member == unit ? kSelectedBannerZ
                                                           : kSelectedFormationBannerZ);
         for (engine::Node* child : std::vector<engine::Node*>(banner->getChildren())) {
@@ -353,7 +356,9 @@ Ability* BattleScene::chosenAbility() const {
     Formation* f = unit ? unit->getFormation() : nullptr;
     if (!f || banners_.chosenAbilityIndex < 0) return nullptr;
     const std::vector<Ability*>& abilities = f->getDistinctActiveAbilities();
-    return static_cast<std::size_t>(banners_.chosenAbilityIndex) < abilities.size() ? abilities[banners_.chosenAbilityIndex] : nullptr;
+    return static_cast<std::size_t>(banners_.chosenAbilityIndex) < abilities.size()
+               ? abilities[banners_.chosenAbilityIndex]
+               : nullptr;
 }
 
 void BattleScene::radialBtnTapped(engine::Ref* sender) {
@@ -414,11 +419,8 @@ void BattleScene::radialBtnTapped(engine::Ref* sender) {
                 playUnitAcknowledgeSound(first ? first->unitDataID : unit->unitDataID);
             }
             break;
-        case UnitMenuStateSeek:
-            unit->menuState = UnitMenuStateBase;
-            break;
-        default:
-            break;
+        case UnitMenuStateSeek: unit->menuState = UnitMenuStateBase; break;
+        default: break;
     }
     refreshRadialMenu();
 }
@@ -489,7 +491,8 @@ void BattleScene::refreshRadialMenu() {
     const bool own = owner && unit->getFaction() == owner;
     bool rangeToggleShown = !own;
     const int status = getMatchStatus();
-    const bool ordersClosed = (status >= 4 && status <= 8) || status == 13 || (status == 3 && !getHasDeployedSecondBrigade());
+    const bool ordersClosed =
+        (status >= 4 && status <= 8) || status == 13 || (status == 3 && !getHasDeployedSecondBrigade());
     if (!own || ordersClosed) {
         rangeToggleShown = true;
         unit->menuState = unit->menuState == UnitMenuStateBase ? UnitMenuStateInformation : UnitMenuStateClosing;
@@ -505,9 +508,7 @@ void BattleScene::refreshRadialMenu() {
     }
 
     switch (unit->menuState) {
-        case UnitMenuStateBase:
-            layOutBaseState(unit, f);
-            break;
+        case UnitMenuStateBase: layOutBaseState(unit, f); break;
         case UnitMenuStateMove: {
             for (Unit* u : getUnitArray()) {
                 if (!alive(u)) continue;
@@ -522,7 +523,8 @@ void BattleScene::refreshRadialMenu() {
             if (f) banners_.movementNodes = f->getDisplayMapArrayForMovementRadius(&mapData_.movementDisplayMap, false);
             for (int x = 0; x < mapData_.movementDisplayMap.width(); ++x)
                 for (int y = 0; y < mapData_.movementDisplayMap.height(); ++y)
-                    if (const int v = mapData_.movementDisplayMap.get(x, y); v > 0) addGroundMarker(x, y, static_cast<GroundMarkerType>(v));
+                    if (const int v = mapData_.movementDisplayMap.get(x, y); v > 0)
+                        addGroundMarker(x, y, static_cast<GroundMarkerType>(v));
             if (f) {
                 MapArray zoc = board_.makeMap();
                 f->getZOCMap(&zoc);
@@ -531,9 +533,7 @@ void BattleScene::refreshRadialMenu() {
             banners_.radialClose->setVisible(true);
             break;
         }
-        case UnitMenuStateAbility:
-            layOutAbilityState(unit, f);
-            break;
+        case UnitMenuStateAbility: layOutAbilityState(unit, f); break;
         case UnitMenuStateSeek:
             banners_.drawRibbons = false;
             for (Unit* u : getUnitArray()) {
@@ -548,9 +548,7 @@ void BattleScene::refreshRadialMenu() {
             banners_.radialClose->setVisible(true);
             runTutorial_UNIT_MENU_SEEK();
             break;
-        case UnitMenuStateClosing:
-            closeRadialMenu(unit, f);
-            return;
+        case UnitMenuStateClosing: closeRadialMenu(unit, f); return;
         case UnitMenuStateInformation:
             banners_.dimRibbons = true;
             setDoodadsToTranslucent();
@@ -560,8 +558,7 @@ void BattleScene::refreshRadialMenu() {
             banners_.radialCodex->setVisible(true);
             banners_.radialClose->setVisible(true);
             break;
-        default:
-            break;
+        default: break;
     }
     animateRadialMenu(kMenuSeconds);
 }
@@ -708,9 +705,11 @@ void BattleScene::animateRadialMenu(float duration) {
         if (duration > 0) item->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(duration, to)));
         else item->setPosition(to);
     };
-    const engine::Point targets[4] = {{-a / 2, 0.48f * a}, {a / 2, 0.48f * a}, {a / 2, -0.48f * a}, {-a / 2, -0.48f * a}};
+    const engine::Point targets[4] = {
+        {-a / 2, 0.48f * a}, {a / 2, 0.48f * a}, {a / 2, -0.48f * a}, {-a / 2, -0.48f * a}};
     for (int i = 0; i < 4; ++i) place(banners_.radialButtons[i], targets[i]);
-    const bool tileAbility = unit->menuState == UnitMenuStateAbility && dynamic_cast<AbilityActiveTargetTile*>(chosenAbility());
+    const bool tileAbility =
+        unit->menuState == UnitMenuStateAbility && dynamic_cast<AbilityActiveTargetTile*>(chosenAbility());
     if (unit->menuState == UnitMenuStateSeek || tileAbility) {
         banners_.radialClose->setPosition({0, 90 * uiScale_ - board_.gridHeight / 2});
     } else if (unit->menuState == UnitMenuStateAbility || unit->menuState == UnitMenuStateMove) {
@@ -729,15 +728,19 @@ void BattleScene::showAbilityDescription() {
     const float s = uiScale_;
     banners_.abilityTitle->setString(ability->displayName);
     banners_.abilityCooldown->setString(Localization::format("[%d round cooldown]", ability->cooldownRounds));
-    banners_.abilityCooldown->setPosition({banners_.abilityTitle->getContentSize().width + 4 * s, banners_.abilityTitle->getContentSize().height / 2});
+    banners_.abilityCooldown->setPosition(
+        {banners_.abilityTitle->getContentSize().width + 4 * s, banners_.abilityTitle->getContentSize().height / 2});
     banners_.abilityDescription->setString(ability->description);
-    banners_.abilityDescription->setPosition({banners_.abilityTitle->getPositionX(), banners_.abilityTitle->getPositionY() - banners_.abilityTitle->getContentSize().height - 2 * s});
+    banners_.abilityDescription->setPosition(
+        {banners_.abilityTitle->getPositionX(),
+         banners_.abilityTitle->getPositionY() - banners_.abilityTitle->getContentSize().height - 2 * s});
     for (float size : {12.f, 10.f, 8.f, 6.f, 4.f, 2.f}) {
         banners_.abilityDescription->setFontSize(size * s);
         if (banners_.abilityDescription->getContentSize().height <= 70 * s) break;
     }
     banners_.abilityPanel->stopAllActions();
-    banners_.abilityPanel->runAction(engine::EaseExponentialOut::create(engine::MoveTo::create(0.05f, {winSize_.width / 2, -2 * s})));
+    banners_.abilityPanel->runAction(
+        engine::EaseExponentialOut::create(engine::MoveTo::create(0.05f, {winSize_.width / 2, -2 * s})));
 }
 
 void BattleScene::hideAbilityDescription() {
@@ -754,7 +757,8 @@ void BattleScene::addSelectedCirclesForFormation(Formation* f) {
     const std::vector<Unit*>& units = f->getUnits();
     auto tileBanners = [&] {
         for (std::size_t i = 0; i < units.size() && i < 4; ++i)
-            addSelectedTileBanner(banners_.tileBanners[i], factionColour(units[i]), units[i]->getDestinationX(), units[i]->getDestinationY());
+            addSelectedTileBanner(banners_.tileBanners[i], factionColour(units[i]), units[i]->getDestinationX(),
+                                  units[i]->getDestinationY());
     };
     if (f->order == FormationOrderPursue) {
         if (f->targetUnit) addSelectedCircle(banners_.pursueIndicators[0], f->targetUnit, kPursueColour);
@@ -766,15 +770,20 @@ void BattleScene::addSelectedCirclesForFormation(Formation* f) {
         if (units.size() == 1 && first->swarm) {
             const int dx = first->getDestinationX(), dy = first->getDestinationY();
             const std::pair<int, int> others[3] = {{dx + 1, dy}, {dx, dy + 1}, {dx + 1, dy + 1}};
-            for (int i = 0; i < 3; ++i) addSelectedTileBanner(banners_.tileBanners[i + 1], factionColour(first), others[i].first, others[i].second);
+            for (int i = 0; i < 3; ++i)
+                addSelectedTileBanner(banners_.tileBanners[i + 1], factionColour(first), others[i].first,
+                                      others[i].second);
         }
     } else if (f->action == FormationActionUseAbility) {
         Ability* ability = f->getAbility(f->abilityName);
         if (auto* tile = dynamic_cast<AbilityActiveTargetTile*>(ability)) {
-            if (tile->showsTargetTileBanner) addSelectedTileBanner(banners_.tileBanners[0], factionColour(units.front()), f->x, f->y);
+            if (tile->showsTargetTileBanner)
+                addSelectedTileBanner(banners_.tileBanners[0], factionColour(units.front()), f->x, f->y);
         } else if (!dynamic_cast<AbilityActiveTargetDirection*>(ability) && f->targetUnit) {
             addSelectedCircle(banners_.pursueIndicators[0], f->targetUnit, kAbilityTargetColour);
-            if (f->targetUnit == units.front()) banners_.pursueIndicators[0]->setPositionY(banners_.pursueIndicators[0]->getPositionY() - 50 * uiScale_);
+            if (f->targetUnit == units.front())
+                banners_.pursueIndicators[0]->setPositionY(banners_.pursueIndicators[0]->getPositionY() -
+                                                           50 * uiScale_);
         }
     }
 }
@@ -814,7 +823,8 @@ void BattleScene::addSelectedTileBanner(engine::Node* banner, const engine::Colo
 void BattleScene::bounceSelectedTileBanners(float /*dt*/) {
     banners_.tileBannerPhase += 0.1f;
     // Wrapped, so the phase never loses precision over a long match.
-    if (banners_.tileBannerPhase >= 2 * std::numbers::pi_v<float>) banners_.tileBannerPhase -= 2 * std::numbers::pi_v<float>;
+    if (banners_.tileBannerPhase >= 2 * std::numbers::pi_v<float>)
+        banners_.tileBannerPhase -= 2 * std::numbers::pi_v<float>;
     for (engine::Node* banner : banners_.tileBanners)
         if (banner)
             if (engine::Node* arrow = banner->getChildByTag(kTileBannerArrowTag))
@@ -849,7 +859,8 @@ void BattleScene::toggleUnitBannerState() {
     stopActionByTag(kBannerStateRemovalTag);
     banners_.bannerDisplayState = static_cast<UnitBannerDisplayState>((banners_.bannerDisplayState + 1) % 2);
     const float s = uiScale_;
-    const char* key = banners_.bannerDisplayState == UnitBannerDisplayStateInitiative ? "ShowInitiative" : "ShowElementType";
+    const char* key =
+        banners_.bannerDisplayState == UnitBannerDisplayStateInitiative ? "ShowInitiative" : "ShowElementType";
     engine::LabelTTF* text = engine::LabelTTF::create(Localization::lookup({"BattleScene", key}), kFont, 10 * s);
     text->setAnchorPoint({0.5f, 0.5f});
     // Above the HUD's initiative toggle in the bottom-right corner.
@@ -929,7 +940,8 @@ void BattleScene::moveTapped(Unit* unit, Formation* f, int x, int y) {
             }
         // Every tile of the block loses its movement marker, so a tap on any
         // of them is the second tap.
-        for (const auto& [bx, by] : {std::pair{ax, ay}, std::pair{ax + 1, ay}, std::pair{ax, ay + 1}, std::pair{ax + 1, ay + 1}})
+        for (const auto& [bx, by] :
+             {std::pair{ax, ay}, std::pair{ax + 1, ay}, std::pair{ax, ay + 1}, std::pair{ax + 1, ay + 1}})
             confirm(bx, by);
         return;
     }
@@ -947,7 +959,8 @@ void BattleScene::moveTapped(Unit* unit, Formation* f, int x, int y) {
         ax = x + rx;
         ay = y + ry;
     }
-    for (std::size_t i = 0; i < units.size(); ++i) confirm(ax - static_cast<int>(i) * rx, ay - static_cast<int>(i) * ry);
+    for (std::size_t i = 0; i < units.size(); ++i)
+        confirm(ax - static_cast<int>(i) * rx, ay - static_cast<int>(i) * ry);
     (void)unit;
 }
 
@@ -979,7 +992,9 @@ void BattleScene::mapTileTapped(int x, int y) {
     if (!getGroundMarker(x, y, GroundMarkerTypeConfirmMovement)) return;
     MusicManager::sharedInstance()->playSoundEffect(kSelectSound);
     if (state == UnitMenuStateMove) {
-        auto marked = [this](int mx, int my) { return isValid(mx, my) && getGroundMarker(mx, my, GroundMarkerTypeConfirmMovement); };
+        auto marked = [this](int mx, int my) {
+            return isValid(mx, my) && getGroundMarker(mx, my, GroundMarkerTypeConfirmMovement);
+        };
         int ax = x, ay = y;
         const Unit* first = f->getAnchor();
         if (f->getUnitCount() == 1 && first->swarm) {

@@ -59,6 +59,5 @@ void BattleTriggers::step() {
     };
     if (delay_ > 0)
         scene_.runAction(engine::Sequence::create(engine::DelayTime::create(delay_), engine::CallFunc::create(end)));
-    else
-        end();
+    else end();
 }

@@ -110,8 +110,12 @@ void BattleTutorial::build(const engine::Size& winSize) {
         runSteps(left, {w / 4, 0}, 3, {-1.6f * w, 0});
         runSteps(right, {-w / 4, 0}, 3, {1.6f * w, 0});
         std::vector<engine::FiniteTimeAction*> bob;
-        for (int i = 0; i < 3; ++i) bob.push_back(engine::Sequence::create(engine::DelayTime::create(0.1f), engine::MoveBy::create(0, {0, 0.04f * h})));
-        for (int i = 0; i < 2; ++i) bob.push_back(engine::Sequence::create(engine::DelayTime::create(0.1f), engine::MoveBy::create(0, {0, -0.04f * h})));
+        for (int i = 0; i < 3; ++i)
+            bob.push_back(
+                engine::Sequence::create(engine::DelayTime::create(0.1f), engine::MoveBy::create(0, {0, 0.04f * h})));
+        for (int i = 0; i < 2; ++i)
+            bob.push_back(
+                engine::Sequence::create(engine::DelayTime::create(0.1f), engine::MoveBy::create(0, {0, -0.04f * h})));
         bob.push_back(engine::DelayTime::create(0.1f));
         bob.push_back(engine::Place::create({0, h / 14}));
         tap->runAction(engine::RepeatForever::create(engine::Sequence::createWithActions(bob)));
@@ -124,7 +128,7 @@ void BattleTutorial::build(const engine::Size& winSize) {
     scene_.addChild(bar_, BattleScene::kTutorialBoxZ);
     const engine::Size bar = bar_->getContentSize();
     text_ = engine::LabelTTF::create("", kFont, 12 * s, {bar.width - 30 * s, bar.height - 14 * s},
-                                             engine::kTextAlignmentCenter, engine::kVerticalTextAlignmentCenter);
+                                     engine::kTextAlignmentCenter, engine::kVerticalTextAlignmentCenter);
     text_->setAnchorPoint({0.5f, 0.5f});
     text_->setPosition({bar.width / 2, bar.height / 2 + 0.5f * s});
     text_->setColor(kTextColour);
@@ -147,8 +151,8 @@ void BattleTutorial::build(const engine::Size& winSize) {
     for (engine::Sprite* arrow : tapArrows_) bar_->addChild(arrow);
     runSteps(tapArrows_[0], {3.5f * s, 0}, 3, {-10 * s, bar.height / 2});
     runSteps(tapArrows_[1], {-3.5f * s, 0}, 3, {bar.width + 10 * s, bar.height / 2});
-    for (engine::Node* n : std::initializer_list<engine::Node*>{bar_, text_, namePlate_, plateName_,
-                                                                tapArrows_[0], tapArrows_[1]}) {
+    for (engine::Node* n :
+         std::initializer_list<engine::Node*>{bar_, text_, namePlate_, plateName_, tapArrows_[0], tapArrows_[1]}) {
         n->setVisible(false);
         if (auto* rgba = dynamic_cast<engine::Sprite*>(n)) rgba->setOpacity(0);
     }
@@ -178,7 +182,8 @@ void BattleTutorial::destroy() {
     sheetLoaded_ = false;
 }
 
-void BattleTutorial::fadeNode(engine::Node* node, float delay, float seconds, std::uint8_t from, std::uint8_t to, bool hideAfter) {
+void BattleTutorial::fadeNode(engine::Node* node, float delay, float seconds, std::uint8_t from, std::uint8_t to,
+                              bool hideAfter) {
     auto* rgba = dynamic_cast<engine::Sprite*>(node);
     if (!rgba) return;
     rgba->stopActionByTag(BattleScene::kTutorialFadeTag);
@@ -188,9 +193,11 @@ void BattleTutorial::fadeNode(engine::Node* node, float delay, float seconds, st
     }
     engine::Action* fade;
     if (hideAfter)
-        fade = rgba->runAction(engine::Sequence::create(engine::DelayTime::create(delay), engine::FadeTo::create(seconds, to), engine::Hide::create()));
+        fade = rgba->runAction(engine::Sequence::create(engine::DelayTime::create(delay),
+                                                        engine::FadeTo::create(seconds, to), engine::Hide::create()));
     else
-        fade = rgba->runAction(engine::Sequence::create(engine::DelayTime::create(delay), engine::FadeTo::create(seconds, to)));
+        fade = rgba->runAction(
+            engine::Sequence::create(engine::DelayTime::create(delay), engine::FadeTo::create(seconds, to)));
     fade->setTag(BattleScene::kTutorialFadeTag);
 }
 
@@ -210,26 +217,31 @@ void BattleTutorial::fadeInBox(const std::string& message, int position, const s
 
 void BattleTutorial::crossFadeText(const std::string& message, int position, const std::string& speaker) {
     if (!bar_) return;
-    if (engine::Node* outgoing = bar_->getChildByTag(BattleScene::kTutorialOutgoingTextTag)) bar_->removeChild(outgoing, true);
+    if (engine::Node* outgoing = bar_->getChildByTag(BattleScene::kTutorialOutgoingTextTag))
+        bar_->removeChild(outgoing, true);
     if (message != text_->getString()) {
         engine::LabelTTF* old = text_;
-        engine::LabelTTF* label = engine::LabelTTF::create(message, old->getFontName(), old->getFontSize(), old->getDimensions(),
-                                                          old->getHorizontalAlignment(), old->getVerticalAlignment());
+        engine::LabelTTF* label =
+            engine::LabelTTF::create(message, old->getFontName(), old->getFontSize(), old->getDimensions(),
+                                     old->getHorizontalAlignment(), old->getVerticalAlignment());
         label->setAnchorPoint(old->getAnchorPoint());
         label->setPosition(old->getPosition());
         label->setColor(old->getColor());
         label->setVisible(old->isVisible());
         label->setOpacity(0);
         bar_->addChild(label);
-        engine::Action* in = label->runAction(engine::Sequence::create(engine::DelayTime::create(kHalfSeconds), engine::FadeIn::create(kHalfSeconds)));
+        engine::Action* in = label->runAction(
+            engine::Sequence::create(engine::DelayTime::create(kHalfSeconds), engine::FadeIn::create(kHalfSeconds)));
         in->setTag(BattleScene::kTutorialFadeTag);
         old->stopActionByTag(BattleScene::kTutorialFadeTag);
         old->setTag(BattleScene::kTutorialOutgoingTextTag);
-        old->runAction(engine::Sequence::create(engine::FadeOut::create(kHalfSeconds), engine::RemoveSelf::create(true)));
+        old->runAction(
+            engine::Sequence::create(engine::FadeOut::create(kHalfSeconds), engine::RemoveSelf::create(true)));
         text_ = label;
     }
     if (position == namePosition_) {
-        if (position == BattleScene::TutorialNamePositionPlate && plateName_->getString() != speaker) plateName_->setString(speaker);
+        if (position == BattleScene::TutorialNamePositionPlate && plateName_->getString() != speaker)
+            plateName_->setString(speaker);
         return;
     }
     namePosition_ = position;
@@ -256,7 +268,8 @@ void BattleTutorial::fadeOutBox(float seconds, engine::Ref* target, engine::SEL_
         fadeNode(n, 0, kBoxSeconds, 0, 0, true);
     fadeNode(text_, 0, seconds, 0, 0, true);
     if (target && selector)
-        scene_.runAction(engine::Sequence::create(engine::DelayTime::create(delay), engine::CallFunc::create(target, selector)));
+        scene_.runAction(
+            engine::Sequence::create(engine::DelayTime::create(delay), engine::CallFunc::create(target, selector)));
 }
 
 void BattleTutorial::fadeOutName(float seconds) {
@@ -374,4 +387,3 @@ void BattleTutorial::countMoveTarget(int x, int y) {
         ++moveTargetCount;
     }
 }
-

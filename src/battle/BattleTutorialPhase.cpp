@@ -123,8 +123,8 @@ void BattleTutorialPhase::buildMapPicture() {
     const float width = nwSize.width + ne->getContentSize().width;
     const float height = nwSize.height + sw->getContentSize().height;
     picture->setContentSize({width, height});
-    const engine::Point at[] = {{0, height}, {nwSize.width, height}, {0, height - nwSize.height},
-                                {nwSize.width, height - nwSize.height}};
+    const engine::Point at[] = {
+        {0, height}, {nwSize.width, height}, {0, height - nwSize.height}, {nwSize.width, height - nwSize.height}};
     engine::Sprite* tiles[] = {nw, ne, sw, se};
     for (int i = 0; i < 4; ++i) {
         tiles[i]->setAnchorPoint({0, 1});
@@ -165,7 +165,8 @@ void BattleTutorialPhase::showBusy(const std::string& message) {
 
 void BattleTutorialPhase::LoadTutorialMatch() {
     showBusy(text("Multiplayer", "RetrievingMatch"));
-    ServerLib::getInstance()->callMatchGet(matchId_, this, engine::callfuncO_selector(&BattleTutorialPhase::OnMatchGet));
+    ServerLib::getInstance()->callMatchGet(matchId_, this,
+                                           engine::callfuncO_selector(&BattleTutorialPhase::OnMatchGet));
 }
 
 void BattleTutorialPhase::OnMatchGet(engine::Ref* operation) {
@@ -174,8 +175,8 @@ void BattleTutorialPhase::OnMatchGet(engine::Ref* operation) {
         case 1: {
             engine::Scene* battle = BattleScene::scene(answer);
             if (!battle) {
-                log(engine::platform::LogLevel::Error, "the battle of match " + std::to_string(matchId_) +
-                                                           " could not be built");
+                log(engine::platform::LogLevel::Error,
+                    "the battle of match " + std::to_string(matchId_) + " could not be built");
                 showError(ReplyCase::kOtherCodes, {{ReplyCase::kOtherCodes, kRetrievingMatchError, toLogin}});
                 return;
             }
@@ -347,14 +348,14 @@ bool BattleTutorialPhase::showRoute(int part) {
 void BattleTutorialPhase::showLetterPage(const std::string& body) {
     if (engine::Node* old = getChildByTag(kLetterPageTag)) old->removeFromParentAndCleanup(true);
     const float s = uiScale_;
-    engine::LayerColor* page = engine::LayerColor::create({235, 225, 200, 255}, winSize_.width * 0.8f,
-                                                          winSize_.height * 0.8f);
+    engine::LayerColor* page =
+        engine::LayerColor::create({235, 225, 200, 255}, winSize_.width * 0.8f, winSize_.height * 0.8f);
     page->setPosition(winSize_.width * 0.1f, winSize_.height * 0.1f);
     addChild(page, 5, kLetterPageTag);
     pageList_->addObject(page);
     const engine::Size size = page->getContentSize();
-    engine::LabelTTF* letter = engine::LabelTTF::create(body, kFont, 16 * s, {size.width * 0.85f, 0},
-                                                        engine::kTextAlignmentLeft);
+    engine::LabelTTF* letter =
+        engine::LabelTTF::create(body, kFont, 16 * s, {size.width * 0.85f, 0}, engine::kTextAlignmentLeft);
     letter->setColor({40, 30, 20});
     letter->setAnchorPoint({0.5f, 1});
     letter->setPosition(size.width / 2, size.height - 20 * s);

@@ -40,10 +40,10 @@ float uiScale() { return SettingsManager::sharedInstance()->getDeviceBasedUIScal
 std::string nationUnitString(const std::string& unitString, const Faction* faction) {
     if (!faction || (unitString != "UntGenBannermen" && unitString != "UntTutPh3Bannermen")) return unitString;
     switch (faction->nation) {
-    case 1: return "UntQrvBannermen";
-    case 2: return "UntDrmBannermen";
-    case 3: return "UntPlwBannermen";
-    default: return unitString;
+        case 1: return "UntQrvBannermen";
+        case 2: return "UntDrmBannermen";
+        case 3: return "UntPlwBannermen";
+        default: return unitString;
     }
 }
 
@@ -110,7 +110,8 @@ bool BattleUnit::init(BattleScene* scene, int unitDataID, Faction* faction) {
     const engine::Array* firstNames = idle ? idle->arrayForKey(facingAnimationKey(UnitFacingNorthEast)) : nullptr;
     const auto* firstName = firstNames ? dynamic_cast<const engine::String*>(firstNames->objectAtIndex(0)) : nullptr;
     engine::SpriteFrame* firstFrame =
-        firstName ? engine::SpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(firstName->getString()) : nullptr;
+        firstName ? engine::SpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(firstName->getString())
+                  : nullptr;
     animations_ = UnitAnimations::forKind(unitString_, fastMover, animations, firstFrame);
     sprite_ = firstFrame ? engine::Sprite::createWithSpriteFrame(firstFrame) : engine::Sprite::create();
     sprite_->setAnchorPoint({0.5f, 0.0f});
@@ -189,11 +190,11 @@ engine::Action* BattleUnit::actionFor(UnitAnim anim, UnitFacing facing) {
         return slot.get();
     };
     switch (anim) {
-    case UnitAnimIdle: return once(idle_[f], animations_->idle(static_cast<UnitFacing>(f)), true);
-    case UnitAnimWalk: return once(walk_[f], animations_->walk(static_cast<UnitFacing>(f)), true);
-    case UnitAnimReady: return once(ready_, animations_->ready(), false);
-    case UnitAnimAbility: return once(ability_, animations_->ability(), false);
-    default: return nullptr;
+        case UnitAnimIdle: return once(idle_[f], animations_->idle(static_cast<UnitFacing>(f)), true);
+        case UnitAnimWalk: return once(walk_[f], animations_->walk(static_cast<UnitFacing>(f)), true);
+        case UnitAnimReady: return once(ready_, animations_->ready(), false);
+        case UnitAnimAbility: return once(ability_, animations_->ability(), false);
+        default: return nullptr;
     }
 }
 
@@ -237,12 +238,12 @@ void BattleUnit::playAttackAnimation(float duration, int targetX, int targetY) {
     const float effectDelay = (ranged ? 0.8f : 0.4f) * cycle;
     const float soundDelay = ranged && unitDataID == 3 ? 0.2f : 0.0f;
     for (int i = 0; i < strikes; ++i) {
-        steps.push_back(engine::Spawn::create(
-            engine::Animate::create(animations_->ready()),
-            engine::Sequence::create(engine::DelayTime::create(effectDelay),
-                                     engine::CallFunc::create([this] { playAttackEffect(); })),
-            engine::Sequence::create(engine::DelayTime::create(soundDelay),
-                                     engine::CallFunc::create([this] { playAttackSound(); }))));
+        steps.push_back(
+            engine::Spawn::create(engine::Animate::create(animations_->ready()),
+                                  engine::Sequence::create(engine::DelayTime::create(effectDelay),
+                                                           engine::CallFunc::create([this] { playAttackEffect(); })),
+                                  engine::Sequence::create(engine::DelayTime::create(soundDelay),
+                                                           engine::CallFunc::create([this] { playAttackSound(); }))));
     }
     steps.push_back(engine::CallFunc::create([this] { resetIdleAnimation(); }));
     sprite_->runAction(engine::Sequence::createWithActions(steps));
@@ -285,8 +286,8 @@ void BattleUnit::moveUnit(int x, int y, CameraMoveMode mode, float duration, Uni
     if (mode != CameraMoveModeStay) {
         if (engine::Node* terrain = scene_->getTerrainNode()) {
             const float share = mode == CameraMoveModeHalf ? 0.5f : 1.0f;
-            const engine::Point target = scene_->getTerrainPosAdjustedForLimits(
-                terrain->getPosition() - d * (terrain->getScale() * share));
+            const engine::Point target =
+                scene_->getTerrainPosAdjustedForLimits(terrain->getPosition() - d * (terrain->getScale() * share));
             terrain->runAction(engine::MoveTo::create(duration, target));
         }
     }
@@ -361,10 +362,10 @@ void BattleUnit::reduceDoTHealth(int amount, FloatingTextAnim kinds) {
     if (getHealth() <= 0) return;
     const float s = uiScale();
     stopActionByTag(kShakeTag);
-    engine::Action* shake = runAction(engine::Sequence::create(
-        engine::DelayTime::create(0.2f), engine::MoveBy::create(0.05f, {2 * s, 0}),
-        engine::MoveBy::create(0.05f, {-4 * s, 0}), engine::MoveBy::create(0.05f, {4 * s, 0}),
-        engine::MoveBy::create(0.05f, {-2 * s, 0})));
+    engine::Action* shake = runAction(
+        engine::Sequence::create(engine::DelayTime::create(0.2f), engine::MoveBy::create(0.05f, {2 * s, 0}),
+                                 engine::MoveBy::create(0.05f, {-4 * s, 0}), engine::MoveBy::create(0.05f, {4 * s, 0}),
+                                 engine::MoveBy::create(0.05f, {-2 * s, 0})));
     shake->setTag(kShakeTag);
     reduceHealth(amount, kinds);
 }

@@ -85,8 +85,8 @@ bool BrigadeSelectionLayer::init(BattleScene* scene, int deploymentAreaID) {
         Brigade* brigade = brigadeAtSlot(division, slot);
         const int id = brigade ? brigade->progressId : 0;
         const float rowTop = cursor.y;
-        engine::Sprite* row = KVGlobals::addBrigadeTemplateToLayer(frame_, cursor, 15, brigade, false, false, false, false,
-                                                                   {255, 255, 255, 255});
+        engine::Sprite* row = KVGlobals::addBrigadeTemplateToLayer(frame_, cursor, 15, brigade, false, false, false,
+                                                                   false, {255, 255, 255, 255});
         row->setScale(0.7f);
         row->setTag(id);
         const float rowHeight = row->getContentSize().height * row->getScale();
@@ -152,8 +152,8 @@ void BrigadeSelectionLayer::deployBtnTapped(engine::Ref* sender) {
     const std::string prompt =
         Localization::format(text("BattleScene", "DeployBrigadePrompt"), brigade ? brigade->name : std::string());
     KVGlobals::messageBox(this, prompt, "NoBtn.png", "NoBtn_selected.png", nullptr, nullptr, "YesBtn.png",
-                          "YesBtn_selected.png", this, engine::callfuncO_selector(&BrigadeSelectionLayer::confirmDeployBrigade),
-                          1);
+                          "YesBtn_selected.png", this,
+                          engine::callfuncO_selector(&BrigadeSelectionLayer::confirmDeployBrigade), 1);
 }
 
 void BrigadeSelectionLayer::confirmDeployBrigade(engine::Ref* /*box*/) {

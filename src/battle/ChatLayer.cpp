@@ -37,8 +37,8 @@ float heightOf(const engine::Node* node) { return node ? node->getContentSize().
 
 // The header, bubble and time label of a header row, stacked.
 float headerStackHeight(const engine::Node* row) {
-    return heightOf(row->getChildByTag(ChatLayer::kHeaderLabelTag)) + heightOf(row->getChildByTag(ChatLayer::kBubbleTag)) +
-           heightOf(row->getChildByTag(ChatLayer::kTimeLabelTag));
+    return heightOf(row->getChildByTag(ChatLayer::kHeaderLabelTag)) +
+           heightOf(row->getChildByTag(ChatLayer::kBubbleTag)) + heightOf(row->getChildByTag(ChatLayer::kTimeLabelTag));
 }
 
 }  // namespace
@@ -168,9 +168,8 @@ void ChatLayer::addChatMessage(int sender, const std::string& text, int age, lon
     time->setColor(kTimeColour);
 
     const float bubbleHeight = heightOf(bubble), timeHeight = heightOf(time);
-    const float d = showHeader
-                        ? std::max(heightOf(holder), bubbleHeight + timeHeight + heightOf(header))
-                        : bubbleHeight + timeHeight;
+    const float d = showHeader ? std::max(heightOf(holder), bubbleHeight + timeHeight + heightOf(header))
+                               : bubbleHeight + timeHeight;
     engine::Node* row = engine::Node::create();
     row->setContentSize({rowWidth, d});
     row->setAnchorPoint({0.5f, 1});

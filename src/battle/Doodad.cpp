@@ -49,7 +49,8 @@ bool Doodad::init(engine::Dictionary* entry) {
         animated_ = true;
         sprite_ = makeAnimatedSprite(animation);
     } else if (const engine::String* image = entry ? entry->valueForKey("Image") : nullptr) {
-        if (engine::FileUtils::getInstance()->isFileExist(image->getCString())) sprite_ = engine::Sprite::create(image->getCString());
+        if (engine::FileUtils::getInstance()->isFileExist(image->getCString()))
+            sprite_ = engine::Sprite::create(image->getCString());
         else engine::platform::logf(LogLevel::Warn, kTag, "doodad picture \"%s\" is missing", image->getCString());
     }
     if (!sprite_) return true;
@@ -70,12 +71,14 @@ engine::Sprite* Doodad::makeAnimatedSprite(engine::Dictionary* animation) {
         for (engine::Ref* item : *names) {
             auto* name = dynamic_cast<engine::String*>(item);
             engine::SpriteFrame* frame =
-                name ? engine::SpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name->getCString()) : nullptr;
+                name ? engine::SpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name->getCString())
+                     : nullptr;
             if (frame) frames.push_back(frame);
         }
     }
     if (frames.empty()) {
-        engine::platform::logf(LogLevel::Warn, kTag, "animated doodad of sheet \"%s\" has no frames", spriteSheet_.c_str());
+        engine::platform::logf(LogLevel::Warn, kTag, "animated doodad of sheet \"%s\" has no frames",
+                               spriteSheet_.c_str());
         return nullptr;
     }
     engine::Sprite* sprite = engine::Sprite::createWithSpriteFrame(frames.front());
@@ -94,5 +97,6 @@ void Doodad::setTranslucent() {
 }
 
 std::string Doodad::describe() const {
-    return Node::describe() + " tile=" + std::to_string(tileX) + "," + std::to_string(tileY) + " height=" + std::to_string(height);
+    return Node::describe() + " tile=" + std::to_string(tileX) + "," + std::to_string(tileY) +
+           " height=" + std::to_string(height);
 }

@@ -43,12 +43,12 @@ enum class Result { None, Won, Lost, Draw };
 
 Result resultOf(int status) {
     switch (status) {
-    case 5:
-    case 8: return Result::Won;
-    case 6:
-    case 7: return Result::Lost;
-    case 13: return Result::Draw;
-    default: return Result::None;
+        case 5:
+        case 8: return Result::Won;
+        case 6:
+        case 7: return Result::Lost;
+        case 13: return Result::Draw;
+        default: return Result::None;
     }
 }
 
@@ -106,9 +106,9 @@ bool MatchResultLayer::init(BattleScene* battle, SentOperation* rewardReply) {
     slotGains_ = {};
     readReward(rewardReply);
 
-    engine::MenuItemSprite* close = engine::MenuItemSprite::create(
-        engine::Sprite::create("Battlescene_Close-Normal.png"), engine::Sprite::create("Battlescene_Close-Selected.png"),
-        nullptr);
+    engine::MenuItemSprite* close =
+        engine::MenuItemSprite::create(engine::Sprite::create("Battlescene_Close-Normal.png"),
+                                       engine::Sprite::create("Battlescene_Close-Selected.png"), nullptr);
     close->setCallback([this](engine::MenuItem* item) { closeBtnTapped(item); });
     close->setAnchorPoint({1, 1});
     close->setPosition(width - 17 * s, height - 23 * s);
@@ -175,23 +175,24 @@ void MatchResultLayer::readReward(const SentOperation* reply) {
     for (unsigned i = 0; i < rewards.size(); ++i) {
         const RT::Hashtable* entry = BattleTable::asTable(&rewards[i]);
         if (!entry) {
-            engine::platform::logf(engine::platform::LogLevel::Warn, kTag, "reward entry %u is not a table; skipped", i);
+            engine::platform::logf(engine::platform::LogLevel::Warn, kTag, "reward entry %u is not a table; skipped",
+                                   i);
             continue;
         }
         const int amount = BattleTable::intAt(*entry, 2);
         switch (BattleTable::intAt(*entry, 1)) {
-        case kRewardPlayerXP: xpGained_ = amount; break;
-        case kRewardBrigadeXP: {
-            const int progressId = BattleTable::intAt(*entry, 3);
-            const int slot = slotOfBrigade(division, progressId);
-            if (slot == 0) break;
-            Brigade* brigade = profile->getBrigadeWithID(progressId);
-            BrigadeType* type = brigade ? brigade->getBrigadeType() : nullptr;
-            if (type) type->experience += amount;
-            slotGains_[static_cast<std::size_t>(slot - 1)] = amount;
-            break;
-        }
-        default: break;
+            case kRewardPlayerXP: xpGained_ = amount; break;
+            case kRewardBrigadeXP: {
+                const int progressId = BattleTable::intAt(*entry, 3);
+                const int slot = slotOfBrigade(division, progressId);
+                if (slot == 0) break;
+                Brigade* brigade = profile->getBrigadeWithID(progressId);
+                BrigadeType* type = brigade ? brigade->getBrigadeType() : nullptr;
+                if (type) type->experience += amount;
+                slotGains_[static_cast<std::size_t>(slot - 1)] = amount;
+                break;
+            }
+            default: break;
         }
     }
 
@@ -205,8 +206,8 @@ void MatchResultLayer::readReward(const SentOperation* reply) {
                                  ? cooldowns[i].elements<int>()
                                  : nullptr;
         if (!seconds) {
-            engine::platform::logf(engine::platform::LogLevel::Warn, kTag, "cooldown of brigade %d is not an int; skipped",
-                                   progressId);
+            engine::platform::logf(engine::platform::LogLevel::Warn, kTag,
+                                   "cooldown of brigade %d is not an int; skipped", progressId);
             continue;
         }
         if (slotOfBrigade(division, progressId) == 0) continue;
@@ -237,8 +238,8 @@ void MatchResultLayer::updateAllBrigadeUnderlays() {
             if (row) {
                 row->setPosition(old->getPosition());
                 if (brigade && slotGains_[i] != 0) {
-                    engine::LabelTTF* gain = engine::LabelTTF::create(
-                        Localization::format("%+d XP", slotGains_[i]), kFont, 10 * s);
+                    engine::LabelTTF* gain =
+                        engine::LabelTTF::create(Localization::format("%+d XP", slotGains_[i]), kFont, 10 * s);
                     gain->setColor({0, 255, 0});
                     gain->setAnchorPoint({1, 0.5f});
                     gain->setPosition(169 * s, 23.5f * s);
@@ -278,9 +279,9 @@ std::string MatchResultLayer::matchMessage() const {
     if (!opponent && type != 2 && type != 3) return {};
     const char* key = nullptr;
     switch (result) {
-    case Result::Won: key = opponent ? "WinOpponentMessage" : "WinSkirmishMessage"; break;
-    case Result::Lost: key = opponent ? "LoseOpponentMessage" : "LoseSkirmishMessage"; break;
-    default: key = opponent ? "DrawOpponentMessage" : "DrawSkirmishMessage"; break;
+        case Result::Won: key = opponent ? "WinOpponentMessage" : "WinSkirmishMessage"; break;
+        case Result::Lost: key = opponent ? "LoseOpponentMessage" : "LoseSkirmishMessage"; break;
+        default: key = opponent ? "DrawOpponentMessage" : "DrawSkirmishMessage"; break;
     }
     std::string message = Localization()("BattleScene", "Rewards", key, nullptr);
     if (opponent) {
@@ -293,10 +294,10 @@ std::string MatchResultLayer::matchMessage() const {
 
 std::string MatchResultLayer::matchPictureAddress() const {
     switch (battle_ ? resultOf(battle_->getMatchStatus()) : Result::None) {
-    case Result::Won: return kWonPicture;
-    case Result::Lost: return kLostPicture;
-    case Result::Draw: return kDrawPicture;
-    default: return {};
+        case Result::Won: return kWonPicture;
+        case Result::Lost: return kLostPicture;
+        case Result::Draw: return kDrawPicture;
+        default: return {};
     }
 }
 

@@ -9,7 +9,7 @@
 namespace engine {
 class Array;
 class LabelTTF;
-}
+}  // namespace engine
 class BattleScene;
 class SentOperation;
 

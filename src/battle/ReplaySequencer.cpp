@@ -33,15 +33,15 @@ bool isBuffStep(int type) { return type == ReplaySubCommandBuffAdd || type == Re
 
 const char* commandKey(int command) {
     switch (command) {
-    case CommandIDStandGround: return "StandGround";
-    case CommandIDMove: return "Move";
-    case CommandIDWheel: return "Wheeling";
-    case CommandIDFlip: return "Flip";
-    case CommandIDAdvance: return "Advance";
-    case CommandIDPursue: return "Pursue";
-    case CommandIDForm: return "Form";
-    case CommandIDBreak: return "Break";
-    default: return nullptr;
+        case CommandIDStandGround: return "StandGround";
+        case CommandIDMove: return "Move";
+        case CommandIDWheel: return "Wheeling";
+        case CommandIDFlip: return "Flip";
+        case CommandIDAdvance: return "Advance";
+        case CommandIDPursue: return "Pursue";
+        case CommandIDForm: return "Form";
+        case CommandIDBreak: return "Break";
+        default: return nullptr;
     }
 }
 
@@ -165,11 +165,11 @@ int ReplaySequencer::deployBrigadeContainingUnit(Unit* unit) {
         if (u->factionID != faction || u->deploymentIndex != area) continue;
         int f = 0;
         switch (facing) {
-        case UnitFacingNorthEast: f = board_.getMapHeight() - u->getY() - 2 + (u->swarm ? 0 : 1); break;
-        case UnitFacingNorthWest: f = board_.getMapWidth() - u->getX() - 2 + (u->swarm ? 0 : 1); break;
-        case UnitFacingSouthWest: f = u->getY(); break;
-        case UnitFacingSouthEast: f = u->getX(); break;
-        default: break;
+            case UnitFacingNorthEast: f = board_.getMapHeight() - u->getY() - 2 + (u->swarm ? 0 : 1); break;
+            case UnitFacingNorthWest: f = board_.getMapWidth() - u->getX() - 2 + (u->swarm ? 0 : 1); break;
+            case UnitFacingSouthWest: f = u->getY(); break;
+            case UnitFacingSouthEast: f = u->getX(); break;
+            default: break;
         }
         f = std::max(f, 0);
         brigade.emplace_back(u, f);
@@ -192,10 +192,11 @@ void ReplaySequencer::replayFormationCommands() {
     while (!commands_.empty()) {
         const ReplayFormationCommand& c = commands_.front();
         const bool unitCommand = c.command == CommandIDDamageOverTime;
-        const bool known = c.command == CommandIDBuffExpiry || (unitCommand ? unitWithGameID(c.unitGameID) != nullptr
-                                                                            : commandFormation() != nullptr);
+        const bool known = c.command == CommandIDBuffExpiry ||
+                           (unitCommand ? unitWithGameID(c.unitGameID) != nullptr : commandFormation() != nullptr);
         if (known) break;
-        engine::platform::log(engine::platform::LogLevel::Warn, "Replay", "skipping a command for a formation or unit not on the board");
+        engine::platform::log(engine::platform::LogLevel::Warn, "Replay",
+                              "skipping a command for a formation or unit not on the board");
         commands_.erase(commands_.begin());
     }
     if (commands_.empty()) {
@@ -328,60 +329,60 @@ void ReplaySequencer::replayFormationSubCommands() {
     ReplayFormationSubCommand& s = steps.front();
     Formation* formation = commandFormation();
     const bool needsFormation = s.type != ReplaySubCommandBuffAdd && s.type != ReplaySubCommandBuffRemove &&
-                                s.type != ReplaySubCommandCombatPairsStart && s.type != ReplaySubCommandCombatPairsData &&
-                                s.type != ReplaySubCommandCombatPairsEnd && s.type != ReplaySubCommandKillUnitsStart &&
-                                s.type != ReplaySubCommandKillUnitsData && s.type != ReplaySubCommandKillUnitsEnd &&
-                                s.type != ReplaySubCommandFormationBreak;
+                                s.type != ReplaySubCommandCombatPairsStart &&
+                                s.type != ReplaySubCommandCombatPairsData && s.type != ReplaySubCommandCombatPairsEnd &&
+                                s.type != ReplaySubCommandKillUnitsStart && s.type != ReplaySubCommandKillUnitsData &&
+                                s.type != ReplaySubCommandKillUnitsEnd && s.type != ReplaySubCommandFormationBreak;
     if (needsFormation && !formation) {
         next(0.015f);
         return;
     }
     switch (s.type) {
-    case ReplaySubCommandMoveStart: replayMoveStart(); break;
-    case ReplaySubCommandMove: replayMove(); break;
-    case ReplaySubCommandStandGroundStart: next(0.4f); break;
-    case ReplaySubCommandMoveEnd: replayMoveEnd(); break;
-    case ReplaySubCommandWheelingStart: replayWheelingStart(); break;
-    case ReplaySubCommandWheelingCancel: textThenStandGround("Blocked"); break;
-    case ReplaySubCommandFlippingStart:
-        presenter_.flipFormation(formation);
-        formation->removeActionsAndOrders();
-        next(0.4f);
-        break;
-    case ReplaySubCommandCombatPairsStart:
-        pairs_.clear();
-        next();
-        break;
-    case ReplaySubCommandCombatPairsData: replayCombatPairsData(); break;
-    case ReplaySubCommandCombatPairsEnd: replayCombatPairsEnd(); break;
-    case ReplaySubCommandKillUnitsStart:
-        killed_.clear();
-        next();
-        break;
-    case ReplaySubCommandKillUnitsData:
-        if (Unit* u = unitWithGameID(s.unitGameID)) killed_.emplace_back(u);
-        next();
-        break;
-    case ReplaySubCommandKillUnitsEnd: replayKillUnitsEnd(); break;
-    case ReplaySubCommandFormationBreak:
-        if (Unit* u = unitWithGameID(s.unitGameID); u && u->getFormation())
-            u->getFormation()->setFormationID(s.newFormationID);
-        next();
-        break;
-    case ReplaySubCommandSeekCancelled: textThenStandGround("TargetDead"); break;
-    case ReplaySubCommandJoinStart: replayJoinStart(); break;
-    case ReplaySubCommandBreakStart: replayBreakStart(); break;
-    case ReplaySubCommandBuffAdd:
-    case ReplaySubCommandBuffRemove:
-        // Shown by the next visible step; the step leaves the command without
-        // being deleted as a finished one (that would drop the buffs).
-        accumulated_.push_back(s);
-        steps.erase(steps.begin());
-        replayFormationSubCommands();
-        break;
-    case ReplaySubCommandUseAbility: replayUseAbility(); break;
-    case ReplaySubCommandUseAbilityCancel: replayUseAbilityCancel(); break;
-    default: next(0.015f); break;
+        case ReplaySubCommandMoveStart: replayMoveStart(); break;
+        case ReplaySubCommandMove: replayMove(); break;
+        case ReplaySubCommandStandGroundStart: next(0.4f); break;
+        case ReplaySubCommandMoveEnd: replayMoveEnd(); break;
+        case ReplaySubCommandWheelingStart: replayWheelingStart(); break;
+        case ReplaySubCommandWheelingCancel: textThenStandGround("Blocked"); break;
+        case ReplaySubCommandFlippingStart:
+            presenter_.flipFormation(formation);
+            formation->removeActionsAndOrders();
+            next(0.4f);
+            break;
+        case ReplaySubCommandCombatPairsStart:
+            pairs_.clear();
+            next();
+            break;
+        case ReplaySubCommandCombatPairsData: replayCombatPairsData(); break;
+        case ReplaySubCommandCombatPairsEnd: replayCombatPairsEnd(); break;
+        case ReplaySubCommandKillUnitsStart:
+            killed_.clear();
+            next();
+            break;
+        case ReplaySubCommandKillUnitsData:
+            if (Unit* u = unitWithGameID(s.unitGameID)) killed_.emplace_back(u);
+            next();
+            break;
+        case ReplaySubCommandKillUnitsEnd: replayKillUnitsEnd(); break;
+        case ReplaySubCommandFormationBreak:
+            if (Unit* u = unitWithGameID(s.unitGameID); u && u->getFormation())
+                u->getFormation()->setFormationID(s.newFormationID);
+            next();
+            break;
+        case ReplaySubCommandSeekCancelled: textThenStandGround("TargetDead"); break;
+        case ReplaySubCommandJoinStart: replayJoinStart(); break;
+        case ReplaySubCommandBreakStart: replayBreakStart(); break;
+        case ReplaySubCommandBuffAdd:
+        case ReplaySubCommandBuffRemove:
+            // Shown by the next visible step; the step leaves the command without
+            // being deleted as a finished one (that would drop the buffs).
+            accumulated_.push_back(s);
+            steps.erase(steps.begin());
+            replayFormationSubCommands();
+            break;
+        case ReplaySubCommandUseAbility: replayUseAbility(); break;
+        case ReplaySubCommandUseAbilityCancel: replayUseAbilityCancel(); break;
+        default: next(0.015f); break;
     }
 }
 
@@ -416,7 +417,8 @@ void ReplaySequencer::replayMoveStart() {
         presenter_.addGroundMarker(x, y, kind);
     };
     auto markUnits = [&](int px, int py, int kind) {
-        for (Unit* u : formation->getUnits()) mark(u->getX() + px - leader->getX(), u->getY() + py - leader->getY(), kind);
+        for (Unit* u : formation->getUnits())
+            mark(u->getX() + px - leader->getX(), u->getY() + py - leader->getY(), kind);
         if (leader->swarm) {
             mark(px + 1, py, kind);
             mark(px, py + 1, kind);
@@ -429,7 +431,8 @@ void ReplaySequencer::replayMoveStart() {
         markUnits(steps[i].x, steps[i].y, 7);
     }
     const auto& start = steps.front();
-    for (std::size_t i = 0; i < start.pathX.size() && i < start.pathY.size(); ++i) markUnits(start.pathX[i], start.pathY[i], 8);
+    for (std::size_t i = 0; i < start.pathX.size() && i < start.pathY.size(); ++i)
+        markUnits(start.pathX[i], start.pathY[i], 8);
     next();
 }
 
@@ -559,12 +562,14 @@ void ReplaySequencer::replayCombatPairsEnd() {
     presenter_.showCombatMask(first.attacker.get(), first.defender.get());
     for (const Pair& p : pairs_) {
         if (p.attacker->getFormation() && p.attacker->getFormation()->getUnitCount() == 1) {
-            presenter_.turnUnit(p.attacker.get(), Pathfinder::getFacingForUnitTowardsUnit(p.attacker.get(), p.defender.get()));
+            presenter_.turnUnit(p.attacker.get(),
+                                Pathfinder::getFacingForUnitTowardsUnit(p.attacker.get(), p.defender.get()));
             presenter_.playAttack(p.attacker.get(), p.defender.get());
             struck_.push_back(p.attacker);
         }
         if (!p.pair.oneSided && p.defender->getFormation() && p.defender->getFormation()->getUnitCount() == 1) {
-            presenter_.turnUnit(p.defender.get(), Pathfinder::getFacingForUnitTowardsUnit(p.defender.get(), p.attacker.get()));
+            presenter_.turnUnit(p.defender.get(),
+                                Pathfinder::getFacingForUnitTowardsUnit(p.defender.get(), p.attacker.get()));
             presenter_.playAttack(p.defender.get(), p.attacker.get());
             struck_.push_back(p.defender);
         }
@@ -626,8 +631,8 @@ void ReplaySequencer::combatPairResolve() {
     Unit* attacker = p.attacker.get();
     Unit* defender = p.defender.get();
     if (c.abilityName.empty() && c.defenderStatus != 0 && !(c.defenderStatus & CombatPair::kStatusNoText)) {
-        const char* status = (c.defenderStatus & CombatPair::kStatusStunned)  ? "Stunned"
-                             : (c.defenderStatus & CombatPair::kStatusTired)  ? "Tired"
+        const char* status = (c.defenderStatus & CombatPair::kStatusStunned)    ? "Stunned"
+                             : (c.defenderStatus & CombatPair::kStatusTired)    ? "Tired"
                              : (c.defenderStatus & CombatPair::kStatusSwimming) ? "Swimming"
                                                                                 : nullptr;
         if (status) presenter_.showUnitText(defender, status, ReplayPresenter::Red);
@@ -644,9 +649,11 @@ void ReplaySequencer::combatPairResolve() {
     announce(attacker, c.attackerAbilitiesShown);
     announce(defender, c.defenderAbilitiesShown);
     if (c.damageToAttacker != 0)
-        presenter_.damageUnit(attacker, c.damageToAttacker, (c.defenderTypeAdvantage ? 1 : 0) + (c.heavyHitOnAttacker ? 2 : 0));
+        presenter_.damageUnit(attacker, c.damageToAttacker,
+                              (c.defenderTypeAdvantage ? 1 : 0) + (c.heavyHitOnAttacker ? 2 : 0));
     if (c.damageToDefender != 0)
-        presenter_.damageUnit(defender, c.damageToDefender, (c.attackerTypeAdvantage ? 1 : 0) + (c.heavyHitOnDefender ? 2 : 0));
+        presenter_.damageUnit(defender, c.damageToDefender,
+                              (c.attackerTypeAdvantage ? 1 : 0) + (c.heavyHitOnDefender ? 2 : 0));
     if ((c.heavyHitOnDefender && c.damageToDefender > 0) || (c.heavyHitOnAttacker && c.damageToAttacker > 0))
         presenter_.shake(0.4f);
     for (const auto& b : p.buffs) applyBuffStep(b);
@@ -736,14 +743,14 @@ void ReplaySequencer::replayUseAbility() {
     }
     if (ability) {
         switch (target) {
-        // A self use may name no target; the ability then takes its owner.
-        case Target::Self: presenter_.executeOnUnit(ability, targetUnit, s.abilityResult); break;
-        case Target::Unit:
-            if (targetUnit) presenter_.executeOnUnit(ability, targetUnit, s.abilityResult);
-            break;
-        case Target::Tile:
-        case Target::Direction: presenter_.executeOnPosition(ability, c.x, c.y, s.abilityResult); break;
-        case Target::None: break;
+            // A self use may name no target; the ability then takes its owner.
+            case Target::Self: presenter_.executeOnUnit(ability, targetUnit, s.abilityResult); break;
+            case Target::Unit:
+                if (targetUnit) presenter_.executeOnUnit(ability, targetUnit, s.abilityResult);
+                break;
+            case Target::Tile:
+            case Target::Direction: presenter_.executeOnPosition(ability, c.x, c.y, s.abilityResult); break;
+            case Target::None: break;
         }
     } else {
         engine::platform::log(engine::platform::LogLevel::Warn, "Replay", "a use of an ability its unit does not hold");

@@ -305,7 +305,8 @@ void TacticalMenu::OnMatchChat(engine::Ref* operation) {
         fetchChat();
         return;
     }
-    showFailure(op->returnCode, {ReplyCase::kOtherCodes, {"BattleScene", "ErrorChatMessageError"},
+    showFailure(op->returnCode, {ReplyCase::kOtherCodes,
+                                 {"BattleScene", "ErrorChatMessageError"},
                                  engine::callfuncO_selector(&TacticalMenu::removeBusyLayerFromRunningScene)});
 }
 
@@ -316,7 +317,8 @@ void TacticalMenu::OnMatchChatGet(engine::Ref* operation) {
         removeBusyLayerFromRunningScene(nullptr);
         return;
     }
-    showFailure(op->returnCode, {ReplyCase::kOtherCodes, {"BattleScene", "ErrorChatGetError"},
+    showFailure(op->returnCode, {ReplyCase::kOtherCodes,
+                                 {"BattleScene", "ErrorChatGetError"},
                                  engine::callfuncO_selector(&TacticalMenu::removeBusyLayerFromRunningScene)});
 }
 
@@ -334,6 +336,10 @@ void TacticalMenu::OnMatchResign(engine::Ref* operation) {
         engine::Director::sharedDirector()->popScene();
         return;
     }
-    showFailure(op->returnCode, {ReplyCase::kOtherCodes, {"Tactical", "ErrorResignMatch"},
-                                 engine::callfuncO_selector(&BattleScene::resignPopCallback), true, {}, battle_});
+    showFailure(op->returnCode, {ReplyCase::kOtherCodes,
+                                 {"Tactical", "ErrorResignMatch"},
+                                 engine::callfuncO_selector(&BattleScene::resignPopCallback),
+                                 true,
+                                 {},
+                                 battle_});
 }

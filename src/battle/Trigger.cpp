@@ -38,7 +38,8 @@ void Trigger::clearRegistry() { registry().clear(); }
 Trigger::Trigger(std::string name, TriggerType type, engine::Dictionary* triggerTemplate)
     : name_(std::move(name)), type_(type) {
     if (!triggerTemplate) return;
-    if (const engine::String* duration = triggerTemplate->valueForKey("TriggerDuration")) duration_ = duration->floatValue();
+    if (const engine::String* duration = triggerTemplate->valueForKey("TriggerDuration"))
+        duration_ = duration->floatValue();
     engine::Array* actions = triggerTemplate->arrayForKey("TriggerActions");
     if (!actions) return;
     for (engine::Ref* item : *actions) {
@@ -50,8 +51,9 @@ Trigger::Trigger(std::string name, TriggerType type, engine::Dictionary* trigger
         if (action) {
             actions_.push_back(action);
         } else {
-            engine::platform::logf(engine::platform::LogLevel::Warn, "Trigger", "trigger %s: action \"%s\" is unknown; skipped",
-                                   name_.c_str(), kind ? kind->getCString() : "");
+            engine::platform::logf(engine::platform::LogLevel::Warn, "Trigger",
+                                   "trigger %s: action \"%s\" is unknown; skipped", name_.c_str(),
+                                   kind ? kind->getCString() : "");
         }
     }
 }
@@ -71,8 +73,8 @@ void Trigger::runWithFollowUp(BattleScene* scene, engine::SEL_CallFunc followUp)
     }
     if (!followUp || taken) return;
     if (duration_ > 0) {
-        scene->runAction(engine::Sequence::create(engine::DelayTime::create(duration_),
-                                                  engine::CallFunc::create(scene, followUp)));
+        scene->runAction(
+            engine::Sequence::create(engine::DelayTime::create(duration_), engine::CallFunc::create(scene, followUp)));
     } else if (duration_ == 0) {
         (scene->*followUp)();
     }

@@ -18,7 +18,8 @@ bool TriggerAction::registerTriggerAction(const std::string& name, Factory facto
     return true;
 }
 
-TriggerAction* TriggerAction::newTriggerActionWithTemplate(const std::string& name, engine::Dictionary* actionTemplate) {
+TriggerAction* TriggerAction::newTriggerActionWithTemplate(const std::string& name,
+                                                           engine::Dictionary* actionTemplate) {
     const auto it = registry().find(name);
     if (it == registry().end() || !it->second) return nullptr;
     TriggerAction* action = it->second(actionTemplate);
@@ -30,7 +31,8 @@ bool TriggerAction::isRegistered(const std::string& name) { return registry().co
 
 void TriggerAction::clearRegistry() { registry().clear(); }
 
-TriggerAction::TriggerAction(std::string typeName, engine::Dictionary* actionTemplate) : typeName_(std::move(typeName)) {
+TriggerAction::TriggerAction(std::string typeName, engine::Dictionary* actionTemplate)
+    : typeName_(std::move(typeName)) {
     const engine::String* delay = actionTemplate ? actionTemplate->valueForKey("TriggerDelay") : nullptr;
     delay_ = delay ? delay->floatValue() : 0;
 }

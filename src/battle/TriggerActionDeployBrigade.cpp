@@ -23,9 +23,9 @@ bool TriggerActionDeployBrigade::initTriggerAction(engine::Dictionary* actionTem
 
 void TriggerActionDeployBrigade::run(BattleScene* scene) {
     if (!scene) return;
-    scene->runAction(engine::Sequence::create(
-        engine::DelayTime::create(getDelay()),
-        engine::CallFunc::create([self = retained<TriggerActionDeployBrigade>(), scene] { self->deployBrigade(scene); })));
+    scene->runAction(engine::Sequence::create(engine::DelayTime::create(getDelay()),
+                                              engine::CallFunc::create([self = retained<TriggerActionDeployBrigade>(),
+                                                                        scene] { self->deployBrigade(scene); })));
 }
 
 Unit* TriggerActionDeployBrigade::findUnit(const BattleScene* scene) const {

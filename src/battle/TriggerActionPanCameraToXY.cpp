@@ -31,8 +31,9 @@ bool TriggerActionPanCameraToXY::initTriggerAction(engine::Dictionary* actionTem
 
 void TriggerActionPanCameraToXY::run(BattleScene* scene) {
     if (!scene) return;
-    scene->runAction(engine::Sequence::create(engine::DelayTime::create(getDelay()),
-                                              engine::CallFunc::create([self = retained<TriggerActionPanCameraToXY>(), scene] { self->panCamera(scene); })));
+    scene->runAction(engine::Sequence::create(
+        engine::DelayTime::create(getDelay()),
+        engine::CallFunc::create([self = retained<TriggerActionPanCameraToXY>(), scene] { self->panCamera(scene); })));
 }
 
 void TriggerActionPanCameraToXY::panCamera(BattleScene* scene) {

@@ -59,7 +59,8 @@ void UnitAnimations::load(const engine::Dictionary* animations, bool fastMover) 
         idle_[f] = animationOf(idle, facing, kFrameDelay);
         walk_[f] = animationOf(walk, facing, fastMover ? kFastFrameDelay : kFrameDelay);
     }
-    ready_ = animationOf(animations ? animations->dictionaryForKey("Ready") : nullptr, UnitFacingNorthEast, kFrameDelay);
+    ready_ =
+        animationOf(animations ? animations->dictionaryForKey("Ready") : nullptr, UnitFacingNorthEast, kFrameDelay);
     ability_ =
         animationOf(animations ? animations->dictionaryForKey("Ability") : nullptr, UnitFacingNorthEast, kFrameDelay);
 }

@@ -20,8 +20,8 @@ public:
     // its unit file when there is none yet or when the frame named first
     // (`firstFrame`, as the sprite-frame cache answers now) is no longer the
     // one the set was made with, as after its sheet was loaded anew.
-    static UnitAnimations* forKind(const std::string& unitString, bool fastMover,
-                                   const engine::Dictionary* animations, engine::SpriteFrame* firstFrame);
+    static UnitAnimations* forKind(const std::string& unitString, bool fastMover, const engine::Dictionary* animations,
+                                   engine::SpriteFrame* firstFrame);
     ~UnitAnimations() override;
 
     // Null without frames.

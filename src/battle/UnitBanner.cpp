@@ -51,9 +51,7 @@ engine::Sprite* picture(const std::string& name) {
 
 }  // namespace
 
-UnitBanner* UnitBanner::create(Unit* unit) {
-    return createWith(new UnitBanner(), &UnitBanner::init, unit);
-}
+UnitBanner* UnitBanner::create(Unit* unit) { return createWith(new UnitBanner(), &UnitBanner::init, unit); }
 
 bool UnitBanner::init(Unit* unit) {
     if (!engine::Layer::init() || !unit) return false;
@@ -185,7 +183,8 @@ engine::Node* UnitBanner::makeTypeIcon(bool standardBearer) const {
             return flag;
         }
     }
-    const char* attachment = unit_->attachmentID >= 1 ? AttachmentData::getAttachmentIcon(unit_->attachmentID) : nullptr;
+    const char* attachment =
+        unit_->attachmentID >= 1 ? AttachmentData::getAttachmentIcon(unit_->attachmentID) : nullptr;
     const char* type = unit_->getUnitTypeSpriteName();
     const std::string name = attachment && *attachment ? attachment : type ? type : "";
     // The icon showing that picture already stays: a rebuild asks for it twice.
@@ -215,9 +214,9 @@ void UnitBanner::updateScale() {
     const Formation* formation = unit_ ? unit_->getFormation() : nullptr;
     scaleFactor_ = formation && formation->getUnitCount() > 1 ? 0.8f : 1.0f;
     const float scale = scaleFactor_ * kPartScale;
-    for (engine::Node* part : {static_cast<engine::Node*>(background_), typeIcon_,
-                               static_cast<engine::Node*>(initiativeBackground_), static_cast<engine::Node*>(mask_),
-                               static_cast<engine::Node*>(border_), static_cast<engine::Node*>(gauge_)})
+    for (engine::Node* part :
+         {static_cast<engine::Node*>(background_), typeIcon_, static_cast<engine::Node*>(initiativeBackground_),
+          static_cast<engine::Node*>(mask_), static_cast<engine::Node*>(border_), static_cast<engine::Node*>(gauge_)})
         if (part) part->setScale(scale);
 }
 
@@ -262,8 +261,8 @@ void UnitBanner::startBannerBounce() {
     const engine::Point home = battle->positionAt(unit_->getX(), unit_->getY());
     float duration = 0.4f * s * (getPositionY() - home.y);
     if (!(duration > 0)) duration = 0.015f;
-    auto* bob = engine::RepeatForever::create(engine::Sequence::create(engine::MoveBy::create(2.0f, {0, 5 * s}),
-                                                                       engine::MoveBy::create(2.0f, {0, -5 * s})));
+    auto* bob = engine::RepeatForever::create(
+        engine::Sequence::create(engine::MoveBy::create(2.0f, {0, 5 * s}), engine::MoveBy::create(2.0f, {0, -5 * s})));
     bob->setTag(kBounceTag);
     engine::RefPtr<engine::Action> held(bob);
     engine::Action* settle = runAction(engine::Sequence::create(

@@ -54,7 +54,6 @@ std::string text(const char* table, const char* key) { return Localization()(tab
 
 engine::LabelTTF* label(const std::string& value, float size) { return engine::LabelTTF::create(value, kFont, size); }
 
-
 float top(const engine::Node* n) {
     return n->getPositionY() + n->getContentSize().height * n->getScaleY() * (1 - n->getAnchorPoint().y);
 }
@@ -66,8 +65,8 @@ float right(const engine::Node* n) {
 }
 
 // A menu item whose touch area is larger than its pictures; they sit in it at the anchor.
-engine::MenuItemImage* itemWithArea(const std::string& normal, const std::string& selected,
-                                    const std::string& disabled, engine::Size area, engine::Point inside) {
+engine::MenuItemImage* itemWithArea(const std::string& normal, const std::string& selected, const std::string& disabled,
+                                    engine::Size area, engine::Point inside) {
     engine::MenuItemImage* item = engine::MenuItemImage::create(normal, selected, disabled);
     item->setContentSize(area);
     for (engine::Node* image : {item->getNormalImage(), item->getSelectedImage(), item->getDisabledImage()}) {
@@ -100,7 +99,8 @@ std::string descriptionOf(int typeId) {
 
 }  // namespace
 
-BrigadeSummary::BrigadeSummary() : scroller_(this, engine::schedule_selector(&BrigadeSummary::UpdateScrollingButtons)) {}
+BrigadeSummary::BrigadeSummary()
+    : scroller_(this, engine::schedule_selector(&BrigadeSummary::UpdateScrollingButtons)) {}
 
 BrigadeSummary* BrigadeSummary::createWithBrigadeID(int brigadeTypeId, int brigadeProgressId) {
     return createWith(new BrigadeSummary(), &BrigadeSummary::initWithBrigadeID, brigadeTypeId, brigadeProgressId);
@@ -251,8 +251,8 @@ float BrigadeSummary::addSideFrames() {
         // The menu sits at the window centre; the arrows are placed in plate terms.
         const engine::Point origin = plate_->convertToWorldSpace({0, 0}) - engine::Point{W / 2, H / 2};
         for (int i = 0; i < 2; ++i) {
-            engine::MenuItemImage* item = itemWithArea("brigadePlate_next_arrow_ico.png",
-                                                       "brigadePlate_next_arrow_ico.png", "", area, {0, 0.5f});
+            engine::MenuItemImage* item =
+                itemWithArea("brigadePlate_next_arrow_ico.png", "brigadePlate_next_arrow_ico.png", "", area, {0, 0.5f});
             if (auto* selected = dynamic_cast<engine::Sprite*>(item->getSelectedImage()))
                 selected->setColor({166, 166, 166});
             item->setCallback([this](engine::MenuItem* it) { toggleMenuState(it); });
@@ -283,8 +283,7 @@ void BrigadeSummary::addCommander() {
     const engine::Size cf = character->getContentSize();
     engine::MenuItemImage* button = itemWithArea("brigadePlate_codex_btn.png", "brigadePlate_codex_btn_selected.png",
                                                  "brigadePlate_codex_btn.png", {32 * s, 40 * s}, {1, 1});
-    if (auto* disabled = dynamic_cast<engine::Sprite*>(button->getDisabledImage()))
-        disabled->setColor({166, 166, 166});
+    if (auto* disabled = dynamic_cast<engine::Sprite*>(button->getDisabledImage())) disabled->setColor({166, 166, 166});
     const engine::Size b = button->getNormalImage()->getContentSize();
     button->setCallback([this](engine::MenuItem* item) { jumpToCommanderCodex(item); });
     button->setAnchorPoint({1, 1});
@@ -338,8 +337,8 @@ engine::MenuItemImage* BrigadeSummary::addFormationFrame() {
     formation->addChild(expandMenu_, 2147483647);
     firstPage_.push_back(expandMenu_);
     {
-        engine::MenuItemImage* expand = itemWithArea("brigadePlate_expand_btn.png", "brigadePlate_expand_btn_selected.png",
-                                                     "", {40 * s, 40 * s}, {0, 0});
+        engine::MenuItemImage* expand = itemWithArea(
+            "brigadePlate_expand_btn.png", "brigadePlate_expand_btn_selected.png", "", {40 * s, 40 * s}, {0, 0});
         const engine::Size e = expand->getNormalImage()->getContentSize();
         expand->setCallback([this](engine::MenuItem* item) { expandBrigade(item); });
         expand->setAnchorPoint({0, 0});
@@ -429,8 +428,8 @@ void BrigadeSummary::placeFormation(engine::MenuItemImage* expandTarget) {
     // 14. Collapsed centre and positions; both nodes stay collapsed.
     engine::Node* formation = plate_->getChildByTag(kFormationFrameTag);
     const engine::Size ff = formation->getContentSize();
-    collapsedCentre_ = plate_->convertToWorldSpace(formation->getPosition()) +
-                       engine::Point{0.05f * ff.width, -0.05f * ff.height};
+    collapsedCentre_ =
+        plate_->convertToWorldSpace(formation->getPosition()) + engine::Point{0.05f * ff.width, -0.05f * ff.height};
     collapsedCentre_ = convertToNodeSpace(collapsedCentre_);
     gridNode_->setPosition(collapsedCentre_);
     gridNode_->setRotation(-45);
@@ -536,8 +535,8 @@ void BrigadeSummary::addDescriptionPage(float sideWidth) {
     descriptionClip_->setPosition(pw / 2, ph / 2);
     plate_->addChild(descriptionClip_, 1);
     engine::LabelTTF* description =
-        engine::LabelTTF::create(descriptionOf(typeId_), kFont, 13 * s_,
-                                 {descriptionClip_->getContentSize().width, 0}, engine::kTextAlignmentLeft);
+        engine::LabelTTF::create(descriptionOf(typeId_), kFont, 13 * s_, {descriptionClip_->getContentSize().width, 0},
+                                 engine::kTextAlignmentLeft);
     description->setOpacity(0);
     descriptionClip_->addChild(description, 1);
     engine::Point at{0, descriptionClip_->getContentSize().height - 10 * s_};
@@ -597,7 +596,8 @@ void BrigadeSummary::addInfoButtons() {
     const engine::Size ib = unitInfoButton_->getContentSize();
     unitName_ = label("", 14 * s);
     unitName_->setAnchorPoint({0, 0.5f});
-    unitName_->setPosition(unitInfoButton_->getPositionX() + ib.width + 5 * s, unitInfoButton_->getPositionY() - ib.height / 2);
+    unitName_->setPosition(unitInfoButton_->getPositionX() + ib.width + 5 * s,
+                           unitInfoButton_->getPositionY() - ib.height / 2);
     attachmentName_ = label("", 14 * s);
     attachmentName_->setAnchorPoint({1, 0.5f});
     attachmentName_->setPosition(attachmentInfoButton_->getPositionX() - ib.width - 5 * s,
@@ -682,8 +682,8 @@ void BrigadeSummary::setProgressMenusEnabled(bool enabled) {
 void BrigadeSummary::pulsePromoteLabel() {
     if (!promoteLabel_) return;
     promoteLabel_->stopAllActions();
-    promoteLabel_->runAction(engine::RepeatForever::create(engine::Sequence::create(
-        engine::FadeTo::create(0.7f, 100), engine::FadeTo::create(0.7f, 255))));
+    promoteLabel_->runAction(engine::RepeatForever::create(
+        engine::Sequence::create(engine::FadeTo::create(0.7f, 100), engine::FadeTo::create(0.7f, 255))));
 }
 
 // --- pages ---
@@ -747,25 +747,25 @@ void BrigadeSummary::expandBrigade(engine::Ref*) {
     const float d = d_;
     using namespace engine;
     dim_->runAction(FadeTo::create(d / 2, 220));
-    gridNode_->runAction(Sequence::create(
-        Spawn::create(MoveTo::create(d / 2, expandedCentre_), RotateTo::create(d / 2, -180)),
-        EaseExponentialOut::create(ScaleTo::create(d, 0.9f, 0.9f))));
-    unitNode_->runAction(Sequence::create(
-        Spawn::create(MoveTo::create(d / 2, expandedCentre_), RotateTo::create(d / 2, -135)),
-        EaseExponentialOut::create(ScaleTo::create(d, 1.0f))));
+    gridNode_->runAction(
+        Sequence::create(Spawn::create(MoveTo::create(d / 2, expandedCentre_), RotateTo::create(d / 2, -180)),
+                         EaseExponentialOut::create(ScaleTo::create(d, 0.9f, 0.9f))));
+    unitNode_->runAction(
+        Sequence::create(Spawn::create(MoveTo::create(d / 2, expandedCentre_), RotateTo::create(d / 2, -135)),
+                         EaseExponentialOut::create(ScaleTo::create(d, 1.0f))));
     for (std::size_t i = 0; i < bannerIcons_.size(); ++i) {
         const int slot = bannerSlots_[i];
         const bool swarm = isSwarmSlot(slot);
         const Point to = swarm ? (expandedPos_[slot] + expandedPos_[slot + 6]) * 0.5f : expandedPos_[slot];
-        bannerIcons_[i]->runAction(Sequence::create(
-            RotateTo::create(d / 2, 135),
-            Spawn::create(EaseExponentialOut::create(ScaleTo::create(d, swarm ? 0.8f : 0.4f)),
-                          EaseExponentialOut::create(MoveTo::create(d, to)))));
+        bannerIcons_[i]->runAction(
+            Sequence::create(RotateTo::create(d / 2, 135),
+                             Spawn::create(EaseExponentialOut::create(ScaleTo::create(d, swarm ? 0.8f : 0.4f)),
+                                           EaseExponentialOut::create(MoveTo::create(d, to)))));
     }
     runAction(Sequence::create(DelayTime::create(1.5f * d),
                                CallFunc::create(this, callfunc_selector(&BrigadeSummary::showExpandedUnits))));
-    base_->runAction(Sequence::create(DelayTime::create(0.6f * d),
-                                      EaseExponentialOut::create(MoveTo::create(d, expandedCentre_))));
+    base_->runAction(
+        Sequence::create(DelayTime::create(0.6f * d), EaseExponentialOut::create(MoveTo::create(d, expandedCentre_))));
 }
 
 void BrigadeSummary::showExpandedUnits() {
@@ -863,8 +863,8 @@ void BrigadeSummary::endCollapseBrigade() {
     setProgressMenusEnabled(true);
     pulsePromoteLabel();
     bottomPlate_->setVisible(false);
-    for (engine::Node* node : std::initializer_list<engine::Node*>{unitName_, attachmentName_, unitInfoButton_,
-                                                                   attachmentInfoButton_})
+    for (engine::Node* node :
+         std::initializer_list<engine::Node*>{unitName_, attachmentName_, unitInfoButton_, attachmentInfoButton_})
         node->setVisible(false);
 }
 
@@ -975,8 +975,8 @@ engine::Sprite* BrigadeSummary::addRewardsFrame(float characterTop, const Brigad
     plate_->addChild(frame, 1, kRewardsFrameTag);
     progressNodes_.push_back(frame);
     const engine::Size rf = frame->getContentSize();
-    static const engine::Point kSlotAt[] = {{0.22f, 0.78f}, {0.5f, 0.78f}, {0.78f, 0.78f}, {0.22f, 0.41f},
-                                            {0.5f, 0.41f}};
+    static const engine::Point kSlotAt[] = {
+        {0.22f, 0.78f}, {0.5f, 0.78f}, {0.78f, 0.78f}, {0.22f, 0.41f}, {0.5f, 0.41f}};
     std::array<engine::Sprite*, 5> slots{};
     for (int i = 0; i < 5; ++i) {
         slots[i] = engine::Sprite::create("brigadePlate_rewards_frame_slot.png");
@@ -1051,8 +1051,8 @@ void BrigadeSummary::addExperienceBar(engine::Sprite* frame, const BrigadeType* 
     // 9. Experience text.
     std::string experience;
     if (type) {
-        const int second = rank.experienceToNextRank < 1 ? rank.minimumExperience
-                                                          : rank.minimumExperience + rank.experienceToNextRank;
+        const int second =
+            rank.experienceToNextRank < 1 ? rank.minimumExperience : rank.minimumExperience + rank.experienceToNextRank;
         experience = Localization::format("%s (%d/%d)", rank.name, type->experience, second);
     }
     engine::LabelTTF* xp = label(experience, 8 * s);
@@ -1062,8 +1062,8 @@ void BrigadeSummary::addExperienceBar(engine::Sprite* frame, const BrigadeType* 
     progressNodes_.push_back(xp);
     // 10. Promote.
     if (type && rank.experienceToNextRank >= 1 &&
-        static_cast<float>(type->experience - rank.minimumExperience) /
-                static_cast<float>(rank.experienceToNextRank) * 100.0f >=
+        static_cast<float>(type->experience - rank.minimumExperience) / static_cast<float>(rank.experienceToNextRank) *
+                100.0f >=
             100.0f)
         addPromoteButton(bar);
     // 11. Rank emblem.
@@ -1073,8 +1073,8 @@ void BrigadeSummary::addExperienceBar(engine::Sprite* frame, const BrigadeType* 
     progressNodes_.push_back(circle);
     const engine::Size cc = circle->getContentSize();
     for (int k = 0; k < 6; ++k) {
-        engine::Sprite* pip = engine::Sprite::create(k < rank.ordinal ? "brigadePlate_rank_filled.png"
-                                                                      : "brigadePlate_rank_empty.png");
+        engine::Sprite* pip =
+            engine::Sprite::create(k < rank.ordinal ? "brigadePlate_rank_filled.png" : "brigadePlate_rank_empty.png");
         pip->setAnchorPoint({0.5f, 0});
         pip->setPosition(cc.width / 2 + 0.5f * s, cc.height / 2);
         pip->setRotation(-60.0f + 60.0f * k);
@@ -1112,8 +1112,8 @@ void BrigadeSummary::addReplenishOffer(const Brigade& brigade) {
         brigade.cooldown - (engine::platform::wallSeconds() - static_cast<double>(player->getStatUpdateTime()));
     if (remaining <= 0) return;
     engine::Node* formation = plate_->getChildByTag(kFormationFrameTag);
-    engine::MenuItemImage* replenish = engine::MenuItemImage::create("brigadePlate_replenish_btn.png",
-                                                                     "brigadePlate_replenish_btn_selected.png");
+    engine::MenuItemImage* replenish =
+        engine::MenuItemImage::create("brigadePlate_replenish_btn.png", "brigadePlate_replenish_btn_selected.png");
     replenish->setCallback([this](engine::MenuItem* item) { replenishBtnTapped(item); });
     replenish->setTag(kReplenishButtonTag);
     replenish->setAnchorPoint({0.5f, 0});
@@ -1172,21 +1172,17 @@ int BrigadeSummary::updateCooldownTexts() {
         brigade->cooldown - (engine::platform::wallSeconds() - static_cast<double>(player->getStatUpdateTime()));
     const int s = remaining > 0 ? static_cast<int>(remaining) : 0;
     if (s == lastRemaining_) return s;
-    const char* key = s >= 86400 ? "BrigadeDayHour"
+    const char* key = s >= 86400  ? "BrigadeDayHour"
                       : s >= 3600 ? "BrigadeHourMinute"
                       : s >= 60   ? "BrigadeMinuteSecond"
                                   : "BrigadeSecond";
     std::string format = text("Templates", "FullStrengthIn") + text("Templates", key);
     KVGlobals::replaceSlashNWithNewLines(format);
     std::string countdown;
-    if (s >= 86400)
-        countdown = Localization::format(format, s / 86400, (s % 86400) / 3600);
-    else if (s >= 3600)
-        countdown = Localization::format(format, s / 3600, (s % 3600) / 60);
-    else if (s >= 60)
-        countdown = Localization::format(format, s / 60, s % 60);
-    else
-        countdown = Localization::format(format, s);
+    if (s >= 86400) countdown = Localization::format(format, s / 86400, (s % 86400) / 3600);
+    else if (s >= 3600) countdown = Localization::format(format, s / 3600, (s % 3600) / 60);
+    else if (s >= 60) countdown = Localization::format(format, s / 60, s % 60);
+    else countdown = Localization::format(format, s);
     if (countdown.size() > 255) countdown.resize(255);
     engine::Node* button = replenishMenu_->getChildByTag(kReplenishButtonTag);
     if (auto* label = button ? dynamic_cast<engine::LabelTTF*>(button->getChildByTag(kCountdownLabelTag)) : nullptr)
@@ -1227,8 +1223,8 @@ engine::Node* BrigadeSummary::linePrompt(const std::string& line, const std::str
     engine::LabelTTF* row = label(Localization::format(rowFormat, value), 16 * s);
     engine::LabelTTF* mark = label("?", 16 * s);
     icon->ignoreAnchorPointForPosition(false);
-    const float rowWidth = row->getContentSize().width + 2 * s + icon->getContentSize().width + 3 * s +
-                           mark->getContentSize().width;
+    const float rowWidth =
+        row->getContentSize().width + 2 * s + icon->getContentSize().width + 3 * s + mark->getContentSize().width;
     const float rowHeight = row->getContentSize().height;
     float width = rowWidth;
     float height = rowHeight;
@@ -1274,9 +1270,9 @@ void BrigadeSummary::showBuySilverPrompt(int shortfall, bool noRemovesBusy) {
 }
 
 void BrigadeSummary::showBuyLodestonesPrompt(int shortfall) {
-    KVGlobals::messageBox(this, KVGlobals::getBuyLodestonesTextNode(shortfall), "NoBtn.png", "NoBtn_selected.png",
-                          this, engine::callfuncO_selector(&BrigadeSummary::removeBusyLayerFromRunningScene),
-                          "YesBtn.png", "YesBtn_selected.png", this,
+    KVGlobals::messageBox(this, KVGlobals::getBuyLodestonesTextNode(shortfall), "NoBtn.png", "NoBtn_selected.png", this,
+                          engine::callfuncO_selector(&BrigadeSummary::removeBusyLayerFromRunningScene), "YesBtn.png",
+                          "YesBtn_selected.png", this,
                           engine::callfuncO_selector(&BrigadeSummary::openLodestoneStoreTapped), 1);
 }
 
@@ -1339,7 +1335,9 @@ void BrigadeSummary::openLodestoneStorePopup(int) {
     if (PopupStoreLayer* store = PopupStoreLayer::create(false, 2, false)) addChild(store, 2147483647);
 }
 
-void BrigadeSummary::removeBusyLayerFromRunningScene(engine::Ref*) { KVGlobals::removeBusyLayerFromFirstSceneParent(this); }
+void BrigadeSummary::removeBusyLayerFromRunningScene(engine::Ref*) {
+    KVGlobals::removeBusyLayerFromFirstSceneParent(this);
+}
 
 void BrigadeSummary::returnToLoginScene(engine::Ref*) { KVGlobals::returnToLoginScene(); }
 
@@ -1361,9 +1359,7 @@ void BrigadeSummary::OnRemoveCooldownBrigade(engine::Ref* object) {
     auto* sent = static_cast<SentOperation*>(object);
     logf(LogLevel::Info, "BrigadeSummary", "Remove cooldown answered %d", sent->returnCode);
     switch (sent->returnCode) {
-        case 1:
-            refreshData(nullptr);
-            break;
+        case 1: refreshData(nullptr); break;
         case -4:
             replenishShortfall_ = intAt(sent->parameters, 1);
             KVGlobals::removeBusyLayerFromFirstSceneParent(this);
@@ -1371,10 +1367,9 @@ void BrigadeSummary::OnRemoveCooldownBrigade(engine::Ref* object) {
             break;
         default: {
             const auto refresh = engine::callfuncO_selector(&BrigadeSummary::refreshData);
-            replies_.show(sent->returnCode,
-                          {{-3, {"PromoteBrigade", "ReplenishErrorInsufficientLodestones"}, refresh},
-                           {-2, {"PromoteBrigade", "ReplenishErrorNotOnCooldown"}, refresh},
-                           {ReplyCase::kOtherCodes, {"PromoteBrigade", "ReplenishError"}, refresh}});
+            replies_.show(sent->returnCode, {{-3, {"PromoteBrigade", "ReplenishErrorInsufficientLodestones"}, refresh},
+                                             {-2, {"PromoteBrigade", "ReplenishErrorNotOnCooldown"}, refresh},
+                                             {ReplyCase::kOtherCodes, {"PromoteBrigade", "ReplenishError"}, refresh}});
             break;
         }
     }
@@ -1384,9 +1379,7 @@ void BrigadeSummary::OnRespecBrigade(engine::Ref* object) {
     auto* sent = static_cast<SentOperation*>(object);
     logf(LogLevel::Info, "BrigadeSummary", "Respec answered %d", sent->returnCode);
     switch (sent->returnCode) {
-        case 1:
-            refreshData(nullptr);
-            break;
+        case 1: refreshData(nullptr); break;
         case -3:
             // The busy layer goes first: the prompt's No and the popup store's close remove only themselves.
             respecShortfall_ = intAt(sent->parameters, 'h');
@@ -1395,10 +1388,9 @@ void BrigadeSummary::OnRespecBrigade(engine::Ref* object) {
             break;
         default: {
             const auto refresh = engine::callfuncO_selector(&BrigadeSummary::refreshData);
-            replies_.show(sent->returnCode,
-                          {{-4, {"PromoteBrigade", "RespecErrorAlreadyRank1"}, refresh},
-                           {-2, {"PromoteBrigade", "RespecErrorBrigadeInUse"}, refresh},
-                           {ReplyCase::kOtherCodes, {"PromoteBrigade", "RespecError"}, refresh}});
+            replies_.show(sent->returnCode, {{-4, {"PromoteBrigade", "RespecErrorAlreadyRank1"}, refresh},
+                                             {-2, {"PromoteBrigade", "RespecErrorBrigadeInUse"}, refresh},
+                                             {ReplyCase::kOtherCodes, {"PromoteBrigade", "RespecError"}, refresh}});
             break;
         }
     }
@@ -1416,9 +1408,7 @@ void BrigadeSummary::OnRetrieveStat(engine::Ref* object) {
             ServerLib::getInstance()->callRetrieveStat(this,
                                                        engine::callfuncO_selector(&BrigadeSummary::OnRetrieveStat));
             break;
-        case ServerLib::kSessionRefusedReturnCode:
-            replies_.show(sent->returnCode);
-            break;
+        case ServerLib::kSessionRefusedReturnCode: replies_.show(sent->returnCode); break;
         default:
             // Nothing to show for it, but the panel must not stay blocked.
             logf(LogLevel::Warn, "BrigadeSummary", "Stat refresh answered %d", sent->returnCode);
@@ -1454,10 +1444,8 @@ void BrigadeSummary::applyScrollBounds() {
 
 bool BrigadeSummary::inTouchArea(engine::Touch* touch) const {
     ClippingLayer* clip = nullptr;
-    if (page_ == 1)
-        clip = descriptionClip_;
-    else if (!animating_ && !expanded_)
-        clip = sideClip_;
+    if (page_ == 1) clip = descriptionClip_;
+    else if (!animating_ && !expanded_) clip = sideClip_;
     return PressTracker::holds(clip, touch);
 }
 

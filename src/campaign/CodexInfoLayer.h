@@ -15,7 +15,7 @@ public:
     static constexpr int kTouchPriority = -2147483646;
     static constexpr int kCloseMenuPriority = -2147483647 - 1;
     static constexpr const char* kPages[] = {"GameManualTop.png", "GameManualMid.png", "GameManualMid2.png",
-                                              "GameManualBtm.png"};
+                                             "GameManualBtm.png"};
 
     static CodexInfoLayer* create(const engine::Size& size);
     ~CodexInfoLayer() override;

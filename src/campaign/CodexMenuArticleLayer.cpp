@@ -180,8 +180,10 @@ bool CodexMenuArticleLayer::init(const engine::Size& size, engine::Array* entrie
             addPictures(section->getImageArray());
         } else if (type == "Column") {
             engine::Array* pair = entry->arrayForKey("Array");
-            engine::Node* a = pair && pair->count() == 2 ? dynamic_cast<engine::Node*>(pair->objectAtIndex(0)) : nullptr;
-            engine::Node* b = pair && pair->count() == 2 ? dynamic_cast<engine::Node*>(pair->objectAtIndex(1)) : nullptr;
+            engine::Node* a =
+                pair && pair->count() == 2 ? dynamic_cast<engine::Node*>(pair->objectAtIndex(0)) : nullptr;
+            engine::Node* b =
+                pair && pair->count() == 2 ? dynamic_cast<engine::Node*>(pair->objectAtIndex(1)) : nullptr;
             if (!a || !b) {
                 logf(LogLevel::Warn, kTag, "A column entry without two nodes is skipped");
                 continue;

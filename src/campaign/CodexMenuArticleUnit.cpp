@@ -47,7 +47,8 @@ bool CodexMenuArticleUnit::initWithUnit(int unitId, const engine::Size& size) {
     images_ = engine::Array::create();
     images_->retain();
     unit_ = UnitData::getUnitDataForUnitID(unitId);
-    if (!unit_) engine::platform::log(engine::platform::LogLevel::Warn, kLog, "no unit record for " + std::to_string(unitId));
+    if (!unit_)
+        engine::platform::log(engine::platform::LogLevel::Warn, kLog, "no unit record for " + std::to_string(unitId));
 
     engine::Sprite* icon = engine::Sprite::create("UnitCodexIcon" + std::to_string(unitId) + ".png");
     if (!icon) icon = engine::Sprite::create();
@@ -70,9 +71,9 @@ bool CodexMenuArticleUnit::initWithUnit(int unitId, const engine::Size& size) {
     const UnitData empty;
     const UnitData& u = unit_ ? *unit_ : empty;
     const Value values[] = {
-        {"HealthIcon.png", u.health, 0.5f, 1},       {"AttackIcon.png", u.attack, 0.5f, 2},
+        {"HealthIcon.png", u.health, 0.5f, 1},         {"AttackIcon.png", u.attack, 0.5f, 2},
         {"MovementIcon.png", u.movement / 2, 0.5f, 3}, {"InitiativeIcon.png", u.initiative, 0.7f, 1},
-        {"ArmourIcon.png", u.armour, 0.7f, 2},       {"RangeIcon.png", u.range, 0.7f, 3},
+        {"ArmourIcon.png", u.armour, 0.7f, 2},         {"RangeIcon.png", u.range, 0.7f, 3},
     };
     engine::Texture2D* healthTexture = engine::TextureCache::sharedTextureCache()->addImage("HealthIcon.png");
     engine::Texture2D* attackTexture = engine::TextureCache::sharedTextureCache()->addImage("AttackIcon.png");
@@ -122,10 +123,9 @@ bool CodexMenuArticleUnit::initWithUnit(int unitId, const engine::Size& size) {
         name->setPosition(markerSize.width + 3 * s, markerSize.height / 2);
         marker->addChild(name, 1);
 
-        const std::string kind = ability->passive
-                                     ? text("Passive")
-                                     : cutUtf8(Localization::format(text("ActiveCooldown"), ability->cooldown),
-                                               kKindMaxBytes);
+        const std::string kind =
+            ability->passive ? text("Passive")
+                             : cutUtf8(Localization::format(text("ActiveCooldown"), ability->cooldown), kKindMaxBytes);
         engine::LabelTTF* kindLabel = engine::LabelTTF::create(kind, kFont, 8.5f * s);
         kindLabel->setColor(kBrown);
         kindLabel->setAnchorPoint({0, 0.5f});

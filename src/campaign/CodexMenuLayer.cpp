@@ -103,8 +103,7 @@ bool CodexMenuLayer::initWithUnit(const engine::Size& size, int unitId, bool top
     const float helpWidth = help ? help->getContentSize().width : 0;
     const float g = (W / 2 - helpWidth * 1.5f / 2) / 2;
     const float sidebarWidth = PlayerStatLayer::sharedLayer()->getContentSize().width;
-    const float buttonWidth =
-        0.35f * (engine::Director::sharedDirector()->getWinSize().width - sidebarWidth);
+    const float buttonWidth = 0.35f * (engine::Director::sharedDirector()->getWinSize().width - sidebarWidth);
     struct Faction {
         const char* normal;
         const char* selected;

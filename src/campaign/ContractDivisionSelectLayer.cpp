@@ -39,9 +39,8 @@ void setLook(engine::Node* node, const char* file) {
 
 ContractDivisionSelectLayer::ContractDivisionSelectLayer()
     : scroller_(this, engine::schedule_selector(&ContractDivisionSelectLayer::updateScrollingButtons)),
-      presses_(scroller_, [](engine::Node* button, bool pressed) {
-          setLook(button, pressed ? kEditPressedImage : kEditImage);
-      }) {}
+      presses_(scroller_,
+               [](engine::Node* button, bool pressed) { setLook(button, pressed ? kEditPressedImage : kEditImage); }) {}
 
 ContractDivisionSelectLayer* ContractDivisionSelectLayer::create(const engine::Size& size, const Contract& contract) {
     return createWith(new ContractDivisionSelectLayer(),

@@ -69,27 +69,21 @@ ContractResultLayer::Answer ContractResultLayer::readAnswer(const RT::Hashtable*
         if (!readInt(entry->getValue(RT::KeyObject<int>(1)), kind)) continue;
         const int amount = CatalogReply::intAt(*entry, 2);
         switch (kind) {
-            case 1:
-                a.silver = amount;
-                break;
+            case 1: a.silver = amount; break;
             case 2: {
                 const int nation = amount;
-                if (nation >= 1 && nation <= 5)
-                    a.favour[nation] = CatalogReply::intAt(*entry, 3);
+                if (nation >= 1 && nation <= 5) a.favour[nation] = CatalogReply::intAt(*entry, 3);
                 else
                     engine::platform::logf(engine::platform::LogLevel::Warn, kTag, "favour for nation %d ignored",
                                            nation);
                 break;
             }
-            case 3:
-                a.playerXP = amount;
-                break;
+            case 3: a.playerXP = amount; break;
             case 4:
                 a.brigadeXP = amount;
                 a.brigadeXPTarget = CatalogReply::intAt(*entry, 3);
                 break;
-            default:
-                break;
+            default: break;
         }
     }
     return a;
@@ -104,8 +98,8 @@ ContractResultLayer::ContractResultLayer()
       }) {}
 
 ContractResultLayer* ContractResultLayer::create(const Contract& contract, SentOperation* operation) {
-    return createWith(new ContractResultLayer(), &ContractResultLayer::init,
-                      contract, readAnswer(operation ? operation->parameters : nullptr));
+    return createWith(new ContractResultLayer(), &ContractResultLayer::init, contract,
+                      readAnswer(operation ? operation->parameters : nullptr));
 }
 
 ContractResultLayer::~ContractResultLayer() {
@@ -325,9 +319,7 @@ bool ContractResultLayer::ccTouchBegan(engine::Touch* touch, engine::Event*) {
     return true;
 }
 
-void ContractResultLayer::ccTouchMoved(engine::Touch* touch, engine::Event*) {
-    presses_.touchMoved(touch);
-}
+void ContractResultLayer::ccTouchMoved(engine::Touch* touch, engine::Event*) { presses_.touchMoved(touch); }
 
 void ContractResultLayer::ccTouchEnded(engine::Touch* touch, engine::Event* event) {
     unhighlightAllButtons();
@@ -341,9 +333,7 @@ void ContractResultLayer::ccTouchEnded(engine::Touch* touch, engine::Event* even
     ccTouchCancelled(touch, event);
 }
 
-void ContractResultLayer::ccTouchCancelled(engine::Touch*, engine::Event*) {
-    presses_.touchCancelled();
-}
+void ContractResultLayer::ccTouchCancelled(engine::Touch*, engine::Event*) { presses_.touchCancelled(); }
 
 bool ContractResultLayer::keyBackClicked() {
     removeFromParentAndCleanup(true);

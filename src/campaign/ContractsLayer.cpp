@@ -422,14 +422,10 @@ void ContractsLayer::keepMapInView() {
     const float S = map_->getScale();
     const engine::Size size = map_->getContentSize();
     engine::Point p = map_->getPosition();
-    if (p.x > S * size.width / 2)
-        p.x = S * size.width / 2;
-    else if (p.x < viewSize_.width - S * size.width / 2)
-        p.x = viewSize_.width - S * size.width / 2;
-    if (p.y < viewSize_.height - S * size.height / 2)
-        p.y = viewSize_.height - S * size.height / 2;
-    else if (p.y > S * size.height / 2)
-        p.y = S * size.height / 2;
+    if (p.x > S * size.width / 2) p.x = S * size.width / 2;
+    else if (p.x < viewSize_.width - S * size.width / 2) p.x = viewSize_.width - S * size.width / 2;
+    if (p.y < viewSize_.height - S * size.height / 2) p.y = viewSize_.height - S * size.height / 2;
+    else if (p.y > S * size.height / 2) p.y = S * size.height / 2;
     map_->setPosition(p);
 }
 
@@ -649,9 +645,7 @@ void ContractsLayer::OnRetrieveContracts(engine::Ref* object) {
     auto* sent = static_cast<SentOperation*>(object);
     --pendingReplies_;
     switch (sent->returnCode) {
-        case 1:
-            PlayerStatLayer::sharedLayer()->storeDataFromRetrieveContracts(sent);
-            break;
+        case 1: PlayerStatLayer::sharedLayer()->storeDataFromRetrieveContracts(sent); break;
         case ServerLib::kTimeoutReturnCode:
             ++pendingReplies_;
             ServerLib::getInstance()->callGetContracts(
@@ -717,10 +711,8 @@ void ContractsLayer::runTutorialSequence1() {
     tutorialBlocker_->setVisible(true);
     tutorialBlocker_->setOpacity(0);
     tutorialBlocker_->setHandlerPriority(kTutorialBlockerPriority);
-    if (getParent())
-        getParent()->addChild(tutorialBlocker_, kTutorialBlockerZ);
-    else
-        addChild(tutorialBlocker_, kTutorialBlockerZ);
+    if (getParent()) getParent()->addChild(tutorialBlocker_, kTutorialBlockerZ);
+    else addChild(tutorialBlocker_, kTutorialBlockerZ);
 
     tutorialSquare_ = TouchCaptureLayerColor::create();
     tutorialSquare_->retain();
@@ -820,11 +812,11 @@ void ContractsLayer::onTutorialSetState(engine::Ref* object) {
             // The state stays; OK frees the map without asking again.
             if (sent->returnCode != ServerLib::kSessionRefusedReturnCode)
                 log(engine::platform::LogLevel::Warn, "tutorial state not stored: code %d", sent->returnCode);
-            replies_.show(sent->returnCode,
-                          {{ServerLib::kSessionRefusedReturnCode, ReplyOutcomes::kTokenInvalidText,
-                            engine::callfuncO_selector(&ContractsLayer::returnToLoginScene), false},
-                           {ReplyCase::kOtherCodes, {"Contracts", "TutorialStateError"},
-                            engine::callfuncO_selector(&ContractsLayer::dropBusyLayer)}});
+            replies_.show(sent->returnCode, {{ServerLib::kSessionRefusedReturnCode, ReplyOutcomes::kTokenInvalidText,
+                                              engine::callfuncO_selector(&ContractsLayer::returnToLoginScene), false},
+                                             {ReplyCase::kOtherCodes,
+                                              {"Contracts", "TutorialStateError"},
+                                              engine::callfuncO_selector(&ContractsLayer::dropBusyLayer)}});
             break;
     }
 }
@@ -1026,10 +1018,9 @@ void ContractsLayer::OnContractStarted(engine::Ref* object) {
             break;
         default: {
             const auto refresh = engine::callfuncO_selector(&ContractsLayer::refreshData);
-            replies_.show(sent->returnCode,
-                          {{-3, {"Contracts", "StartContractCooldownError"}, refresh},
-                           {-2, {"Contracts", "StartContractNoFundsError"}, refresh},
-                           {ReplyCase::kOtherCodes, {"Contracts", "StartContractError"}, refresh}});
+            replies_.show(sent->returnCode, {{-3, {"Contracts", "StartContractCooldownError"}, refresh},
+                                             {-2, {"Contracts", "StartContractNoFundsError"}, refresh},
+                                             {ReplyCase::kOtherCodes, {"Contracts", "StartContractError"}, refresh}});
             break;
         }
     }

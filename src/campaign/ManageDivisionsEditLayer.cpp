@@ -264,7 +264,8 @@ void ManageDivisionsEditLayer::OnRetrieveStatEnd(engine::Ref*) {
     }
     // The rebuilt pool may sort differently: a brigade in flight keeps its
     // identity, and one the reply removed is dropped nowhere.
-    const bool poolDrag = dragState_ == kPoolDrag && draggedIndex_ >= 0 && draggedIndex_ < static_cast<int>(pool_.size());
+    const bool poolDrag =
+        dragState_ == kPoolDrag && draggedIndex_ >= 0 && draggedIndex_ < static_cast<int>(pool_.size());
     const int draggedId = poolDrag ? pool_[static_cast<std::size_t>(draggedIndex_)].progressId : 0;
     refreshBrigadeListing();
     if (poolDrag) draggedIndex_ = poolIndexOf(draggedId);
@@ -272,8 +273,7 @@ void ManageDivisionsEditLayer::OnRetrieveStatEnd(engine::Ref*) {
 }
 
 engine::Node* ManageDivisionsEditLayer::getSlotRow(int slot) const {
-    return divisionPlate_ && slot >= 1 && slot <= 4 ? divisionPlate_->getChildByTag(slot + kFirstSlotTag - 1)
-                                                      : nullptr;
+    return divisionPlate_ && slot >= 1 && slot <= 4 ? divisionPlate_->getChildByTag(slot + kFirstSlotTag - 1) : nullptr;
 }
 
 engine::Point ManageDivisionsEditLayer::slotPosition(int slot) const {
@@ -418,8 +418,7 @@ void ManageDivisionsEditLayer::slide(engine::Node* node, const engine::Point& to
     if (ends)
         node->runAction(engine::Sequence::create(engine::MoveTo::create(kDropSeconds, to),
                                                  engine::CallFunc::create([this] { endDrag(); })));
-    else
-        node->runAction(engine::MoveTo::create(kDropSeconds, to));
+    else node->runAction(engine::MoveTo::create(kDropSeconds, to));
 }
 
 void ManageDivisionsEditLayer::dropSlotBrigade(engine::Touch* touch) {
@@ -496,8 +495,8 @@ void ManageDivisionsEditLayer::ccTouchEnded(engine::Touch* touch, engine::Event*
                         KVGlobals::showBrigadeSummaryPage(pool_[p].brigadeTypeId, pool_[p].progressId);
                 for (int slot = 1; slot <= 4 && held; ++slot) {
                     if (button->getParent() != getSlotRow(slot)) continue;
-                    if (const Brigade* b = PlayerStatLayer::sharedLayer()->getBrigadeWithID(
-                            held->GetBrigadeProgressIDAtSlot(slot)))
+                    if (const Brigade* b =
+                            PlayerStatLayer::sharedLayer()->getBrigadeWithID(held->GetBrigadeProgressIDAtSlot(slot)))
                         KVGlobals::showBrigadeSummaryPage(b->brigadeTypeId, b->progressId);
                 }
             }
@@ -516,8 +515,7 @@ void ManageDivisionsEditLayer::ccTouchCancelled(engine::Touch* touch, engine::Ev
         dragState_ = kDropping;
         if (draggedIndex_ >= 0 && draggedIndex_ < static_cast<int>(poolPlates_.size()))
             slide(dragged_, poolPlates_[draggedIndex_]->getPosition(), true);
-        else
-            endDrag();
+        else endDrag();
     }
     tracked_ = nullptr;
     if (dragState_ != kDropping) dragState_ = kIdle;
@@ -572,7 +570,8 @@ void ManageDivisionsEditLayer::onDivisionUpdateBrigades(engine::Ref* object) {
         refreshData(nullptr);
         return;
     }
-    replies_.show(sent->returnCode, {{ReplyCase::kOtherCodes, {"ManageDivisions", "UpdateDivisionError"},
+    replies_.show(sent->returnCode, {{ReplyCase::kOtherCodes,
+                                      {"ManageDivisions", "UpdateDivisionError"},
                                       engine::callfuncO_selector(&ManageDivisionsEditLayer::refreshData)}});
 }
 
@@ -589,12 +588,8 @@ void ManageDivisionsEditLayer::onRetrieveStat(engine::Ref* object) {
             ServerLib::getInstance()->callRetrieveStat(
                 this, engine::callfuncO_selector(&ManageDivisionsEditLayer::onRetrieveStat));
             return;
-        case ServerLib::kSessionRefusedReturnCode:
-            replies_.show(sent->returnCode);
-            return;
-        case 1:
-            PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(sent);
-            break;
+        case ServerLib::kSessionRefusedReturnCode: replies_.show(sent->returnCode); return;
+        case 1: PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(sent); break;
         default:
             // The update itself was accepted; only the reload failed.
             logf(LogLevel::Warn, kTag, "Account reload after a saved division answered %d\n", sent->returnCode);

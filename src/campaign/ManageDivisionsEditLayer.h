@@ -22,7 +22,15 @@ class Sprite;
 // OK or the cancel callback and removes the editor.
 class ManageDivisionsEditLayer : public engine::Layer {
 public:
-    enum DragState { kIdle = 0, kUndecided = 1, kSlotDrag = 2, kPoolDrag = 3, kScrolling = 4, kIgnored = 5, kDropping = 6 };
+    enum DragState {
+        kIdle = 0,
+        kUndecided = 1,
+        kSlotDrag = 2,
+        kPoolDrag = 3,
+        kScrolling = 4,
+        kIgnored = 5,
+        kDropping = 6
+    };
     static constexpr int kTouchPriority = -60;
     static constexpr int kMenuPriority = -65;
     static constexpr int kDisabledOverlayTag = 205;
@@ -118,7 +126,6 @@ private:
     engine::Touch* tracked_ = nullptr;
     engine::Point start_;
     int dragState_ = kIdle;
-    ReplyOutcomes replies_{
-        this, engine::callfuncO_selector(&ManageDivisionsEditLayer::removeBusyLayerFromRunningScene),
-        engine::callfuncO_selector(&ManageDivisionsEditLayer::returnToLoginScene)};
+    ReplyOutcomes replies_{this, engine::callfuncO_selector(&ManageDivisionsEditLayer::removeBusyLayerFromRunningScene),
+                           engine::callfuncO_selector(&ManageDivisionsEditLayer::returnToLoginScene)};
 };

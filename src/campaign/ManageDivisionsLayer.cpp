@@ -198,9 +198,8 @@ bool ManageDivisionsLayer::init(unsigned) {
 
     const float sw = engine::Sprite::create("section_subnav_btn.png")->getContentSize().width;
     const char* names[2] = {"Divisions", "Brigades"};
-    const engine::SEL_CallFuncO handlers[2] = {
-        engine::callfuncO_selector(&ManageDivisionsLayer::divisionsTabTapped),
-        engine::callfuncO_selector(&ManageDivisionsLayer::brigadesTabTapped)};
+    const engine::SEL_CallFuncO handlers[2] = {engine::callfuncO_selector(&ManageDivisionsLayer::divisionsTabTapped),
+                                               engine::callfuncO_selector(&ManageDivisionsLayer::brigadesTabTapped)};
     for (int i = 0; i < 2; ++i) {
         engine::Sprite* content = engine::Sprite::create("section_subnav_btn.png");
         engine::LabelTTF* name = label(text("ManageDivisions", names[i]), 10 * s);
@@ -257,10 +256,8 @@ void ManageDivisionsLayer::selectTab(ManageDivTabState tab, float seconds, bool 
         const float t = tabs_[i]->getBorderThickness();
         const engine::Point to{tabs_[i]->getPositionX(), H_ + (i == tab ? t : 1.5f * t)};
         tabs_[i]->stopAllActions();
-        if (seconds > 0)
-            tabs_[i]->runAction(engine::MoveTo::create(seconds, to));
-        else
-            tabs_[i]->setPosition(to);
+        if (seconds > 0) tabs_[i]->runAction(engine::MoveTo::create(seconds, to));
+        else tabs_[i]->setPosition(to);
     }
     refreshContents();
 }
@@ -278,10 +275,8 @@ void ManageDivisionsLayer::refreshContents() {
     scrollRunning_ = false;
     scroller_.stopGlide();
     purchaseButton_ = nullptr;
-    if (tab_ == kBrigadesTab)
-        buildBrigades();
-    else if (tab_ == kDivisionsTab)
-        buildDivisions();
+    if (tab_ == kBrigadesTab) buildBrigades();
+    else if (tab_ == kDivisionsTab) buildDivisions();
 }
 
 void ManageDivisionsLayer::buildBrigades() {
@@ -299,8 +294,8 @@ void ManageDivisionsLayer::buildBrigades() {
     for (std::size_t i = 0; i < sortedBrigades_.size(); ++i) {
         engine::Point& point = columns[i % 2];
         engine::Node* button = nullptr;
-        engine::Sprite* plate = KVGlobals::addBrigadeTemplateToLayer(clip_, point, 15, &sortedBrigades_[i], true,
-                                                                     false, true, true, kWhite, &button);
+        engine::Sprite* plate = KVGlobals::addBrigadeTemplateToLayer(clip_, point, 15, &sortedBrigades_[i], true, false,
+                                                                     true, true, kWhite, &button);
         point.y -= 5 * s;
         brigadePlates_.push_back(plate);
         items.push_back(plate);
@@ -430,8 +425,8 @@ void ManageDivisionsLayer::scrollToIndex(unsigned index, float seconds) {
         const bool plate = contains(divisionPlates_, node);
         const float scale = plate ? carouselScaleAt(target.x) : node->getScale();
         if (seconds > 0) {
-            engine::Action* move = engine::Spawn::create(engine::MoveTo::create(seconds, target),
-                                                         engine::ScaleTo::create(seconds, scale));
+            engine::Action* move =
+                engine::Spawn::create(engine::MoveTo::create(seconds, target), engine::ScaleTo::create(seconds, scale));
             move->setTag(kScrollActionTag);
             node->runAction(move);
         } else {
@@ -470,9 +465,7 @@ void ManageDivisionsLayer::registerWithTouchDispatcher() {
     engine::Director::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
 }
 
-bool ManageDivisionsLayer::inTouchArea(engine::Touch* touch) const {
-    return PressTracker::holds(clip_, touch);
-}
+bool ManageDivisionsLayer::inTouchArea(engine::Touch* touch) const { return PressTracker::holds(clip_, touch); }
 
 bool ManageDivisionsLayer::ccTouchBegan(engine::Touch* touch, engine::Event*) {
     if (!inTouchArea(touch)) return true;
@@ -768,8 +761,7 @@ void ManageDivisionsLayer::buyDivision(int number) {
     }
     piece(label("?", 16 * s), 0);
     float rowWidth = 0;
-    for (std::size_t i = 0; i < pieces.size(); ++i)
-        rowWidth += pieces[i]->getContentSize().width + (i > 0 ? 3 * s : 0);
+    for (std::size_t i = 0; i < pieces.size(); ++i) rowWidth += pieces[i]->getContentSize().width + (i > 0 ? 3 * s : 0);
     const float lineWidth = line->getContentSize().width;
     const float width = std::max(lineWidth, rowWidth);
     const float height = line->getContentSize().height + silverPrice->getContentSize().height;
@@ -796,8 +788,8 @@ void ManageDivisionsLayer::offerShortfall(bool silver, int amount, bool fromServ
         silver ? KVGlobals::getBuySilverTextNode(amount) : KVGlobals::getBuyLodestonesTextNode(amount);
     const auto yes = silver ? engine::callfuncO_selector(&ManageDivisionsLayer::openSilverStoreTapped)
                             : engine::callfuncO_selector(&ManageDivisionsLayer::openLodestoneStoreTapped);
-    const auto no = fromServer ? engine::callfuncO_selector(&ManageDivisionsLayer::removeBusyLayerFromRunningScene)
-                               : nullptr;
+    const auto no =
+        fromServer ? engine::callfuncO_selector(&ManageDivisionsLayer::removeBusyLayerFromRunningScene) : nullptr;
     KVGlobals::messageBox(this, content, "NoBtn.png", "NoBtn_selected.png", no ? this : nullptr, no, "YesBtn.png",
                           "YesBtn_selected.png", this, yes, 1);
 }
@@ -833,9 +825,11 @@ void ManageDivisionsLayer::onDivisionUnlock(engine::Ref* object) {
         default: break;
     }
     replies_.show(sent->returnCode,
-                  {{-4, {"ManageDivisions", "ErrorPriceMismatch"},
+                  {{-4,
+                    {"ManageDivisions", "ErrorPriceMismatch"},
                     engine::callfuncO_selector(&ManageDivisionsLayer::priceMismatchOKTapped)},
-                   {ReplyCase::kOtherCodes, {"ManageDivisions", "ErrorDivisionUnlock"},
+                   {ReplyCase::kOtherCodes,
+                    {"ManageDivisions", "ErrorDivisionUnlock"},
                     engine::callfuncO_selector(&ManageDivisionsLayer::removeBusyLayerFromRunningScene)}});
 }
 
@@ -868,9 +862,7 @@ void ManageDivisionsLayer::onRetrieveStat(engine::Ref* object) {
             ServerLib::getInstance()->callRetrieveStat(
                 this, engine::callfuncO_selector(&ManageDivisionsLayer::onRetrieveStat));
             return;
-        case ServerLib::kSessionRefusedReturnCode:
-            replies_.show(sent->returnCode);
-            return;
+        case ServerLib::kSessionRefusedReturnCode: replies_.show(sent->returnCode); return;
         default:
             logf(LogLevel::Warn, kTag, "Account reload answered %d\n", sent->returnCode);
             KVGlobals::removeBusyLayerFromFirstSceneParent(this);
@@ -879,8 +871,7 @@ void ManageDivisionsLayer::onRetrieveStat(engine::Ref* object) {
 }
 
 void ManageDivisionsLayer::onRetrieveStatEnd(engine::Ref*) {
-    if (getChildByTag(kNameBoxTag))
-        scheduleOnce(engine::schedule_selector(&ManageDivisionsLayer::cleanupEditBox), 0);
+    if (getChildByTag(kNameBoxTag)) scheduleOnce(engine::schedule_selector(&ManageDivisionsLayer::cleanupEditBox), 0);
     selectTab(tab_, 0, true);
 }
 

@@ -66,7 +66,8 @@ void showPressed(engine::Node* button, bool pressed) {
             setLook(button, file);
         } else if (engine::Node* plate = button->getParent()) {
             setLook(plate, file);
-            if (engine::Node* overlay = plate->getChildByTag(RecruitBrigadeLayer::kPlateOverlayTag)) setLook(overlay, file);
+            if (engine::Node* overlay = plate->getChildByTag(RecruitBrigadeLayer::kPlateOverlayTag))
+                setLook(overlay, file);
         }
     }
 }
@@ -230,8 +231,7 @@ engine::Node* RecruitBrigadeLayer::pricePlate(engine::Node* row, float y, int pr
     engine::Node* icon = silver ? KVGlobals::silverIcon(12 * s) : KVGlobals::lodestoneIcon(12 * s);
     icon->ignoreAnchorPointForPosition(false);
     icon->setAnchorPoint({0, 0.5f});
-    const float priceX =
-        9 * s + (94 * s - (amount->getContentSize().width + 3 * s + icon->getContentSize().width)) / 2;
+    const float priceX = 9 * s + (94 * s - (amount->getContentSize().width + 3 * s + icon->getContentSize().width)) / 2;
     amount->setPosition(priceX, hb.height / 2 + 2 * s);
     icon->setPosition(priceX + amount->getContentSize().width + 3 * s, hb.height / 2 + s);
     plate->addChild(amount);
@@ -250,10 +250,8 @@ void RecruitBrigadeLayer::selectTab(int filter, float duration, bool force) {
         const float lift = tab->getTag() == filter ? tab->getBorderThickness() : 1.5f * tab->getBorderThickness();
         const engine::Point to{tab->getPositionX(), win_.height + lift};
         tab->stopAllActions();
-        if (duration > 0)
-            tab->runAction(engine::MoveTo::create(duration, to));
-        else
-            tab->setPosition(to);
+        if (duration > 0) tab->runAction(engine::MoveTo::create(duration, to));
+        else tab->setPosition(to);
     }
     logf(LogLevel::Info, kTag, "Tab %d selected\n", filter);
 
@@ -290,7 +288,8 @@ void RecruitBrigadeLayer::selectTab(int filter, float duration, bool force) {
         for (const AdvisorsData& advisor : AdvisorsData::getAdvisorsDataArray()) {
             engine::Point& at = columns[i % 2];
             const bool hired = isHired(advisor.id);
-            const engine::Color4B colour = i % 2 ? engine::Color4B{193, 160, 10, 255} : engine::Color4B{204, 204, 204, 255};
+            const engine::Color4B colour =
+                i % 2 ? engine::Color4B{193, 160, 10, 255} : engine::Color4B{204, 204, 204, 255};
             engine::Node* status = nullptr;
             engine::Sprite* row =
                 KVGlobals::addAdvisorTemplateToLayer(listArea_, at, 15, advisor.id, hired, colour, &status);
@@ -302,7 +301,8 @@ void RecruitBrigadeLayer::selectTab(int filter, float duration, bool force) {
                 tint(plate, {80, 80, 80});
                 tint(button, {80, 80, 80});
                 for (engine::Node* node : plate->getChildren())
-                    if (engine::Node* picture = node->getChildByTag(KVGlobals::kIconTag)) tint(picture, {120, 120, 120});
+                    if (engine::Node* picture = node->getChildByTag(KVGlobals::kIconTag))
+                        tint(picture, {120, 120, 120});
             }
             list.push_back(row);
             advisorRows_.push_back(row);
@@ -357,14 +357,14 @@ void RecruitBrigadeLayer::OnRetrieveStatEnd(engine::Ref*) {
 
 engine::Node* RecruitBrigadeLayer::confirmation(const std::string& name, int price, bool silver) const {
     const float s = s_;
-    engine::LabelTTF* first = engine::LabelTTF::create(
-        Localization::format(text("RecruitBrigade", "HireBrigadeFor"), name), kFont, 16 * s);
+    engine::LabelTTF* first =
+        engine::LabelTTF::create(Localization::format(text("RecruitBrigade", "HireBrigadeFor"), name), kFont, 16 * s);
     engine::LabelTTF* amount = engine::LabelTTF::create(Localization::format("%d", price), kFont, 16 * s);
     engine::Node* icon = silver ? KVGlobals::silverIcon(12 * s) : KVGlobals::lodestoneIcon(12 * s);
     icon->ignoreAnchorPointForPosition(false);
     engine::LabelTTF* mark = engine::LabelTTF::create("?", kFont, 16 * s);
-    const float rowWidth = amount->getContentSize().width + 3 * s + icon->getContentSize().width + 3 * s +
-                           mark->getContentSize().width;
+    const float rowWidth =
+        amount->getContentSize().width + 3 * s + icon->getContentSize().width + 3 * s + mark->getContentSize().width;
     const float width = std::max(first->getContentSize().width, rowWidth);
     const float height = first->getContentSize().height + amount->getContentSize().height;
     engine::Node* node = engine::Node::create();
@@ -425,8 +425,8 @@ void RecruitBrigadeLayer::buyBrigadeConfirmTapped(engine::Ref*) {
 
 void RecruitBrigadeLayer::buyAdvisorConfirmTapped(engine::Ref*) {
     KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, text("RecruitBrigade", "HiringAdvisor"), true);
-    ServerLib::getInstance()->callAdvisorPurchase(
-        advisorToBuy_, amount_, this, engine::callfuncO_selector(&RecruitBrigadeLayer::OnAdvisorPurchase));
+    ServerLib::getInstance()->callAdvisorPurchase(advisorToBuy_, amount_, this,
+                                                  engine::callfuncO_selector(&RecruitBrigadeLayer::OnAdvisorPurchase));
 }
 
 void RecruitBrigadeLayer::silverPrompt(const RT::Hashtable* parameters) {
@@ -497,19 +497,14 @@ void RecruitBrigadeLayer::OnRetrieveStat(engine::Ref* object) {
     auto* sent = static_cast<SentOperation*>(object);
     --pending_;
     switch (sent->returnCode) {
-        case 1:
-            PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(sent);
-            break;
+        case 1: PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(sent); break;
         case ServerLib::kTimeoutReturnCode:
             ++pending_;
-            ServerLib::getInstance()->callRetrieveStat(this,
-                                                       engine::callfuncO_selector(&RecruitBrigadeLayer::OnRetrieveStat));
+            ServerLib::getInstance()->callRetrieveStat(
+                this, engine::callfuncO_selector(&RecruitBrigadeLayer::OnRetrieveStat));
             return;
-        case ServerLib::kSessionRefusedReturnCode:
-            replies_.show(sent->returnCode);
-            return;
-        default:
-            break;
+        case ServerLib::kSessionRefusedReturnCode: replies_.show(sent->returnCode); return;
+        default: break;
     }
     if (pending_ <= 0) KVGlobals::removeBusyLayerFromFirstSceneParent(this);
 }
@@ -591,7 +586,8 @@ void RecruitBrigadeLayer::ccTouchEnded(engine::Touch* touch, engine::Event* even
         if (!hire) {
             for (std::size_t i = 0; i < rows.size(); ++i)
                 if (PressTracker::holds(rows[i], touch))
-                    KVGlobals::showBrigadeSummaryPage(brigades[i].brigade.brigadeTypeId, brigades[i].brigade.progressId);
+                    KVGlobals::showBrigadeSummaryPage(brigades[i].brigade.brigadeTypeId,
+                                                      brigades[i].brigade.progressId);
             for (std::size_t i = 0; i < advisorPlates_.size(); ++i)
                 if (PressTracker::holds(advisorPlates_[i], touch))
                     KVGlobals::showAdvisorSummaryPage(i < rowAdvisors_.size() ? rowAdvisors_[i] : 0);
@@ -600,6 +596,4 @@ void RecruitBrigadeLayer::ccTouchEnded(engine::Touch* touch, engine::Event* even
     ccTouchCancelled(touch, event);
 }
 
-void RecruitBrigadeLayer::ccTouchCancelled(engine::Touch*, engine::Event*) {
-    presses_.touchCancelled();
-}
+void RecruitBrigadeLayer::ccTouchCancelled(engine::Touch*, engine::Event*) { presses_.touchCancelled(); }

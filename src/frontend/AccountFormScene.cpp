@@ -129,8 +129,8 @@ void AccountFormScene::fadeInBoxes() {
     for (ExtendedEditBox* box : boxes_) {
         box->setEnabled(false);
         box->setOpacity(0);
-        engine::Action* fade =
-            engine::Sequence::create(engine::DelayTime::create(kBoxFadeSeconds), engine::FadeIn::create(kBoxFadeSeconds));
+        engine::Action* fade = engine::Sequence::create(engine::DelayTime::create(kBoxFadeSeconds),
+                                                        engine::FadeIn::create(kBoxFadeSeconds));
         fade->setTag(kBoxFadeTag);
         box->runAction(fade);
     }
@@ -264,8 +264,8 @@ void AccountFormScene::feedbackTapped(engine::Ref* /*sender*/) {
     disableEditBoxes(true);
     KVGlobals::messageBox(this, text("PlayerStat", "FeedbackPrompt"), "CancelBtn.png", "CancelBtn_selected.png", this,
                           engine::callfuncO_selector(&AccountFormScene::enableEditBoxes), "OkBtn.png",
-                          "OkBtn_selected.png", this, engine::callfuncO_selector(&AccountFormScene::onFeedbackPromptYes),
-                          1);
+                          "OkBtn_selected.png", this,
+                          engine::callfuncO_selector(&AccountFormScene::onFeedbackPromptYes), 1);
 }
 
 void AccountFormScene::onFeedbackPromptYes(engine::Ref* /*sender*/) {

@@ -78,7 +78,8 @@ bool ChangePasswordLayer::initWithPriority(int touchPriority) {
         {&repeatBox_, kRepeatBoxTag, 0.38f * h, "RepeatPassword", kNewMaxLength},
     };
     for (const PasswordBox& field : boxes) {
-        engine::Scale9Sprite* background = engine::Scale9Sprite::create("multiplayer_challenge_commanderName_field.png");
+        engine::Scale9Sprite* background =
+            engine::Scale9Sprite::create("multiplayer_challenge_commanderName_field.png");
         if (!background) return false;
         ExtendedEditBox* box = ExtendedEditBox::create({168, 22}, background);
         if (!box) return false;

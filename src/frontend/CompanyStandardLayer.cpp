@@ -222,7 +222,8 @@ bool CompanyStandardLayer::initWithFile(const std::string& file) {
                 frame->setTag(i);
                 engine::Sprite* swatch = engine::Sprite::create("BannerColourSelectIcon.png");
                 swatch->setColor(colours_[static_cast<std::size_t>(i)]);
-                if (swatch->getContentSize().width > 0) swatch->setScale(0.8f * f.width / swatch->getContentSize().width);
+                if (swatch->getContentSize().width > 0)
+                    swatch->setScale(0.8f * f.width / swatch->getContentSize().width);
                 swatch->setPosition(f.width / 2, f.height / 2);
                 frame->addChild(swatch, 1);
             }
@@ -244,7 +245,8 @@ void CompanyStandardLayer::populateTextureMaps() {
         for (engine::Ref* item : *colours) {
             auto* colour = dynamic_cast<engine::Dictionary*>(item);
             if (!colour) {
-                engine::platform::log(engine::platform::LogLevel::Warn, kTag, "a banner colour is not a dictionary; white used");
+                engine::platform::log(engine::platform::LogLevel::Warn, kTag,
+                                      "a banner colour is not a dictionary; white used");
                 colours_.push_back({255, 255, 255});
                 continue;
             }
@@ -367,9 +369,7 @@ bool CompanyStandardLayer::inRightPanel(engine::Touch* touch) const {
     return rightPanel_->boundingBox().containsPoint(convertTouchToNodeSpace(touch));
 }
 
-void CompanyStandardLayer::unhighlight() {
-    presses_.releaseAll();
-}
+void CompanyStandardLayer::unhighlight() { presses_.releaseAll(); }
 
 bool CompanyStandardLayer::ccTouchBegan(engine::Touch* touch, engine::Event*) {
     if (sliding_ || !inRightPanel(touch)) return false;
@@ -419,6 +419,4 @@ void CompanyStandardLayer::ccTouchEnded(engine::Touch* touch, engine::Event* eve
     ccTouchCancelled(touch, event);
 }
 
-void CompanyStandardLayer::ccTouchCancelled(engine::Touch*, engine::Event*) {
-    presses_.touchCancelled();
-}
+void CompanyStandardLayer::ccTouchCancelled(engine::Touch*, engine::Event*) { presses_.touchCancelled(); }

@@ -41,9 +41,9 @@ CreditsLayer* CreditsLayer::createWithSize(int touchPriority, const engine::Size
 }
 
 engine::Node* CreditsLayer::titleLabel(const std::string& value, float size, float strokeWidth, float wrapWidth) {
-    engine::LabelTTF* label = wrapWidth > 0 ? engine::LabelTTF::create(value, kFont, size, {wrapWidth, 0},
-                                                                      engine::kTextAlignmentCenter)
-                                            : engine::LabelTTF::create(value, kFont, size);
+    engine::LabelTTF* label =
+        wrapWidth > 0 ? engine::LabelTTF::create(value, kFont, size, {wrapWidth, 0}, engine::kTextAlignmentCenter)
+                      : engine::LabelTTF::create(value, kFont, size);
     label->setColor(kTitleColour);
     if (engine::Sprite* stroke = KVGlobals::createStroke(label, strokeWidth, kStrokeColour)) {
         stroke->setAnchorPoint({0.5f, 0.5f});

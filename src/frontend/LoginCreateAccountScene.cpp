@@ -97,7 +97,8 @@ void LoginCreateAccountScene::sendFacebookOperation() {
 }
 
 void LoginCreateAccountScene::showRegisterError(int returnCode) {
-    engine::platform::log(engine::platform::LogLevel::Warn, kLog, "registration answered " + std::to_string(returnCode));
+    engine::platform::log(engine::platform::LogLevel::Warn, kLog,
+                          "registration answered " + std::to_string(returnCode));
     char buffer[255];
     std::snprintf(buffer, sizeof buffer, "Register error code %d", returnCode);
     showError(buffer);

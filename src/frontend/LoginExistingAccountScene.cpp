@@ -120,8 +120,7 @@ void LoginExistingAccountScene::updateFormValidity() {
 }
 
 void LoginExistingAccountScene::editBoxTextChanged(engine::EditBox* box, const std::string& text) {
-    if (box == emailBox_ && emailTick_)
-        emailTick_->setColor(SettingsManager::IsValidEmail(text) ? kWhite : kGrey);
+    if (box == emailBox_ && emailTick_) emailTick_->setColor(SettingsManager::IsValidEmail(text) ? kWhite : kGrey);
     else if (box == passwordBox_ && passwordTick_)
         passwordTick_->setColor(SettingsManager::IsValidPassword(text) ? kWhite : kGrey);
     updateFormValidity();

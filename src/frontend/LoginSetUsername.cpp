@@ -144,7 +144,8 @@ void LoginSetUsername::OnRetrieveStat(engine::Ref* sender) {
             }
             break;
         case ServerLib::kTimeoutReturnCode:
-            ServerLib::getInstance()->callRetrieveStat(this, engine::callfuncO_selector(&LoginSetUsername::OnRetrieveStat));
+            ServerLib::getInstance()->callRetrieveStat(this,
+                                                       engine::callfuncO_selector(&LoginSetUsername::OnRetrieveStat));
             return;
         case ServerLib::kSessionRefusedReturnCode: replies_.show(answer->returnCode, {sessionRefused()}); return;
         default: break;
@@ -184,10 +185,8 @@ void LoginSetUsername::ccTouchMoved(engine::Touch* touch, engine::Event* /*event
 void LoginSetUsername::ccTouchEnded(engine::Touch* touch, engine::Event* event) {
     if (touch != trackedTouch_) return;
     engine::RefPtr<LoginSetUsername> keep(this);
-    if (Parts::inside(touch, returnButton_))
-        returnToSplash();
-    else if (formValid_ && Parts::inside(touch, confirmButton_))
-        confirm();
+    if (Parts::inside(touch, returnButton_)) returnToSplash();
+    else if (formValid_ && Parts::inside(touch, confirmButton_)) confirm();
     ccTouchCancelled(touch, event);
 }
 

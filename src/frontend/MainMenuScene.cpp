@@ -117,12 +117,8 @@ void MainMenuScene::runTutorial() {
     if (profile.getRenown()) return;
     const auto end = static_cast<engine::SEL_CallFuncO>(&MainMenuScene::endTutorial);
     switch (profile.tutorialState) {
-        case 300:
-            tutorialBox(Localization::lookup({"Menus", "TutorialState300"}), nullptr);
-            break;
-        case 500:
-            tutorialBox(Localization::lookup({"Menus", "TutorialState500"}), end);
-            break;
+        case 300: tutorialBox(Localization::lookup({"Menus", "TutorialState300"}), nullptr); break;
+        case 500: tutorialBox(Localization::lookup({"Menus", "TutorialState500"}), end); break;
         case 600:
             tutorialBox("The mariachi band is done serenading us about the Ostrel conquest. If you\u2019d like to "
                         "request another song, there\u2019s a bard from the Zirazors awaiting the stage\u2026",
@@ -134,8 +130,7 @@ void MainMenuScene::runTutorial() {
                         end);
             tutorialBox(Localization::lookup({"Menus", "TutorialState600"}), end);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

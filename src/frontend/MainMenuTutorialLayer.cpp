@@ -117,11 +117,10 @@ bool MainMenuTutorialLayer::init() {
     engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
     centre->addObserver(this, engine::callfuncO_selector(&MainMenuTutorialLayer::onSlidingIntoView), kSlidingIntoView,
                         nullptr);
-    centre->addObserver(this, engine::callfuncO_selector(&MainMenuTutorialLayer::onSlidingOutOfView),
-                        kSlidingOutOfView, nullptr);
-    centre->addObserver(this, engine::callfuncO_selector(&MainMenuTutorialLayer::onHallTapped), kHallTapped, nullptr);
-    centre->addObserver(this, engine::callfuncO_selector(&MainMenuTutorialLayer::onStatsTapped), kStatsTapped,
+    centre->addObserver(this, engine::callfuncO_selector(&MainMenuTutorialLayer::onSlidingOutOfView), kSlidingOutOfView,
                         nullptr);
+    centre->addObserver(this, engine::callfuncO_selector(&MainMenuTutorialLayer::onHallTapped), kHallTapped, nullptr);
+    centre->addObserver(this, engine::callfuncO_selector(&MainMenuTutorialLayer::onStatsTapped), kStatsTapped, nullptr);
     startArrowHop();
     setTouchEnabled(true);
     return true;
@@ -146,7 +145,8 @@ void MainMenuTutorialLayer::onEnterPart2() {
             const engine::Size win = engine::Director::sharedDirector()->getWinSize();
             pointer_->setPosition(ribbon.width / 2 + 170 * scale_, win.height - ribbon.height / 2);
             scene->getTutorialLayer()->addChild(pointer_, kPointerZOrder);
-            pointer_->runAction(engine::Sequence::create(engine::DelayTime::create(1), engine::Show::create(), nullptr));
+            pointer_->runAction(
+                engine::Sequence::create(engine::DelayTime::create(1), engine::Show::create(), nullptr));
             startCirclePulse();
         }
     }
@@ -170,10 +170,10 @@ void MainMenuTutorialLayer::startArrowHop() {
         if (!a.arrow) continue;
         const float step = a.side * width / 4;
         auto jump = [step] { return engine::MoveBy::create(0, {step, 0}); };
-        a.arrow->runAction(engine::RepeatForever::create(engine::Sequence::create(
-            engine::DelayTime::create(0.1f), jump(), engine::DelayTime::create(0.1f), jump(),
-            engine::DelayTime::create(0.1f), jump(), engine::DelayTime::create(0.1f),
-            engine::Place::create({-a.side * 1.6f * width, 0}), nullptr)));
+        a.arrow->runAction(engine::RepeatForever::create(
+            engine::Sequence::create(engine::DelayTime::create(0.1f), jump(), engine::DelayTime::create(0.1f), jump(),
+                                     engine::DelayTime::create(0.1f), jump(), engine::DelayTime::create(0.1f),
+                                     engine::Place::create({-a.side * 1.6f * width, 0}), nullptr)));
     }
 }
 
@@ -244,8 +244,8 @@ void MainMenuTutorialLayer::onSlidingIntoView(engine::Ref*) {
         page_->setVisible(true);
         page_->runAction(engine::FadeTo::create(kIntroFade, 255));
         tapLabel_->setVisible(true);
-        tapLabel_->runAction(engine::RepeatForever::create(engine::Sequence::create(
-            engine::FadeTo::create(0.4f, 100), engine::FadeTo::create(0.4f, 255), nullptr)));
+        tapLabel_->runAction(engine::RepeatForever::create(
+            engine::Sequence::create(engine::FadeTo::create(0.4f, 100), engine::FadeTo::create(0.4f, 255), nullptr)));
     }
     catcher_->setTouchEnabled(true);
 }

@@ -245,10 +245,8 @@ void OptionsMenuLayer::setToMenuState(int tab, float duration, bool force) {
         const float lift = t->getBorderThickness() * t->getScale();
         const engine::Point target(t->getPositionX(), H + (t->getTag() == tab ? lift : 2.5f * lift));
         t->stopAllActions();
-        if (duration <= 0)
-            t->setPosition(target);
-        else
-            t->runAction(engine::MoveTo::create(duration, target));
+        if (duration <= 0) t->setPosition(target);
+        else t->runAction(engine::MoveTo::create(duration, target));
     }
     panel_->removeAllChildrenWithCleanup(true);
     speedMenu_ = nullptr;
@@ -497,8 +495,7 @@ void OptionsMenuLayer::fadeInChangePasswordLayer(engine::Ref*) {
     passwordLayer_ = ChangePasswordLayer::create(priority);
     if (!passwordLayer_) return;
     passwordLayer_->setOKCallback(this, engine::callfuncO_selector(&OptionsMenuLayer::OnChangePasswordLayerOK));
-    passwordLayer_->setCancelCallback(this,
-                                      engine::callfuncO_selector(&OptionsMenuLayer::OnChangePasswordLayerCancel));
+    passwordLayer_->setCancelCallback(this, engine::callfuncO_selector(&OptionsMenuLayer::OnChangePasswordLayerCancel));
     passwordLayer_->setAnchorPoint({0.5f, 0.5f});
     passwordLayer_->setPosition(size_.width / 2, size_.height / 2);
     addChild(passwordLayer_, 100);
@@ -590,9 +587,7 @@ void OptionsMenuLayer::OnRetrieveStat(engine::Ref* sender) {
             ServerLib::getInstance()->callRetrieveStat(this,
                                                        engine::callfuncO_selector(&OptionsMenuLayer::OnRetrieveStat));
             return;
-        case ServerLib::kSessionRefusedReturnCode:
-            replies_.show(answer->returnCode);
-            return;
+        case ServerLib::kSessionRefusedReturnCode: replies_.show(answer->returnCode); return;
         default:
             // The link itself is stored; the screen stays as it is.
             engine::platform::log(engine::platform::LogLevel::Warn, kLog,

@@ -109,9 +109,7 @@ void PreviewInnerLayer::OnVerifyPurchase(const StorePurchaseVerifier::Result& r,
         case 1: StorePurchaseVerifier::provide(r); return;
         case -5:
         case ServerLib::kSessionRefusedReturnCode:
-        case ServerLib::kTimeoutReturnCode:
-            KVGlobals::returnToLoginScene();
-            return;
+        case ServerLib::kTimeoutReturnCode: KVGlobals::returnToLoginScene(); return;
         default: break;
     }
     const char* error = StorePurchaseVerifier::refusalKey(r.returnCode);

@@ -27,8 +27,7 @@ std::string StoreInfo::iconName(const std::string& key) const {
     }
     const std::string& name = image->getString();
     // Icons live beside the other pictures of the package: no folders.
-    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name == "." ||
-        name == "..") {
+    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name == "." || name == "..") {
         engine::platform::logf(engine::platform::LogLevel::Warn, kTag,
                                "%s names an icon for %s that is not a bare file name; no icon shown", kFile,
                                key.c_str());

@@ -52,15 +52,11 @@ StoreLayer::StoreLayer()
     : scroller_(this, engine::schedule_selector(&StoreLayer::glideTick)),
       presses_(scroller_, [](engine::Node* button, bool pressed) {
           auto* sprite = static_cast<engine::Sprite*>(button);
-          if (button->getTag() == kBuyButtonTag)
-              setImage(sprite, pressed ? "BuyBtn_selected.png" : "BuyBtn.png");
-          else
-              setImage(sprite, "MagnifyFlat.png");
+          if (button->getTag() == kBuyButtonTag) setImage(sprite, pressed ? "BuyBtn_selected.png" : "BuyBtn.png");
+          else setImage(sprite, "MagnifyFlat.png");
       }) {}
 
-StoreLayer* StoreLayer::create() {
-    return createWith(new StoreLayer(), &StoreLayer::init);
-}
+StoreLayer* StoreLayer::create() { return createWith(new StoreLayer(), &StoreLayer::init); }
 
 StoreLayer::~StoreLayer() {
     StoreVerifications::stopObserving(this);
@@ -133,10 +129,8 @@ void StoreLayer::onEnter() {
     // Waiting only for a query still out: an answer that came before the
     // store entered (the store was shown under a transition) has already
     // rebuilt the rows, and the price check says when prices are missing.
-    if (store_->arePricesFetched())
-        store_->checkForUnverifiedPurchases();
-    else if (store_->isPriceQueryOut())
-        KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "Updating...", true);
+    if (store_->arePricesFetched()) store_->checkForUnverifiedPurchases();
+    else if (store_->isPriceQueryOut()) KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, "Updating...", true);
     Layer::onEnter();
 }
 
@@ -196,14 +190,14 @@ void StoreLayer::refreshStore(int /*shopType*/) {
         backing->addChild(holder, 3);
 
         const float textX = backing->getPositionX() + b.width * backing->getScaleX() + 5 * s;
-        engine::LabelTTF* name = engine::LabelTTF::create(product.name, kFont, 12 * s, {0.5f * w, 0},
-                                                          engine::kTextAlignmentLeft);
+        engine::LabelTTF* name =
+            engine::LabelTTF::create(product.name, kFont, 12 * s, {0.5f * w, 0}, engine::kTextAlignmentLeft);
         name->setColor({20, 20, 20});
         name->setAnchorPoint({0, 0.5f});
         name->setPosition(textX, backing->getPositionY() + 10 * s);
         row->addChild(name, 1);
-        engine::LabelTTF* price = engine::LabelTTF::create(product.priceText, kFont, 12 * s, {0.5f * w, 0},
-                                                           engine::kTextAlignmentLeft);
+        engine::LabelTTF* price =
+            engine::LabelTTF::create(product.priceText, kFont, 12 * s, {0.5f * w, 0}, engine::kTextAlignmentLeft);
         price->setColor({0, 0, 0});
         price->setAnchorPoint({0, 0.5f});
         price->setPosition(textX, backing->getPositionY() - 10 * s);
@@ -278,7 +272,8 @@ void StoreLayer::exitStore(engine::Ref*) {
     auto* scene = dynamic_cast<MainMenuScene*>(getParent());
     ScreenFactory* screens = ScreenFactory::current();
     if (!scene || !screens) {
-        engine::platform::log(engine::platform::LogLevel::Warn, kTag, "no main-menu scene or campaign map to leave for");
+        engine::platform::log(engine::platform::LogLevel::Warn, kTag,
+                              "no main-menu scene or campaign map to leave for");
         return;
     }
     if (engine::Node* map = screens->campaignMap(-1)) scene->transitionToMainLayer(map);
@@ -331,8 +326,10 @@ void StoreLayer::refreshEnded() {
 
 bool StoreLayer::sessionLost(int returnCode) {
     // A refresh that timed out leads back to the login scene too, over the busy layer.
-    return replies_.show(returnCode, {{ServerLib::kTimeoutReturnCode, {"Menus", "ConnectionTimedOut"},
-                                       engine::callfuncO_selector(&StoreLayer::returnToLoginScene), false}});
+    return replies_.show(returnCode, {{ServerLib::kTimeoutReturnCode,
+                                       {"Menus", "ConnectionTimedOut"},
+                                       engine::callfuncO_selector(&StoreLayer::returnToLoginScene),
+                                       false}});
 }
 
 void StoreLayer::OnGetAllIAPPurchased(engine::Ref* object) {
@@ -351,8 +348,10 @@ void StoreLayer::OnBannerRetrieveItems(engine::Ref* object) {
     if (sent->returnCode == 1) {
         PlayerStatLayer::sharedLayer()->storeDataFromRetrieveBannerItems(sent);
     } else if (sent->returnCode == -1) {
-        replies_.showBox({-1, {"Login", "BannerRetrieveItemError"},
-                          engine::callfuncO_selector(&StoreLayer::returnToLoginScene), false});
+        replies_.showBox({-1,
+                          {"Login", "BannerRetrieveItemError"},
+                          engine::callfuncO_selector(&StoreLayer::returnToLoginScene),
+                          false});
     }
     refreshEnded();
 }
@@ -392,9 +391,7 @@ void StoreLayer::highlight(engine::Touch* touch) {
     }
 }
 
-void StoreLayer::unhighlight() {
-    presses_.releaseAll();
-}
+void StoreLayer::unhighlight() { presses_.releaseAll(); }
 
 bool StoreLayer::ccTouchBegan(engine::Touch* touch, engine::Event*) {
     touchInArea_ = inViewport(touch);
@@ -426,6 +423,4 @@ void StoreLayer::ccTouchEnded(engine::Touch* touch, engine::Event* event) {
     ccTouchCancelled(touch, event);
 }
 
-void StoreLayer::ccTouchCancelled(engine::Touch*, engine::Event*) {
-    presses_.touchCancelled();
-}
+void StoreLayer::ccTouchCancelled(engine::Touch*, engine::Event*) { presses_.touchCancelled(); }

@@ -51,8 +51,8 @@ StorePurchaseVerifier* StorePurchaseVerifier::verify(engine::Ref* report, Outcom
         return nullptr;
     }
     if (!inFlight().insert(transactionId).second) {
-        engine::platform::logf(engine::platform::LogLevel::Info, kTag,
-                               "transaction %s is already being verified", transactionId.c_str());
+        engine::platform::logf(engine::platform::LogLevel::Info, kTag, "transaction %s is already being verified",
+                               transactionId.c_str());
         return nullptr;
     }
     auto* verifier = new StorePurchaseVerifier(productId, transactionId, std::move(outcome), std::move(screen));
@@ -86,9 +86,7 @@ void StorePurchaseVerifier::provide(const Result& result) {
 
 StorePurchaseVerifier::StorePurchaseVerifier(std::string productId, std::string transactionId, Outcome outcome,
                                              Handler screen)
-    : productId_(std::move(productId)),
-      transactionId_(std::move(transactionId)),
-      outcome_(std::move(outcome)),
+    : productId_(std::move(productId)), transactionId_(std::move(transactionId)), outcome_(std::move(outcome)),
       screen_(std::move(screen)) {}
 
 StorePurchaseVerifier::~StorePurchaseVerifier() { finish(); }

@@ -17,16 +17,16 @@ StoreVerifications::~StoreVerifications() {
     for (auto& verifier : verifiers_) verifier->detach();
 }
 
-void StoreVerifications::start(const engine::Node* screen, engine::Ref* report,
-                               StorePurchaseVerifier::Outcome outcome, StorePurchaseVerifier::Handler screenPart) {
+void StoreVerifications::start(const engine::Node* screen, engine::Ref* report, StorePurchaseVerifier::Outcome outcome,
+                               StorePurchaseVerifier::Handler screenPart) {
     if (!screen->isRunning()) return;
     if (StorePurchaseVerifier* verifier =
             StorePurchaseVerifier::verify(report, std::move(outcome), std::move(screenPart)))
         verifiers_.emplace_back(verifier);
 }
 
-void StoreVerifications::observe(engine::Ref* screen, engine::SEL_CallFuncO updated,
-                                 engine::SEL_CallFuncO verifying, engine::SEL_CallFuncO verified) {
+void StoreVerifications::observe(engine::Ref* screen, engine::SEL_CallFuncO updated, engine::SEL_CallFuncO verifying,
+                                 engine::SEL_CallFuncO verified) {
     engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
     centre->addObserver(screen, updated, StoreWrapper_JNI::kStoreInfoUpdated, nullptr);
     if (verifying) centre->addObserver(screen, verifying, StoreWrapper_JNI::kOnStoreVerifying, nullptr);

@@ -44,8 +44,8 @@ engine::Action* LobbyScreenParts::callLater(engine::Node* node, float delay, eng
 }
 
 void LobbyScreenParts::requestMatchList(engine::Ref* target, engine::SEL_CallFuncO handler) {
-    ServerLib::getInstance()->callMatchMakingGameListRefresh(PlayerStatLayer::sharedLayer()->getMatchSummariesServerTime(),
-                                                             target, handler);
+    ServerLib::getInstance()->callMatchMakingGameListRefresh(
+        PlayerStatLayer::sharedLayer()->getMatchSummariesServerTime(), target, handler);
 }
 
 engine::Size LobbyScreenParts::screenSize() {

@@ -96,12 +96,9 @@ void MultiplayerAddFriendLayer::ccTouchEnded(engine::Touch* touch, engine::Event
     if (touch != trackedTouch_) return;
     engine::RefPtr<MultiplayerAddFriendLayer> keep(this);
     if (enabled_) {
-        if (Parts::inside(touch, cancelButton_))
-            cancelBtnTapped();
-        else if (addEnabled_ && Parts::inside(touch, addButton_))
-            addFriendTapped();
-        else if (Parts::inside(touch, nameBox_))
-            nameBox_->setFocus();
+        if (Parts::inside(touch, cancelButton_)) cancelBtnTapped();
+        else if (addEnabled_ && Parts::inside(touch, addButton_)) addFriendTapped();
+        else if (Parts::inside(touch, nameBox_)) nameBox_->setFocus();
     }
     ccTouchCancelled(touch, event);
 }

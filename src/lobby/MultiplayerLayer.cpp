@@ -96,10 +96,8 @@ std::vector<MatchSummary> MultiplayerLayer::matchesOfTab(const std::vector<Match
     std::vector<MatchSummary> kept;
     for (const MatchSummary& m : all)
         if (tabKeepsStatus(tab, m.status)) kept.push_back(m);
-    if (tab == GamesFilterInProgress)
-        std::stable_sort(kept.begin(), kept.end());
-    else
-        std::stable_sort(kept.begin(), kept.end(), MatchSummary::compareNewestFirst);
+    if (tab == GamesFilterInProgress) std::stable_sort(kept.begin(), kept.end());
+    else std::stable_sort(kept.begin(), kept.end(), MatchSummary::compareNewestFirst);
     return kept;
 }
 
@@ -195,7 +193,8 @@ bool MultiplayerLayer::initWithMatch(int matchIDToOpen) {
         engine::Sprite* content = engine::Sprite::create(tabImages[t]);
         if (!content) return false;
         const float tabWidth = content->getContentSize().width;
-        Tab* tab = Tab::create(0, 0, 1, content, kMenuPriority, this, engine::callfuncO_selector(&MultiplayerLayer::tabTapped));
+        Tab* tab = Tab::create(0, 0, 1, content, kMenuPriority, this,
+                               engine::callfuncO_selector(&MultiplayerLayer::tabTapped));
         if (!tab) return false;
         tab->setAnchorPoint({1, 1});
         tab->setTag(t);
@@ -215,11 +214,16 @@ bool MultiplayerLayer::initWithMatch(int matchIDToOpen) {
     scroller_.setBounds(H - topBarScaledHeight_ - 10 * s, 10 * s);
 
     engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
-    centre->addObserver(this, engine::callfuncO_selector(&MultiplayerLayer::OnMatchmakingGameListUpdated), kListUpdated, nullptr);
-    centre->addObserver(this, engine::callfuncO_selector(&MultiplayerLayer::OnMatchmakingGameListStart), kListStart, nullptr);
-    centre->addObserver(this, engine::callfuncO_selector(&MultiplayerLayer::OnMatchmakingGameListTimeout), kListTimeout, nullptr);
-    centre->addObserver(this, engine::callfuncO_selector(&MultiplayerLayer::OnMatchmakingGameListEnd), kListEnd, nullptr);
-    centre->addObserver(this, engine::callfuncO_selector(&MultiplayerLayer::OnMatchConcluded), kMatchConcluded, nullptr);
+    centre->addObserver(this, engine::callfuncO_selector(&MultiplayerLayer::OnMatchmakingGameListUpdated), kListUpdated,
+                        nullptr);
+    centre->addObserver(this, engine::callfuncO_selector(&MultiplayerLayer::OnMatchmakingGameListStart), kListStart,
+                        nullptr);
+    centre->addObserver(this, engine::callfuncO_selector(&MultiplayerLayer::OnMatchmakingGameListTimeout), kListTimeout,
+                        nullptr);
+    centre->addObserver(this, engine::callfuncO_selector(&MultiplayerLayer::OnMatchmakingGameListEnd), kListEnd,
+                        nullptr);
+    centre->addObserver(this, engine::callfuncO_selector(&MultiplayerLayer::OnMatchConcluded), kMatchConcluded,
+                        nullptr);
     currentTab_ = GamesFilterInProgress;
     return true;
 }
@@ -247,17 +251,16 @@ void MultiplayerLayer::selectTab(GamesFilter tab, float moveDuration, bool force
     for (Tab* t : tabs_) {
         const float border = t->getBorderThickness();
         const engine::Point place{t->getPosition().x, t->getTag() == tab ? H + border : H + 2.5f * border};
-        if (moveDuration > 0)
-            t->runAction(engine::MoveTo::create(moveDuration, place));
-        else
-            t->setPosition(place);
+        if (moveDuration > 0) t->runAction(engine::MoveTo::create(moveDuration, place));
+        else t->setPosition(place);
     }
 
     for (engine::Node* row : rows_) listArea_->removeChild(row, true);
     scroller_.clearItems();
     presses_.forget();
     rows_.clear();
-    for (engine::Array* list : {acceptButtons_, declineButtons_, retractButtons_, viewButtons_}) list->removeAllObjects();
+    for (engine::Array* list : {acceptButtons_, declineButtons_, retractButtons_, viewButtons_})
+        list->removeAllObjects();
     scroller_.stopGlide();
     removeChildByTag(kNoMatchesTag, true);
 
@@ -265,14 +268,15 @@ void MultiplayerLayer::selectTab(GamesFilter tab, float moveDuration, bool force
     shownMatches_ = matchesOfTab(stats->matchSummaries, tab);
 
     engine::Point cursor{W / 2, H - topBarScaledHeight_ - 10 * s};
-    const float widest = 0.8f * (engine::Director::sharedDirector()->getWinSize().width - stats->getContentSize().width);
+    const float widest =
+        0.8f * (engine::Director::sharedDirector()->getWinSize().width - stats->getContentSize().width);
     auto fit = [&](engine::Node* row) {
         const float rowWidth = row->getContentSize().width * row->getScale();
         if (rowWidth > widest && row->getContentSize().width > 0) row->setScale(widest / row->getContentSize().width);
     };
     if (tab == GamesFilterInProgress && stats->randomChallengesInProgress >= 1) {
-        engine::Sprite* row = KVGlobals::addMatchSummaryTemplateToLayer(listArea_, cursor, 400, kRowZ, nullptr,
-                                                                        {32, 32, 32, 255}, nullptr, nullptr, nullptr, nullptr);
+        engine::Sprite* row = KVGlobals::addMatchSummaryTemplateToLayer(
+            listArea_, cursor, 400, kRowZ, nullptr, {32, 32, 32, 255}, nullptr, nullptr, nullptr, nullptr);
         if (row) {
             fit(row);
             rows_.push_back(row);
@@ -285,10 +289,8 @@ void MultiplayerLayer::selectTab(GamesFilter tab, float moveDuration, bool force
                                                       acceptButtons_, declineButtons_, retractButtons_, viewButtons_);
         if (!row) continue;
         fit(row);
-        if (match.status == 6 || match.status == 7)
-            row->setColor({155, 150, 150});
-        else if (match.status == 5 || match.status == 8)
-            row->setColor({200, 180, 90});
+        if (match.status == 6 || match.status == 7) row->setColor({155, 150, 150});
+        else if (match.status == 5 || match.status == 8) row->setColor({200, 180, 90});
         rows_.push_back(row);
         cursor.y += 3 * s;
     }
@@ -311,7 +313,8 @@ void MultiplayerLayer::tabTapped(engine::Ref* tab) {
 
 void MultiplayerLayer::randomOpponentTapped(engine::Ref* /*sender*/) {
     if (PlayerStatLayer::sharedLayer()->randomChallengesInProgress >= 1) {
-        KVGlobals::messageBox(this, text("RandomOpponentInProgress"), "OkBtn.png", "OkBtn_selected.png", nullptr, nullptr);
+        KVGlobals::messageBox(this, text("RandomOpponentInProgress"), "OkBtn.png", "OkBtn_selected.png", nullptr,
+                              nullptr);
         return;
     }
     fadeInSelectFriendLayer(OpponentTypeRandom, "", -1);
@@ -323,8 +326,10 @@ void MultiplayerLayer::challengeTapped(engine::Ref* /*sender*/) {
     if (!challengePopup_) return;
     challengePopup_->setNamedCallback(this, engine::callfuncO_selector(&MultiplayerLayer::onSelectChallengeTypeNamed));
     challengePopup_->setZKNCallback(this, engine::callfuncO_selector(&MultiplayerLayer::onSelectChallengeTypeZKN));
-    challengePopup_->setFacebookCallback(this, engine::callfuncO_selector(&MultiplayerLayer::onSelectChallengeTypeFacebook));
-    challengePopup_->setCancelCallback(this, engine::callfuncO_selector(&MultiplayerLayer::onSelectChallengeTypeCancel));
+    challengePopup_->setFacebookCallback(this,
+                                         engine::callfuncO_selector(&MultiplayerLayer::onSelectChallengeTypeFacebook));
+    challengePopup_->setCancelCallback(this,
+                                       engine::callfuncO_selector(&MultiplayerLayer::onSelectChallengeTypeCancel));
     challengePopup_->setAnchorPoint({0.5f, 0.5f});
     challengePopup_->setPosition(width_ / 2, height_ / 2);
     addChild(challengePopup_, kChallengePopupZ);
@@ -336,8 +341,8 @@ void MultiplayerLayer::challengeTapped(engine::Ref* /*sender*/) {
 
 void MultiplayerLayer::refreshMatchesCanTimeout(engine::Ref* /*sender*/) {
     busy(text("UpdatingMatches"));
-    LobbyScreenParts::requestMatchList(
-        this, engine::callfuncO_selector(&MultiplayerLayer::OnMatchMakingGameListCanTimeout));
+    LobbyScreenParts::requestMatchList(this,
+                                       engine::callfuncO_selector(&MultiplayerLayer::OnMatchMakingGameListCanTimeout));
 }
 
 void MultiplayerLayer::OnMatchMakingGameListCanTimeout(engine::Ref* operation) {
@@ -351,8 +356,10 @@ void MultiplayerLayer::OnMatchMakingGameListCanTimeout(engine::Ref* operation) {
 }
 
 ReplyCase MultiplayerLayer::listFailed() {
-    return {ReplyCase::kOtherCodes, {"Multiplayer", "ErrorRetrievingMatchList"},
-            engine::callfuncO_selector(&MultiplayerLayer::removeBusyLayerFromRunningScene), false};
+    return {ReplyCase::kOtherCodes,
+            {"Multiplayer", "ErrorRetrievingMatchList"},
+            engine::callfuncO_selector(&MultiplayerLayer::removeBusyLayerFromRunningScene),
+            false};
 }
 
 // --- rows ---
@@ -397,14 +404,14 @@ void MultiplayerLayer::tapAt(engine::Touch* touch) {
 
 void MultiplayerLayer::onDeclineMatchPrompt(engine::Ref* /*box*/) {
     busy(text("DecliningMatch"));
-    ServerLib::getInstance()->callMatchMakingDecline(selectedMatch_.requestId, this,
-                                                     engine::callfuncO_selector(&MultiplayerLayer::OnMatchMakingGameDecline));
+    ServerLib::getInstance()->callMatchMakingDecline(
+        selectedMatch_.requestId, this, engine::callfuncO_selector(&MultiplayerLayer::OnMatchMakingGameDecline));
 }
 
 void MultiplayerLayer::onRetractMatchPrompt(engine::Ref* /*box*/) {
     busy(text("RetractingMatch"));
-    ServerLib::getInstance()->callMatchMakingRetract(selectedMatch_.requestId, this,
-                                                     engine::callfuncO_selector(&MultiplayerLayer::OnMatchMakingGameRetract));
+    ServerLib::getInstance()->callMatchMakingRetract(
+        selectedMatch_.requestId, this, engine::callfuncO_selector(&MultiplayerLayer::OnMatchMakingGameRetract));
 }
 
 void MultiplayerLayer::onBattleMatchPrompt(engine::Ref* /*box*/) {
@@ -456,10 +463,8 @@ void MultiplayerLayer::OnMatchGet(engine::Ref* operation) {
         replies_.showBox(notRetrieved);
         return;
     }
-    if (isOnRunningScene())
-        pushBattle(battle);
-    else
-        keepBattle(battle);
+    if (isOnRunningScene()) pushBattle(battle);
+    else keepBattle(battle);
 }
 
 void MultiplayerLayer::pushBattle(engine::Scene* battle) {
@@ -551,10 +556,8 @@ void MultiplayerLayer::OnRetrieveStat(engine::Ref* operation) {
         ServerLib::getInstance()->callRetrieveStat(this, engine::callfuncO_selector(&MultiplayerLayer::OnRetrieveStat));
         return;
     }
-    if (code == 1)
-        PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(operation);
-    else if (replies_.show(code))
-        return;
+    if (code == 1) PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(operation);
+    else if (replies_.show(code)) return;
     refreshDone();
 }
 
@@ -579,7 +582,8 @@ void MultiplayerLayer::fadeInSelectFriendLayer(OpponentType mode, const std::str
     if (selectFriendLayer_) {
         selectFriendLayer_->setVisible(false);
         selectFriendLayer_->setOKCallback(this, engine::callfuncO_selector(&MultiplayerLayer::onSelectFriendLayerOK));
-        selectFriendLayer_->setCancelCallback(this, engine::callfuncO_selector(&MultiplayerLayer::onSelectFriendLayerCancel));
+        selectFriendLayer_->setCancelCallback(this,
+                                              engine::callfuncO_selector(&MultiplayerLayer::onSelectFriendLayerCancel));
         selectFriendLayer_->setRetrieveErrorCallback(
             this, engine::callfuncO_selector(&MultiplayerLayer::onSelectFriendLayerRetrieveError));
         addChild(selectFriendLayer_, kSelectFriendZ);
@@ -720,7 +724,8 @@ void MultiplayerLayer::onEnterTransitionDidFinish() {
     Layer::onEnterTransitionDidFinish();
     entryTransitionDone_ = true;
     if (keptBattle_)
-        runAction(engine::CallFunc::create(this, engine::callfunc_selector(&MultiplayerLayer::OnEnterLoadBattleSceneDelayed)));
+        runAction(engine::CallFunc::create(
+            this, engine::callfunc_selector(&MultiplayerLayer::OnEnterLoadBattleSceneDelayed)));
 }
 
 // --- touches ---

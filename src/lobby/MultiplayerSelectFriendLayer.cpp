@@ -80,8 +80,8 @@ MultiplayerSelectFriendLayer::~MultiplayerSelectFriendLayer() {
 
 MultiplayerSelectFriendLayer* MultiplayerSelectFriendLayer::create(OpponentType mode, const std::string& name,
                                                                    int requestId) {
-    return createWith(new MultiplayerSelectFriendLayer(), &MultiplayerSelectFriendLayer::initWithType,
-                      mode, name, requestId);
+    return createWith(new MultiplayerSelectFriendLayer(), &MultiplayerSelectFriendLayer::initWithType, mode, name,
+                      requestId);
 }
 
 bool MultiplayerSelectFriendLayer::initWithType(OpponentType mode, const std::string& name, int requestId) {
@@ -145,8 +145,8 @@ bool MultiplayerSelectFriendLayer::initWithType(OpponentType mode, const std::st
     MenuWithPriority* menu = MenuWithPriority::create(kMenuPriority);
     menu->setTapDownSound("BRFD_SFX_Click_Select.caf");
     menu->setPosition(0, 0);
-    okItem_ = item("done_btn.png", "done_btn_selected.png", {166, 166, 166},
-                   &MultiplayerSelectFriendLayer::okBtnTapped);
+    okItem_ =
+        item("done_btn.png", "done_btn_selected.png", {166, 166, 166}, &MultiplayerSelectFriendLayer::okBtnTapped);
     cancelItem_ = item("cancel_btn.png", "cancel_btn_selected.png", {166, 166, 166},
                        &MultiplayerSelectFriendLayer::cancelBtnTapped);
     if (!okItem_ || !cancelItem_) return false;
@@ -188,7 +188,8 @@ bool MultiplayerSelectFriendLayer::initWithType(OpponentType mode, const std::st
     if (!picker_) return false;
     picker_->setAnchorPoint({0, 0});
     picker_->setPosition(fullWidth ? 0 : 0.35f * W, 0);
-    picker_->setSelectDivisionCallback(this, engine::callfuncO_selector(&MultiplayerSelectFriendLayer::onDivisionSelect));
+    picker_->setSelectDivisionCallback(this,
+                                       engine::callfuncO_selector(&MultiplayerSelectFriendLayer::onDivisionSelect));
     picker_->setEditDivisionTappedCallback(this, nullptr);
     addChild(picker_, 10);
 
@@ -253,7 +254,9 @@ void MultiplayerSelectFriendLayer::onFriendsReply(engine::Ref* operation, int ki
             for (unsigned i = 0; i < list->size(); ++i) {
                 const RT::Hashtable* entry = CatalogReply::asTable(&(*list)[i]);
                 if (entry) friends_.push_back(friendFromReply(*entry, kind));
-                else engine::platform::log(engine::platform::LogLevel::Warn, kLog, "a friend that is not a table; skipped");
+                else
+                    engine::platform::log(engine::platform::LogLevel::Warn, kLog,
+                                          "a friend that is not a table; skipped");
             }
     std::sort(friends_.begin(), friends_.end());
     KVGlobals::removeBusyLayerFromFirstSceneParent(this);
@@ -264,19 +267,16 @@ void MultiplayerSelectFriendLayer::OnFriendListGetList(engine::Ref* operation) {
     auto* answer = static_cast<SentOperation*>(operation);
     const auto close = engine::callfuncO_selector(&MultiplayerSelectFriendLayer::retrieveError);
     if (answer->returnCode != 1) {
-        replies_.show(answer->returnCode,
-                      {{ServerLib::kTimeoutReturnCode, ReplyOutcomes::kTimeOutText, close},
-                       {ReplyCase::kOtherCodes, {"Multiplayer", "ErrorGetZKNFriendList"}, close}});
+        replies_.show(answer->returnCode, {{ServerLib::kTimeoutReturnCode, ReplyOutcomes::kTimeOutText, close},
+                                           {ReplyCase::kOtherCodes, {"Multiplayer", "ErrorGetZKNFriendList"}, close}});
         return;
     }
     onFriendsReply(operation, 0);
     const int count = static_cast<int>(friends_.size());
     if (count > 0) {
         JavaWrapperJNI::reportGooglePlayAchievementJni(kFirstFriendAchievement);
-        if (count >= kTenFriends)
-            JavaWrapperJNI::reportGooglePlayAchievementJni(kTenFriendsAchievement);
-        else
-            JavaWrapperJNI::reportGooglePlayIncrementalAchievementJni(kTenFriendsAchievement, count);
+        if (count >= kTenFriends) JavaWrapperJNI::reportGooglePlayAchievementJni(kTenFriendsAchievement);
+        else JavaWrapperJNI::reportGooglePlayIncrementalAchievementJni(kTenFriendsAchievement, count);
     }
 }
 
@@ -287,10 +287,9 @@ void MultiplayerSelectFriendLayer::OnFriendListGetListFacebook(engine::Ref* oper
         onFriendsReply(operation, 1);
         return;
     }
-    replies_.show(answer->returnCode,
-                  {{ServerLib::kTimeoutReturnCode, ReplyOutcomes::kTimeOutText, close},
-                   {-2, {"Multiplayer", "ErrorNotLoggedInFacebook"}, close},
-                   {ReplyCase::kOtherCodes, {"Multiplayer", "ErrorGetFacebookFriendList"}, close}});
+    replies_.show(answer->returnCode, {{ServerLib::kTimeoutReturnCode, ReplyOutcomes::kTimeOutText, close},
+                                       {-2, {"Multiplayer", "ErrorNotLoggedInFacebook"}, close},
+                                       {ReplyCase::kOtherCodes, {"Multiplayer", "ErrorGetFacebookFriendList"}, close}});
 }
 
 void MultiplayerSelectFriendLayer::refreshFriendsList() {
@@ -383,8 +382,9 @@ void MultiplayerSelectFriendLayer::okBtnTappedPart2(engine::Ref* /*box*/) {
     ServerLib* lib = ServerLib::getInstance();
     if (mode_ == OpponentTypeAccept) {
         showBusy(text("AcceptingMatch"));
-        lib->callMatchMakingAcceptGame(requestId_, selectedDivision_, 0, this,
-                                       engine::callfuncO_selector(&MultiplayerSelectFriendLayer::OnMatchMakingGameAccept));
+        lib->callMatchMakingAcceptGame(
+            requestId_, selectedDivision_, 0, this,
+            engine::callfuncO_selector(&MultiplayerSelectFriendLayer::OnMatchMakingGameAccept));
         return;
     }
     std::string opponent;
@@ -438,8 +438,8 @@ void MultiplayerSelectFriendLayer::OnMatchMakingGameAccept(engine::Ref* operatio
 void MultiplayerSelectFriendLayer::refreshData() {
     showBusy(text("Menus", "UpdatingAccount"));
     pendingReplies_ += 2;
-    ServerLib::getInstance()->callRetrieveStat(this,
-                                               engine::callfuncO_selector(&MultiplayerSelectFriendLayer::OnRetrieveStat));
+    ServerLib::getInstance()->callRetrieveStat(
+        this, engine::callfuncO_selector(&MultiplayerSelectFriendLayer::OnRetrieveStat));
     LobbyScreenParts::requestMatchList(
         this, engine::callfuncO_selector(&MultiplayerSelectFriendLayer::OnMatchMakingGameList));
 }
@@ -453,10 +453,8 @@ void MultiplayerSelectFriendLayer::OnRetrieveStat(engine::Ref* operation) {
             this, engine::callfuncO_selector(&MultiplayerSelectFriendLayer::OnRetrieveStat));
         return;
     }
-    if (answer->returnCode == 1)
-        PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(operation);
-    else if (replies_.show(answer->returnCode))
-        return;
+    if (answer->returnCode == 1) PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(operation);
+    else if (replies_.show(answer->returnCode)) return;
     if (pendingReplies_ <= 0) challengeOK(nullptr);
 }
 
@@ -472,9 +470,10 @@ void MultiplayerSelectFriendLayer::OnMatchMakingGameList(engine::Ref* operation)
     if (answer->returnCode != 1) {
         // Stands over the busy layer as it is; the box's OK ends the
         // challenge. The box keeps this screen alive while it shows.
-        replies_.show(answer->returnCode,
-                      {{ReplyCase::kOtherCodes, {"Multiplayer", "ErrorRetrievingMatchList"},
-                        engine::callfuncO_selector(&MultiplayerSelectFriendLayer::challengeOK), false}});
+        replies_.show(answer->returnCode, {{ReplyCase::kOtherCodes,
+                                            {"Multiplayer", "ErrorRetrievingMatchList"},
+                                            engine::callfuncO_selector(&MultiplayerSelectFriendLayer::challengeOK),
+                                            false}});
         return;
     }
     PlayerStatLayer::sharedLayer()->storeDataFromMatchMakingGameListRefresh(operation);
@@ -504,10 +503,8 @@ void MultiplayerSelectFriendLayer::OnRetrieveStat2(engine::Ref* operation) {
             this, engine::callfuncO_selector(&MultiplayerSelectFriendLayer::OnRetrieveStat2));
         return;
     }
-    if (answer->returnCode == 1)
-        PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(operation);
-    else if (replies_.show(answer->returnCode))
-        return;
+    if (answer->returnCode == 1) PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(operation);
+    else if (replies_.show(answer->returnCode)) return;
     KVGlobals::removeBusyLayerFromFirstSceneParent(this);
 }
 
@@ -518,8 +515,8 @@ void MultiplayerSelectFriendLayer::fadeInAddFriendLayer(engine::Ref* /*sender*/)
     addFriendLayer_ = MultiplayerAddFriendLayer::create();
     if (!addFriendLayer_) return;
     addFriendLayer_->setOKCallback(this, engine::callfuncO_selector(&MultiplayerSelectFriendLayer::OnAddFriendLayerOK));
-    addFriendLayer_->setCancelCallback(this,
-                                       engine::callfuncO_selector(&MultiplayerSelectFriendLayer::OnAddFriendLayerCancel));
+    addFriendLayer_->setCancelCallback(
+        this, engine::callfuncO_selector(&MultiplayerSelectFriendLayer::OnAddFriendLayerCancel));
     addFriendLayer_->setAnchorPoint({0.5f, 0.5f});
     addFriendLayer_->setPosition(width_ / 2, height_ / 2);
     addChild(addFriendLayer_, 100);
@@ -659,8 +656,8 @@ void MultiplayerSelectFriendLayer::tapAt(engine::Touch* touch) {
             if (f.kind != 0) continue;
             if (accountIndex++ != index) continue;
             friendInWork_ = f.name;
-            KVGlobals::messageBox(this, prompt("RemoveFriendPrompt", f.name), "NoBtn.png", "NoBtn_selected.png", nullptr,
-                                  nullptr, "YesBtn.png", "YesBtn_selected.png", this,
+            KVGlobals::messageBox(this, prompt("RemoveFriendPrompt", f.name), "NoBtn.png", "NoBtn_selected.png",
+                                  nullptr, nullptr, "YesBtn.png", "YesBtn_selected.png", this,
                                   engine::callfuncO_selector(&MultiplayerSelectFriendLayer::onRemoveFriendConfirm), 1);
             return;
         }

@@ -150,7 +150,7 @@ private:
     Callback retrieveError_;
     ListScroller scroller_;
     PressTracker presses_;
-    std::vector<engine::Node*> rows_;  // children
+    std::vector<engine::Node*> rows_;         // children
     engine::Array* removeButtons_ = nullptr;  // retained
     std::vector<MultiplayerFriend> friends_;
     int selectedFriend_ = -1;
@@ -165,7 +165,7 @@ private:
     engine::MenuItemSprite* cancelItem_ = nullptr;
     engine::MenuItemSprite* addFriendItem_ = nullptr;
     MultiplayerSelectDivisionLayer* picker_ = nullptr;
-    ReplyOutcomes replies_{
-        this, engine::callfuncO_selector(&MultiplayerSelectFriendLayer::removeBusyLayerFromRunningScene),
-        engine::callfuncO_selector(&MultiplayerSelectFriendLayer::returnToLoginScene)};
+    ReplyOutcomes replies_{this,
+                           engine::callfuncO_selector(&MultiplayerSelectFriendLayer::removeBusyLayerFromRunningScene),
+                           engine::callfuncO_selector(&MultiplayerSelectFriendLayer::returnToLoginScene)};
 };

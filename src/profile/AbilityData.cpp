@@ -4,7 +4,10 @@ using Catalog = GameDataCatalog<AbilityData>;
 
 const CatalogSchema<AbilityData>& AbilityData::schema() {
     static const CatalogSchema<AbilityData> s{
-        "AbilityData", "/AbilityData.dat", 1, 0,
+        "AbilityData",
+        "/AbilityData.dat",
+        1,
+        0,
         {
             {"id", kEntryKey, catalogField<&AbilityData::id>},
             {"key name", 1, catalogField<&AbilityData::keyName>},

@@ -29,7 +29,10 @@ const char* bareOrNull(const char* name, int id) {
 
 const CatalogSchema<AdvisorsData>& AdvisorsData::schema() {
     static const CatalogSchema<AdvisorsData> s{
-        "AdvisorsData", "/AdvisorsData.dat", 1, 0,
+        "AdvisorsData",
+        "/AdvisorsData.dat",
+        1,
+        0,
         {
             {"id", 1, catalogField<&AdvisorsData::id>},
             {"name", 2, catalogField<&AdvisorsData::name>},

@@ -15,7 +15,10 @@ SidePlist& attachmentsPlist() {
 
 const CatalogSchema<AttachmentData>& AttachmentData::schema() {
     static const CatalogSchema<AttachmentData> s{
-        "AttachmentData", "/AttachmentData.dat", 3, 0,
+        "AttachmentData",
+        "/AttachmentData.dat",
+        3,
+        0,
         {
             {"id", kEntryKey, catalogField<&AttachmentData::id>},
             {"key name", 1, catalogField<&AttachmentData::keyName>},
@@ -42,9 +45,7 @@ std::vector<AttachmentData>& AttachmentData::getAttachmentDataArray() { return C
 
 const char* AttachmentData::getAttachmentIcon(int id) { return attachmentsPlist().stringFor(id, "Icon"); }
 const char* AttachmentData::getAttachmentPortrait(int id) { return attachmentsPlist().stringFor(id, "Portrait"); }
-const char* AttachmentData::getAttachmentDescription(int id) {
-    return attachmentsPlist().stringFor(id, "Description");
-}
+const char* AttachmentData::getAttachmentDescription(int id) { return attachmentsPlist().stringFor(id, "Description"); }
 const char* AttachmentData::getAttachmentSplash(int id) { return attachmentsPlist().stringFor(id, "Splash"); }
 
 bool AttachmentData::compareByName(int a, int b) {

@@ -9,7 +9,9 @@ BrigadeType* Brigade::getBrigadeType() const {
     return PlayerProfile::sharedProfile().getBrigadeTypeWithID(brigadeTypeId);
 }
 
-const BrigadeRank* Brigade::getBrigadeRank() const { return BrigadeRank::getBrigadeRankForBrigadeType(getBrigadeType()); }
+const BrigadeRank* Brigade::getBrigadeRank() const {
+    return BrigadeRank::getBrigadeRankForBrigadeType(getBrigadeType());
+}
 
 bool Brigade::canPromote(int& cost) const {
     const BrigadeType* type = getBrigadeType();

@@ -44,7 +44,10 @@ void patchUnitIds(const RT::Hashtable& entry, BrigadeData& b) {
 
 const CatalogSchema<BrigadeData>& BrigadeData::schema() {
     static const CatalogSchema<BrigadeData> s{
-        "BrigadeData", "/BrigadeData.dat", 4, kUnitSlots,
+        "BrigadeData",
+        "/BrigadeData.dat",
+        4,
+        kUnitSlots,
         {
             {"id", kEntryKey, catalogField<&BrigadeData::id>},
             {"name", 1, catalogField<&BrigadeData::name>},

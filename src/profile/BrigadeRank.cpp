@@ -22,7 +22,10 @@ const BrigadeRank* lastMatch(Pred pred) {
 
 const CatalogSchema<BrigadeRank>& BrigadeRank::schema() {
     static const CatalogSchema<BrigadeRank> s{
-        "BrigadeRank", "/BrigadeRank.dat", 3, 0,
+        "BrigadeRank",
+        "/BrigadeRank.dat",
+        3,
+        0,
         {
             {"name", 1, catalogField<&BrigadeRank::name>},
             {"minimum experience", 2, catalogField<&BrigadeRank::minimumExperience>},

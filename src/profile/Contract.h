@@ -10,7 +10,7 @@ public:
     int nation = 0;  // a NationID
     std::string description;
     std::string text4;
-    std::string image;  // a picture file name, as the server sent it
+    std::string image;     // a picture file name, as the server sent it
     int contractType = 0;  // 1 and 4 major, 2 minor, 3 border skirmish, 5 training grounds
     int matchId = 0;       // the match of a contract in progress
     int state = 0;         // 1 can be started, 2 in progress

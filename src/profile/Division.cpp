@@ -53,9 +53,12 @@ bool Division::isAnyBrigadeOnCooldown() const {
 
 int Division::getDivisionSlotForBrigadeID(int id) {
     switch (id) {
-        case 2: case 6: return 2;
-        case 3: case 7: return 3;
-        case 4: case 8: return 4;
+        case 2:
+        case 6: return 2;
+        case 3:
+        case 7: return 3;
+        case 4:
+        case 8: return 4;
         default: return -1;
     }
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 struct DivisionSlot {
-    int slotNumber = 0;  // 1 to 4; 1 the leading place
+    int slotNumber = 0;         // 1 to 4; 1 the leading place
     int brigadeProgressId = 0;  // 0 or less: empty
 };
 

@@ -8,7 +8,10 @@ using Catalog = GameDataCatalog<DivisionUnlockData>;
 
 const CatalogSchema<DivisionUnlockData>& DivisionUnlockData::schema() {
     static const CatalogSchema<DivisionUnlockData> s{
-        "DivisionUnlockData", "/DivisionUnlockData.dat", 1, 0,
+        "DivisionUnlockData",
+        "/DivisionUnlockData.dat",
+        1,
+        0,
         {
             {"id", 1, catalogField<&DivisionUnlockData::id>},
             {"price 2", 2, catalogField<&DivisionUnlockData::price2>},

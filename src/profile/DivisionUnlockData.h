@@ -8,7 +8,7 @@
 // The prices of the extra division slots, ordered by id.
 class DivisionUnlockData : public SyncedGameData<DivisionUnlockData> {
 public:
-    int id = -1;  // the number of the division the price unlocks
+    int id = -1;      // the number of the division the price unlocks
     int price2 = -1;  // silver
     int price3 = -1;  // lodestones
 

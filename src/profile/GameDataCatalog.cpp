@@ -91,8 +91,7 @@ bool GameDataCatalog<R>::loadFromFile() {
             engine::platform::logf(engine::platform::LogLevel::Info, s.name, "no cache file %s", path.c_str());
             return false;
         default:
-            engine::platform::logf(engine::platform::LogLevel::Warn, s.name, "cannot read cache file %s",
-                                   path.c_str());
+            engine::platform::logf(engine::platform::LogLevel::Warn, s.name, "cannot read cache file %s", path.c_str());
             return false;
     }
     return loadFromData(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
@@ -117,8 +116,7 @@ bool GameDataCatalog<R>::loadFromData(std::string_view bytes) {
 template <class R>
 bool GameDataCatalog<R>::saveToFile() {
     const CatalogSchema<R>& s = R::schema();
-    return CatalogFiles::writeFileAtomically(CatalogFiles::cachePath(s.fileName), serialize(table_, version_),
-                                             s.name);
+    return CatalogFiles::writeFileAtomically(CatalogFiles::cachePath(s.fileName), serialize(table_, version_), s.name);
 }
 
 template <class R>
@@ -177,7 +175,7 @@ bool GameDataCatalog<R>::parseFile(std::string_view bytes, std::vector<R>& recor
                 return fail(why, "record " + std::to_string(i + 1) + " of " + std::to_string(count) + ", field " +
                                      f.name + ": " +
                                      (in.ranOut() ? std::string("the file ends early")
-                                                 : "no number at line " + std::to_string(in.lineNumber())));
+                                                  : "no number at line " + std::to_string(in.lineNumber())));
         }
         records.push_back(std::move(record));
     }
@@ -278,35 +276,33 @@ bool GameDataCatalog<R>::readField(CatalogLineReader& in, const CatalogField<R>&
 template <class R>
 void GameDataCatalog<R>::patchField(const CatalogField<R>& f, const RT::Hashtable& entry, int entryKey, R& r) {
     using F = CatalogField<R>;
-    std::visit(Overload{
-                   [&](typename F::template Access<int> m) {
-                       if (f.patchKey == kEntryKey) m(r) = entryKey;
-                       else if (f.form == PatchForm::ItemTypeFromBool)
-                           m(r) = CatalogReply::boolAt(entry, f.patchKey) ? 1 : 2;
-                       else m(r) = CatalogReply::intAt(entry, f.patchKey);
-                   },
-                   [&](typename F::template Access<bool> m) {
-                       m(r) = f.form == PatchForm::TrueWhenNonZeroInt ? CatalogReply::intAt(entry, f.patchKey) != 0
-                                                                      : CatalogReply::boolAt(entry, f.patchKey);
-                   },
-                   [&](typename F::template Access<std::string> m) {
-                       m(r) = CatalogReply::stringAt(entry, f.patchKey);
-                   },
-                   [&](typename F::template Access<std::vector<int>> m) {
-                       // The values in the table's key order; the keys are not kept.
-                       std::vector<int>& list = m(r);
-                       list.clear();
-                       if (const RT::Hashtable* t = CatalogReply::tableAt(entry, f.patchKey)) {
-                           for (unsigned i = 0; i < t->size(); ++i) {
-                               int v = 0;
-                               CatalogReply::asInt(&(*t)[i], v);
-                               list.push_back(v);
-                           }
-                       }
-                   },
-                   [&](const CatalogCustomField<R>& c) { c.patch(entry, r); },
-               },
-               f.member);
+    std::visit(
+        Overload{
+            [&](typename F::template Access<int> m) {
+                if (f.patchKey == kEntryKey) m(r) = entryKey;
+                else if (f.form == PatchForm::ItemTypeFromBool) m(r) = CatalogReply::boolAt(entry, f.patchKey) ? 1 : 2;
+                else m(r) = CatalogReply::intAt(entry, f.patchKey);
+            },
+            [&](typename F::template Access<bool> m) {
+                m(r) = f.form == PatchForm::TrueWhenNonZeroInt ? CatalogReply::intAt(entry, f.patchKey) != 0
+                                                               : CatalogReply::boolAt(entry, f.patchKey);
+            },
+            [&](typename F::template Access<std::string> m) { m(r) = CatalogReply::stringAt(entry, f.patchKey); },
+            [&](typename F::template Access<std::vector<int>> m) {
+                // The values in the table's key order; the keys are not kept.
+                std::vector<int>& list = m(r);
+                list.clear();
+                if (const RT::Hashtable* t = CatalogReply::tableAt(entry, f.patchKey)) {
+                    for (unsigned i = 0; i < t->size(); ++i) {
+                        int v = 0;
+                        CatalogReply::asInt(&(*t)[i], v);
+                        list.push_back(v);
+                    }
+                }
+            },
+            [&](const CatalogCustomField<R>& c) { c.patch(entry, r); },
+        },
+        f.member);
 }
 
 template <class R>

@@ -79,8 +79,8 @@ template <class R>
 struct CatalogField {
     template <class T>
     using Access = T& (*)(R&);
-    using Member = std::variant<Access<int>, Access<bool>, Access<std::string>, Access<std::vector<int>>,
-                                CatalogCustomField<R>>;
+    using Member =
+        std::variant<Access<int>, Access<bool>, Access<std::string>, Access<std::vector<int>>, CatalogCustomField<R>>;
     const char* name;
     int patchKey;
     Member member;
@@ -93,7 +93,7 @@ struct CatalogSchema {
     const char* name;      // log tag
     const char* fileName;  // "/AbilityData.dat"
     int formatNumber;
-    int unitSlotLine;  // written between version and count when not 0
+    int unitSlotLine;                     // written between version and count when not 0
     std::vector<CatalogField<R>> fields;  // in file order
     void (*postLoad)(std::vector<R>& table);
 };

@@ -8,7 +8,10 @@ using Catalog = GameDataCatalog<IAPProduct>;
 
 const CatalogSchema<IAPProduct>& IAPProduct::schema() {
     static const CatalogSchema<IAPProduct> s{
-        "IAPProduct", "/IAPProduct.dat", 4, 0,
+        "IAPProduct",
+        "/IAPProduct.dat",
+        4,
+        0,
         {
             {"product id", 1, catalogField<&IAPProduct::productId>},
             {"name", 2, catalogField<&IAPProduct::name>},

@@ -6,7 +6,10 @@ using Catalog = GameDataCatalog<MedalData>;
 
 const CatalogSchema<MedalData>& MedalData::schema() {
     static const CatalogSchema<MedalData> s{
-        "MedalData", "/MedalData.dat", 1, 0,
+        "MedalData",
+        "/MedalData.dat",
+        1,
+        0,
         {
             {"id", 1, catalogField<&MedalData::id>},
             {"name", 2, catalogField<&MedalData::name>},

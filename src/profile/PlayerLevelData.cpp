@@ -10,16 +10,18 @@ void sortAndLink(std::vector<PlayerLevelData>& table) {
     std::stable_sort(table.begin(), table.end());
     for (std::size_t i = 0; i < table.size(); ++i)
         table[i].experienceToNextLevel =
-            i + 1 < table.size()
-                ? saturatedInt(static_cast<long long>(table[i + 1].experience) - table[i].experience)
-                : 0;
+            i + 1 < table.size() ? saturatedInt(static_cast<long long>(table[i + 1].experience) - table[i].experience)
+                                 : 0;
 }
 
 }  // namespace
 
 const CatalogSchema<PlayerLevelData>& PlayerLevelData::schema() {
     static const CatalogSchema<PlayerLevelData> s{
-        "PlayerLevelData", "/PlayerLevelData.dat", 1, 0,
+        "PlayerLevelData",
+        "/PlayerLevelData.dat",
+        1,
+        0,
         {
             {"level", 1, catalogField<&PlayerLevelData::level>},
             {"experience", 2, catalogField<&PlayerLevelData::experience>},

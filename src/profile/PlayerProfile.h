@@ -21,8 +21,8 @@ class Hashtable;
 // The screen the main menu is to open next, as the launch options name it.
 enum SceneTarget {
     SceneTargetNone = 0,
-    SceneTargetMultiplayerLobby = 1,   // data: a request id
-    SceneTargetMultiplayerMatch = 2,   // data: a match id
+    SceneTargetMultiplayerLobby = 1,  // data: a request id
+    SceneTargetMultiplayerMatch = 2,  // data: a match id
 };
 
 // The client's copy of the logged-in player's account, and the lookups the

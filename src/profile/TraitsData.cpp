@@ -8,7 +8,10 @@ using Catalog = GameDataCatalog<TraitsData>;
 
 const CatalogSchema<TraitsData>& TraitsData::schema() {
     static const CatalogSchema<TraitsData> s{
-        "TraitsData", "/TraitsData.dat", 1, 0,
+        "TraitsData",
+        "/TraitsData.dat",
+        1,
+        0,
         {
             {"id", 1, catalogField<&TraitsData::id>},
             {"value 4", 4, catalogField<&TraitsData::value4>},

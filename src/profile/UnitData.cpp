@@ -56,7 +56,10 @@ bool UnitData::UnitAbilityData::operator<(const UnitAbilityData& other) const {
 
 const CatalogSchema<UnitData>& UnitData::schema() {
     static const CatalogSchema<UnitData> s{
-        "UnitData", "/UnitData.dat", 5, 0,
+        "UnitData",
+        "/UnitData.dat",
+        5,
+        0,
         {
             {"id", kEntryKey, catalogField<&UnitData::id>},
             {"name", 1, catalogField<&UnitData::name>},

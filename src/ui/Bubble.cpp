@@ -27,8 +27,8 @@ Bubble* Bubble::create(BubbleStyle style, BubbleStyle selectedStyle, BubbleCorne
 Bubble* Bubble::create(BubbleStyle style, BubbleStyle selectedStyle, BubbleCorner corner, engine::Node* content,
                        bool dismissOnAnyTouch, bool dismissOnTouchInside, int touchPriority, float fadeInTime,
                        float fadeOutTime, engine::Node* fadeOutTarget, engine::SEL_CallFunc fadeOutSelector) {
-    return build<Bubble>(style, selectedStyle, corner, content, dismissOnAnyTouch, dismissOnTouchInside,
-                         touchPriority, fadeInTime, fadeOutTime, fadeOutTarget, fadeOutSelector);
+    return build<Bubble>(style, selectedStyle, corner, content, dismissOnAnyTouch, dismissOnTouchInside, touchPriority,
+                         fadeInTime, fadeOutTime, fadeOutTarget, fadeOutSelector);
 }
 
 Bubble* Bubble::create(BubbleStyle style, BubbleStyle selectedStyle, BubbleCorner corner, engine::Node* content,
@@ -130,10 +130,8 @@ bool Bubble::initWithStyle(BubbleStyle style, BubbleStyle selectedStyle, BubbleC
         speechCorner_->setRotation(placed.rotation);
         speechCorner_->setAnchorPoint(placed.anchor);
         speechCorner_->setPosition(placed.position);
-        if (corner <= 4)
-            size.height += ph - bh;
-        else
-            size.width += ph - bh;
+        if (corner <= 4) size.height += ph - bh;
+        else size.width += ph - bh;
     } else {
         speechCorner_->setVisible(false);
         hiddenByLayout_.push_back(speechCorner_);
@@ -219,9 +217,9 @@ void Bubble::fadeOutAndRemoveFromParent() {
     fadingOut_ = true;
     KVGlobals::fadeOutRecurse(this, fadeOutTime_);
     if (fadeOutTime_ > 0) {
-        engine::Action* end = engine::Sequence::create(
-            engine::DelayTime::create(fadeOutTime_),
-            engine::CallFunc::create(this, engine::callfunc_selector(&Bubble::finishFadeOut)));
+        engine::Action* end =
+            engine::Sequence::create(engine::DelayTime::create(fadeOutTime_),
+                                     engine::CallFunc::create(this, engine::callfunc_selector(&Bubble::finishFadeOut)));
         end->setTag(kFadeOutActionTag);
         runAction(end);
     } else {

@@ -73,13 +73,11 @@ public:
 
     virtual bool initWithStyle(BubbleStyle style, BubbleStyle selectedStyle, BubbleCorner corner,
                                engine::Node* content);
-    virtual bool initWithStyle(BubbleStyle style, BubbleStyle selectedStyle, BubbleCorner corner,
-                               engine::Node* content, bool dismissOnAnyTouch, bool dismissOnTouchInside,
-                               int touchPriority, float fadeInTime, float fadeOutTime, engine::Node* fadeOutTarget,
-                               engine::SEL_CallFunc fadeOutSelector);
-    virtual bool initWithStyle(BubbleStyle style, BubbleStyle selectedStyle, BubbleCorner corner,
-                               engine::Node* content, int touchPriority, engine::Node* target,
-                               engine::SEL_CallFuncO selector);
+    virtual bool initWithStyle(BubbleStyle style, BubbleStyle selectedStyle, BubbleCorner corner, engine::Node* content,
+                               bool dismissOnAnyTouch, bool dismissOnTouchInside, int touchPriority, float fadeInTime,
+                               float fadeOutTime, engine::Node* fadeOutTarget, engine::SEL_CallFunc fadeOutSelector);
+    virtual bool initWithStyle(BubbleStyle style, BubbleStyle selectedStyle, BubbleCorner corner, engine::Node* content,
+                               int touchPriority, engine::Node* target, engine::SEL_CallFuncO selector);
     // The full form without the top and bottom edges.
     virtual bool initWithStyleTutorial(BubbleStyle style, BubbleStyle selectedStyle, BubbleCorner corner,
                                        engine::Node* content, bool dismissOnAnyTouch, bool dismissOnTouchInside,

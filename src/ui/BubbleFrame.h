@@ -34,6 +34,5 @@ struct BubbleFrame {
     // Puts the node in the place of the owner's content node (its position
     // and anchor) at z. A null node, or one that has a parent, is refused and
     // logged under the tag; the content stays.
-    static void replaceContent(engine::Node* owner, engine::Node*& content, engine::Node* node, int z,
-                               const char* tag);
+    static void replaceContent(engine::Node* owner, engine::Node*& content, engine::Node* node, int z, const char* tag);
 };

@@ -6,8 +6,8 @@
 engine::Sprite* BubbleStyles::createFramePart(const std::string& file, bool flipX, bool flipY) {
     engine::Sprite* part = engine::Sprite::create(file);
     if (engine::Texture2D* texture = part->getTexture())
-        texture->setTexParameters({engine::TexFilter::Nearest, engine::TexFilter::Nearest,
-                                   engine::TexWrap::ClampToEdge, engine::TexWrap::ClampToEdge});
+        texture->setTexParameters({engine::TexFilter::Nearest, engine::TexFilter::Nearest, engine::TexWrap::ClampToEdge,
+                                   engine::TexWrap::ClampToEdge});
     part->setAnchorPoint({0, 0});
     part->setFlipX(flipX);
     part->setFlipY(flipY);

@@ -11,15 +11,12 @@
 // inside. Everything else is the bubble's.
 class BuffBubble : public Bubble {
 public:
-    static BuffBubble* create(BubbleStyle style, BubbleStyle selectedStyle, BubbleCorner corner,
-                              engine::Node* content);
-    static BuffBubble* create(BubbleStyle style, BubbleStyle selectedStyle, BubbleCorner corner,
-                              engine::Node* content, bool dismissOnAnyTouch, bool dismissOnTouchInside,
-                              int touchPriority, float fadeInTime, float fadeOutTime, engine::Node* fadeOutTarget,
-                              engine::SEL_CallFunc fadeOutSelector);
-    static BuffBubble* create(BubbleStyle style, BubbleStyle selectedStyle, BubbleCorner corner,
-                              engine::Node* content, int touchPriority, engine::Node* target,
-                              engine::SEL_CallFuncO selector);
+    static BuffBubble* create(BubbleStyle style, BubbleStyle selectedStyle, BubbleCorner corner, engine::Node* content);
+    static BuffBubble* create(BubbleStyle style, BubbleStyle selectedStyle, BubbleCorner corner, engine::Node* content,
+                              bool dismissOnAnyTouch, bool dismissOnTouchInside, int touchPriority, float fadeInTime,
+                              float fadeOutTime, engine::Node* fadeOutTarget, engine::SEL_CallFunc fadeOutSelector);
+    static BuffBubble* create(BubbleStyle style, BubbleStyle selectedStyle, BubbleCorner corner, engine::Node* content,
+                              int touchPriority, engine::Node* target, engine::SEL_CallFuncO selector);
 
     // Closes, and claims the touch only when it is inside.
     bool ccTouchBegan(engine::Touch* touch, engine::Event* event) override;

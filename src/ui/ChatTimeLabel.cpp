@@ -19,7 +19,7 @@ int ChatTimeLabel::updateText() {
         text = KVGlobals::getFormattedTimeString(now() - age);
     } else {
         text = Localization::format(Localization()("BattleScene", "AgoPhrase", nullptr),
-                                  KVGlobals::getDurationString(age).c_str());
+                                    KVGlobals::getDurationString(age).c_str());
     }
     setString(cutUtf8(text, kMaxTextBytes));
     return age;

@@ -14,19 +14,14 @@ constexpr std::size_t kMaxTextBytes = 255;
 }  // namespace
 
 int ForfeitTimeLabel::updateText() {
-    const int left =
-        std::max(0, clampToInt(static_cast<double>(secondsLeftAtReference) - secondsSince(referenceTime)));
+    const int left = std::max(0, clampToInt(static_cast<double>(secondsLeftAtReference) - secondsSince(referenceTime)));
     if (left == lastShown_) return left;
     const bool retraction = mode == kModeRetraction;
     const std::string phrase =
         Localization()("Multiplayer", retraction ? "RetractPhrase" : "ForfeiturePhrase", nullptr);
-    setString(cutUtf8(
-        Localization::format(phrase, KVGlobals::getDurationString(left).c_str()),
-        kMaxTextBytes));
-    if (retraction)
-        setColor(left > 0 ? kBrown : engine::colors::green);
-    else
-        setColor(left >= kUrgentBelow ? kBrown : engine::colors::red);
+    setString(cutUtf8(Localization::format(phrase, KVGlobals::getDurationString(left).c_str()), kMaxTextBytes));
+    if (retraction) setColor(left > 0 ? kBrown : engine::colors::green);
+    else setColor(left >= kUrgentBelow ? kBrown : engine::colors::red);
     lastShown_ = left;
     return left;
 }

@@ -64,9 +64,7 @@ void KVGlobals::split(const std::string& text, char separator, std::vector<std::
     ::split(text, separator, pieces);
 }
 
-std::vector<std::string> KVGlobals::split(const std::string& text, char separator) {
-    return ::split(text, separator);
-}
+std::vector<std::string> KVGlobals::split(const std::string& text, char separator) { return ::split(text, separator); }
 
 std::string KVGlobals::getDurationString(long seconds) {
     struct Unit {
@@ -107,11 +105,8 @@ std::string KVGlobals::getFormattedTimeString(long seconds) {
 void KVGlobals::checkGCAchievements() {
     const PlayerProfile& profile = PlayerProfile::sharedProfile();
     std::size_t earned = 0;
-    if (profile.tutorialState == 700 || profile.getRenown())
-        earned = 3;
-    else if (profile.tutorialState == 600)
-        earned = 2;
-    else if (profile.tutorialState == 500)
-        earned = 1;
+    if (profile.tutorialState == 700 || profile.getRenown()) earned = 3;
+    else if (profile.tutorialState == 600) earned = 2;
+    else if (profile.tutorialState == 500) earned = 1;
     for (std::size_t i = 0; i < earned; ++i) JavaWrapperJNI::reportGooglePlayAchievementJni(kTutorialAchievementIds[i]);
 }

@@ -184,10 +184,9 @@ public:
     // (the overlay then goes when the rest is over), first slot empty. The
     // cursor moves down by its height. The fifth flag is not used.
     static engine::Sprite* addDivisionTemplateToLayer(engine::Node* parent, engine::Point& cursor, int z,
-                                                      const Division* division, bool showSlotEmpty,
-                                                      bool showOnContract, bool showMultiplayer, bool showOnCooldown,
-                                                      bool flag5, const engine::Color4B& colour,
-                                                      engine::Array* rowButtons,
+                                                      const Division* division, bool showSlotEmpty, bool showOnContract,
+                                                      bool showMultiplayer, bool showOnCooldown, bool flag5,
+                                                      const engine::Color4B& colour, engine::Array* rowButtons,
                                                       engine::Node** outEditButton = nullptr);
     static engine::Sprite* addDivisionDisabledOverlay(engine::Node* plate, const std::string& reason);
     // The same for the division editor, without an edit button; the cursor
@@ -274,13 +273,11 @@ public:
     static MessageBox* messageBox(engine::Node* node, engine::Node* content, const std::string& buttonText,
                                   engine::Ref* target, engine::SEL_CallFuncO callback);
     static MessageBox* messageBox(engine::Node* node, const std::string& text, const std::string& button1Text,
-                                  engine::Ref* target1, engine::SEL_CallFuncO callback1,
-                                  const std::string& button2Text, engine::Ref* target2,
-                                  engine::SEL_CallFuncO callback2, int keyBackButton);
+                                  engine::Ref* target1, engine::SEL_CallFuncO callback1, const std::string& button2Text,
+                                  engine::Ref* target2, engine::SEL_CallFuncO callback2, int keyBackButton);
     static MessageBox* messageBox(engine::Node* node, engine::Node* content, const std::string& button1Text,
-                                  engine::Ref* target1, engine::SEL_CallFuncO callback1,
-                                  const std::string& button2Text, engine::Ref* target2,
-                                  engine::SEL_CallFuncO callback2, int keyBackButton);
+                                  engine::Ref* target1, engine::SEL_CallFuncO callback1, const std::string& button2Text,
+                                  engine::Ref* target2, engine::SEL_CallFuncO callback2, int keyBackButton);
     static MessageBox* messageBox(engine::Node* node, const std::string& text, const std::string& buttonImage,
                                   const std::string& buttonSelectedImage, engine::Ref* target,
                                   engine::SEL_CallFuncO callback);

@@ -73,7 +73,7 @@ struct SigilPlace {
 enum SigilSlot { Centre, TopLeft, TopCentre, TopRight, BottomLeft, BottomCentre, BottomRight, MiddleLeft, MiddleRight };
 constexpr SigilPlace kSigilPlaces[] = {
     {0.5f, 0.5f, 1.0f},  {0.25f, 0.75f, 0.6f}, {0.5f, 0.75f, 0.6f}, {0.75f, 0.75f, 0.6f}, {0.25f, 0.25f, 0.6f},
-    {0.5f, 0.25f, 0.6f}, {0.75f, 0.25f, 0.6f}, {0.25f, 0.5f, 0.6f},  {0.75f, 0.5f, 0.6f},
+    {0.5f, 0.25f, 0.6f}, {0.75f, 0.25f, 0.6f}, {0.25f, 0.5f, 0.6f}, {0.75f, 0.5f, 0.6f},
 };
 
 // The sigils that a layout (banner value 4) shows.
@@ -155,7 +155,7 @@ Node* KVGlobals::standardBearerIcon(const BannerData& banner, float size) {
     Sprite* background = Sprite::create("Banner-Background.png");
     const Size backgroundSize = background->getContentSize();
     engine::RenderTexture* canvas = engine::RenderTexture::create(static_cast<int>(std::ceil(backgroundSize.width)),
-                                                          static_cast<int>(std::ceil(backgroundSize.height)));
+                                                                  static_cast<int>(std::ceil(backgroundSize.height)));
     if (!canvas) {
         engine::platform::log(engine::platform::LogLevel::Error, "KVGlobals",
                               "no standard-bearer flag: \"Banner-Background.png\" has no size");

@@ -60,7 +60,7 @@ engine::Scene* KVGlobals::getFirstSceneParent(engine::Node* node) {
 }
 
 void KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(engine::Node* node, const std::string& text,
-                                                        bool showAnimation) {
+                                                       bool showAnimation) {
     if (engine::Scene* scene = getFirstSceneParent(node)) addOrUpdateBusyLayerToScene(scene, text, showAnimation);
 }
 

@@ -57,10 +57,8 @@ void KVGlobals::fadeOutRecurse(Node* node, float time) { fadeToRecurse(node, tim
 void KVGlobals::fadeToRecurse(Node* node, float time, std::uint8_t opacity) {
     forEachEligible(node, [time, opacity](Node* n, RGBAProtocol& rgba) {
         n->stopActionByTag(kFadeActionTag);
-        if (time > 0)
-            runFade(n, time, opacity);
-        else
-            rgba.setOpacity(opacity);
+        if (time > 0) runFade(n, time, opacity);
+        else rgba.setOpacity(opacity);
     });
 }
 

@@ -85,28 +85,34 @@ std::string matchStatusText(const MatchSummary& summary) {
     const std::string phrase = text("Multiplayer", matchStatusTextKey(summary.status));
     switch (summary.status) {
         case MatchStatusTurnMy:
-        case MatchStatusTurnOther:
-            return Localization::format(phrase, summary.turnNumber);
+        case MatchStatusTurnOther: return Localization::format(phrase, summary.turnNumber);
         case MatchStatusWin:
         case MatchStatusLose:
         case MatchStatusSurrendered:
         case MatchStatusSurrenderedOpponent:
         case MatchStatusDeclinedOpponent:
-        case MatchStatusRetractedOpponent:
-            return Localization::format(phrase, summary.opponentName.c_str());
-        default:
-            return phrase;
+        case MatchStatusRetractedOpponent: return Localization::format(phrase, summary.opponentName.c_str());
+        default: return phrase;
     }
 }
 
 std::string matchIdText(const MatchSummary& summary) {
     switch (static_cast<int>(summary.status)) {
-        case 0: case 1: case 2: case 9: case 10: case 11: case 12:
-            return "Request ID: " + std::to_string(summary.requestId);
-        case 3: case 4: case 5: case 6: case 7: case 8: case 13:
-            return "Match ID: " + std::to_string(summary.matchId);
-        default:
-            return {};
+        case 0:
+        case 1:
+        case 2:
+        case 9:
+        case 10:
+        case 11:
+        case 12: return "Request ID: " + std::to_string(summary.requestId);
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 13: return "Match ID: " + std::to_string(summary.matchId);
+        default: return {};
     }
 }
 
@@ -280,8 +286,8 @@ engine::Sprite* KVGlobals::addMatchSummaryTemplateToLayer(Node* parent, Point& c
     id->setPosition(w - 15 * u, h - 6 * u);
     row->addChild(id, 0, kMatchRowIdTag);
 
-    LabelTTF* statusLine = LabelTTF::create(cutUtf8(matchStatusText(*summary), kMaxTextBytes), kFont,
-                                            12 * u, Size(0.35f * w, 0), engine::kTextAlignmentLeft);
+    LabelTTF* statusLine = LabelTTF::create(cutUtf8(matchStatusText(*summary), kMaxTextBytes), kFont, 12 * u,
+                                            Size(0.35f * w, 0), engine::kTextAlignmentLeft);
     statusLine->setColor(engine::colors::black);
     placeAtCursor(statusLine, inner, 0, 0, 66 * u);
     row->addChild(statusLine, 0, kMatchRowStatusTag);
@@ -303,7 +309,7 @@ engine::Sprite* KVGlobals::addMatchSummaryTemplateToLayer(Node* parent, Point& c
         (status == MatchStatusSentRequestWaiting && remaining > 0)) {
         ForfeitTimeLabel* forfeit = ForfeitTimeLabel::create("", kFont, 8 * u);
         forfeit->mode = status == MatchStatusSentRequestWaiting ? ForfeitTimeLabel::kModeRetraction
-                                                               : ForfeitTimeLabel::kModeForfeiture;
+                                                                : ForfeitTimeLabel::kModeForfeiture;
         forfeit->referenceTime = now;
         forfeit->secondsLeftAtReference = remaining;
         forfeit->setAnchorPoint({0, 0});
@@ -328,9 +334,7 @@ engine::Sprite* KVGlobals::addMatchSummaryTemplateToLayer(Node* parent, Point& c
             break;
         }
         case MatchStatusTurnMy:
-        case MatchStatusTurnOther:
-            view = button(row, "ViewBtn.png", 0.67f, kMatchRowViewTag, place);
-            break;
+        case MatchStatusTurnOther: view = button(row, "ViewBtn.png", 0.67f, kMatchRowViewTag, place); break;
         case MatchStatusWin:
         case MatchStatusLose:
         case MatchStatusSurrendered:
@@ -338,8 +342,7 @@ engine::Sprite* KVGlobals::addMatchSummaryTemplateToLayer(Node* parent, Point& c
         case MatchStatusDraw:
             if (!summary->noView) view = button(row, "ViewBtn.png", 0.5f, kMatchRowViewTag, place);
             break;
-        default:
-            break;
+        default: break;
     }
     append(acceptButtons, accept ? accept : Sprite::create());
     append(declineButtons, decline ? decline : Sprite::create());
@@ -383,8 +386,7 @@ Node* KVGlobals::addFriendTemplateToLayer(Node* parent, Point& cursor, float, in
         append(removeButtons, remove);
     }
 
-    row->setContentSize(
-        {back.width * background->getScale(), back.height * background->getScale() + 10 * u});
+    row->setContentSize({back.width * background->getScale(), back.height * background->getScale() + 10 * u});
     if (parent) parent->addChild(row, z - 1);
     placeAtCursor(row, cursor, 0, 25 * u, 0);
     return row;
@@ -469,9 +471,8 @@ engine::Sprite* KVGlobals::addDivisionDisabledOverlay(Node* plate, const std::st
     return addDisabledOverlay(plate, "division_plate_disabled.png", reason);
 }
 
-engine::Sprite* KVGlobals::addEditDivisionTemplateToLayer(Node* parent, Point& cursor, int z,
-                                                          const Division* division, bool showSlotEmpty,
-                                                          bool showOnContract, bool showMultiplayer,
+engine::Sprite* KVGlobals::addEditDivisionTemplateToLayer(Node* parent, Point& cursor, int z, const Division* division,
+                                                          bool showSlotEmpty, bool showOnContract, bool showMultiplayer,
                                                           bool showOnCooldown, bool, const engine::Color4B& colour,
                                                           engine::Array* rowButtons) {
     const float u = uiScale();
@@ -484,8 +485,7 @@ engine::Sprite* KVGlobals::addEditDivisionTemplateToLayer(Node* parent, Point& c
 
     addDivisionName(plate, *division);
     addSlotPlates(plate, z, *division, rowButtons);
-    if (const char* reason =
-            disabledReason(*division, showSlotEmpty, showOnContract, showMultiplayer, showOnCooldown))
+    if (const char* reason = disabledReason(*division, showSlotEmpty, showOnContract, showMultiplayer, showOnCooldown))
         addEditDivisionDisabledOverlay(plate, text("Division", reason));
     return plate;
 }

@@ -47,18 +47,16 @@ MessageBox* KVGlobals::messageBox(engine::Node* node, engine::Node* content, con
 }
 
 MessageBox* KVGlobals::messageBox(engine::Node* node, const std::string& text, const std::string& button1Text,
-                                  engine::Ref* target1, engine::SEL_CallFuncO callback1,
-                                  const std::string& button2Text, engine::Ref* target2,
-                                  engine::SEL_CallFuncO callback2, int keyBackButton) {
+                                  engine::Ref* target1, engine::SEL_CallFuncO callback1, const std::string& button2Text,
+                                  engine::Ref* target2, engine::SEL_CallFuncO callback2, int keyBackButton) {
     if (!getFirstSceneParent(node)) return nullptr;
     return show(node, MessageBox::create(text, button1Text, button2Text), target1, callback1, target2, callback2,
                 keyBackButton);
 }
 
 MessageBox* KVGlobals::messageBox(engine::Node* node, engine::Node* content, const std::string& button1Text,
-                                  engine::Ref* target1, engine::SEL_CallFuncO callback1,
-                                  const std::string& button2Text, engine::Ref* target2,
-                                  engine::SEL_CallFuncO callback2, int keyBackButton) {
+                                  engine::Ref* target1, engine::SEL_CallFuncO callback1, const std::string& button2Text,
+                                  engine::Ref* target2, engine::SEL_CallFuncO callback2, int keyBackButton) {
     if (!getFirstSceneParent(node)) return nullptr;
     return show(node, MessageBox::create(content, button1Text, button2Text), target1, callback1, target2, callback2,
                 keyBackButton);
@@ -76,8 +74,8 @@ MessageBox* KVGlobals::messageBox(engine::Node* node, engine::Node* content, con
                                   const std::string& buttonSelectedImage, engine::Ref* target,
                                   engine::SEL_CallFuncO callback) {
     if (!getFirstSceneParent(node)) return nullptr;
-    return show(node, MessageBox::createWithImage(content, buttonImage, buttonSelectedImage), target, callback,
-                nullptr, nullptr, 1);
+    return show(node, MessageBox::createWithImage(content, buttonImage, buttonSelectedImage), target, callback, nullptr,
+                nullptr, 1);
 }
 
 MessageBox* KVGlobals::messageBox(engine::Node* node, const std::string& text, const std::string& button1Image,
@@ -86,10 +84,9 @@ MessageBox* KVGlobals::messageBox(engine::Node* node, const std::string& text, c
                                   const std::string& button2SelectedImage, engine::Ref* target2,
                                   engine::SEL_CallFuncO callback2, int keyBackButton) {
     if (!getFirstSceneParent(node)) return nullptr;
-    return show(node,
-                MessageBox::createWithImage(text, button1Image, button1SelectedImage, button2Image,
-                                            button2SelectedImage),
-                target1, callback1, target2, callback2, keyBackButton);
+    return show(
+        node, MessageBox::createWithImage(text, button1Image, button1SelectedImage, button2Image, button2SelectedImage),
+        target1, callback1, target2, callback2, keyBackButton);
 }
 
 MessageBox* KVGlobals::messageBox(engine::Node* node, engine::Node* content, const std::string& button1Image,
@@ -98,10 +95,10 @@ MessageBox* KVGlobals::messageBox(engine::Node* node, engine::Node* content, con
                                   const std::string& button2SelectedImage, engine::Ref* target2,
                                   engine::SEL_CallFuncO callback2, int keyBackButton) {
     if (!getFirstSceneParent(node)) return nullptr;
-    return show(node,
-                MessageBox::createWithImage(content, button1Image, button1SelectedImage, button2Image,
-                                            button2SelectedImage),
-                target1, callback1, target2, callback2, keyBackButton);
+    return show(
+        node,
+        MessageBox::createWithImage(content, button1Image, button1SelectedImage, button2Image, button2SelectedImage),
+        target1, callback1, target2, callback2, keyBackButton);
 }
 
 // --- the session ---
@@ -113,9 +110,7 @@ const std::string& KVGlobals::getTimeOutMessage() {
     switch (status) {
         case RT::StatusCode::kConnectFailed:
         case RT::StatusCode::kReceiveFailed:
-        case RT::StatusCode::kTimeout:
-            detail = "The server could not be reached.";
-            break;
+        case RT::StatusCode::kTimeout: detail = "The server could not be reached."; break;
         case RT::StatusCode::kServerDisconnectUserLimit:
             detail = "Concurrent user limit reached. Please try again later.";
             break;

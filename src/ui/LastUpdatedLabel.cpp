@@ -21,8 +21,9 @@ float intervalForAge(int age) {
 int LastUpdatedLabel::updateText() {
     const int age = clampToInt(static_cast<double>(secondsSince(referenceTime)) + ageAtReference);
     if (age == lastShown_) return age;
-    setString(cutUtf8(Localization::format(Localization()("Multiplayer", "LastUpdatedPhrase", nullptr), KVGlobals::getDurationString(age).c_str()),
-                                  kMaxTextBytes));
+    setString(cutUtf8(Localization::format(Localization()("Multiplayer", "LastUpdatedPhrase", nullptr),
+                                           KVGlobals::getDurationString(age).c_str()),
+                      kMaxTextBytes));
     lastShown_ = age;
     return age;
 }

@@ -80,8 +80,7 @@ float ListScroller::leadingEdge() const {
     const engine::Node* first = items_.front();
     const engine::Size size = first->getContentSize();
     const engine::Point anchor = placingAnchor(first);
-    if (axis_ == Axis::Vertical)
-        return first->getPositionY() + size.height * first->getScaleY() * (1 - anchor.y);
+    if (axis_ == Axis::Vertical) return first->getPositionY() + size.height * first->getScaleY() * (1 - anchor.y);
     return first->getPositionX() - size.width * first->getScaleX() * anchor.x;
 }
 
@@ -140,9 +139,7 @@ void ListScroller::tick() {
 
 void ListScroller::moveItems(float delta) {
     for (engine::Node* item : items_) {
-        if (axis_ == Axis::Vertical)
-            item->setPositionY(item->getPositionY() + delta);
-        else
-            item->setPositionX(item->getPositionX() + delta);
+        if (axis_ == Axis::Vertical) item->setPositionY(item->getPositionY() + delta);
+        else item->setPositionX(item->getPositionX() + delta);
     }
 }

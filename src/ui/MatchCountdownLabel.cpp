@@ -32,8 +32,8 @@ std::string MatchCountdownLabel::countdownText(const std::string& keyPrefix, int
     const std::string key = keyPrefix + unit;
     std::string pattern = Localization()("Templates", key.c_str(), nullptr);
     KVGlobals::replaceSlashNWithNewLines(pattern);
-    const std::string text = seconds >= kMinute ? Localization::format(pattern, first, second)
-                                                : Localization::format(pattern, first);
+    const std::string text =
+        seconds >= kMinute ? Localization::format(pattern, first, second) : Localization::format(pattern, first);
     return cutUtf8(text, kMaxTextBytes);
 }
 
@@ -42,8 +42,7 @@ void MatchCountdownLabel::startCooldownUpdatesForBattle(Battle* battle) {
     lastShown_ = -1;
     setColor(kBrown);
     if (!battle) {
-        engine::platform::log(engine::platform::LogLevel::Warn, "MatchCountdownLabel",
-                              "no battle to count down for");
+        engine::platform::log(engine::platform::LogLevel::Warn, "MatchCountdownLabel", "no battle to count down for");
         stopCooldownUpdates();
         return;
     }
@@ -64,10 +63,8 @@ int MatchCountdownLabel::updateText() {
     if (left == lastShown_) return left;
     setString(countdownText("Match", left));
     float interval = kFast;
-    if (left >= kDay)
-        interval = left < kDay + kMinute ? 1.0f : 60.0f;
-    else if (left >= kHour)
-        interval = 1.0f;
+    if (left >= kDay) interval = left < kDay + kMinute ? 1.0f : 60.0f;
+    else if (left >= kHour) interval = 1.0f;
     // Only a running countdown changes its pace; a stopped one stays stopped.
     if (interval_ >= 0 && interval != interval_) {
         interval_ = interval;

@@ -7,9 +7,7 @@
 #include "engine/TextureCache.h"
 #include "ui/Create.h"
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 MenuWithPriority* MenuWithPriority::create(int priority) {
     return createWith(new MenuWithPriority(), [&](MenuWithPriority* m) { return m->init(priority); });
@@ -83,10 +81,8 @@ bool MenuWithPriority::ccTouchBegan(engine::Touch* touch, engine::Event*) {
 }
 
 void MenuWithPriority::ccTouchEnded(engine::Touch* touch, engine::Event* event) {
-    if (isServable())
-        Menu::ccTouchEnded(touch, event);
-    else
-        Menu::ccTouchCancelled(touch, event);
+    if (isServable()) Menu::ccTouchEnded(touch, event);
+    else Menu::ccTouchCancelled(touch, event);
 }
 
 bool MenuWithPriority::keyBackClicked() {

@@ -38,7 +38,9 @@ public:
     static MenuWithPriority* create(int priority, engine::Array* items) { return menuWithArray(priority, items); }
     static MenuWithPriority* menuWithArray(int priority, engine::Array* items);
     static MenuWithPriority* createWithItem(int priority, engine::MenuItem* item);
-    static MenuWithPriority* menuWithItem(int priority, engine::MenuItem* item) { return createWithItem(priority, item); }
+    static MenuWithPriority* menuWithItem(int priority, engine::MenuItem* item) {
+        return createWithItem(priority, item);
+    }
 
     ~MenuWithPriority() override;
 

@@ -34,8 +34,7 @@ MessageBox* MessageBox::create(const std::string& text, const std::string& butto
     return createWith(new MessageBox(), [&](MessageBox* b) { return b->init(text, button1Text, button2Text); });
 }
 
-MessageBox* MessageBox::create(engine::Node* content, const std::string& button1Text,
-                               const std::string& button2Text) {
+MessageBox* MessageBox::create(engine::Node* content, const std::string& button1Text, const std::string& button2Text) {
     return createWith(new MessageBox(), [&](MessageBox* b) { return b->init(content, button1Text, button2Text); });
 }
 
@@ -132,15 +131,12 @@ bool MessageBox::buildFrame() {
     return true;
 }
 
-engine::MenuItemSprite* MessageBox::makeButton(const std::string& image, const std::string& selectedImage,
-                                               int button) {
+engine::MenuItemSprite* MessageBox::makeButton(const std::string& image, const std::string& selectedImage, int button) {
     engine::MenuItemImage* item = engine::MenuItemImage::create(image, selectedImage);
     // Not the item's retained target: the box owns the item.
     item->setCallback([this, button](engine::MenuItem*) {
-        if (button == 1)
-            button1Tapped();
-        else
-            button2Tapped();
+        if (button == 1) button1Tapped();
+        else button2Tapped();
     });
     item->setAnchorPoint({0.5f, 0});
     menu_->addChild(item);
@@ -153,8 +149,7 @@ void MessageBox::placeLabel(engine::MenuItemSprite* button, engine::Node* label)
     button->addChild(label);
 }
 
-bool MessageBox::internalInit(engine::Node* content, const std::string& button1Text,
-                              const std::string& button2Text) {
+bool MessageBox::internalInit(engine::Node* content, const std::string& button1Text, const std::string& button2Text) {
     if (!buildFrame()) return false;
     const float s = uiScale_;
     const auto textButton = [&](const std::string& text, int button, engine::Node*& label) {
@@ -302,10 +297,8 @@ void MessageBox::updateButtonsForLoginFailure() {
     menu_->removeChild(old2.get(), true);
     button1_ = new1;
     button2_ = new2;
-    if (backItem == old1.get())
-        menu_->setKeyBackMenuItem(new1);
-    else if (backItem == old2.get())
-        menu_->setKeyBackMenuItem(new2);
+    if (backItem == old1.get()) menu_->setKeyBackMenuItem(new1);
+    else if (backItem == old2.get()) menu_->setKeyBackMenuItem(new2);
 }
 
 // --- taps ---

@@ -12,8 +12,7 @@ std::string ReplyText::resolve() const {
 
 ReplyOutcomes::ReplyOutcomes(engine::Node* screen, engine::SEL_CallFuncO afterTimeOut,
                              engine::SEL_CallFuncO afterRefusedSession, ReplyText refusedSessionText)
-    : screen_(screen),
-      timeOut_{ServerLib::kTimeoutReturnCode, kTimeOutText, afterTimeOut},
+    : screen_(screen), timeOut_{ServerLib::kTimeoutReturnCode, kTimeOutText, afterTimeOut},
       refusedSession_{ServerLib::kSessionRefusedReturnCode, refusedSessionText, afterRefusedSession} {}
 
 bool ReplyOutcomes::isStandard(int code) {
@@ -41,7 +40,6 @@ MessageBox* ReplyOutcomes::showBox(const ReplyCase& box) const {
     if (box.emptiesBusyLayer) KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(screen_, "", false);
     const std::string text = box.text.resolve();
     engine::Ref* target = !box.ok ? nullptr : box.target ? box.target : static_cast<engine::Ref*>(screen_);
-    if (box.button.key)
-        return KVGlobals::messageBox(screen_, text, box.button.resolve(), target, box.ok);
+    if (box.button.key) return KVGlobals::messageBox(screen_, text, box.button.resolve(), target, box.ok);
     return KVGlobals::messageBox(screen_, text, "OkBtn.png", "OkBtn_selected.png", target, box.ok);
 }

@@ -114,10 +114,8 @@ bool Slider::ccTouchBegan(engine::Touch* touch, engine::Event*) {
 void Slider::ccTouchMoved(engine::Touch* touch, engine::Event*) {
     if (!dragging_ || !isServable()) return;
     const engine::Point local = convertTouchToNodeSpace(touch);
-    if (dragAnywhere || inHitArea(local))
-        setByX(local.x);
-    else
-        dragging_ = false;
+    if (dragAnywhere || inHitArea(local)) setByX(local.x);
+    else dragging_ = false;
 }
 
 void Slider::ccTouchEnded(engine::Touch*, engine::Event*) { dragging_ = false; }

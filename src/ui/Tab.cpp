@@ -14,8 +14,8 @@ using engine::Sprite;
 
 Tab* Tab::create(BubbleStyle style, BubbleStyle selectedStyle, TabSide side, engine::Node* content, int touchPriority,
                  engine::Node* target, engine::SEL_CallFuncO selector) {
-    return createWith(new Tab(), &Tab::initWithStyle,
-                      style, selectedStyle, side, content, touchPriority, target, selector);
+    return createWith(new Tab(), &Tab::initWithStyle, style, selectedStyle, side, content, touchPriority, target,
+                      selector);
 }
 
 Tab::~Tab() {
@@ -107,9 +107,7 @@ bool Tab::initWithStyle(BubbleStyle style, BubbleStyle selectedStyle, TabSide si
     return true;
 }
 
-void Tab::setCenterNode(engine::Node* node) {
-    BubbleFrame::replaceContent(this, content_, node, 3, "Tab");
-}
+void Tab::setCenterNode(engine::Node* node) { BubbleFrame::replaceContent(this, content_, node, 3, "Tab"); }
 
 void Tab::setTabVisible(bool visible) {
     for (Sprite* part : frame_.parts()) part->setVisible(visible);

@@ -12,9 +12,9 @@ TransitionZoomIn* TransitionZoomIn::create(float duration, engine::Scene* scene)
 void TransitionZoomIn::onEnter() {
     TransitionScene::onEnter();
     inScene_->setScale(kStartScale);
-    engine::Action* zoom = engine::Sequence::create(
-        engine::EaseIn::create(engine::ScaleTo::create(duration_, 1), 2),
-        engine::CallFunc::create(this, engine::callfunc_selector(&TransitionZoomIn::finish)));
+    engine::Action* zoom =
+        engine::Sequence::create(engine::EaseIn::create(engine::ScaleTo::create(duration_, 1), 2),
+                                 engine::CallFunc::create(this, engine::callfunc_selector(&TransitionZoomIn::finish)));
     zoom->setTag(kZoomActionTag);
     inScene_->runAction(zoom);
 }

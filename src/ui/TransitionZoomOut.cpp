@@ -17,8 +17,8 @@ void TransitionZoomOut::onEnter() {
         runAction(engine::Sequence::create(engine::DelayTime::create(duration_), finishing));
         return;
     }
-    engine::Action* zoom = engine::Sequence::create(
-        engine::EaseOut::create(engine::ScaleTo::create(duration_, kEndScale), 2), finishing);
+    engine::Action* zoom =
+        engine::Sequence::create(engine::EaseOut::create(engine::ScaleTo::create(duration_, kEndScale), 2), finishing);
     zoom->setTag(kZoomActionTag);
     outScene_->runAction(zoom);
 }

@@ -60,10 +60,19 @@ TEST(GameApplicationMultiplier, SinglePrecisionRoundsUpToHundredths) {
         float expected;
     };
     const Case cases[] = {
-        {1.0f, 1.0f}, {1.2f, 1.21f}, {1.25f, 1.25f}, {1.33f, 1.33f}, {1.5f, 1.5f}, {2.0f, 2.0f},
+        {1.0f, 1.0f},
+        {1.2f, 1.21f},
+        {1.25f, 1.25f},
+        {1.33f, 1.33f},
+        {1.5f, 1.5f},
+        {2.0f, 2.0f},
         {0.75f, 0.75f},
         // Not a usable scale: counts as missing.
-        {nan, 1.0f}, {inf, 1.0f}, {-inf, 1.0f}, {0.0f, 1.0f}, {-1.2f, 1.0f},
+        {nan, 1.0f},
+        {inf, 1.0f},
+        {-inf, 1.0f},
+        {0.0f, 1.0f},
+        {-1.2f, 1.0f},
         // Finite, but a hundred times it is not.
         {std::numeric_limits<float>::max(), 1.0f},
     };

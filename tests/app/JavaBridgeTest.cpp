@@ -25,13 +25,15 @@ TEST(JavaSignature, ParsesTheTypesTheBridgeCarries) {
         {"()[I", true, {}, JavaType::IntArray},
         {"(Ljava/lang/String;I)V", true, {JavaType::String, JavaType::Int}, JavaType::Void},
         {"(Z)Z", true, {JavaType::Boolean}, JavaType::Boolean},
-        {"([Ljava/lang/String;[Ljava/lang/String;)V", true, {JavaType::StringArray, JavaType::StringArray},
+        {"([Ljava/lang/String;[Ljava/lang/String;)V",
+         true,
+         {JavaType::StringArray, JavaType::StringArray},
          JavaType::Void},
         {"(Ljava/lang/String;)F", true, {JavaType::String}, JavaType::Float},
-        {"(V)V", false, {}, JavaType::Void},    // void is no parameter
-        {"()", false, {}, JavaType::Void},      // no result
-        {"V", false, {}, JavaType::Void},       // no parameter list
-        {"(J)V", false, {}, JavaType::Void},    // long is not carried
+        {"(V)V", false, {}, JavaType::Void},  // void is no parameter
+        {"()", false, {}, JavaType::Void},    // no result
+        {"V", false, {}, JavaType::Void},     // no parameter list
+        {"(J)V", false, {}, JavaType::Void},  // long is not carried
         {"()Ljava/lang/Object;", false, {}, JavaType::Void},
         {"()VV", false, {}, JavaType::Void},
     };
@@ -54,7 +56,9 @@ TEST(JavaStrings, CharactersBeyondTheBasicPlaneSurviveBothWays) {
 }
 
 TEST(JavaStrings, BrokenInputBecomesTheReplacementCharacter) {
-    EXPECT_EQ(javastrings::utf8ToUtf16("a\xFF" "b"), std::u16string(u"a\uFFFDb"));
+    EXPECT_EQ(javastrings::utf8ToUtf16("a\xFF"
+                                       "b"),
+              std::u16string(u"a\uFFFDb"));
     EXPECT_EQ(javastrings::utf8ToUtf16("\xE2\x82"), std::u16string(u"\uFFFD"));  // truncated sequence
     const char16_t lone[] = {u'x', 0xD83D, u'y', 0xDE00, 0};
     EXPECT_EQ(javastrings::utf16ToUtf8(lone), "x\xEF\xBF\xBDy\xEF\xBF\xBD");

@@ -174,11 +174,34 @@ TEST(GameStringTable, HoldsEveryFixedTable) {
     Localization::purge();
     engine::Dictionary* root = Localization::getCurrentLocaleDict();
     ASSERT_NE(root, nullptr);
-    for (const char* table :
-         {"Menus", "Multiplayer", "BattleScene", "Login", "Login2", "Tutorial1Dialog", "Tutorial2Dialog",
-          "Tutorial3Dialog", "Contracts", "OptionsMenu", "Templates", "ManageDivisions", "Store", "PlayerStat",
-          "RecruitBrigade", "Tactical", "Codex", "Brigade", "PromoteBrigade", "Division", "BattleTutorial",
-          "CreditsExtended", "Buffs", "Company Standard", "Maps", "Nations", "MainMenuTutorial", "Credits"}) {
+    for (const char* table : {"Menus",
+                              "Multiplayer",
+                              "BattleScene",
+                              "Login",
+                              "Login2",
+                              "Tutorial1Dialog",
+                              "Tutorial2Dialog",
+                              "Tutorial3Dialog",
+                              "Contracts",
+                              "OptionsMenu",
+                              "Templates",
+                              "ManageDivisions",
+                              "Store",
+                              "PlayerStat",
+                              "RecruitBrigade",
+                              "Tactical",
+                              "Codex",
+                              "Brigade",
+                              "PromoteBrigade",
+                              "Division",
+                              "BattleTutorial",
+                              "CreditsExtended",
+                              "Buffs",
+                              "Company Standard",
+                              "Maps",
+                              "Nations",
+                              "MainMenuTutorial",
+                              "Credits"}) {
         EXPECT_NE(root->dictionaryForKey(table), nullptr) << table;
     }
     Localization loc;

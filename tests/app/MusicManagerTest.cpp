@@ -87,7 +87,7 @@ TEST_F(MusicManagerTest, PlayedEffectsAreRememberedByTheirDuration) {
         const char* name;
         std::optional<float> duration;  // of the rewritten file; nothing: unknown
         const char* played;
-        std::optional<long> keptFor;    // seconds after now; nothing: not remembered
+        std::optional<long> keptFor;  // seconds after now; nothing: not remembered
     };
     const Case cases[] = {
         {"BRFD_SFX_Click_Select.caf", 0.4f, "BRFD_SFX_Click_Select.ogg", 1},
@@ -286,7 +286,7 @@ TEST_F(MusicManagerTest, CrossFadeOutThenIn) {
 
     music().crossFadeBackgroundMusic("Battle.mp3", false);
     EXPECT_EQ(music().getCurrentBackgroundMusic(), "Battle.mp3");  // at once
-    EXPECT_EQ(audio().getCurrentMusic(), "Menu.ogg");             // still heard
+    EXPECT_EQ(audio().getCurrentMusic(), "Menu.ogg");              // still heard
     EXPECT_EQ(music().fadeNode()->nextTrack(), "Battle.ogg");
 
     std::vector<float> volumes;

@@ -32,8 +32,8 @@ using javanames::kGameActivity;
 class NativeCallbacksTest : public AppTest {
 protected:
     NativeCallbacksTest()
-        : heard_({"fbinit", "fbcancelled", "PushNotificationChat", "AdRemovedWithPlayback",
-                  "AdRemovedWithoutPlayback"}) {
+        : heard_(
+              {"fbinit", "fbcancelled", "PushNotificationChat", "AdRemovedWithPlayback", "AdRemovedWithoutPlayback"}) {
         java_.defineCipher();
     }
 

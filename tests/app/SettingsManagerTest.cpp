@@ -49,14 +49,14 @@ TEST_F(SettingsTest, EveryKeyHasItsDefaultAndRoundTrips) {
     const Case cases[] = {
         {SettingsManager::kSoundVolume, [&] { return f(s.GetSoundVolume()); }, [&] { s.SetSoundVolume(0.25f); },
          f(0.6f), f(0.25f)},
-        {SettingsManager::kMusicVolume, [&] { return f(s.GetMusicVolume()); }, [&] { s.SetMusicVolume(1.0f); },
-         f(0.6f), f(1.0f)},
+        {SettingsManager::kMusicVolume, [&] { return f(s.GetMusicVolume()); }, [&] { s.SetMusicVolume(1.0f); }, f(0.6f),
+         f(1.0f)},
         {SettingsManager::kBattleSpeed, [&] { return std::to_string(s.GetBattleSpeed()); },
          [&] { s.SetBattleSpeed(3); }, "0", "3"},
         {SettingsManager::kDefaultGridDisplay, [&] { return std::to_string(s.GetDefaultGridDisplay()); },
          [&] { s.SetDefaultGridDisplay(2); }, "0", "2"},
-        {SettingsManager::kServerType, [&] { return std::to_string(s.serverType()); }, [&] { s.setServerType(3); },
-         "2", "3"},
+        {SettingsManager::kServerType, [&] { return std::to_string(s.serverType()); }, [&] { s.setServerType(3); }, "2",
+         "3"},
         {SettingsManager::kAutoLogin, [&] { return b(s.autoLogin()); }, [&] { s.setAutoLogin(false); }, "true",
          "false"},
         {SettingsManager::kZKNUserId, [&] { return s.ZKNUserId(); }, [&] { s.setZKNUserId("u-17"); }, "", "u-17"},
@@ -70,8 +70,8 @@ TEST_F(SettingsTest, EveryKeyHasItsDefaultAndRoundTrips) {
          [&] { s.setEveryplayEnabled(false); }, "true", "false"},
         {SettingsManager::kDeclinedToRate, [&] { return b(s.hasDeclinedToRate()); },
          [&] { s.setHasDeclinedToRate(true); }, "false", "true"},
-        {SettingsManager::kVersionRated, [&] { return s.getVersionRated(); }, [&] { s.setVersionRated("1.2"); },
-         "", "1.2"},
+        {SettingsManager::kVersionRated, [&] { return s.getVersionRated(); }, [&] { s.setVersionRated("1.2"); }, "",
+         "1.2"},
         {SettingsManager::kNumMatchesExited, [&] { return std::to_string(s.getNumMatchExited()); },
          [&] { s.setNumMatchExited(12); }, "0", "12"},
     };
@@ -178,21 +178,21 @@ TEST(SettingsValidators, EmailAddresses) {
     const Case cases[] = {
         {"a@b.c", true},
         {"first.last@example.com", true},
-        {"a@b.c.", true},        // a dot may end the domain
-        {".a@b.c", true},        // a dot may start the local part
-        {"a..b@c.d", true},      // two dots in a row in the local part
-        {"a@bc", false},         // no dot in the domain
-        {"@b.c", false},         // empty local part
-        {"a.@b.c", false},       // local part ends with a dot
-        {"a@.b.c", false},       // domain begins with a dot
-        {"a@b..c", false},       // two dots in a row in the domain
-        {"a@b@c.d", false},      // a second at sign
-        {"a b@c.d", false},      // a space in the local part
-        {"abc.def", false},      // no at sign
-        {"a@", false},           // empty domain
+        {"a@b.c.", true},    // a dot may end the domain
+        {".a@b.c", true},    // a dot may start the local part
+        {"a..b@c.d", true},  // two dots in a row in the local part
+        {"a@bc", false},     // no dot in the domain
+        {"@b.c", false},     // empty local part
+        {"a.@b.c", false},   // local part ends with a dot
+        {"a@.b.c", false},   // domain begins with a dot
+        {"a@b..c", false},   // two dots in a row in the domain
+        {"a@b@c.d", false},  // a second at sign
+        {"a b@c.d", false},  // a space in the local part
+        {"abc.def", false},  // no at sign
+        {"a@", false},       // empty domain
         {"", false},
-        {"a,b@c.d", false},      // special character in the local part
-        {"a@b(c).d", false},     // special character in the domain
+        {"a,b@c.d", false},        // special character in the local part
+        {"a@b(c).d", false},       // special character in the domain
         {"a\xC3\xA9@b.c", false},  // bytes above 126
         {"\"a b\"@c.d", false},    // bare space inside quotes
         {"\"a\\ b\"@c.d", true},   // backslash-space stands for the space

@@ -157,17 +157,15 @@ TEST_F(StoreWrapperTest, PriceDeliveries) {
 }
 
 TEST_F(StoreWrapperTest, AProductKeyMapsToTheFullIdOfTheOneProductWithThatKey) {
-    setProducts({{"com.vosk.silver_small", 1, 1},
-                 {"com.vosk.twice", 1, 1},
-                 {"org.other.twice", 1, 1},
-                 {"plain", 1, 1}});
+    setProducts(
+        {{"com.vosk.silver_small", 1, 1}, {"com.vosk.twice", 1, 1}, {"org.other.twice", 1, 1}, {"plain", 1, 1}});
     struct Case {
         const char* text;
         const char* id;
     };
-    for (const Case c : {Case{"silver_small", "com.vosk.silver_small"}, Case{"com.vosk.silver_small", "com.vosk.silver_small"},
-                         Case{"twice", "twice"}, Case{"plain", "plain"}, Case{"unknown", "unknown"}, Case{"", ""},
-                         Case{"small", "small"}}) {
+    for (const Case c : {Case{"silver_small", "com.vosk.silver_small"},
+                         Case{"com.vosk.silver_small", "com.vosk.silver_small"}, Case{"twice", "twice"},
+                         Case{"plain", "plain"}, Case{"unknown", "unknown"}, Case{"", ""}, Case{"small", "small"}}) {
         EXPECT_EQ(store().getProductIDWithSubString(c.text), c.id) << c.text;
     }
 }
@@ -178,7 +176,8 @@ TEST_F(StoreWrapperTest, ANewCatalogForgetsThePricesSoTheNextSyncAsksAgain) {
         void (*replace)();
     };
     const Case cases[] = {
-        {"loaded again", [] {
+        {"loaded again",
+         [] {
              const std::string file = GameDataCatalog<IAPProduct>::serialize(IAPProduct::getProductList(), 3);
              ASSERT_TRUE(GameDataCatalog<IAPProduct>::loadFromData(file));
          }},
@@ -211,12 +210,22 @@ TEST_F(StoreWrapperTest, BuyCheckAndRestoreCoverTheRunningScene) {
         std::vector<const char*> logLines;
     };
     const Case cases[] = {
-        {"buy", [](StoreWrapper_Cpp& s) { s.buyProductIdentifier("vosk.silver"); }, "Verifying your purchase...",
-         "buyProductIdentifier", {std::string("vosk.silver")}, {"StoreWrapper_JNI: Buying "}},
-        {"check", [](StoreWrapper_Cpp& s) { s.checkForUnverifiedPurchases(); }, "Verifying...",
-         "queryUnmanagedPurchases", {},
+        {"buy",
+         [](StoreWrapper_Cpp& s) { s.buyProductIdentifier("vosk.silver"); },
+         "Verifying your purchase...",
+         "buyProductIdentifier",
+         {std::string("vosk.silver")},
+         {"StoreWrapper_JNI: Buying "}},
+        {"check",
+         [](StoreWrapper_Cpp& s) { s.checkForUnverifiedPurchases(); },
+         "Verifying...",
+         "queryUnmanagedPurchases",
+         {},
          {"StoreWrapper_JNI: check for unverified purchases", "StoreWrapper_JNI: Querying unmanaged Purchases"}},
-        {"restore", [](StoreWrapper_Cpp& s) { s.restoreTransactions(); }, "Restoring transactions", "queryAllPurchases",
+        {"restore",
+         [](StoreWrapper_Cpp& s) { s.restoreTransactions(); },
+         "Restoring transactions",
+         "queryAllPurchases",
          {},
          {"restoreTransactions", "StoreWrapper_JNI: Restore Transactions",
           "StoreWrapper_JNI: Querying all Purchases, managed and unmanaged"}},
@@ -288,8 +297,8 @@ TEST_F(StoreWrapperTest, FailuresAndTheEndOfAConsumptionRemoveTheBusyLayer) {
     store().purchaseError("The card was declined.");
     const auto* alert = lastCall("showNativeAlert");
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->args, (std::vector<JavaValue>{std::string("The card was declined."),
-                                                   std::string("Error with purchase")}));
+    EXPECT_EQ(alert->args,
+              (std::vector<JavaValue>{std::string("The card was declined."), std::string("Error with purchase")}));
     EXPECT_TRUE(harness().logContains("purchaseError"));
 
     StoreWrapper_JNI::transactionFailedWithErrorFromJava("Item unavailable");

@@ -121,7 +121,9 @@ TEST_F(AbilityPresentationTest, DurationsAndTheMomentEachAppliesItsBuffs) {
         auto* ability = give(caster, row.name, 2);
         ASSERT_NE(ability, nullptr);
         EXPECT_EQ(ability->className, row.name);
-        Unit* target = row.aim == Row::Hostile ? foe->getAnchor() : row.aim == Row::Friend ? friendly->getAnchor() : nullptr;
+        Unit* target = row.aim == Row::Hostile  ? foe->getAnchor()
+                       : row.aim == Row::Friend ? friendly->getAnchor()
+                                                : nullptr;
         Unit* holder = row.onTarget ? target : caster;
         const int own = row.buffID ? row.buffID : 7;
         replayUse(mine, row.name, target, x, 3, results({{foe->getAnchor()->gameID, 1}}),
@@ -145,7 +147,8 @@ TEST_F(AbilityPresentationTest, DurationsAndTheMomentEachAppliesItsBuffs) {
         until([&] { return scene().getRoundNum() == 2; });
         EXPECT_EQ(scene().getRoundNum(), 2);
         EXPECT_FALSE(scene().getFlatOverlay()->isVisible());
-        for (const char* sheet : {"AblAnimBombard.plist", "AblAnimWeb.plist", "AblAnimPunish.plist", "AblAnimFrenzy.plist"})
+        for (const char* sheet :
+             {"AblAnimBombard.plist", "AblAnimWeb.plist", "AblAnimPunish.plist", "AblAnimFrenzy.plist"})
             EXPECT_EQ(SpriteSheetManager::useCount(sheet), 0) << sheet;
         harness().advance(2.0);
     }

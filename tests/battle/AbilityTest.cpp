@@ -39,13 +39,26 @@ TEST(AbilityRegistry, EveryClassIsFoundWithItsKind) {
         const char* name;
         Kind kind;
     } family[] = {
-        {"AblBombard", Kind::Tile},         {"AblPilum", Kind::Unit},     {"AblInvoke", Kind::Unit},
-        {"AblWeb", Kind::Unit},             {"AblInspire", Kind::Self},   {"AblInspire2", Kind::Self},
-        {"AblConcentratedVolley", Kind::Self}, {"AblFrenzy", Kind::Self}, {"AblPunish", Kind::Self},
-        {"AblScatter", Kind::Self},         {"AblWarcry", Kind::Self},    {"AblOversee", Kind::Aura},
-        {"AblTerrify", Kind::Aura},         {"AblBrace", Kind::Passive},  {"AblCharge", Kind::Passive},
-        {"AblEnrage", Kind::Passive},       {"AblPelt", Kind::Passive},   {"AblShieldBlock", Kind::Passive},
-        {"AblShroud", Kind::Passive},       {"AblSpikeWall", Kind::Passive},
+        {"AblBombard", Kind::Tile},
+        {"AblPilum", Kind::Unit},
+        {"AblInvoke", Kind::Unit},
+        {"AblWeb", Kind::Unit},
+        {"AblInspire", Kind::Self},
+        {"AblInspire2", Kind::Self},
+        {"AblConcentratedVolley", Kind::Self},
+        {"AblFrenzy", Kind::Self},
+        {"AblPunish", Kind::Self},
+        {"AblScatter", Kind::Self},
+        {"AblWarcry", Kind::Self},
+        {"AblOversee", Kind::Aura},
+        {"AblTerrify", Kind::Aura},
+        {"AblBrace", Kind::Passive},
+        {"AblCharge", Kind::Passive},
+        {"AblEnrage", Kind::Passive},
+        {"AblPelt", Kind::Passive},
+        {"AblShieldBlock", Kind::Passive},
+        {"AblShroud", Kind::Passive},
+        {"AblSpikeWall", Kind::Passive},
     };
     for (const auto& f : family) {
         Ability* a = Ability::createWithTemplate(f.name);

@@ -148,7 +148,8 @@ TEST_F(BattleHUD, ExitAsksByOrdersAndStatusAndTheBackKeyDoesTheSame) {
         bool orders;
         int status;
         const char* key;
-    } cases[] = {{false, 3, "ExitMatchAndroidPrompt"}, {true, 3, "ExitMatchPrompt"}, {true, 4, "ExitMatchAndroidPrompt"}};
+    } cases[] = {
+        {false, 3, "ExitMatchAndroidPrompt"}, {true, 3, "ExitMatchPrompt"}, {true, 4, "ExitMatchAndroidPrompt"}};
     for (const auto& c : cases) {
         BattleScene* scene = push(match().t);
         ASSERT_NE(scene, nullptr);
@@ -309,7 +310,9 @@ TEST_F(BattleHUD, TheUnreadBadgePulsesOnTheChatItemAndZeroRemovesIt) {
     scene->setUnreadMessages(0);
     EXPECT_EQ(scene->getUnreadBadge(), nullptr);
     const auto& children = scene->getChatItem()->getChildren();
-    EXPECT_EQ(std::count_if(children.begin(), children.end(), [](engine::Node* n) { return dynamic_cast<Bubble*>(n) != nullptr; }), 0);
+    EXPECT_EQ(std::count_if(children.begin(), children.end(),
+                            [](engine::Node* n) { return dynamic_cast<Bubble*>(n) != nullptr; }),
+              0);
     EXPECT_EQ(PlayerProfile::sharedProfile().matchSummaries.back().unreadChatCount, 0);
 }
 
@@ -382,7 +385,8 @@ TEST_P(HUDReach, EveryControlIsInsideTheWindowAndTakesATap) {
         bool replay;    // shown while a round is replayed
         bool range;     // shown for a unit that cannot take orders
     } controls[] = {
-        {"dropdown toggle", [](BattleScene* b) -> engine::Node* { return b->getDropdownToggleButton(); }, false, false, false},
+        {"dropdown toggle", [](BattleScene* b) -> engine::Node* { return b->getDropdownToggleButton(); }, false, false,
+         false},
         {"chat", [](BattleScene* b) -> engine::Node* { return b->getChatItem(); }, true, false, false},
         {"update", [](BattleScene* b) -> engine::Node* { return b->getUpdateItem(); }, true, false, false},
         {"replay", [](BattleScene* b) -> engine::Node* { return b->getReplayItem(); }, true, false, false},
@@ -391,12 +395,13 @@ TEST_P(HUDReach, EveryControlIsInsideTheWindowAndTakesATap) {
         {"initiative", [](BattleScene* b) -> engine::Node* { return b->getInitiativeButton(); }, false, false, false},
         {"grid", [](BattleScene* b) -> engine::Node* { return b->getGridButton(); }, false, false, false},
         {"fast-forward",
-         [](BattleScene* b) { return b->getReplayControls()->getChildByTag(BattleScene::kFastForwardTag); }, false, true,
-         false},
+         [](BattleScene* b) { return b->getReplayControls()->getChildByTag(BattleScene::kFastForwardTag); }, false,
+         true, false},
         {"pause", [](BattleScene* b) -> engine::Node* { return b->getPauseButton(); }, false, true, false},
         {"speed down", [](BattleScene* b) -> engine::Node* { return b->getSpeedDownButton(); }, false, true, false},
         {"speed up", [](BattleScene* b) -> engine::Node* { return b->getSpeedUpButton(); }, false, true, false},
-        {"range toggle", [](BattleScene* b) { return b->getRangeToggleMenu()->getChildren().front(); }, false, false, true},
+        {"range toggle", [](BattleScene* b) { return b->getRangeToggleMenu()->getChildren().front(); }, false, false,
+         true},
     };
     const engine::Size window = GetParam();
     engine::AudioEngine* audio = &harness().audio();
@@ -472,7 +477,8 @@ protected:
     }
     static engine::LabelTTF* labelWith(engine::Node* parent, const std::string& string) {
         for (engine::Node* child : parent->getChildren())
-            if (auto* label = dynamic_cast<engine::LabelTTF*>(child); label && label->getString() == string) return label;
+            if (auto* label = dynamic_cast<engine::LabelTTF*>(child); label && label->getString() == string)
+                return label;
         return nullptr;
     }
     BuffBubble* bubble(BattleScene* scene) {
@@ -546,7 +552,8 @@ TEST_F(InfoBar, AUnitWithoutCatalogRecordShowsDashesAndALongNameWraps) {
     const float s = scene->getUIScale();
     EXPECT_EQ(name->getDimensions().width, 160 * s);
     EXPECT_FLOAT_EQ(name->getPositionX(), std::trunc(bar->getContentSize().width) / 2);
-    EXPECT_FLOAT_EQ(name->getPositionY(), static_cast<float>(static_cast<int>(bar->getContentSize().height) / 2) - 2 * s);
+    EXPECT_FLOAT_EQ(name->getPositionY(),
+                    static_cast<float>(static_cast<int>(bar->getContentSize().height) / 2) - 2 * s);
 }
 
 TEST_F(InfoBar, BuffTitlesByTypeAndCount) {
@@ -559,7 +566,8 @@ TEST_F(InfoBar, BuffTitlesByTypeAndCount) {
         int count;
         const char* title;
     } cases[] = {{0, 1, "Shaken (1 round)"}, {0, 3, "Shaken (3 rounds)"}, {1, 3, "Shaken"}};
-    for (const auto& c : cases) unit->addBuff(Buff::create(40, c.type, c.count, "BUFFZoneOfControl.png", "Shaken", "Moves slower."));
+    for (const auto& c : cases)
+        unit->addBuff(Buff::create(40, c.type, c.count, "BUFFZoneOfControl.png", "Shaken", "Moves slower."));
     scene->setSelectedUnit(unit);
     seconds(0.35f);
     auto* buffs = dynamic_cast<MenuWithPriority*>(scene->getChildByTag(BattleScene::kBuffMenuTag));
@@ -614,7 +622,8 @@ TEST_F(HUDPictures, DropdownOpenInformationBarWithABuffAndTheGridText) {
     Unit* unit = scene->getUnitWithGameID(1);
     ASSERT_NE(unit, nullptr);
     unit->name = "Legionary";
-    unit->addBuff(Buff::create(40, 0, 2, "BUFFZoneOfControl.png", "Shaken", "The unit moves one tile less while it lasts."));
+    unit->addBuff(
+        Buff::create(40, 0, 2, "BUFFZoneOfControl.png", "Shaken", "The unit moves one tile less while it lasts."));
     scene->setSelectedUnit(unit);
     seconds(0.35f);
     auto* buffs = scene->getChildByTag(BattleScene::kBuffMenuTag);

@@ -37,8 +37,9 @@ TEST_F(BattleOverlayTest, FlatSheetCoversTheWindowAtAnyCamera) {
     engine::Node* terrain = scene().getTerrainNode();
     terrain->addChild(overlay, 2147483637);
     harness().startRecording();
-    for (const auto& [scale, position] : {std::pair{1.0f, engine::Point{512, 600}}, std::pair{0.5f, engine::Point{300, -200}},
-                                          std::pair{1.75f, engine::Point{-90, 40}}}) {
+    for (const auto& [scale, position] :
+         {std::pair{1.0f, engine::Point{512, 600}}, std::pair{0.5f, engine::Point{300, -200}},
+          std::pair{1.75f, engine::Point{-90, 40}}}) {
         terrain->setScale(scale);
         terrain->setPosition(position);
         harness().step();

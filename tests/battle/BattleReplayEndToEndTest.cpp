@@ -41,7 +41,8 @@ protected:
     // A label anywhere on screen whose text holds what.
     bool shows(const std::string& what) {
         std::function<bool(engine::Node*)> walk = [&](engine::Node* node) {
-            if (auto* label = dynamic_cast<engine::LabelTTF*>(node); label && label->getString().find(what) != std::string::npos)
+            if (auto* label = dynamic_cast<engine::LabelTTF*>(node);
+                label && label->getString().find(what) != std::string::npos)
                 return true;
             for (engine::Node* child : node->getChildren())
                 if (walk(child)) return true;
@@ -98,8 +99,7 @@ TEST_F(ReplayEndToEnd, TheWholeRoundPlaysOutBeforeTheCommandPhase) {
     ASSERT_TRUE(until([&] { return unit(1)->getY() == 3 && onItsTile(unit(1)); }));
 
     // The exchange: only the pair's banners stand over the mask.
-    ASSERT_TRUE(until(
-        [&] { return maskShown(); }));
+    ASSERT_TRUE(until([&] { return maskShown(); }));
     ASSERT_TRUE(unit(2));
     for (int id : {1, 2, 3, 4, 5, 6}) EXPECT_EQ(unit(id)->getBanner()->isVisible(), id <= 2) << id;
     EXPECT_EQ(unit(1)->getBanner()->getZOrder(), INT_MAX - 3);

@@ -66,7 +66,7 @@ TEST_F(Camera, CameraMovesFitClampAndAnimate) {
         engine::Point from, to;
         float zoom, expected;
     } cases[] = {
-        {{0, 0}, {100, 0}, 0, 1},      // fits at 5.33, at most 1
+        {{0, 0}, {100, 0}, 0, 1},  // fits at 5.33, at most 1
         {{0, 0}, {2000, 0}, 0, 0.5208f * 1024 / 2000},
         {{0, 0}, {0, 1500}, 0, 768 * 0.53125f / 1500},
         {{0, 0}, {0, 0}, 0.1f, 0.25f},  // never below 0.25
@@ -175,7 +175,8 @@ TEST_F(Camera, NoPanOrPinchInTheBattlePhaseOrBeforeLoadingEnds) {
         BattleScenePhase phase;
         bool cameraLock;
         bool inputLocked;
-    } locks[] = {{BattleScenePhaseBattle, false, false}, {BattleScenePhaseCommand, true, false},
+    } locks[] = {{BattleScenePhaseBattle, false, false},
+                 {BattleScenePhaseCommand, true, false},
                  {BattleScenePhaseCommand, false, true}};
     for (const auto& lock : locks) {
         scene->board().setBattleScenePhase(lock.phase);

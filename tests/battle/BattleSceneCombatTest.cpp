@@ -160,7 +160,8 @@ TEST_F(BattleSceneReplayTest, TheDeadStopEveryActionOfThemselvesTheirPictureAndB
     engine::RefPtr<Unit> held(d);
     int late = 0;
     auto lingering = [&late] {
-        return engine::Sequence::create(engine::DelayTime::create(30.0f), engine::CallFunc::create([&late] { ++late; }));
+        return engine::Sequence::create(engine::DelayTime::create(30.0f),
+                                        engine::CallFunc::create([&late] { ++late; }));
     };
     d->getSprite()->runAction(engine::TintTo::create(30.0f, 128, 0, 0));
     d->getSprite()->runAction(lingering());

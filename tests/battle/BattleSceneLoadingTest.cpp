@@ -19,7 +19,8 @@ class Loading : public SceneTest {
 protected:
     static float barPercent(BattleScene* scene) {
         engine::Node* overlay = scene->getChildByTag(BattleScene::kLoadingOverlayTag);
-        auto* bar = overlay ? dynamic_cast<engine::ProgressTimer*>(overlay->getChildByTag(BattleScene::kProgressBarTag)) : nullptr;
+        auto* bar = overlay ? dynamic_cast<engine::ProgressTimer*>(overlay->getChildByTag(BattleScene::kProgressBarTag))
+                            : nullptr;
         return bar ? bar->getPercentage() : -1;
     }
 };
@@ -108,10 +109,12 @@ TEST_F(Loading, TheWelcomeMapShowsItsSplashAndAWhiteText) {
     EXPECT_EQ(text->getColor(), (engine::Color3B{255, 255, 255}));
     std::vector<std::string> images;
     for (engine::Node* child : overlay->getChildren())
-        if (auto* s = dynamic_cast<engine::Sprite*>(child); s && !dynamic_cast<engine::LabelTTF*>(s)) images.push_back(s->getImageName());
+        if (auto* s = dynamic_cast<engine::Sprite*>(child); s && !dynamic_cast<engine::LabelTTF*>(s))
+            images.push_back(s->getImageName());
     // The splash only: no title, preview, banners or tip.
     EXPECT_EQ(overlay->getChildrenCount(), 3u) << harness().dump(overlay);
-    EXPECT_NE(std::find(images.begin(), images.end(), "LoginSplashFrame1.png"), images.end()) << harness().dump(overlay);
+    EXPECT_NE(std::find(images.begin(), images.end(), "LoginSplashFrame1.png"), images.end())
+        << harness().dump(overlay);
 
     // An ordinary map: title, preview, both sides, a tip.
     MatchBuilder other(2, 2);
@@ -180,11 +183,12 @@ TEST_F(Loading, PendingOrdersForWhatTheRoundLacksAreSkipped) {
         return o;
     };
     Table pending;
-    pending.h(1, order(9, CommandIDMove, 2, 2, 0, 0))          // no formation 9
-        .h(2, order(1, CommandIDPursue, 0, 0, 99, 0))          // no unit 99
-        .h(3, order(1, CommandIDForm, 0, -1, 2, 77))           // no second unit 77
-        .h(4, order(3, CommandIDAdvance, 3, 3, 0, 0))          // kept
-        .h(5, order(1, CommandIDForm, 0, -1, 2, 0));           // kept: unit 2 joins
+    pending
+        .h(1, order(9, CommandIDMove, 2, 2, 0, 0))     // no formation 9
+        .h(2, order(1, CommandIDPursue, 0, 0, 99, 0))  // no unit 99
+        .h(3, order(1, CommandIDForm, 0, -1, 2, 77))   // no second unit 77
+        .h(4, order(3, CommandIDAdvance, 3, 3, 0, 0))  // kept
+        .h(5, order(1, CommandIDForm, 0, -1, 2, 0));   // kept: unit 2 joins
     m.t.i(7, 2).h(9, state).h(14, pending);
     BattleScene* scene = openLoaded(m.t);
     ASSERT_NE(scene, nullptr);

@@ -89,7 +89,7 @@ TEST_F(Map, DeploymentAreasMarkTheirTilesByFacing) {
         {1, 4, 0, 5, 10, span(5, 12, 10, 13), 1},
         {1, 4, 2, 5, 10, span(5, 12, 10, 13), 1},
         {3, 4, 0, 5, 10, {}, 1},
-        {1, 0, 0, 5, 10, span(5, 12, 10, 13), 0},  // id 0: marks, is not kept
+        {1, 0, 0, 5, 10, span(5, 12, 10, 13), 0},    // id 0: marks, is not kept
         {1, 4, 0, 16, 18, span(16, 19, 18, 19), 1},  // in-map tiles only
         {1, 4, 0, -3, -1, span(0, 4, 0, 2), 1},
         {1, 4, 0, INT_MAX - 3, 0, {}, 1},  // the server's numbers, far off the map
@@ -157,7 +157,8 @@ TEST_F(Map, DoodadsTurnTranslucentOverUnitsAndPastTheListAreSkipped) {
     m.faction(1, kMe, true);
     m.t.grid(15, grid(6, 6, {{3, 3, 1}, {5, 5, 2}, {1, 1, 3}, {0, 5, 40}}));
     Table state;
-    state.h(1, formationTable({unitTable(1, 1, 1, 2, 2)}))   // behind the tree
+    state
+        .h(1, formationTable({unitTable(1, 1, 1, 2, 2)}))   // behind the tree
         .h(2, formationTable({unitTable(2, 1, 1, 5, 5)}));  // on the rock
     m.t.i(7, 2).h(9, state);
     BattleScene* scene = openLoaded(m.t);
@@ -221,7 +222,8 @@ TEST_F(Map, FloatingTextsRiseFromTheUnitAndOnceFromAFormationsCentre) {
     auto labels = [&] {
         std::vector<engine::LabelTTF*> out;
         for (engine::Node* n : scene->getTerrainNode()->getChildren())
-            if (auto* l = dynamic_cast<engine::LabelTTF*>(n); l && l->getZOrder() == BattleScene::kFloatingLabelZ) out.push_back(l);
+            if (auto* l = dynamic_cast<engine::LabelTTF*>(n); l && l->getZOrder() == BattleScene::kFloatingLabelZ)
+                out.push_back(l);
         return out;
     };
     Formation* line = scene->getFormationWithID(1);
@@ -250,9 +252,9 @@ TEST_F(Map, MapNamesBuildFileNamesOnlyWhenPlain) {
         std::string name;
         bool safe;
     } cases[] = {
-        {"TestMap", true},           {"A_b-9", true},          {std::string(64, 'a'), true},
-        {std::string(65, 'a'), false}, {"", false},            {"../TestMap", false},
-        {"Test Map", false},         {"TestMap/x", false},     {"Test%sMap", false},
+        {"TestMap", true},    {"A_b-9", true},       {std::string(64, 'a'), true}, {std::string(65, 'a'), false},
+        {"", false},          {"../TestMap", false}, {"Test Map", false},          {"TestMap/x", false},
+        {"Test%sMap", false},
     };
     for (const auto& c : cases) EXPECT_EQ(BattleScene::isSafeMapName(c.name), c.safe) << c.name;
 
@@ -278,7 +280,7 @@ std::string writeMapData(const std::string& map, const std::string& sheets) {
     std::filesystem::create_directories(folder);
     std::ofstream(folder + "/" + map + "Data.plist") << R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict><key>MapData</key><dict><key>Spritesheets</key><array>)"
-                                                    << sheets << "</array></dict></dict></plist>";
+                                                     << sheets << "</array></dict></dict></plist>";
     return folder;
 }
 
@@ -292,7 +294,8 @@ std::string sheet(const char* name, long long startX, long long endX, long long 
 std::vector<engine::SpriteBatchNode*> pictureBatches(BattleScene* scene) {
     std::vector<engine::SpriteBatchNode*> out;
     for (engine::Node* child : scene->getTerrainNode()->getChildren())
-        if (auto* batch = dynamic_cast<engine::SpriteBatchNode*>(child); batch && child->getZOrder() == BattleScene::kMapPictureZ)
+        if (auto* batch = dynamic_cast<engine::SpriteBatchNode*>(child);
+            batch && child->getZOrder() == BattleScene::kMapPictureZ)
             out.push_back(batch);
     return out;
 }
@@ -302,8 +305,7 @@ TEST_F(Map, MapPictureSheetsAreBoundedByTheirCheckedPieceCount) {
         "SheetBounds", sheet("TestMapPicture", 5, 2, 3)                    // ends before it starts
                            + sheet("TestMapPicture", INT_MIN, INT_MAX, 1)  // far too many pieces
                            + sheet("TestMapPicture", 0, INT_MAX, 0)        // no rows
-                           + sheet("TestMapPicture", INT_MAX - 1, INT_MAX, 1)
-                           + sheet("TestMapPicture", 0, 7, 4));
+                           + sheet("TestMapPicture", INT_MAX - 1, INT_MAX, 1) + sheet("TestMapPicture", 0, 7, 4));
     engine::FileUtils::getInstance()->addSearchPath(folder);
     MatchBuilder m(8, 8, "SheetBounds");
     m.faction(1, kMe, true);
@@ -319,7 +321,8 @@ TEST_F(Map, MissingPicturesLeaveTheirFeatureOff) {
     // The sample assets without the grid, the ground markers and the map's
     // picture; a lone tile picture still gives the tile size.
     const std::string folder = testsupport::assetsWithout(
-        BATTLE_ASSETS_DIR, {"GridSpriteSheet.png", "GroundMarkers.png", "TestMapPicture.png"}, "battle-missing-pictures");
+        BATTLE_ASSETS_DIR, {"GridSpriteSheet.png", "GroundMarkers.png", "TestMapPicture.png"},
+        "battle-missing-pictures");
     std::filesystem::create_symlink(std::filesystem::path(BATTLE_ASSETS_DIR) / "OkBtn.png", folder + "/Grid.png");
     engine::FileUtils::getInstance()->setSearchPaths({folder});
     MatchBuilder m(8, 8);

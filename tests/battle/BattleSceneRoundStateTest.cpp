@@ -60,7 +60,8 @@ TEST_F(RoundStateRebuild, UnitsStandOnTheirTilesAndAnEmptyStateClearsTheBoard) {
     }
     Unit* beast = scene->getUnitWithGameID(3);
     EXPECT_EQ(beast->getZOrder(), (4 + 6) * 10 + 19);
-    EXPECT_EQ(marked(scene->board().getOccupancyMap(), 2), (std::vector<std::pair<int, int>>{{4, 6}, {4, 7}, {5, 6}, {5, 7}}));
+    EXPECT_EQ(marked(scene->board().getOccupancyMap(), 2),
+              (std::vector<std::pair<int, int>>{{4, 6}, {4, 7}, {5, 6}, {5, 7}}));
     for (Formation* f : scene->getFormationArray()) EXPECT_EQ(f->getParent(), scene->getTerrainNode());
 
     scene->addGroundMarker(1, 1, GroundMarkerTypeMovement);
@@ -152,7 +153,9 @@ TEST_F(RoundStateRebuild, HiddenEntrantsAndRefusedUnits) {
     later.i(17, 2);
     // A pikeman cannot join a line of legionaries: it gets a formation of its own.
     Table state;
-    state.h(1, formationTable({late})).h(2, formationTable({later})).h(3, formationTable({unitTable(3, 1, 1, 3, 3), unitTable(4, 2, 1, 4, 3)}));
+    state.h(1, formationTable({late}))
+        .h(2, formationTable({later}))
+        .h(3, formationTable({unitTable(3, 1, 1, 3, 3), unitTable(4, 2, 1, 4, 3)}));
     BattleScene* scene = openBoard(state);
     ASSERT_NE(scene, nullptr);
     EXPECT_FALSE(scene->getUnitWithGameID(1)->isVisible());

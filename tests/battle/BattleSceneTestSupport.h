@@ -61,9 +61,7 @@ protected:
         TriggerFamily::registerAll();
         comparePicturesWith(BATTLE_GOLDEN_DIR, BATTLE_SNAPSHOT_DIR);
     }
-    ~SceneTest() override {
-        resetProcessStateForTests();
-    }
+    ~SceneTest() override { resetProcessStateForTests(); }
     static engine::testing::HarnessOptions options(bool paint, engine::Size design) {
         engine::testing::HarnessOptions o;
         o.designSize = design;
@@ -105,7 +103,8 @@ protected:
     }
     // Frames until the first load has ended and the curtain is gone.
     void load(BattleScene* scene) {
-        for (int i = 0; i < 120 && !(scene->hasLoadedOnce() && scene->getCurtainSquares().empty()); ++i) harness_.step();
+        for (int i = 0; i < 120 && !(scene->hasLoadedOnce() && scene->getCurtainSquares().empty()); ++i)
+            harness_.step();
         ASSERT_TRUE(scene->hasLoadedOnce());
         ASSERT_TRUE(scene->getCurtainSquares().empty());
     }
@@ -164,7 +163,14 @@ struct MatchBuilder {
     }
     MatchBuilder& faction(int id, int player, bool seen, float hardened = 0) {
         Table f;
-        f.s(1, "Side" + std::to_string(id)).i(2, player).b(3, seen).i(5, 10 * id).i(6, 20).i(7, 30).i(9, 1).f(10, hardened);
+        f.s(1, "Side" + std::to_string(id))
+            .i(2, player)
+            .b(3, seen)
+            .i(5, 10 * id)
+            .i(6, 20)
+            .i(7, 30)
+            .i(9, 1)
+            .f(10, hardened);
         factions.h(id, f);
         t.h(6, factions);
         return *this;
@@ -175,7 +181,18 @@ struct MatchBuilder {
 // A unit table of the round state.
 inline Table unitTable(int gameID, int kind, int faction, int x, int y, int facing = 0) {
     Table u;
-    u.i(1, kind).i(2, x).i(3, y).f(4, 10).i(5, faction).i(6, facing).i(10, 3).i(11, 4).i(12, 5).f(13, 10).i(14, 1).i(18, gameID);
+    u.i(1, kind)
+        .i(2, x)
+        .i(3, y)
+        .f(4, 10)
+        .i(5, faction)
+        .i(6, facing)
+        .i(10, 3)
+        .i(11, 4)
+        .i(12, 5)
+        .f(13, 10)
+        .i(14, 1)
+        .i(18, gameID);
     return u;
 }
 

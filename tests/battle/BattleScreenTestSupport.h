@@ -142,9 +142,15 @@ protected:
     static std::string unitTexts() {
         std::string body;
         const std::pair<int, const char*> strings[] = {
-            {kInfantry, "Legionary"}, {kPolearm, "Pikeman"},        {kSwarm, "Equite"},
-            {kArcher, "Velite"},      {kCavalry, "Painted"},        {kBannermen, "UntGenBannermen"},
-            {kPathString, "../Legionary"}, {kNoUnitFile, "Ghost"},  {kNoReadyFrames, "Bare"},
+            {kInfantry, "Legionary"},
+            {kPolearm, "Pikeman"},
+            {kSwarm, "Equite"},
+            {kArcher, "Velite"},
+            {kCavalry, "Painted"},
+            {kBannermen, "UntGenBannermen"},
+            {kPathString, "../Legionary"},
+            {kNoUnitFile, "Ghost"},
+            {kNoReadyFrames, "Bare"},
             {kStandardBearer, "Legionary"},
         };
         for (const auto& [id, s] : strings)

@@ -98,7 +98,8 @@ protected:
                              UnitFacing facing = UnitFacingNorthEast, int movement = 4, int range = 1) {
         Formation* f = Formation::create(&board_, nextFormationID_++);
         board_.addFormation(f);
-        for (const auto& [x, y] : tiles) EXPECT_TRUE(f->addUnit(makeUnit(kind, factionId, x, y, facing, movement, range)));
+        for (const auto& [x, y] : tiles)
+            EXPECT_TRUE(f->addUnit(makeUnit(kind, factionId, x, y, facing, movement, range)));
         return f;
     }
     static void giveBuff(Unit* u, int id, int movementModifier = 0, int initiativeModifier = 0, bool stun = false) {
@@ -108,7 +109,9 @@ protected:
         b->stun = stun;
         u->addBuff(b);
     }
-    static std::vector<std::pair<int, int>> marked(const MapArray& m, int value = 0) { return battletest::marked(m, value); }
+    static std::vector<std::pair<int, int>> marked(const MapArray& m, int value = 0) {
+        return battletest::marked(m, value);
+    }
 
 private:
     engine::testing::Harness harness_;

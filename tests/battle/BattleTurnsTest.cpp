@@ -41,7 +41,8 @@ public:
 class BattleTurns : public ScriptedBattleTest {
 protected:
     static bool ready(BattleScene* scene) {
-        return scene->getBattleScenePhase() == BattleScenePhaseCommand && !scene->camera().inputLocked && scene->areHUDButtonsShown();
+        return scene->getBattleScenePhase() == BattleScenePhaseCommand && !scene->camera().inputLocked &&
+               scene->areHUDButtonsShown();
     }
 
     // Match 77 pushed over the lobby, through its replay of round 1 into
@@ -88,9 +89,11 @@ protected:
 
     // The splash's nodes: what the battle layer holds at the splash's z besides the waiting label.
     static std::size_t splashNodes(BattleScene* scene) {
-        return static_cast<std::size_t>(std::count_if(scene->getChildren().begin(), scene->getChildren().end(), [&](engine::Node* n) {
-            return n->getZOrder() == BattleScene::kSplashZ && n != scene->getStatusLabel() && n != scene->getAbilityPanel();
-        }));
+        return static_cast<std::size_t>(
+            std::count_if(scene->getChildren().begin(), scene->getChildren().end(), [&](engine::Node* n) {
+                return n->getZOrder() == BattleScene::kSplashZ && n != scene->getStatusLabel() &&
+                       n != scene->getAbilityPanel();
+            }));
     }
     static std::string text(const char* table, const char* key) { return Localization()(table, key, nullptr); }
 };
@@ -99,7 +102,8 @@ TEST_F(BattleTurns, TheBattleSpeedSetsTheTimeScaleAndAValueOutOfRangeLeavesIt) {
     BattleScene* scene = openMatch();
     ASSERT_NE(scene, nullptr);
     engine::Director* director = engine::Director::sharedDirector();
-    const std::pair<int, float> cases[] = {{0, 1.0f}, {1, 1.5f}, {2, 2.0f}, {3, 2.5f}, {4, 3.0f}, {5, 3.0f}, {-1, 3.0f}};
+    const std::pair<int, float> cases[] = {{0, 1.0f}, {1, 1.5f}, {2, 2.0f}, {3, 2.5f},
+                                           {4, 3.0f}, {5, 3.0f}, {-1, 3.0f}};
     for (const auto& [setting, scale] : cases) {
         scene->setGameTimeScaleWithSetting(setting);
         EXPECT_EQ(director->getTimeScale(), scale) << setting;
@@ -154,8 +158,12 @@ TEST_F(BattleTurns, TheEndOfTheMatchShowsItsTextForTheFiveEndStatuses) {
         int status;
         const char* text;  // null: nothing happens
     } cases[] = {
-        {5, "You defeated Hale"}, {6, "You were defeated by Hale"}, {7, "You surrendered to Hale"},
-        {8, "Hale surrendered"},  {13, "A draw"},                    {3, nullptr},
+        {5, "You defeated Hale"},
+        {6, "You were defeated by Hale"},
+        {7, "You surrendered to Hale"},
+        {8, "Hale surrendered"},
+        {13, "A draw"},
+        {3, nullptr},
         {4, nullptr},
     };
     for (const auto& c : cases) {
@@ -176,7 +184,8 @@ TEST_F(BattleTurns, TheEndOfTheMatchShowsItsTextForTheFiveEndStatuses) {
     EXPECT_EQ(scene->getStatusLabel()->getString(), "You defeated the enemy");
 
     // The draw's text is never a format, whatever it holds.
-    auto* multiplayer = dynamic_cast<engine::Dictionary*>(Localization::getCurrentLocaleDict()->objectForKey("Multiplayer"));
+    auto* multiplayer =
+        dynamic_cast<engine::Dictionary*>(Localization::getCurrentLocaleDict()->objectForKey("Multiplayer"));
     ASSERT_NE(multiplayer, nullptr);
     multiplayer->setObject(engine::String::create("100% %s %d even"), "MS_DRAW");
     scene->setMatchStatus(13);
@@ -349,18 +358,19 @@ TEST_F(BattleTurns, TheFailureCodesStayLeaveOrReturnToLogin) {
         frames(3);
         engine::Scene* running = harness().runningScene();
         switch (c.outcome) {
-        case Stay:
-            EXPECT_EQ(running, battle) << c.code;
-            EXPECT_FALSE(KVGlobals::isBusyLayerOfFirstSceneParentVisible(scene)) << c.code;
-            engine::Director::sharedDirector()->popScene();
-            break;
-        case Leave: EXPECT_NE(running, battle) << c.code; break;
-        case Login:
-            ASSERT_NE(running, nullptr);
-            EXPECT_NE(dynamic_cast<LoginExistingAccountScene*>(running->getChildByTag(LoginExistingAccountScene::kLayerTag)),
-                      nullptr);
-            harness().runScene(engine::Scene::create());
-            break;
+            case Stay:
+                EXPECT_EQ(running, battle) << c.code;
+                EXPECT_FALSE(KVGlobals::isBusyLayerOfFirstSceneParentVisible(scene)) << c.code;
+                engine::Director::sharedDirector()->popScene();
+                break;
+            case Leave: EXPECT_NE(running, battle) << c.code; break;
+            case Login:
+                ASSERT_NE(running, nullptr);
+                EXPECT_NE(dynamic_cast<LoginExistingAccountScene*>(
+                              running->getChildByTag(LoginExistingAccountScene::kLayerTag)),
+                          nullptr);
+                harness().runScene(engine::Scene::create());
+                break;
         }
         frames(2);
     }

@@ -180,8 +180,8 @@ TEST_F(TutorialLoader, BackFromTheBattleTheTutorialStateChoosesTheWay) {
         bool fetchesAgain;
         int pin;
     } cases[] = {
-        {200, 200, false, true, 0},  {200, 300, false, false, 113}, {200, 500, false, false, -1},
-        {400, 600, false, false, -1}, {200, 200, true, false, -1},  {0, 500, true, true, 0},
+        {200, 200, false, true, 0},   {200, 300, false, false, 113}, {200, 500, false, false, -1},
+        {400, 600, false, false, -1}, {200, 200, true, false, -1},   {0, 500, true, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.stored << " -> " << c.now << (c.completed ? " completed" : ""));

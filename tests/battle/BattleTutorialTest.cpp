@@ -84,7 +84,9 @@ protected:
         next();
         ASSERT_EQ(scene->tutorial().step, 2);
     }
-    static engine::Node* parentOf(BattleScene* scene, int marker) { return scene->getTutorialMarker(marker)->getParent(); }
+    static engine::Node* parentOf(BattleScene* scene, int marker) {
+        return scene->getTutorialMarker(marker)->getParent();
+    }
     static UnitBanner* bannerOf(BattleScene* scene, int gameID) {
         return dynamic_cast<BattleUnit*>(scene->getUnitWithGameID(gameID))->getBanner();
     }
@@ -188,7 +190,7 @@ TEST_F(BattleTutorial, TheEndRequestsRetryOnTimeOutAndLeaveOnOtherAnswers) {
     const struct {
         bool contracts;
         short code;
-        unsigned char resent;  // 0: none
+        unsigned char resent;   // 0: none
         const char* boxButton;  // a session box: its button's text, or "" for pictures
         bool leaves;
     } cases[] = {
@@ -204,7 +206,8 @@ TEST_F(BattleTutorial, TheEndRequestsRetryOnTimeOutAndLeaveOnOtherAnswers) {
         BattleScene* scene = push(match(1, "TestMap").t);
         ASSERT_NE(scene, nullptr);
         engine::Scene* battle = harness().runningScene();
-        const std::size_t stats = server_.sentCount(OpCode::RetrieveStat), contracts = server_.sentCount(OpCode::GetContracts);
+        const std::size_t stats = server_.sentCount(OpCode::RetrieveStat),
+                          contracts = server_.sentCount(OpCode::GetContracts);
         Answer a(c.code);
         if (c.contracts) scene->OnGetContracts(a.op);
         else scene->OnRetrieveStatAfterTutorial(a.op);
@@ -218,7 +221,8 @@ TEST_F(BattleTutorial, TheEndRequestsRetryOnTimeOutAndLeaveOnOtherAnswers) {
             ASSERT_NE(content, nullptr);
             EXPECT_EQ(content->getString(), Localization()("Menus", "TokenInvalid", nullptr));
             auto* button = dynamic_cast<engine::LabelTTF*>(box->getButton1Label());
-            EXPECT_EQ(button ? button->getString() : "", *c.boxButton ? Localization()("Menus", c.boxButton, nullptr) : "");
+            EXPECT_EQ(button ? button->getString() : "",
+                      *c.boxButton ? Localization()("Menus", c.boxButton, nullptr) : "");
             box->removeFromParentAndCleanup(true);
         } else if (!c.leaves) {
             EXPECT_EQ(messageBox(), nullptr);

@@ -49,7 +49,9 @@ protected:
     static std::string line(const char* key) { return Localization()("Tutorial3Dialog", key, nullptr); }
     static std::string shown(BattleScene* scene) { return scene->getTutorialTextLabel()->getString(); }
     static std::string speaker(BattleScene* scene) { return scene->getTutorialPlateNameLabel()->getString(); }
-    static engine::Node* parentOf(BattleScene* scene, int marker) { return scene->getTutorialMarker(marker)->getParent(); }
+    static engine::Node* parentOf(BattleScene* scene, int marker) {
+        return scene->getTutorialMarker(marker)->getParent();
+    }
     static UnitBanner* bannerOf(BattleScene* scene, int gameID) {
         return dynamic_cast<BattleUnit*>(scene->getUnitWithGameID(gameID))->getBanner();
     }

@@ -148,8 +148,9 @@ TEST_F(BattleUnitTest, GenericBannermenWearTheirNation) {
 TEST_F(BattleUnitTest, FacingMirrorsAndSwapsAnimations) {
     BattleUnit* u = makeUnit(kInfantry, 1, 2, 2);
     engine::Sprite* sprite = u->getSprite();
-    for (const auto& [facing, mirrored] : {std::pair{UnitFacingNorthEast, false}, std::pair{UnitFacingNorthWest, true},
-                                           std::pair{UnitFacingSouthWest, true}, std::pair{UnitFacingSouthEast, false}}) {
+    for (const auto& [facing, mirrored] :
+         {std::pair{UnitFacingNorthEast, false}, std::pair{UnitFacingNorthWest, true},
+          std::pair{UnitFacingSouthWest, true}, std::pair{UnitFacingSouthEast, false}}) {
         u->setFacingWithAnim(facing, UnitAnimWalk);
         EXPECT_EQ(sprite->isFlipX(), mirrored) << facing;
         EXPECT_EQ(u->getFacing(), facing);
@@ -252,7 +253,8 @@ TEST_F(BattleUnitTest, AttackFitsItsStrikesIntoTheDuration) {
     EXPECT_NEAR(u->sounds[0] - ranged, 0.0, 0.02);
 
     // No ready frames: no strike, idle again after the duration.
-    auto* bare = static_cast<ProbeUnit*>(makeUnit(kNoReadyFrames, 1, 5, 5, UnitFacingNorthEast, 10, 10, ProbeUnit::make));
+    auto* bare =
+        static_cast<ProbeUnit*>(makeUnit(kNoReadyFrames, 1, 5, 5, UnitFacingNorthEast, 10, 10, ProbeUnit::make));
     bare->setFacingWithAnim(UnitFacingNorthEast, UnitAnimWalk);
     bare->playAttackAnimation(1.0f, 5, 4);
     harness().advance(0.5);
@@ -426,8 +428,7 @@ TEST_F(BattleUnitTest, WheelPivotsOnTheUnitOfThatSide) {
 
 TEST_F(BattleUnitTest, BannersShrinkInLinesAndRibbonsJoinThem) {
     BattleFormation* line = makeFormation(kInfantry, 1, {{2, 4}, {3, 4}, {4, 4}});
-    for (Unit* u : line->getUnits())
-        EXPECT_FLOAT_EQ(static_cast<BattleUnit*>(u)->getBanner()->getScaleFactor(), 0.8f);
+    for (Unit* u : line->getUnits()) EXPECT_FLOAT_EQ(static_cast<BattleUnit*>(u)->getBanner()->getScaleFactor(), 0.8f);
     auto& recorder = harness().startRecording();
     harness().step();
     auto polygons = [&] {

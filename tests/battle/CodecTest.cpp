@@ -100,8 +100,18 @@ TEST(MatchTableCodec, OtherEntries) {
         .h(2, Table().i(1, 6).i(2, 10).s(7, "AblPilum"))
         .h(4, Table().i(1, 7));
     Table t;
-    t.i(7, 2).i(8, 77).i(10, 3).h(11, chat).h(14, pending).h(16, areas).b(17, true).i(18, 4).b(19, true).i(20, 6)
-        .i(21, 1).i(22, 3600);
+    t.i(7, 2)
+        .i(8, 77)
+        .i(10, 3)
+        .h(11, chat)
+        .h(14, pending)
+        .h(16, areas)
+        .b(17, true)
+        .i(18, 4)
+        .b(19, true)
+        .i(20, 6)
+        .i(21, 1)
+        .i(22, 3600);
     const MatchTable m = MatchTable::read(t, 42);
     EXPECT_EQ(m.roundNumber, 2);
     EXPECT_EQ(m.matchId, 77);
@@ -132,15 +142,43 @@ TEST(MatchTableCodec, OtherEntries) {
 
 Table unitTable() {
     Table abilities;
-    abilities.h(1, Table().i(1, 11).s(2, "AblPilum").s(3, "Pilum").b(5, true).i(11, 3).i(12, 2).i(13, 4).b(15, true)
-                       .i(16, 7).i(17, 8).i(22, 1))
+    abilities
+        .h(1, Table()
+                  .i(1, 11)
+                  .s(2, "AblPilum")
+                  .s(3, "Pilum")
+                  .b(5, true)
+                  .i(11, 3)
+                  .i(12, 2)
+                  .i(13, 4)
+                  .b(15, true)
+                  .i(16, 7)
+                  .i(17, 8)
+                  .i(22, 1))
         .h(2, Table().s(2, "AblBrace"))
         .h(4, Table().s(2, "AblCharge"));
     Table buffs;
-    buffs.h(8, Table().i(1, 149).s(2, "Webbed").s(3, "Stuck").s(4, "web.png").i(5, 2).b(6, true).i(7, -3).i(8, -1).i(9, 0));
+    buffs.h(
+        8, Table().i(1, 149).s(2, "Webbed").s(3, "Stuck").s(4, "web.png").i(5, 2).b(6, true).i(7, -3).i(8, -1).i(9, 0));
     Table u;
-    u.i(1, 3).i(2, 4).i(3, 6).f(4, 9.5f).i(5, 2).i(6, 1).i(8, 12).i(9, 5).i(10, 3).i(11, 4).i(12, 6).f(13, 12.0f)
-        .i(14, 1).h(15, abilities).h(16, buffs).i(17, 2).i(18, 21).i(19, 8);
+    u.i(1, 3)
+        .i(2, 4)
+        .i(3, 6)
+        .f(4, 9.5f)
+        .i(5, 2)
+        .i(6, 1)
+        .i(8, 12)
+        .i(9, 5)
+        .i(10, 3)
+        .i(11, 4)
+        .i(12, 6)
+        .f(13, 12.0f)
+        .i(14, 1)
+        .h(15, abilities)
+        .h(16, buffs)
+        .i(17, 2)
+        .i(18, 21)
+        .i(19, 8);
     return u;
 }
 
@@ -213,7 +251,9 @@ Table step(int kind) { return std::move(Table().i(0, kind)); }
 
 TEST(RoundLogCodec, CommandsAndStepsInPlayOrder) {
     Table steps;
-    steps.h(3, step(ReplaySubCommandMoveEnd)).h(1, step(ReplaySubCommandMoveStart)).h(2, step(ReplaySubCommandMove).i(1, 4).i(2, 5));
+    steps.h(3, step(ReplaySubCommandMoveEnd))
+        .h(1, step(ReplaySubCommandMoveStart))
+        .h(2, step(ReplaySubCommandMove).i(1, 4).i(2, 5));
     Table log;
     log.h(3, Table().i(1, 30).i(2, CommandIDMove))
         .h(1, Table().i(1, 10).i(2, CommandIDMove).h(3, steps).i(4, 4).i(5, 5).i(6, 9).i(7, 8).s(8, "x"))
@@ -256,27 +296,38 @@ TEST(RoundLogCodec, StepKinds) {
     EXPECT_EQ(move.pathX, (std::vector<int>{2, 2, 0}));  // entries 1, 2 and an absent 3
     EXPECT_EQ(move.pathY, (std::vector<int>{3, 4, 0}));
 
-    const ReplayFormationSubCommand buff = RoundLog::readSubCommand(
-        2, step(ReplaySubCommandBuffAdd).i(27, 21).i(18, 150).i(23, 1).i(19, 3).s(24, "i.png").s(25, "T").s(26, "D")
-               .i(20, 5).i(21, -2).i(22, 4));
+    const ReplayFormationSubCommand buff = RoundLog::readSubCommand(2, step(ReplaySubCommandBuffAdd)
+                                                                           .i(27, 21)
+                                                                           .i(18, 150)
+                                                                           .i(23, 1)
+                                                                           .i(19, 3)
+                                                                           .s(24, "i.png")
+                                                                           .s(25, "T")
+                                                                           .s(26, "D")
+                                                                           .i(20, 5)
+                                                                           .i(21, -2)
+                                                                           .i(22, 4));
     EXPECT_TRUE(buff.hasBuff);
     EXPECT_EQ(buff.unitGameID, 21);
     EXPECT_EQ(buff.buffID, 150);
     // Stun from an int; key 21 movement, 22 initiative.
     EXPECT_EQ(buff.buff, (BuffRecord{150, 1, 3, "i.png", "T", "D", true, 4, -2}));
 
-    const ReplayFormationSubCommand removal = RoundLog::readSubCommand(3, step(ReplaySubCommandBuffRemove).i(27, 5).i(18, 11));
+    const ReplayFormationSubCommand removal =
+        RoundLog::readSubCommand(3, step(ReplaySubCommandBuffRemove).i(27, 5).i(18, 11));
     EXPECT_FALSE(removal.hasBuff);
     EXPECT_EQ(std::pair(removal.unitGameID, removal.buffID), std::pair(5, 11));
 
     const ReplayFormationSubCommand kill = RoundLog::readSubCommand(4, step(ReplaySubCommandKillUnitsData).i(16, 3));
     EXPECT_EQ(kill.unitGameID, 3);
-    const ReplayFormationSubCommand split = RoundLog::readSubCommand(5, step(ReplaySubCommandFormationBreak).i(14, -2).i(15, 4));
+    const ReplayFormationSubCommand split =
+        RoundLog::readSubCommand(5, step(ReplaySubCommandFormationBreak).i(14, -2).i(15, 4));
     EXPECT_EQ(std::pair(split.newFormationID, split.unitGameID), std::pair(-2, 4));
 
     Table result;
     result.i(7, -5);
-    const ReplayFormationSubCommand use = RoundLog::readSubCommand(6, step(ReplaySubCommandUseAbility).i(32, 9).h(31, result));
+    const ReplayFormationSubCommand use =
+        RoundLog::readSubCommand(6, step(ReplaySubCommandUseAbility).i(32, 9).h(31, result));
     EXPECT_EQ(use.abilityUserGameID, 9);
     EXPECT_EQ(use.abilityResult, result.table);
     // Kinds past 19 keep their kind and read nothing.
@@ -290,8 +341,20 @@ TEST(RoundLogCodec, CombatPairs) {
     Table shown;
     shown.s(0, "AblCharge").s(1, "AblBrace").s(3, "never");
     Table full = step(ReplaySubCommandCombatPairsData);
-    full.i(3, 1).i(4, 2).i(5, 4).i(6, 1).i(7, 1).i(8, 0x22).i(9, 2).i(10, 1).i(11, 0).i(12, 6).i(13, 3).h(28, shown)
-        .h(29, Table().s(0, "AblShieldBlock")).s(30, "AblCharge");
+    full.i(3, 1)
+        .i(4, 2)
+        .i(5, 4)
+        .i(6, 1)
+        .i(7, 1)
+        .i(8, 0x22)
+        .i(9, 2)
+        .i(10, 1)
+        .i(11, 0)
+        .i(12, 6)
+        .i(13, 3)
+        .h(28, shown)
+        .h(29, Table().s(0, "AblShieldBlock"))
+        .s(30, "AblCharge");
     const CombatPair p = RoundLog::readSubCommand(1, full).combatPair;
     EXPECT_EQ(std::pair(p.attackerGameId, p.defenderGameId), std::pair(1, 2));
     EXPECT_EQ(p.orderingValue, 4);
@@ -346,8 +409,12 @@ TEST(OrdersTableCodec, WritesEntriesOneToN) {
 
 TEST(TurnReplies, ReadTheirParameters) {
     Table turn;
-    turn.i(1, 4).h(2, Table().h(3, Table())).h(3, Table().h(1, Table()).h(2, Table())).h(4, Table().h(1, Table().i(1, 3)))
-        .i(5, 2).i(6, 86400);
+    turn.i(1, 4)
+        .h(2, Table().h(3, Table()))
+        .h(3, Table().h(1, Table()).h(2, Table()))
+        .h(4, Table().h(1, Table().i(1, 3)))
+        .i(5, 2)
+        .i(6, 86400);
     const TurnReply r = TurnReply::read(turn.asParameter(105));
     EXPECT_EQ(r.matchStatus, 4);
     EXPECT_EQ(r.currentRoundState.formations.size(), 1u);

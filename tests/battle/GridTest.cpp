@@ -176,7 +176,8 @@ TEST_F(MoveTest, OccupiedTilesAndDeploymentAreas) {
     };
     for (const auto& c : cases) {
         int cost = 0;
-        EXPECT_EQ(Pathfinder::canMoveFormation(mover, 3, 3, c.direction, c.hostile, c.friendly, false, &cost), c.expected)
+        EXPECT_EQ(Pathfinder::canMoveFormation(mover, 3, 3, c.direction, c.hostile, c.friendly, false, &cost),
+                  c.expected)
             << c.direction << c.hostile << c.friendly;
     }
     // The enemy's deployment area is closed in the first command phase only.
@@ -260,9 +261,8 @@ TEST_F(SearchTest, GoldenZoneOfControlAndHeights) {
     zoc.set(1, 2, 1);
     const auto nodes = Pathfinder::getMovementNodes(f, 6, false, false, false, &zoc);
     const std::vector<Settled> expected = {
-        {2, 2, 0, -1, -1}, {2, 3, 2, 2, 2}, {1, 3, 4, 2, 3}, {2, 4, 4, 2, 3}, {3, 3, 4, 2, 3},
-        {2, 1, 6, 2, 2},   {1, 2, 6, 2, 2}, {0, 3, 6, 1, 3}, {1, 4, 6, 1, 3}, {3, 4, 6, 2, 4},
-        {3, 2, 6, 3, 3},   {4, 3, 6, 3, 3},
+        {2, 2, 0, -1, -1}, {2, 3, 2, 2, 2}, {1, 3, 4, 2, 3}, {2, 4, 4, 2, 3}, {3, 3, 4, 2, 3}, {2, 1, 6, 2, 2},
+        {1, 2, 6, 2, 2},   {0, 3, 6, 1, 3}, {1, 4, 6, 1, 3}, {3, 4, 6, 2, 4}, {3, 2, 6, 3, 3}, {4, 3, 6, 3, 3},
     };
     EXPECT_EQ(settled(nodes), expected);
 }
@@ -401,12 +401,14 @@ TEST_F(SearchOracleTest, SameOrderCostsAndParentsAsThePlainSearch) {
             if (round == 0) {
                 f = makeFormation(c.kind, 1, {}, c.facing, c.movement);
                 for (const auto& [x, y] : c.formation) f->addUnit(makeUnit(c.kind, 1, x, y, c.facing, c.movement));
-                for (int k = 0; k < 6; ++k) makeUnit(kInfantry, 1 + static_cast<int>(next(2)), next(c.width), next(c.height));
+                for (int k = 0; k < 6; ++k)
+                    makeUnit(kInfantry, 1 + static_cast<int>(next(2)), next(c.width), next(c.height));
             }
             ASSERT_EQ(f->getUnitCount(), c.formation.size());
             const MapArray* zone = c.zone ? &zoc : nullptr;
             const auto expected = plainSearch(f, c.maxCost, c.hostile, c.friendly, zone);
-            EXPECT_EQ(settled(Pathfinder::getMovementNodes(f, c.maxCost, c.hostile, c.friendly, false, zone)), expected);
+            EXPECT_EQ(settled(Pathfinder::getMovementNodes(f, c.maxCost, c.hostile, c.friendly, false, zone)),
+                      expected);
             moved += expected.size() > 1 ? 1 : 0;
         }
         if (isUnitFacing(c.facing)) {

@@ -64,7 +64,8 @@ protected:
     static bool holdsPicture(engine::Node* node, const std::string& name) {
         if (!node) return false;
         for (engine::Node* child : node->getChildren())
-            if (auto* sprite = dynamic_cast<engine::Sprite*>(child); sprite && sprite->getImageName() == name) return true;
+            if (auto* sprite = dynamic_cast<engine::Sprite*>(child); sprite && sprite->getImageName() == name)
+                return true;
         return false;
     }
     void tapAccept(BattleScene* battle) {
@@ -121,7 +122,9 @@ TEST_F(MatchEnd, TheVictoryPictureFollowsTheDeployedDivision) {
     const struct {
         int division;
         const char* picture;
-    } cases[] = {{2, "Zirazor - Victory.png"}, {1, "Ostrel - Victory.png"}, {0, "Ostrel - Victory.png"},
+    } cases[] = {{2, "Zirazor - Victory.png"},
+                 {1, "Ostrel - Victory.png"},
+                 {0, "Ostrel - Victory.png"},
                  {3, "Ostrel - Victory.png"}};
     for (const auto& c : cases) {
         battle->board().deployedDivisionID = c.division;
@@ -137,7 +140,8 @@ TEST_F(MatchEnd, TheAcceptButtonComesOnlyAfterItsDelay) {
     const struct {
         void (BattleScene::*show)();
         float delay;
-    } cases[] = {{&BattleScene::showVictoryScreen, 3.5f}, {&BattleScene::showLoseScreen, 4.2f},
+    } cases[] = {{&BattleScene::showVictoryScreen, 3.5f},
+                 {&BattleScene::showLoseScreen, 4.2f},
                  {&BattleScene::showDrawScreen, 4.2f}};
     for (const auto& c : cases) {
         (battle->*c.show)();

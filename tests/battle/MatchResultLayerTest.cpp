@@ -92,8 +92,8 @@ protected:
 TEST_F(MatchResult, TheRewardCreditsTheDivisionsBrigadesAndShowsTheirGains) {
     BattleScene* scene = battle();
     ASSERT_NE(scene, nullptr);
-    MatchResultLayer* result =
-        layer(scene, reply({{1, 150, 0}, {3, 120, 0}, {4, 45, 201}, {4, 30, 999}, {9, 1, 1}}, {{201, 1800}, {999, 50}}));
+    MatchResultLayer* result = layer(
+        scene, reply({{1, 150, 0}, {3, 120, 0}, {4, 45, 201}, {4, 30, 999}, {9, 1, 1}}, {{201, 1800}, {999, 50}}));
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->getStartingXP(), 500);
     EXPECT_EQ(result->getXPGained(), 120);
@@ -170,16 +170,23 @@ TEST_F(MatchResult, TheMatchMessageFollowsTheTypeAndTheResult) {
         const char* key;  // none: empty
         bool named;
     } cases[] = {
-        {1, 5, "WinOpponentMessage", true},  {5, 8, "WinOpponentMessage", true},  {1, 6, "LoseOpponentMessage", true},
-        {1, 7, "LoseOpponentMessage", true}, {5, 13, "DrawOpponentMessage", true}, {2, 6, "LoseSkirmishMessage", false},
-        {3, 8, "WinSkirmishMessage", false}, {2, 13, "DrawSkirmishMessage", false}, {7, 5, nullptr, false},
+        {1, 5, "WinOpponentMessage", true},
+        {5, 8, "WinOpponentMessage", true},
+        {1, 6, "LoseOpponentMessage", true},
+        {1, 7, "LoseOpponentMessage", true},
+        {5, 13, "DrawOpponentMessage", true},
+        {2, 6, "LoseSkirmishMessage", false},
+        {3, 8, "WinSkirmishMessage", false},
+        {2, 13, "DrawSkirmishMessage", false},
+        {7, 5, nullptr, false},
         {1, 3, nullptr, false},
     };
     for (const auto& c : cases) {
         scene->board().setMatchType(c.type);
         scene->setMatchStatus(c.status);
-        const std::string expected =
-            !c.key ? "" : c.named ? Localization::format(rewardText(c.key), "Warden") : rewardText(c.key);
+        const std::string expected = !c.key    ? ""
+                                     : c.named ? Localization::format(rewardText(c.key), "Warden")
+                                               : rewardText(c.key);
         EXPECT_EQ(result->matchMessage(), expected) << c.type << " " << c.status;
     }
     scene->setMatchStatus(5);

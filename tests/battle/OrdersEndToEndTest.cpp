@@ -65,8 +65,8 @@ TEST_F(OrdersEndToEnd, AMoveIsOrderedWithTheMenuAndTwoTapsOnItsTile) {
     // The figure itself picks nothing: only banners choose units.
     engine::Sprite* figure = dynamic_cast<BattleUnit*>(unit)->getSprite();
     ASSERT_NE(figure, nullptr);
-    harness().tap(figure->convertToWorldSpace(
-        {figure->getContentSize().width / 2, figure->getContentSize().height / 2}));
+    harness().tap(
+        figure->convertToWorldSpace({figure->getContentSize().width / 2, figure->getContentSize().height / 2}));
     harness().step();
     EXPECT_EQ(scene->getSelectedUnit(), nullptr);
     EXPECT_FALSE(scene->getRadialMenu()->isVisible());

@@ -78,9 +78,9 @@ protected:
     }
     static UnitBanner* bannerOf(Unit* u) { return dynamic_cast<BattleUnit*>(u)->getBanner(); }
     bool shown(int tag) const {
-        engine::Node* item = tag < 4 ? scene_().getRadialButton(tag) : tag == BattleScene::kRadialCloseTag
-                                                                         ? scene_().getRadialCloseItem()
-                                                                         : scene_().getRadialCodexItem();
+        engine::Node* item = tag < 4                               ? scene_().getRadialButton(tag)
+                             : tag == BattleScene::kRadialCloseTag ? scene_().getRadialCloseItem()
+                                                                   : scene_().getRadialCodexItem();
         return item->isVisible();
     }
     BattleScene& scene_() const { return const_cast<OrdersTest*>(this)->scene(); }
@@ -107,7 +107,8 @@ TEST_F(OrdersTest, ATapOnABannerSelectsAndOpensTheBaseMenu) {
     EXPECT_TRUE(scene().getRadialMenu()->isVisible());
     EXPECT_EQ(u->getZOrder(), BattleScene::kSelectedUnitZ);
     EXPECT_EQ(bannerOf(u)->getZOrder(), BattleScene::kSelectedBannerZ);
-    for (int tag : {0, 1, 3, BattleScene::kRadialCloseTag, BattleScene::kRadialCodexTag}) EXPECT_TRUE(shown(tag)) << tag;
+    for (int tag : {0, 1, 3, BattleScene::kRadialCloseTag, BattleScene::kRadialCodexTag})
+        EXPECT_TRUE(shown(tag)) << tag;
     EXPECT_FALSE(shown(2)) << "no active ability";
     EXPECT_FALSE(scene().getGroundMarkers(GroundMarkerTypeAttackInRange).empty());
     EXPECT_TRUE(scene().shouldDimFormationRibbons());
@@ -140,9 +141,9 @@ TEST_F(OrdersTest, TheBaseMenusItemsDoNotOverlap) {
     std::vector<std::pair<int, engine::Rect>> boxes;
     for (int tag : {0, 1, 2, 3, BattleScene::kRadialCloseTag, BattleScene::kRadialCodexTag}) {
         ASSERT_TRUE(shown(tag)) << tag;
-        engine::Node* item = tag < 4 ? scene().getRadialButton(tag) : tag == BattleScene::kRadialCloseTag
-                                                                        ? scene().getRadialCloseItem()
-                                                                        : scene().getRadialCodexItem();
+        engine::Node* item = tag < 4                               ? scene().getRadialButton(tag)
+                             : tag == BattleScene::kRadialCloseTag ? scene().getRadialCloseItem()
+                                                                   : scene().getRadialCodexItem();
         const engine::Rect box = item->getBoundingBox();
         ASSERT_GT(box.size.width, 0) << tag;
         boxes.emplace_back(tag, box);
@@ -151,7 +152,8 @@ TEST_F(OrdersTest, TheBaseMenusItemsDoNotOverlap) {
         for (std::size_t j = i + 1; j < boxes.size(); ++j) {
             const engine::Rect& a = boxes[i].second;
             const engine::Rect& b = boxes[j].second;
-            const bool apart = a.maxX() <= b.minX() || b.maxX() <= a.minX() || a.maxY() <= b.minY() || b.maxY() <= a.minY();
+            const bool apart =
+                a.maxX() <= b.minX() || b.maxX() <= a.minX() || a.maxY() <= b.minY() || b.maxY() <= a.minY();
             EXPECT_TRUE(apart) << boxes[i].first << " and " << boxes[j].first;
         }
 }
@@ -163,7 +165,7 @@ TEST_F(OrdersTest, UnitsThatCannotTakeOrdersOnlyShowInformation) {
     } cases[] = {
         {2, 3, true},   // another faction's unit
         {1, 3, false},  // the second brigade not yet deployed in one's turn
-        {1, 5, true}, {1, 8, true}, {1, 13, true}, {1, 4, true},
+        {1, 5, true},  {1, 8, true}, {1, 13, true}, {1, 4, true},
     };
     int x = 0;
     for (const auto& c : cases) {
@@ -222,7 +224,8 @@ TEST_F(OrdersTest, TheAbilityButtonFollowsTheFormationsUseOfIt) {
             // Refreshed again: one outline, replaced.
             scene().refreshRadialMenu();
             int outlines = 0;
-            for (engine::Node* child : label->getChildren()) outlines += child->getTag() == BattleScene::kCooldownOutlineTag;
+            for (engine::Node* child : label->getChildren())
+                outlines += child->getTag() == BattleScene::kCooldownOutlineTag;
             EXPECT_EQ(outlines, 1);
         }
         tapButton(BattleScene::kRadialCloseTag);
@@ -320,8 +323,20 @@ TEST_F(OrdersTest, TheTwoTapsOfAMove) {
         {"swarm on its anchor", kSwarm, {{2, 4}}, {2, 2}, {3, 3}, {{2, 2}, {3, 2}, {2, 3}, {3, 3}}, {2, 2}},
         // No anchor on the tapped tile but one beside it: the line ends there.
         {"line of two", kInfantry, {{2, 5}, {3, 5}}, {3, 3}, {3, 3}, {{2, 3}, {3, 3}}, {2, 3}},
-        {"line of three, tapped on its end", kInfantry, {{2, 5}, {3, 5}, {4, 5}}, {4, 3}, {4, 3}, {{2, 3}, {3, 3}, {4, 3}}, {2, 3}},
-        {"line of three, tapped in its middle", kInfantry, {{2, 5}, {3, 5}, {4, 5}}, {3, 3}, {2, 3}, {{2, 3}, {3, 3}, {4, 3}}, {2, 3}},
+        {"line of three, tapped on its end",
+         kInfantry,
+         {{2, 5}, {3, 5}, {4, 5}},
+         {4, 3},
+         {4, 3},
+         {{2, 3}, {3, 3}, {4, 3}},
+         {2, 3}},
+        {"line of three, tapped in its middle",
+         kInfantry,
+         {{2, 5}, {3, 5}, {4, 5}},
+         {3, 3},
+         {2, 3},
+         {{2, 3}, {3, 3}, {4, 3}},
+         {2, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

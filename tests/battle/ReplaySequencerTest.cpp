@@ -77,7 +77,9 @@ public:
     void panToDeploymentArea(int f, int a) override { add("panArea " + n(f) + " " + n(a)); }
     void panToFormation(Formation* f) override { add("panFormation " + n(f->getFormationID()) + " units " + ids(f)); }
     void panToUnit(Unit* u) override { add("panUnit " + n(u->gameID)); }
-    void panToShowTarget(Formation* f, const ReplayFormationCommand&) override { add("panTarget " + n(f->getFormationID())); }
+    void panToShowTarget(Formation* f, const ReplayFormationCommand&) override {
+        add("panTarget " + n(f->getFormationID()));
+    }
     void panToShowPair(Unit* a, Unit* d) override { add("panPair " + n(a->gameID) + " " + n(d->gameID)); }
     void showText(Formation* f, const std::string& t, TextColour c) override {
         add("text " + n(f->getFormationID()) + " " + t + " " + n(c) + " units " + ids(f));
@@ -106,7 +108,9 @@ public:
         f->moveFormation(x, y);
         add("move " + n(f->getFormationID()) + " " + n(x) + "," + n(y) + " mode " + n(mode));
     }
-    void wheelFormation(Formation* f, UnitFacing facing) override { add("wheel " + n(f->getFormationID()) + " " + n(facing)); }
+    void wheelFormation(Formation* f, UnitFacing facing) override {
+        add("wheel " + n(f->getFormationID()) + " " + n(facing));
+    }
     void flipFormation(Formation* f) override { add("flip " + n(f->getFormationID())); }
     void reduceDoTHealth(Unit* u, int d) override { add("dot " + n(u->gameID) + " " + n(d)); }
     void showCombatMask(Unit* a, Unit* d) override { add("mask " + n(a->gameID) + " " + n(d->gameID)); }
@@ -266,8 +270,8 @@ TEST_F(ReplaySequencerTest, PairsWaitByLeadAbilityAndResolveByPendingTexts) {
     const int d1 = foe->getUnits()[0]->gameID;
     const int d2 = foe->getUnits()[1]->gameID;
     play(Table().h(1, command(10, CommandIDAdvance,
-                              steps({step(7), pair(a, d1, 2, "AblCharge"), pair(a, d2, 1, "AblCharge"),
-                                     pair(d1, a, 1), step(9)}))));
+                              steps({step(7), pair(a, d1, 2, "AblCharge"), pair(a, d2, 1, "AblCharge"), pair(d1, a, 1),
+                                     step(9)}))));
     clock_.runAll();
     // Command at 0.6; the mask and the attacks, then 0.6 s to the first set-up.
     const double setup = 0.6 + 0.6;
@@ -305,7 +309,10 @@ TEST_F(ReplaySequencerTest, PairResolveTable) {
         Formation* f = formationAt(10, battletest::kInfantry, 1, {{3, 3}});
         Formation* foe = formationAt(12, battletest::kInfantry, 2, {{3, 4}});
         Table p = pair(f->getAnchor()->gameID, foe->getAnchor()->gameID, k.dmgDef)
-                      .i(8, k.status).i(9, k.flank).i(10, k.heavyDef ? 1 : 0).i(13, k.dmgAtt);
+                      .i(8, k.status)
+                      .i(9, k.flank)
+                      .i(10, k.heavyDef ? 1 : 0)
+                      .i(13, k.dmgAtt);
         play(Table().h(1, command(10, CommandIDAdvance, steps({step(7), p, step(9)}))));
         clock_.runAll();
         for (const auto& e : k.expected) EXPECT_EQ(presenter_.count(e), 1) << e;
@@ -342,14 +349,16 @@ TEST_F(ReplaySequencerTest, ChainedUsesRunPreAndPostExecuteOnce) {
     Table use1 = step(ReplaySubCommandUseAbility).i(32, a->gameID);
     Table use2 = step(ReplaySubCommandUseAbility).i(32, b->gameID);
     play(Table().h(1, command(10, CommandIDUseAbility, steps({use1, buffAdd(b->gameID, 9), use2}))
-                          .i(6, a->gameID).s(8, "AblWarcry")));
+                          .i(6, a->gameID)
+                          .s(8, "AblWarcry")));
     clock_.runAll();
     EXPECT_EQ(presenter_.count("pre AblWarcry"), 1);
     EXPECT_EQ(presenter_.count("executeOnUnit AblWarcry " + std::to_string(a->gameID)), 1);
     EXPECT_EQ(presenter_.count("executeOnUnit AblWarcry " + std::to_string(b->gameID)), 1);
     EXPECT_EQ(presenter_.count("post AblWarcry"), 1);
     // A presentation shorter than 0.6 s still waits 0.6 s.
-    EXPECT_NEAR(presenter_.at("post") - presenter_.at("executeOnUnit AblWarcry " + std::to_string(b->gameID)), 0.6, 1e-5);
+    EXPECT_NEAR(presenter_.at("post") - presenter_.at("executeOnUnit AblWarcry " + std::to_string(b->gameID)), 0.6,
+                1e-5);
     EXPECT_NE(b->getBuff(9), nullptr);
     EXPECT_FALSE(replay_.abilityChainRunning());
 }
@@ -386,8 +395,10 @@ TEST_F(ReplaySequencerTest, CutAbilityStillRunsPostExecute) {
     Unit* a = f->getAnchor();
     a->addAbility(Ability::createWithTemplate("AblWarcry"));
     f->rebuildAbilityLists();
-    play(Table().h(1, command(10, CommandIDUseAbility, steps({step(ReplaySubCommandUseAbility).i(32, a->gameID), step(2)}))
-                          .i(6, a->gameID).s(8, "AblWarcry")));
+    play(Table().h(1,
+                   command(10, CommandIDUseAbility, steps({step(ReplaySubCommandUseAbility).i(32, a->gameID), step(2)}))
+                       .i(6, a->gameID)
+                       .s(8, "AblWarcry")));
     clock_.advance(0.7);
     ASSERT_EQ(presenter_.count("pre AblWarcry"), 1);
     replay_.stop();
@@ -404,7 +415,8 @@ TEST_F(ReplaySequencerTest, UnknownFormationsAndUnitsAreSkippedAndTheNextCommand
     play(Table()
              .h(1, command(99, CommandIDMove, steps({moveTo(3, 2)})))
              .h(2, Table().i(1, 10).i(2, CommandIDDamageOverTime).i(4, 3).i(6, 777))
-             .h(3, command(11, CommandIDUseAbility, steps({step(ReplaySubCommandUseAbility).i(32, lone->getAnchor()->gameID)}))
+             .h(3, command(11, CommandIDUseAbility,
+                           steps({step(ReplaySubCommandUseAbility).i(32, lone->getAnchor()->gameID)}))
                        .s(8, "AblWarcry"))
              .h(4, command(10, CommandIDStandGround, steps({step(11).i(16, 555), step(12), step(2)}))));
     clock_.runAll();
@@ -436,7 +448,13 @@ TEST_F(ReplaySequencerTest, JoinTurnsEveryUnitToTheCommandsFacingAndARefusedOneS
     Unit* anchor = f->getAnchor();
     Unit* joiner = g->getAnchor();
     Unit* refused = h->getAnchor();
-    play(Table().h(1, Table().i(1, 10).i(2, CommandIDForm).i(4, 0).i(5, 1).i(6, joiner->gameID).i(7, refused->gameID)
+    play(Table().h(1, Table()
+                          .i(1, 10)
+                          .i(2, CommandIDForm)
+                          .i(4, 0)
+                          .i(5, 1)
+                          .i(6, joiner->gameID)
+                          .i(7, refused->gameID)
                           .h(3, steps({step(ReplaySubCommandJoinStart)}))));
     clock_.runAll();
     EXPECT_EQ(joiner->getFormation(), f);
@@ -459,8 +477,14 @@ TEST_F(ReplaySequencerTest, FormCommandPansAndSpeaksOverTheLineItMakes) {
     Formation* h = formationAt(12, battletest::kInfantry, 1, {{5, 3}});
     const std::string line = std::to_string(g->getAnchor()->gameID) + "," + std::to_string(f->getAnchor()->gameID) +
                              "," + std::to_string(h->getAnchor()->gameID);
-    play(Table().h(1, Table().i(1, 10).i(2, CommandIDForm).i(4, 0).i(5, 1).i(6, g->getAnchor()->gameID)
-                          .i(7, h->getAnchor()->gameID).h(3, steps({step(2)}))));
+    play(Table().h(1, Table()
+                          .i(1, 10)
+                          .i(2, CommandIDForm)
+                          .i(4, 0)
+                          .i(5, 1)
+                          .i(6, g->getAnchor()->gameID)
+                          .i(7, h->getAnchor()->gameID)
+                          .h(3, steps({step(2)}))));
     clock_.advance(0.2);
     EXPECT_EQ(presenter_.trace.front(), "0.000 panFormation -1 units " + line);
     const double spoken = presenter_.at("text -1 ");
@@ -502,7 +526,9 @@ TEST_F(ReplaySequencerTest, AbilityUserTurnsToItsTargetWithTheIdleAnimation) {
     f->rebuildAbilityLists();
     a->setFacingWithAnim(UnitFacingNorthEast, UnitAnimWalk);
     play(Table().h(1, command(10, CommandIDUseAbility, steps({step(ReplaySubCommandUseAbility).i(32, a->gameID)}))
-                          .i(4, 3).i(5, 7).s(8, "AblBombard")));
+                          .i(4, 3)
+                          .i(5, 7)
+                          .s(8, "AblBombard")));
     clock_.runAll();
     ASSERT_EQ(presenter_.count("executeOnPosition AblBombard 3,7"), 1);
     EXPECT_EQ(a->getFacing(), UnitFacingSouthWest);

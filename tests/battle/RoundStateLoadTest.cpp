@@ -52,7 +52,7 @@ TEST_F(RoundStateLoad, BuildsFormationsUnitsAndOccupancy) {
     a.abilities = {pilum, unknown, RoundStateAbility()};
     a.buffs = {BuffRecord{11, 1, 1, "", "", "", false, 0, 0}};
     RoundStateUnit b = unitState(2, kInfantry, 1, 3, 2);
-    RoundStateUnit stray = unitState(9, 77, 1, 0, 0);  // no such kind
+    RoundStateUnit stray = unitState(9, 77, 1, 0, 0);        // no such kind
     RoundStateUnit lost = unitState(3, kInfantry, 9, 7, 7);  // no such faction
     state.formations = {formationState(10, {a, b, stray}), formationState(20, {beast}), formationState(30, {lost})};
     state.formations[0].action = FormationActionMove;
@@ -132,7 +132,8 @@ TEST_F(RoundStateLoad, TheMapOfAMatch) {
     theirs.factionId = 2;
     theirs.playerId = 43;
     match.factions = {mine, theirs};
-    match.deploymentAreas = {DeploymentArea(42, 2, 5, 10, UnitFacingSouthEast), DeploymentArea(43, 0, 0, 0, UnitFacingNorthEast),
+    match.deploymentAreas = {DeploymentArea(42, 2, 5, 10, UnitFacingSouthEast),
+                             DeploymentArea(43, 0, 0, 0, UnitFacingNorthEast),
                              DeploymentArea(99, 3, 10, 0, UnitFacingNorthEast)};
     board().loadMap(match);
     EXPECT_EQ(board().getMapWidth(), 20);

@@ -263,7 +263,8 @@ protected:
     }
 
     int signIn() {
-        lib_->callRegisterOperationWithCommanderName("", "general@example.com", "secret", answers_, answers_->callback());
+        lib_->callRegisterOperationWithCommanderName("", "general@example.com", "secret", answers_,
+                                                     answers_->callback());
         EXPECT_EQ(answer().returnCode, 1);
         lib_->callLoginOperation("general@example.com", "secret", answers_, answers_->callback());
         EXPECT_EQ(answer().returnCode, 1);

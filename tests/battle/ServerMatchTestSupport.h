@@ -69,7 +69,8 @@ protected:
                                                     engine::callfuncO_selector(&Opener::onAnswer));
         ASSERT_TRUE(until([&] { return opener_->answers > n; }));
         n = opener_->answers;
-        lib->callLoginOperation("marshal@example.com", "iron-and-marrow", opener_, engine::callfuncO_selector(&Opener::onAnswer));
+        lib->callLoginOperation("marshal@example.com", "iron-and-marrow", opener_,
+                                engine::callfuncO_selector(&Opener::onAnswer));
         ASSERT_TRUE(until([&] { return opener_->answers > n; }));
         n = opener_->answers;
         lib->callRetrieveStat(opener_, engine::callfuncO_selector(&Opener::onStats));

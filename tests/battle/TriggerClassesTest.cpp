@@ -46,21 +46,23 @@ protected:
         return std::unique_ptr<Trigger>(Trigger::newTriggerWithTemplate(name, t));
     }
     void runCounted(Trigger& trigger) {
-        trigger.runWithFollowUp(&scene(),
-                                engine::callfunc_selector(&FixtureBattleScene::countFollowUp));
+        trigger.runWithFollowUp(&scene(), engine::callfunc_selector(&FixtureBattleScene::countFollowUp));
     }
     int followUps() { return scene().followUps; }
 };
 
 TEST_F(TriggerClassesTest, TemplatesMakeTheirClassesWithTheirKeysAndDefaults) {
-    auto trigger = make("TriggerTypeRoundElapsed",
-                        triggerTemplate({{"TriggerDuration", "-1"}, {"triggerAtEndOfRound", "3"}},
-                                        {dict({{"TriggerActionType", "TriggerActionPanCameraToXY"},
-                                               {"TriggerDelay", "1.5"}, {"panToX", "4"}, {"panToY", "6"}}),
-                                         dict({{"TriggerActionType", "NoSuchAction"}}),
-                                         dict({{"TriggerActionType", "TriggerActionDialogue"}}),
-                                         dict({{"TriggerActionType", "TriggerActionDeployBrigade"},
-                                               {"factionID", "2"}, {"deploymentIndex", "50001"}})}));
+    auto trigger =
+        make("TriggerTypeRoundElapsed", triggerTemplate({{"TriggerDuration", "-1"}, {"triggerAtEndOfRound", "3"}},
+                                                        {dict({{"TriggerActionType", "TriggerActionPanCameraToXY"},
+                                                               {"TriggerDelay", "1.5"},
+                                                               {"panToX", "4"},
+                                                               {"panToY", "6"}}),
+                                                         dict({{"TriggerActionType", "NoSuchAction"}}),
+                                                         dict({{"TriggerActionType", "TriggerActionDialogue"}}),
+                                                         dict({{"TriggerActionType", "TriggerActionDeployBrigade"},
+                                                               {"factionID", "2"},
+                                                               {"deploymentIndex", "50001"}})}));
     ASSERT_TRUE(trigger);
     EXPECT_EQ(trigger->getType(), Trigger::TriggerTypeRoundElapsed);
     EXPECT_FLOAT_EQ(trigger->getDuration(), -1);
@@ -92,7 +94,8 @@ TEST_F(TriggerClassesTest, ConditionsFollowTheRoundAndTheMatchStatus) {
     const struct {
         int round, status;
         bool roundHolds, wonHolds;
-    } cases[] = {{2, 1, false, false}, {3, 1, true, false}, {4, 5, false, true}, {3, 5, true, true}, {3, 6, true, false}};
+    } cases[] = {
+        {2, 1, false, false}, {3, 1, true, false}, {4, 5, false, true}, {3, 5, true, true}, {3, 6, true, false}};
     for (const auto& c : cases) {
         scene().board().setRoundNum(c.round);
         scene().setMatchStatus(c.status);
@@ -102,13 +105,18 @@ TEST_F(TriggerClassesTest, ConditionsFollowTheRoundAndTheMatchStatus) {
 }
 
 TEST_F(TriggerClassesTest, PansStartAfterTheirDelaysWithTheirDurationAndZoomMended) {
-    auto trigger = make("TriggerTypeRoundElapsed",
-                        triggerTemplate({{"TriggerDuration", "2.5"}},
-                                        {dict({{"TriggerActionType", "TriggerActionPanCameraToXY"},
-                                               {"panToX", "2"}, {"panToY", "2"}, {"panDuration", "0"}}),
-                                         dict({{"TriggerActionType", "TriggerActionPanCameraToXY"}, {"TriggerDelay", "1"},
-                                               {"panToX", "5"}, {"panToY", "5"}, {"zoomToScale", "0.5"},
-                                               {"panDuration", "4"}})}));
+    auto trigger =
+        make("TriggerTypeRoundElapsed",
+             triggerTemplate({{"TriggerDuration", "2.5"}}, {dict({{"TriggerActionType", "TriggerActionPanCameraToXY"},
+                                                                  {"panToX", "2"},
+                                                                  {"panToY", "2"},
+                                                                  {"panDuration", "0"}}),
+                                                            dict({{"TriggerActionType", "TriggerActionPanCameraToXY"},
+                                                                  {"TriggerDelay", "1"},
+                                                                  {"panToX", "5"},
+                                                                  {"panToY", "5"},
+                                                                  {"zoomToScale", "0.5"},
+                                                                  {"panDuration", "4"}})}));
     ASSERT_TRUE(trigger);
     auto* first = static_cast<TriggerActionPanCameraToXY*>(trigger->getActions()[0]);
     auto* second = static_cast<TriggerActionPanCameraToXY*>(trigger->getActions()[1]);
@@ -138,10 +146,11 @@ TEST_F(TriggerClassesTest, ADialogueCallsTheFollowUpOnceWhateverTheDuration) {
     for (const char* duration : {"-1", "0", "0.5"}) {
         SCOPED_TRACE(duration);
         scene().followUps = 0;
-        auto trigger = make("TriggerTypeRoundElapsed",
-                            triggerTemplate({{"TriggerDuration", duration}},
-                                            {dict({{"TriggerActionType", "TriggerActionDialogue"}, {"dialogueKey", "none"}}),
-                                             dict({{"TriggerActionType", "TriggerActionDialogue"}, {"dialogueKey", "none"}})}));
+        auto trigger =
+            make("TriggerTypeRoundElapsed",
+                 triggerTemplate({{"TriggerDuration", duration}},
+                                 {dict({{"TriggerActionType", "TriggerActionDialogue"}, {"dialogueKey", "none"}}),
+                                  dict({{"TriggerActionType", "TriggerActionDialogue"}, {"dialogueKey", "none"}})}));
         runCounted(*trigger);
         EXPECT_EQ(followUps(), 0);
         harness().advance(2);
@@ -159,7 +168,8 @@ TEST_F(TriggerClassesTest, TheDeployActionTakesTheFirstUnitOfTheFactionAndArea) 
     auto find = [this](const char* faction, const char* area) {
         auto trigger = make("TriggerTypeMissionWin",
                             triggerTemplate({}, {dict({{"TriggerActionType", "TriggerActionDeployBrigade"},
-                                                       {"factionID", faction}, {"deploymentIndex", area}})}));
+                                                       {"factionID", faction},
+                                                       {"deploymentIndex", area}})}));
         return static_cast<TriggerActionDeployBrigade*>(trigger->getActions()[0])->findUnit(&scene());
     };
     EXPECT_EQ(find("2", "2"), c);

@@ -52,15 +52,18 @@ protected:
     }
     // The box shows that text, its fade over.
     bool showing(BattleScene* scene, const char* key) {
-        const bool shown = until([&] {
-            engine::LabelTTF* label = scene->getTutorialTextLabel();
-            return label && label->getString() == line(key) && !scene->isTutorialTextFading();
-        }, 60 * 8);
+        const bool shown = until(
+            [&] {
+                engine::LabelTTF* label = scene->getTutorialTextLabel();
+                return label && label->getString() == line(key) && !scene->isTutorialTextFading();
+            },
+            60 * 8);
         if (!shown) {
             engine::LabelTTF* label = scene->getTutorialTextLabel();
-            ADD_FAILURE() << "the box shows " << (label ? label->getString() : "(no label)") << " fading " << scene->isTutorialTextFading()
-                          << " loaded " << scene->hasLoadedOnce() << " phase " << scene->getBattleScenePhase() << " round "
-                          << scene->getRoundNum() << " step " << scene->tutorial().step << " map " << scene->getMapName();
+            ADD_FAILURE() << "the box shows " << (label ? label->getString() : "(no label)") << " fading "
+                          << scene->isTutorialTextFading() << " loaded " << scene->hasLoadedOnce() << " phase "
+                          << scene->getBattleScenePhase() << " round " << scene->getRoundNum() << " step "
+                          << scene->tutorial().step << " map " << scene->getMapName();
         }
         return shown;
     }
@@ -194,9 +197,8 @@ TEST_F(TutorialTwo, RequirementChecksOfThePursueLessons) {
 }
 
 TEST_F(TutorialTwo, AMissingUnitGetsNoMarkerAndItsLessonWaits) {
-    BattleScene* scene = push(match(1, 3, [](Table& state) {
-                                  state.h(2, formationTable({unitTable(6, 1, 1, 1, 3)}));
-                              }).t);
+    BattleScene* scene =
+        push(match(1, 3, [](Table& state) { state.h(2, formationTable({unitTable(6, 1, 1, 1, 3)})); }).t);
     ASSERT_NE(scene, nullptr);
     ASSERT_TRUE(showing(scene, "Part1"));
     scene->showTutorial2Part21d();

@@ -67,7 +67,7 @@ TEST_F(UnitRules, ModifiedValuesAndStun) {
     u->initiative = 3;
     giveBuff(u, 5, -2, -5);
     giveBuff(u, 6, -3, 0);
-    EXPECT_EQ(u->getModifiedMovement(), 0);  // never below 0
+    EXPECT_EQ(u->getModifiedMovement(), 0);     // never below 0
     EXPECT_EQ(u->getModifiedInitiative(), -2);  // no floor
     u->removeBuff(6);
     EXPECT_EQ(u->getModifiedMovement(), 2);
@@ -92,7 +92,7 @@ TEST_F(UnitRules, Health) {
     EXPECT_FLOAT_EQ(u->getHealth(), 10);  // never above the maximum
     u->reduceHealth(25);
     EXPECT_FLOAT_EQ(u->getHealth(), -15);  // no lower bound
-    EXPECT_FALSE(u->reduceHealth(-5));  // the dead are not healed
+    EXPECT_FALSE(u->reduceHealth(-5));     // the dead are not healed
     EXPECT_FLOAT_EQ(u->getHealth(), -15);
 }
 
@@ -128,8 +128,13 @@ TEST_F(UnitRules, CatalogValuesAndUnknownKinds) {
 }
 
 TEST(Unit, TypesAndAdvantages) {
-    const char* sprites[] = {"", "BannerPlain-Infantry.png", "BannerPlain-Polearm.png", "BannerPlain-Cavalry.png",
-                             "BannerPlain-Archer.png", "BannerPlain-Support.png", ""};
+    const char* sprites[] = {"",
+                             "BannerPlain-Infantry.png",
+                             "BannerPlain-Polearm.png",
+                             "BannerPlain-Cavalry.png",
+                             "BannerPlain-Archer.png",
+                             "BannerPlain-Support.png",
+                             ""};
     for (int t = 0; t <= 6; ++t) EXPECT_STREQ(Unit::getUnitTypeSpriteName(t), sprites[t]);
     EXPECT_STREQ(Unit::getUnitTypeSpriteName(-3), "");
     int advantages = 0;

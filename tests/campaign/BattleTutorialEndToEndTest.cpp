@@ -99,7 +99,9 @@ protected:
             engine::LabelTTF* label = scene->getTutorialTextLabel();
             return label && label->getString() == line2(key) && !scene->isTutorialTextFading();
         });
-        if (!ok) ADD_FAILURE() << key << ": the box shows " << scene->getTutorialTextLabel()->getString() << " step " << scene->tutorial().step;
+        if (!ok)
+            ADD_FAILURE() << key << ": the box shows " << scene->getTutorialTextLabel()->getString() << " step "
+                          << scene->tutorial().step;
         return ok;
     }
     // Banner, Target, the banner of unit 4: the pursue order of the radial menu.

@@ -131,9 +131,8 @@ protected:
 TEST(BrigadeSummaryCost, SinglePrecisionTable) {
     const struct {
         int seconds, silver;
-    } table[] = {{0, 0},     {1, 2},       {10, 7},       {59, 19},       {60, 19},
-                 {61, 20},   {600, 80},    {3600, 241},   {7200, 370},    {86400, 1725},
-                 {172800, 2651}, {-5, 0}};
+    } table[] = {{0, 0},    {1, 2},      {10, 7},     {59, 19},      {60, 19},       {61, 20},
+                 {600, 80}, {3600, 241}, {7200, 370}, {86400, 1725}, {172800, 2651}, {-5, 0}};
     for (const auto& row : table)
         EXPECT_EQ(BrigadeSummary::convertCooldownToSilverCost(row.seconds), row.silver) << row.seconds;
 }
@@ -167,7 +166,8 @@ TEST_F(BrigadeSummaryTest, UnitsBannersSwarmsAndRibbons) {
     EXPECT_FLOAT_EQ(p->getUnitNode()->getChildByTag(11)->getScale(), 0.8f);
     EXPECT_FLOAT_EQ(p->getUnitNode()->getChildByTag(19)->getScale(), 0.4f);
     // Thumbnails just under their depth for a swarm, hidden until expanded.
-    auto* swarmThumb = dynamic_cast<engine::Sprite*>(p->getGridNode()->getChildByTag(11 + BrigadeSummary::kThumbnailTagBase));
+    auto* swarmThumb =
+        dynamic_cast<engine::Sprite*>(p->getGridNode()->getChildByTag(11 + BrigadeSummary::kThumbnailTagBase));
     ASSERT_NE(swarmThumb, nullptr);
     EXPECT_EQ(swarmThumb->getOpacity(), 0);
     EXPECT_EQ(swarmThumb->getZOrder(), static_cast<int>(swarmThumb->getPositionY() + 100000) - 1);
@@ -261,10 +261,8 @@ TEST_F(BrigadeSummaryTest, CountdownBands) {
         const char* shown;
         const char* silver;
     } table[] = {
-        {90000, "Full strength in\n1d 1h", "1769"},
-        {3700, "Full strength in\n1h 1m", "245"},
-        {3599, "Full strength in\n59m 59s", "241"},
-        {60, "Full strength in\n1m 0s", "19"},
+        {90000, "Full strength in\n1d 1h", "1769"}, {3700, "Full strength in\n1h 1m", "245"},
+        {3599, "Full strength in\n59m 59s", "241"}, {60, "Full strength in\n1m 0s", "19"},
         {59, "Full strength in\n59s", "19"},
     };
     for (const auto& row : table) {
@@ -325,7 +323,10 @@ TEST_F(BrigadeSummaryTest, ExpandTapBannerCollapseAndClose) {
     EXPECT_TRUE(p->getInfoMenu()->isEnabled());
     auto* thumb = dynamic_cast<engine::Sprite*>(p->getGridNode()->getChildByTag(BrigadeSummary::kThumbnailTagBase));
     EXPECT_EQ(thumb->getOpacity(), 255);
-    EXPECT_EQ(thumb->getChildByTag(BrigadeSummary::kShadowTag) ? static_cast<engine::Sprite*>(thumb->getChildByTag(BrigadeSummary::kShadowTag))->getOpacity() : 0, 150);
+    EXPECT_EQ(thumb->getChildByTag(BrigadeSummary::kShadowTag)
+                  ? static_cast<engine::Sprite*>(thumb->getChildByTag(BrigadeSummary::kShadowTag))->getOpacity()
+                  : 0,
+              150);
 
     // The first icon in slot order under the finger names its unit; only the commander's slot names him.
     const auto firstHit = [&](const engine::Point& at) {
@@ -545,10 +546,11 @@ TEST_F(BrigadeSummaryTest, SuccessRefreshesAndRebuildsTheArea) {
     PlayerProfile::sharedProfile().setCrests(100);
     server_->answer(OpCode::RespecBrigade, 1);
     // The stat reply the panel stores: no medals any more.
-    server_->answerWith(OpCode::RetrieveStat, [](const RT::OperationRequest&) -> std::optional<ScriptedConnection::Reply> {
-        PlayerProfile::sharedProfile().brigadeTypes[0].medalIds.clear();
-        return ScriptedConnection::Reply{-5, {}};
-    });
+    server_->answerWith(OpCode::RetrieveStat,
+                        [](const RT::OperationRequest&) -> std::optional<ScriptedConnection::Reply> {
+                            PlayerProfile::sharedProfile().brigadeTypes[0].medalIds.clear();
+                            return ScriptedConnection::Reply{-5, {}};
+                        });
     p->respecTappedConfirmed(nullptr);
     run(0.2);
     // A stat reply of another code only drops the busy layer.

@@ -85,7 +85,6 @@ protected:
         settle(10);
         return map;
     }
-
 };
 
 TEST_F(CampaignEndToEndTest, APlayerSettlesFightsResumesAndRunsShortOfSilver) {
@@ -267,7 +266,6 @@ TEST_F(CampaignEndToEndTest, APlayerWhoCompletedTheCampaignResetsIt) {
     EXPECT_EQ(contracts().resetsOf(userId_), 1);
     EXPECT_EQ(PlayerStatLayer::sharedLayer()->getContractWithID(108)->state, 1);
 }
-
 
 // Hears the division editor's end, as a parent does.
 class EditorParent : public engine::Node {

@@ -78,12 +78,15 @@ TEST_F(CodexArticleTest, EntriesStackDownTheColumn) {
     entries->addObject(entry({{"Type", "Image"}, {"Image", "missing_picture.png"}}));
     entries->addObject(entry({{"Type", "Text"}, {"Text", "Big\\nwords"}, {"TextSize", "20"}, {"TextAlign", "Right"}}));
     engine::Dictionary* column = entry({{"Type", "Column"}});
-    column->setObject(engine::Array::createWithObjects(static_cast<engine::Ref*>(engine::Sprite::create("codex_sample_left.png"))), "Array");
+    column->setObject(
+        engine::Array::createWithObjects(static_cast<engine::Ref*>(engine::Sprite::create("codex_sample_left.png"))),
+        "Array");
     entries->addObject(column);
     engine::Dictionary* pair = entry({{"Type", "Column"}});
-    pair->setObject(engine::Array::createWithObjects(static_cast<engine::Ref*>(engine::Sprite::create("codex_sample_left.png")),
-                                                     static_cast<engine::Ref*>(engine::Sprite::create("codex_sample_map.png"))),
-                    "Array");
+    pair->setObject(
+        engine::Array::createWithObjects(static_cast<engine::Ref*>(engine::Sprite::create("codex_sample_left.png")),
+                                         static_cast<engine::Ref*>(engine::Sprite::create("codex_sample_map.png"))),
+        "Array");
     entries->addObject(pair);
     CodexMenuArticleLayer* a = article(entries);
     const auto& items = a->getItems();
@@ -135,7 +138,8 @@ TEST_F(CodexArticleTest, BrigadeSectionBannersRibbonsAndCharacter) {
     // Every unit with a class has a banner; the ribbons join only banners that exist.
     EXPECT_EQ(full->getBanners().size(), 8u);
     int ribbons = 0;
-    for (engine::Node* child : full->getFormation()->getChildren()) ribbons += dynamic_cast<FormationRibbon*>(child) != nullptr;
+    for (engine::Node* child : full->getFormation()->getChildren())
+        ribbons += dynamic_cast<FormationRibbon*>(child) != nullptr;
     EXPECT_EQ(ribbons, 3);
     CodexMenuArticleBrigade* edge = CodexMenuArticleBrigade::create(kEdgeType, {kWidth, kHeight});
     // Class 7 and an unknown unit: no banner; "7-9,5-21" joins 5 and 21 only.

@@ -294,10 +294,8 @@ TEST_F(ContractStartTest, ASkirmishPickerStartsNothingWithoutADivisionAndClosesA
         map->startSkirmish(nullptr);
         frames(2);
         EXPECT_EQ(server_->sentCount(OpCode::StartContract), 0u);
-        if (byBackKey)
-            harness_.backKey();
-        else
-            harness_.tap(centre(map->getPickerCancelButton()));
+        if (byBackKey) harness_.backKey();
+        else harness_.tap(centre(map->getPickerCancelButton()));
         frames(2);
         EXPECT_FALSE(picker->isVisible()) << byBackKey;
         EXPECT_FALSE(map->getPickerCancelMenu()->isTouchEnabled());

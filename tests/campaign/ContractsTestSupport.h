@@ -120,7 +120,6 @@ protected:
     }
     ~ContractsTest() override { resetProcessStateForTests(); }
 
-
     // The profile holds these contracts, as after a contracts reply.
     static void holdContracts(const std::vector<Row>& rows, int skirmishes = 2, int skirmishReset = 3600,
                               int minorReset = 7200) {

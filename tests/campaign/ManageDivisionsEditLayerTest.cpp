@@ -178,7 +178,7 @@ TEST_F(ManageDivisionsEditLayerTest, DirectionDecidesPickUpOrScroll) {
         int state;
     };
     const Case cases[] = {
-        {0, -20, 16.6f, ManageDivisionsEditLayer::kPoolDrag},   // 0.83
+        {0, -20, 16.6f, ManageDivisionsEditLayer::kPoolDrag},    // 0.83
         {0, -20, -17.0f, ManageDivisionsEditLayer::kScrolling},  // 0.85
         {0, 20, 0, ManageDivisionsEditLayer::kScrolling},
         {0, 0, 20, ManageDivisionsEditLayer::kScrolling},
@@ -317,8 +317,7 @@ TEST_F(ManageDivisionsEditLayerTest, SavedUpdateSendsTheTableAndReloads) {
     ASSERT_NE(request, nullptr);
     const RT::Hashtable& p = request->getParameters();
     EXPECT_EQ(RT::ValueObject<int>(p.getValue(RT::KeyObject<RT::nByte>(103))).getDataCopy(), kDivision);
-    const RT::Hashtable slots =
-        RT::ValueObject<RT::Hashtable>(p.getValue(RT::KeyObject<RT::nByte>(102))).getDataCopy();
+    const RT::Hashtable slots = RT::ValueObject<RT::Hashtable>(p.getValue(RT::KeyObject<RT::nByte>(102))).getDataCopy();
     const int expected[] = {kCoolingBrigade, kPlainBrigade, kEdgeBrigade, 0};
     for (int n = 1; n <= 4; ++n)
         EXPECT_EQ(RT::ValueObject<int>(slots.getValue(RT::KeyObject<int>(n))).getDataCopy(), expected[n - 1]) << n;

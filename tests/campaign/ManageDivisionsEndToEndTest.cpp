@@ -103,8 +103,8 @@ TEST_F(ManageDivisionsEndToEndTest, APlayerRenamesEditsAndBuysDivisions) {
     ASSERT_TRUE(harness_.pressReturn());
     settle(2);
     ASSERT_EQ(boxes().size(), 1u);
-    EXPECT_EQ(joined(boxes().back()).find(Localization::format(text("ManageDivisions", "RenamePrompt"),
-                                                               "First Division", "New name")),
+    EXPECT_EQ(joined(boxes().back())
+                  .find(Localization::format(text("ManageDivisions", "RenamePrompt"), "First Division", "New name")),
               0u);
     snapshot("divisions_rename_box");
     tapButton(boxes().back(), 2);
@@ -299,8 +299,8 @@ TEST_F(ManageDivisionsRenameTest, TheBoxShowsTheOldNameAndCaretInsideItsFrame) {
     ASSERT_TRUE(harness_.pressReturn());
     settle(2);
     ASSERT_EQ(boxes().size(), 1u);
-    EXPECT_EQ(joined(boxes().back()).find(Localization::format(text("ManageDivisions", "RenamePrompt"),
-                                                               "First Division", "Iron Corps")),
+    EXPECT_EQ(joined(boxes().back())
+                  .find(Localization::format(text("ManageDivisions", "RenamePrompt"), "First Division", "Iron Corps")),
               0u);
     tapButton(boxes().back(), 2);
     ASSERT_TRUE(until([&] { return idle() && plateName(overview->getDivisionPlates()[0]) == "Iron Corps"; }))

@@ -234,9 +234,9 @@ TEST_F(ManageDivisionsLayerTest, RenameAsksOnlyForANewNameAndSendsItTrimmed) {
         EXPECT_FALSE(overview_->getCaptureLayer()->isTouchEnabled());
         if (c.asks) {
             EXPECT_EQ(overview_->getNewName(), "New name");
-            EXPECT_EQ(lastBoxText().find(Localization::format(text("ManageDivisions", "RenamePrompt"), "First",
-                                                                 "New name")),
-                      0u)
+            EXPECT_EQ(
+                lastBoxText().find(Localization::format(text("ManageDivisions", "RenamePrompt"), "First", "New name")),
+                0u)
                 << lastBoxText();
             tapButton(lastBox(), 2);
             frames(4);

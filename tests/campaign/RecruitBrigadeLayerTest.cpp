@@ -233,10 +233,8 @@ TEST_F(RecruitBrigadeLayerTest, HireReplies) {
             server_->answer(advisor ? OpCode::AdvisorPurchase : OpCode::PurchaseBrigadeShop, row.code);
             server_->answer(OpCode::RetrieveStat, 1);
             const std::size_t stats = server_->sentCount(OpCode::RetrieveStat);
-            if (advisor)
-                layer_->buyAdvisorConfirmTapped(nullptr);
-            else
-                layer_->buyBrigadeConfirmTapped(nullptr);
+            if (advisor) layer_->buyAdvisorConfirmTapped(nullptr);
+            else layer_->buyBrigadeConfirmTapped(nullptr);
             run(3);
             ASSERT_NE(lastBox(), nullptr);
             auto* label = dynamic_cast<engine::LabelTTF*>(lastBox()->getContent());

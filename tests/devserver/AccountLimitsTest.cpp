@@ -33,9 +33,8 @@ class AccountLimitsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::platform::setClock(&clock_);
-        engine::platform::setLogSink([this](engine::platform::LogLevel, std::string_view, std::string_view text) {
-            log_.emplace_back(text);
-        });
+        engine::platform::setLogSink(
+            [this](engine::platform::LogLevel, std::string_view, std::string_view text) { log_.emplace_back(text); });
         devserver::GameServerOptions options;
         options.db = ":memory:";
         std::string error;
@@ -115,7 +114,7 @@ TEST_F(AccountLimitsTest, WrongLoginsHoldBackTheAccountForAGrowingWhile) {
     for (int i = 0; i < Throttle::kFreeAccountFailures; ++i) EXPECT_EQ(login("PILOT@example.com", "guess"), -1);
     EXPECT_EQ(login("pilot@example.com", "right-pass"), -1);
     EXPECT_EQ(login("pilot@example.com", "guess"), -1);
-    EXPECT_EQ(heldBackLines("account " + pilotId()), 1);  // once, not per refused attempt
+    EXPECT_EQ(heldBackLines("account " + pilotId()), 1);     // once, not per refused attempt
     EXPECT_EQ(login("other@example.com", "other-pass"), 1);  // another account is not held back
     clock_.advance(Throttle::kFirstBackOffSeconds - 0.25);
     EXPECT_EQ(login("pilot@example.com", "right-pass"), -1);

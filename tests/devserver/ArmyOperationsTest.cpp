@@ -23,7 +23,7 @@ using devservertest::OtherPlayer;
 const RT::Hashtable* tableAt(const RT::Hashtable& t, int key) {
     const RT::Object* v = t.getValue(RT::KeyObject<int>(key));
     return v && v->getType() == RT::TypeCode::HASHTABLE && v->getDimensions() == 0 ? v->elements<RT::Hashtable>()
-                                                                                     : nullptr;
+                                                                                   : nullptr;
 }
 int intAt(const RT::Hashtable& t, int key) {
     const RT::Object* v = t.getValue(RT::KeyObject<int>(key));
@@ -85,21 +85,21 @@ TEST_F(ArmyOperationsTest, AnswersAndTheStatsAfterThem) {
         RT::nByte missingKey;  // 0: none asked for
         int missing;
     } rows[] = {
-        {OpCode::RemoveCooldownBrigade, 201, -2, 0, 0},   // not resting
-        {OpCode::RemoveCooldownBrigade, 999, -1, 0, 0},   // not the player's
-        {OpCode::RemoveCooldownBrigade, 203, 1, 0, 0},    // 245 silver for 3,700 s
-        {OpCode::RemoveCooldownBrigade, 203, -2, 0, 0},   // rested now
-        {OpCode::RespecBrigade, 203, -3, 'h', 25},        // the world's scripted refusal
-        {OpCode::RespecBrigade, 201, -3, 'h', 15},        // the last rank's 60 against 45
-        {OpCode::RespecBrigade, 205, -2, 0, 0},           // its division is in a match
-        {OpCode::RespecBrigade, 202, -4, 0, 0},           // first rank
-        {OpCode::PurchaseBrigadeShop, 42, -3, 0, 0},      // no such template
-        {OpCode::PurchaseBrigadeShop, 3, -5, 0, 0},       // 80 lodestones
+        {OpCode::RemoveCooldownBrigade, 201, -2, 0, 0},  // not resting
+        {OpCode::RemoveCooldownBrigade, 999, -1, 0, 0},  // not the player's
+        {OpCode::RemoveCooldownBrigade, 203, 1, 0, 0},   // 245 silver for 3,700 s
+        {OpCode::RemoveCooldownBrigade, 203, -2, 0, 0},  // rested now
+        {OpCode::RespecBrigade, 203, -3, 'h', 25},       // the world's scripted refusal
+        {OpCode::RespecBrigade, 201, -3, 'h', 15},       // the last rank's 60 against 45
+        {OpCode::RespecBrigade, 205, -2, 0, 0},          // its division is in a match
+        {OpCode::RespecBrigade, 202, -4, 0, 0},          // first rank
+        {OpCode::PurchaseBrigadeShop, 42, -3, 0, 0},     // no such template
+        {OpCode::PurchaseBrigadeShop, 3, -5, 0, 0},      // 80 lodestones
         {OpCode::PurchaseBrigadeShop, 1, -4, 1, 2000 - 955},
-        {OpCode::PurchaseBrigadeShop, 2, 1, 0, 0},        // 20 lodestones
+        {OpCode::PurchaseBrigadeShop, 2, 1, 0, 0},  // 20 lodestones
         {OpCode::AdvisorPurchase, 1, -4, 1, 2500 - 955},
-        {OpCode::AdvisorPurchase, 2, 1, 0, 0},            // 300 silver
-        {OpCode::AdvisorPurchase, 2, -2, 0, 0},           // still hired
+        {OpCode::AdvisorPurchase, 2, 1, 0, 0},   // 300 silver
+        {OpCode::AdvisorPurchase, 2, -2, 0, 0},  // still hired
         {OpCode::AdvisorPurchase, 9, -1, 0, 0},
     };
     for (const auto& row : rows) {

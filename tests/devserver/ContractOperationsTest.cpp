@@ -20,7 +20,7 @@ using devserver::ContractOperations;
 const RT::Hashtable* tableAt(const RT::Hashtable& t, const RT::Object& key) {
     const RT::Object* v = t.getValue(key);
     return v && v->getType() == RT::TypeCode::HASHTABLE && v->getDimensions() == 0 ? v->elements<RT::Hashtable>()
-                                                                                     : nullptr;
+                                                                                   : nullptr;
 }
 int intAt(const RT::Hashtable& t, int key) { return RT::readValue<int>(t, RT::KeyObject<int>(key), -999); }
 int byteInt(const RT::Hashtable& t, char key) {

@@ -71,8 +71,7 @@ TEST(DevServerProgramTest, AnUnusableDatabaseIsRefusedAtStartByName) {
     };
     const Case cases[] = {
         {"another schema", [](const TempFolder& d) { execSql(d.file("accounts.db"), "CREATE TABLE accounts (x);"); }},
-        {"not a database",
-         [](const TempFolder& d) { std::ofstream(d.file("accounts.db")) << std::string(4096, 'x'); }},
+        {"not a database", [](const TempFolder& d) { std::ofstream(d.file("accounts.db")) << std::string(4096, 'x'); }},
         {"a read-only file",
          [](const TempFolder& d) {
              registerAccounts(d.file("accounts.db"), {"a@b.c"});

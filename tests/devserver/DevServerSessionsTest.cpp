@@ -34,9 +34,8 @@ private:
 class LogLines {
 public:
     LogLines() {
-        engine::platform::setLogSink([this](engine::platform::LogLevel, std::string_view, std::string_view text) {
-            lines.emplace_back(text);
-        });
+        engine::platform::setLogSink(
+            [this](engine::platform::LogLevel, std::string_view, std::string_view text) { lines.emplace_back(text); });
     }
     ~LogLines() { engine::platform::setLogSink({}); }
     std::vector<std::string> lines;

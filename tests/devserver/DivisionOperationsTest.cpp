@@ -26,7 +26,7 @@ using devservertest::OtherPlayer;
 const RT::Hashtable* tableAt(const RT::Hashtable& t, int key) {
     const RT::Object* v = t.getValue(RT::KeyObject<int>(key));
     return v && v->getType() == RT::TypeCode::HASHTABLE && v->getDimensions() == 0 ? v->elements<RT::Hashtable>()
-                                                                                     : nullptr;
+                                                                                   : nullptr;
 }
 int intAt(const RT::Hashtable& t, int key) {
     const RT::Object* v = t.getValue(RT::KeyObject<int>(key));
@@ -154,7 +154,13 @@ TEST_F(DivisionOperationsTest, RenameChecksLengthAndTheBlockList) {
         {3, "Scoundrel's Own", -2},
         {3, std::string(50, 'b'), 1},
         // 50 characters of two bytes each
-        {7, [] { std::string s; for (int i = 0; i < 50; ++i) s += "\xc3\xa9"; return s; }(), 1},
+        {7,
+         [] {
+             std::string s;
+             for (int i = 0; i < 50; ++i) s += "\xc3\xa9";
+             return s;
+         }(),
+         1},
     };
     for (const Case& c : cases) EXPECT_EQ(rename(c.division, c.name), c.code) << c.name;
     EXPECT_EQ(nameOf(3), std::string(50, 'b'));

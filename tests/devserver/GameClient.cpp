@@ -22,7 +22,8 @@ constexpr int kDisconnected = 0;
 RT::Hashtable stringParameters(std::initializer_list<std::pair<int, std::string>> entries) {
     RT::Hashtable table;
     for (const auto& [key, value] : entries)
-        table.put(RT::KeyObject<RT::nByte>(static_cast<RT::nByte>(key)), RT::ValueObject<RT::JString>(RT::JString(value)));
+        table.put(RT::KeyObject<RT::nByte>(static_cast<RT::nByte>(key)),
+                  RT::ValueObject<RT::JString>(RT::JString(value)));
     return table;
 }
 

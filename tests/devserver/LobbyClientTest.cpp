@@ -62,8 +62,7 @@ protected:
     // The return code of the next answer to the player, or 0 when none came.
     int answer() {
         const std::size_t want = recorder_->deliveries.size() + 1;
-        for (int i = 0; i < kMaxFrames && recorder_->deliveries.size() < want; ++i)
-            frame();
+        for (int i = 0; i < kMaxFrames && recorder_->deliveries.size() < want; ++i) frame();
         return recorder_->deliveries.size() < want ? 0 : recorder_->deliveries.back().returnCode;
     }
     const RT::Hashtable& lastParameters() { return recorder_->deliveries.back().parameters; }

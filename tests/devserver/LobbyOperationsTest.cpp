@@ -38,7 +38,7 @@ int codeOf(const std::optional<OtherPlayer::Answer>& answer) { return answer ? a
 const RT::Hashtable* parameterTable(const OtherPlayer::Answer& answer, RT::nByte key) {
     const RT::Object* v = answer.parameters.getValue(RT::KeyObject<RT::nByte>(key));
     return v && v->getType() == RT::TypeCode::HASHTABLE && v->getDimensions() == 0 ? v->elements<RT::Hashtable>()
-                                                                                     : nullptr;
+                                                                                   : nullptr;
 }
 
 // The entry of a list with that request id (key 11, else key 3).
@@ -56,9 +56,8 @@ class LobbyOperationsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::platform::setClock(&clock_);
-        engine::platform::setLogSink([this](engine::platform::LogLevel, std::string_view, std::string_view text) {
-            log_.emplace_back(text);
-        });
+        engine::platform::setLogSink(
+            [this](engine::platform::LogLevel, std::string_view, std::string_view text) { log_.emplace_back(text); });
         devserver::GameServerOptions options;
         options.db = ":memory:";
         options.world = DEVSERVER_WORLD_DIR;
@@ -186,7 +185,7 @@ TEST_F(LobbyOperationsTest, AChallengeIsAcceptedIntoAMatchBothCanOpen) {
             players.insert({intOf(f, 2), stringOf(f, 1)});
         }
         EXPECT_EQ(players, (std::set<std::pair<int, std::string>>{{std::stoi(player_->userId()), "Marshal"},
-                                                                 {std::stoi(rival_->userId()), "Rival"}}));
+                                                                  {std::stoi(rival_->userId()), "Rival"}}));
     }
     // Played on with the template's script: its first turn resolves the round.
     RT::Hashtable turn;
@@ -400,7 +399,7 @@ TEST_F(LobbyOperationsTest, FriendsAreAddedAndRemoved) {
         return out;
     };
     EXPECT_EQ(names(*player_), (std::vector<std::string>{"Alder", ""}));  // the second entry's name is an int
-    EXPECT_EQ(names(alder()), (std::vector<std::string>{""}));           // not itself
+    EXPECT_EQ(names(alder()), (std::vector<std::string>{""}));            // not itself
 
     struct Case {
         RT::nByte code;
@@ -440,7 +439,8 @@ TEST_F(LobbyOperationsTest, FacebookFriendsOnlyForTheWorldsTokenWhichIsNeverLogg
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->size(), 3u);
     std::vector<std::string> displayNames;
-    for (unsigned i = 0; i < list->size(); ++i) displayNames.push_back(stringOf(*(*list)[i].elements<RT::Hashtable>(), 5));
+    for (unsigned i = 0; i < list->size(); ++i)
+        displayNames.push_back(stringOf(*(*list)[i].elements<RT::Hashtable>(), 5));
     EXPECT_EQ(std::count(displayNames.begin(), displayNames.end(), "Corin Ash"), 2);
 
     EXPECT_FALSE(log_.empty());

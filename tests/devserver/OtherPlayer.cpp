@@ -32,7 +32,7 @@ std::string stringOf(const RT::Hashtable& table, int key) { return readString(ta
 const RT::Hashtable* tableOf(const RT::Hashtable& table, int key) {
     const RT::Object* v = table.getValue(RT::KeyObject<int>(key));
     return v && v->getType() == RT::TypeCode::HASHTABLE && v->getDimensions() == 0 ? v->elements<RT::Hashtable>()
-                                                                                     : nullptr;
+                                                                                   : nullptr;
 }
 
 OtherPlayer::OtherPlayer(int port, std::function<void()> pump, int maxPumps)

@@ -69,7 +69,8 @@ protected:
 };
 
 TEST_F(Actions, CallAfterZeroDelayRunsOnTheNextFrameNotSynchronously) {
-    target->runAction(Sequence::create(DelayTime::create(0), CallFunc::create(target, callfunc_selector(&Target::called))));
+    target->runAction(
+        Sequence::create(DelayTime::create(0), CallFunc::create(target, callfunc_selector(&Target::called))));
     EXPECT_TRUE(target->calls.empty());
     std::uint64_t before = frameNow();
     h.step(1);
@@ -125,8 +126,8 @@ TEST_F(Actions, IntervalActionsReachTheirEnds) {
     EXPECT_EQ(target->getPosition(), Point(40, 70));
     EXPECT_EQ(target->numberOfRunningActions(), 0u);
 
-    target->runAction(Spawn::create(MoveBy::create(0.5f, {-40, -70}), ScaleTo::create(0.25f, 2, 3),
-                                    RotateBy::create(0.5f, 450)));
+    target->runAction(
+        Spawn::create(MoveBy::create(0.5f, {-40, -70}), ScaleTo::create(0.25f, 2, 3), RotateBy::create(0.5f, 450)));
     h.step(30);
     EXPECT_EQ(target->getPosition(), Point(0, 0));
     EXPECT_EQ(target->getScaleX(), 2);
@@ -222,16 +223,16 @@ TEST_F(Actions, InstantActions) {
 
 TEST_F(Actions, RepeatRunsExactlyNTimesAndRepeatForeverKeepsGoing) {
     int calls = 0;
-    target->runAction(Repeat::create(
-        Sequence::create(MoveBy::create(0.25f, {10, 0}), CallFunc::create([&] { ++calls; })), 3));
+    target->runAction(
+        Repeat::create(Sequence::create(MoveBy::create(0.25f, {10, 0}), CallFunc::create([&] { ++calls; })), 3));
     h.step(45);
     EXPECT_EQ(calls, 3);
     EXPECT_NEAR(target->getPositionX(), 30, 1e-3f);
     EXPECT_EQ(target->numberOfRunningActions(), 0u);
 
     int forever = 0;
-    Action* loop = target->runAction(RepeatForever::create(
-        Sequence::create(DelayTime::create(0.5f), CallFunc::create([&] { ++forever; }))));
+    Action* loop = target->runAction(
+        RepeatForever::create(Sequence::create(DelayTime::create(0.5f), CallFunc::create([&] { ++forever; }))));
     h.step(150);
     EXPECT_EQ(forever, 5);
     EXPECT_FALSE(loop->isDone());
@@ -242,8 +243,8 @@ TEST_F(Actions, RepeatRunsExactlyNTimesAndRepeatForeverKeepsGoing) {
 
 TEST_F(Actions, SpawnLastsAsLongAsItsLongestPartAndCallsOnce) {
     int calls = 0;
-    auto* spawn = Spawn::create(MoveBy::create(0.5f, {30, 0}), CallFunc::create([&] { ++calls; }),
-                                DelayTime::create(1.0f));
+    auto* spawn =
+        Spawn::create(MoveBy::create(0.5f, {30, 0}), CallFunc::create([&] { ++calls; }), DelayTime::create(1.0f));
     EXPECT_FLOAT_EQ(spawn->getDuration(), 1.0f);
     target->runAction(spawn);
     h.step(30);

@@ -15,17 +15,18 @@ std::string le32(std::uint32_t v) {
 
 // 16-bit mono PCM at 8000 Hz: 2 bytes a sample.
 std::string wav(std::uint32_t dataBytes) {
-    std::string fmt = le32(16) + std::string("\x01\x00\x01\x00", 4) + le32(8000) + le32(16000) +
-                      std::string("\x02\x00\x10\x00", 4);
-    return "RIFF" + le32(36 + dataBytes) + "WAVE" + "fmt " + fmt + "data" + le32(dataBytes) + std::string(dataBytes, '\0');
+    std::string fmt =
+        le32(16) + std::string("\x01\x00\x01\x00", 4) + le32(8000) + le32(16000) + std::string("\x02\x00\x10\x00", 4);
+    return "RIFF" + le32(36 + dataBytes) + "WAVE" + "fmt " + fmt + "data" + le32(dataBytes) +
+           std::string(dataBytes, '\0');
 }
 
 // An Ogg stream: the Vorbis identification page at `rate`, and a last page
 // whose granule position is `samples`.
 std::string ogg(std::uint32_t rate, std::uint64_t samples) {
     std::string first = "OggS" + std::string(22, '\0') + std::string(1, '\x01') + std::string(1, '\x1e');
-    std::string ident = std::string("\x01vorbis", 7) + le32(0) + std::string(1, '\x02') + le32(rate) +
-                        std::string(30 - 16, '\0');
+    std::string ident =
+        std::string("\x01vorbis", 7) + le32(0) + std::string(1, '\x02') + le32(rate) + std::string(30 - 16, '\0');
     std::string last = "OggS" + std::string(2, '\0') + le32(static_cast<std::uint32_t>(samples)) +
                        le32(static_cast<std::uint32_t>(samples >> 32)) + std::string(16, '\0');
     return first + ident + std::string(100, 'x') + last;
@@ -78,7 +79,7 @@ TEST(AudioEngine, EffectsGetIdsAndPauseResumeStopAndUnload) {
 
 TEST(AudioEngine, EffectDurationsFromTestsOrFileHeadersElseMinusOne) {
     servicetest::TempFolder dir;
-    dir.write("tick.wav", wav(8000));                 // half a second
+    dir.write("tick.wav", wav(8000));                  // half a second
     dir.write("step.ogg", ogg(44100, 44100 * 3 / 2));  // 1.5 s
     dir.write("junk.ogg", "OggS but nothing after it");
     Harness h({.assetRoots = {dir.path()}});

@@ -153,10 +153,8 @@ TEST_F(FileUtilsTest, WritablePath) {
     files->setWritablePath("");
     EXPECT_EQ(files->getWritablePath(), dir.path() + "xdg/vosk/");
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "xdg/vosk"));
-    if (old)
-        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    else
-        ::unsetenv("XDG_DATA_HOME");
+    if (old) ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

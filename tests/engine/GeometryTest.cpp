@@ -14,8 +14,7 @@ void expectNear(Point a, Point b) {
 }
 
 TEST(Geometry, ClockwiseRotationAndInverse) {
-    AffineTransform t = AffineTransform::rotationDegreesClockwise(90)
-                            .concat(AffineTransform::translation(10, 0));
+    AffineTransform t = AffineTransform::rotationDegreesClockwise(90).concat(AffineTransform::translation(10, 0));
     expectNear(t.apply({1, 0}), {10, -1});
     expectNear(t.inverted().apply(t.apply({3, 4})), {3, 4});
 }

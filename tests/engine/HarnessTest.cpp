@@ -29,11 +29,10 @@ TEST(Harness, DumpsTheRunningSceneAndFindsNodesByTagPath) {
     layer->addChild(hidden, -1, 8);
     h.runScene(scene);
 
-    EXPECT_EQ(h.dump(),
-              "Scene tag=-1 pos=(0,0) size=(1024x768)\n"
-              "  Layer tag=100 pos=(0,0) size=(1024x768)\n"
-              "    Node tag=8 pos=(0,0) size=(0x0) z=-1 hidden\n"
-              "    LayerColor tag=7 pos=(5,6) size=(50x60) z=2 color=(0,0,0,32)\n");
+    EXPECT_EQ(h.dump(), "Scene tag=-1 pos=(0,0) size=(1024x768)\n"
+                        "  Layer tag=100 pos=(0,0) size=(1024x768)\n"
+                        "    Node tag=8 pos=(0,0) size=(0x0) z=-1 hidden\n"
+                        "    LayerColor tag=7 pos=(5,6) size=(50x60) z=2 color=(0,0,0,32)\n");
     EXPECT_EQ(h.find({100, 7}), dim);
     EXPECT_EQ(h.find<LayerColor>({100, 7}), dim);
     EXPECT_EQ(h.find<LayerColor>({100, 8}), nullptr);

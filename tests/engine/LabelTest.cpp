@@ -81,7 +81,8 @@ TEST(LabelTTF, WrapsAtSpacesWhenWiderThanItsWidth) {
     for (float w : narrow->getLayout().lineWidths) EXPECT_LE(w, 20.0f);
 
     // Both dimensions: the box, whatever the text.
-    LabelTTF* boxed = LabelTTF::create(text, kFont, 14, Size(50, 100), kTextAlignmentLeft, kVerticalTextAlignmentCenter);
+    LabelTTF* boxed =
+        LabelTTF::create(text, kFont, 14, Size(50, 100), kTextAlignmentLeft, kVerticalTextAlignmentCenter);
     EXPECT_EQ(boxed->getContentSize(), Size(50, 100));
 }
 

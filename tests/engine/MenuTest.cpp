@@ -31,8 +31,8 @@ protected:
 
     // A 64 x 32 button (button.png) in a menu at the origin, tagged 1.
     MenuItemImage* button(Menu** menuOut = nullptr) {
-        MenuItemImage* item = MenuItemImage::create("button.png", "box40x30.png", clicks.get(),
-                                                    menu_selector(&Clicks::tapped));
+        MenuItemImage* item =
+            MenuItemImage::create("button.png", "box40x30.png", clicks.get(), menu_selector(&Clicks::tapped));
         item->setTag(1);
         Menu* menu = Menu::create(item, nullptr);
         menu->setPosition(0, 0);
@@ -67,10 +67,10 @@ TEST_F(MenuTest, HitTestsFollowAnchorAndScale) {
     };
     const Case cases[] = {
         {{0.5f, 0.5f}, 1, {131, 116}, {133, 100}},  // 64 x 32 centred on (100, 100)
-        {{0, 0}, 1, {163, 131}, {99, 99}},           // grows right and up from (100, 100)
-        {{1, 1}, 1, {37, 69}, {101, 101}},           // grows left and down
-        {{0.5f, 0.5f}, 2, {163, 131}, {165, 100}},   // 128 x 64 centred
-        {{0.5f, 0}, 0.5f, {115, 115}, {100, 117}},   // 32 x 16 above the point
+        {{0, 0}, 1, {163, 131}, {99, 99}},          // grows right and up from (100, 100)
+        {{1, 1}, 1, {37, 69}, {101, 101}},          // grows left and down
+        {{0.5f, 0.5f}, 2, {163, 131}, {165, 100}},  // 128 x 64 centred
+        {{0.5f, 0}, 0.5f, {115, 115}, {100, 117}},  // 32 x 16 above the point
     };
     for (const Case& c : cases) {
         Menu* menu = nullptr;

@@ -195,9 +195,10 @@ TEST(NodeLifecycle, SelfRemovalInsideItsOwnCallbacksIsSafe) {
     CountedNode* byTimer = CountedNode::create();
     h.runningScene()->addChild(byAction);
     h.runningScene()->addChild(byTimer);
-    byAction->runAction(engine::Sequence::create(
-        engine::DelayTime::create(0.05f), engine::CallFunc::create(byAction, engine::callfunc_selector(&CountedNode::removeMe)),
-        engine::MoveBy::create(1, {1, 1})));
+    byAction->runAction(
+        engine::Sequence::create(engine::DelayTime::create(0.05f),
+                                 engine::CallFunc::create(byAction, engine::callfunc_selector(&CountedNode::removeMe)),
+                                 engine::MoveBy::create(1, {1, 1})));
     byTimer->scheduleOnce(engine::schedule_selector(&CountedNode::removeMeTimer), 0.05f);
     EXPECT_EQ(CountedNode::alive, 2);
     h.step(6);
@@ -211,7 +212,7 @@ TEST(NodeLifecycle, AutoreleasePoolDrainsAtTheEndOfEachFrame) {
     Harness h;
     h.runScene(engine::Scene::create());
     CountedNode::alive = 0;
-    CountedNode::create();                            // nobody keeps it
+    CountedNode::create();                              // nobody keeps it
     h.runningScene()->addChild(CountedNode::create());  // the scene keeps it
     EXPECT_EQ(CountedNode::alive, 2);
     EXPECT_GT(engine::AutoreleasePool::current().size(), 0u);

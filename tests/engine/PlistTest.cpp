@@ -182,7 +182,8 @@ TEST_F(PlistTest, XmlAndBinaryReadAlike) {
 
 TEST_F(PlistTest, RootKindsAndFiles) {
     TempFolder dir;
-    dir.write("assets/Doodads.plist", "<plist><array><dict><key>Height</key><integer>2</integer></dict></array></plist>");
+    dir.write("assets/Doodads.plist",
+              "<plist><array><dict><key>Height</key><integer>2</integer></dict></array></plist>");
     dir.write("assets/Store.plist", toBinary("<plist><dict><key>a</key><string>b</string></dict></plist>"));
     engine::FileUtils::getInstance()->addSearchPath(dir.path() + "assets");
 
@@ -254,8 +255,12 @@ TEST_F(PlistTest, BrokenPlistsYieldNullWithALogLine) {
 
     // libplist aborts on a text holding a NUL, which only binary plists can carry.
     std::string withNul = toBinary("<plist><array><string>ab</string></array></plist>");
-    ASSERT_NE(withNul.find("\x52" "ab"), std::string::npos);
-    withNul[withNul.find("\x52" "ab") + 2] = '\0';
+    ASSERT_NE(withNul.find("\x52"
+                           "ab"),
+              std::string::npos);
+    withNul[withNul.find("\x52"
+                         "ab") +
+            2] = '\0';
 
     const std::pair<const char*, std::string> cases[] = {
         {"very deep xml", veryDeepXml},
@@ -295,7 +300,8 @@ TEST_F(PlistTest, BrokenPlistsYieldNullWithALogLine) {
 TEST_F(PlistTest, DictionaryKeysAreBounded) {
     // The limit is per dictionary: one at it passes inside another.
     const std::size_t limit = Plist::kMaxDictionaryKeys;
-    Dictionary* outer = Plist::dictionaryFromData(bytesOf(xmlPlist("<dict><key>a</key>" + xmlDictionary(limit) + "</dict>")));
+    Dictionary* outer =
+        Plist::dictionaryFromData(bytesOf(xmlPlist("<dict><key>a</key>" + xmlDictionary(limit) + "</dict>")));
     ASSERT_TRUE(outer);
     Dictionary* atLimit = outer->dictionaryForKey("a");
     ASSERT_TRUE(atLimit);

@@ -45,10 +45,15 @@ TEST(Containers, ArrayAndDictionaryRetainWhatTheyHold) {
 }
 
 TEST(Containers, StringValues) {
-    struct Case { const char* text; int i; float f; bool b; };
+    struct Case {
+        const char* text;
+        int i;
+        float f;
+        bool b;
+    };
     const Case cases[] = {
-        {"42", 42, 42.0f, true}, {"-3.5x", -3, -3.5f, true}, {"", 0, 0.0f, false},
-        {"true", 0, 0.0f, true}, {"YES", 0, 0.0f, true}, {"0", 0, 0.0f, false}, {"abc", 0, 0.0f, false},
+        {"42", 42, 42.0f, true}, {"-3.5x", -3, -3.5f, true}, {"", 0, 0.0f, false},    {"true", 0, 0.0f, true},
+        {"YES", 0, 0.0f, true},  {"0", 0, 0.0f, false},      {"abc", 0, 0.0f, false},
     };
     for (const Case& c : cases) {
         engine::String s(c.text);

@@ -132,9 +132,9 @@ TEST(SoftwareRenderer, ASnapshotIsAPngOfTheFrameWithTheLayersColours) {
     ASSERT_TRUE(Image::loadPng(dir.path() + "frame.png", shot));
     EXPECT_EQ(shot.width, 200);
     EXPECT_EQ(shot.height, 100);
-    EXPECT_EQ(shot.pixel(150, 25), (Color4B{255, 0, 0, 255}));   // top right
-    EXPECT_EQ(shot.pixel(150, 75), (Color4B{0, 0, 255, 255}));   // bottom right
-    EXPECT_EQ(shot.pixel(99, 49), (Color4B{0, 0, 255, 255}));    // just outside the red quarter
+    EXPECT_EQ(shot.pixel(150, 25), (Color4B{255, 0, 0, 255}));  // top right
+    EXPECT_EQ(shot.pixel(150, 75), (Color4B{0, 0, 255, 255}));  // bottom right
+    EXPECT_EQ(shot.pixel(99, 49), (Color4B{0, 0, 255, 255}));   // just outside the red quarter
     Color4B mixed = shot.pixel(10, 90);
     EXPECT_NEAR(mixed.r, 128, 1);
     EXPECT_NEAR(mixed.b, 255, 1);
@@ -169,11 +169,11 @@ TEST(SoftwareRenderer, PaintsSpritesLabelsGradientsAndScissor) {
     h.runScene(scene);
 
     Image shot = h.snapshotImage();
-    EXPECT_EQ(shot.pixel(20, 85), (Color4B{255, 0, 0, 255}));   // inside the box (rows from the top)
-    EXPECT_EQ(shot.pixel(0, 99), (Color4B{191, 0, 0, 255}));    // its border
+    EXPECT_EQ(shot.pixel(20, 85), (Color4B{255, 0, 0, 255}));  // inside the box (rows from the top)
+    EXPECT_EQ(shot.pixel(0, 99), (Color4B{191, 0, 0, 255}));   // its border
     EXPECT_EQ(shot.pixel(70, 85), (Color4B{0, 0, 0, 255}));
-    EXPECT_GT(shot.pixel(50, 1).r, 240);   // gradient: white at the top
-    EXPECT_LT(shot.pixel(50, 38).r, 15);   // black at its bottom
+    EXPECT_GT(shot.pixel(50, 1).r, 240);                         // gradient: white at the top
+    EXPECT_LT(shot.pixel(50, 38).r, 15);                         // black at its bottom
     EXPECT_EQ(shot.pixel(95, 50), (Color4B{255, 255, 0, 255}));  // inside the clip
     EXPECT_EQ(shot.pixel(85, 85), (Color4B{0, 0, 0, 255}));      // the clipped layer shows nowhere else
     int cyan = 0;
@@ -197,7 +197,7 @@ TEST(SoftwareRenderer, RenderTexturesAreFilledAndShownThroughTheirSprite) {
     RefPtr<RenderTexture> rt(RenderTexture::create(32, 32));
     rt->beginWithClear(0, 0, 1, 1);
     Sprite* dot = Sprite::create("ui/icon.png");  // 16 x 16 green
-    dot->setPosition(8, 24);                       // the top-left quarter of the texture
+    dot->setPosition(8, 24);                      // the top-left quarter of the texture
     dot->visit();
     rt->end();
     const Image* pixels = rt->getTexture()->renderTargetImage();
@@ -286,14 +286,38 @@ TEST(SoftwareRenderer, QuadsAndFansShowTheirTextureTheWayTheyAreTurned) {
         {"straight", atMiddle, false, false, false, false, {corners.begin(), corners.end()}, {R, G, B, W}},
         {"flipped across", atMiddle, false, true, false, false, {corners.begin(), corners.end()}, {G, R, W, B}},
         {"flipped upside down", atMiddle, false, false, true, false, {corners.begin(), corners.end()}, {B, W, R, G}},
-        {"stored turned in its sheet", atMiddle, true, false, false, false, {corners.begin(), corners.end()},
+        {"stored turned in its sheet",
+         atMiddle,
+         true,
+         false,
+         false,
+         false,
+         {corners.begin(), corners.end()},
          {G, W, R, B}},
-        {"node turned a quarter", turned(90), false, false, false, false, {corners.begin(), corners.end()},
+        {"node turned a quarter",
+         turned(90),
+         false,
+         false,
+         false,
+         false,
+         {corners.begin(), corners.end()},
          {B, R, W, G}},
-        {"node turned an eighth", turned(45), false, false, false, false, {around.begin(), around.end()},
+        {"node turned an eighth",
+         turned(45),
+         false,
+         false,
+         false,
+         false,
+         {around.begin(), around.end()},
          {R, G, W, B, none}},
         {"fan", atMiddle, false, false, false, true, {corners.begin(), corners.end()}, {R, G, B, W}},
-        {"fan turned an eighth", turned(45), false, false, false, true, {around.begin(), around.end()},
+        {"fan turned an eighth",
+         turned(45),
+         false,
+         false,
+         false,
+         true,
+         {around.begin(), around.end()},
          {R, G, W, B, none}},
     };
     Texture2D* texture = quarters();
@@ -321,7 +345,8 @@ TEST(SoftwareRenderer, QuadsAndFansShowTheirTextureTheWayTheyAreTurned) {
         }
         const Image frame = painter.frame();
         for (std::size_t i = 0; i < c.at.size(); ++i)
-            EXPECT_EQ(frame.pixel(c.at[i].first, c.at[i].second), c.expected[i]) << c.at[i].first << "," << c.at[i].second;
+            EXPECT_EQ(frame.pixel(c.at[i].first, c.at[i].second), c.expected[i])
+                << c.at[i].first << "," << c.at[i].second;
     }
 }
 
@@ -341,15 +366,15 @@ TEST(SoftwareRenderer, EveryBlendFollowsTheBlendEquation) {
         {BlendFunc::opaque(), {0, 0, 255, 255}, {255, 0, 0, 128}, {255, 0, 0, 255}},
         {{BlendFactor::One, BlendFactor::OneMinusSrcAlpha}, {0, 0, 255, 255}, {255, 0, 0, 128}, {255, 0, 127, 255}},
         {{BlendFactor::DstColor, BlendFactor::Zero}, {128, 128, 128, 255}, {255, 128, 0, 255}, {128, 64, 0, 255}},
-        {{BlendFactor::OneMinusDstColor, BlendFactor::One}, {64, 128, 255, 255}, {255, 255, 255, 255},
+        {{BlendFactor::OneMinusDstColor, BlendFactor::One},
+         {64, 128, 255, 255},
+         {255, 255, 255, 255},
          {255, 255, 255, 255}},
     };
     auto near = [](Color4B a, Color4B b) {
         return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1;
     };
-    auto text = [](Color4B c) {
-        return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
-    };
+    auto text = [](Color4B c) { return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b); };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "blend " << unsigned(c.blend.src) << "/" << unsigned(c.blend.dst));
         SoftwareRenderer painter(c.destination);

@@ -27,9 +27,15 @@ TEST(Scale9Sprite, CornersKeepTheirSizeAtThePreferredSize) {
     s->setPreferredSize({100, 50});
     EXPECT_EQ(s->getContentSize(), Size(100, 50));
     EXPECT_EQ(destinations(s), (std::vector<Rect>{
-                                   {0, 0, 10, 10}, {10, 0, 80, 10}, {90, 0, 10, 10},    // bottom row
-                                   {0, 10, 10, 30}, {10, 10, 80, 30}, {90, 10, 10, 30},  // middle
-                                   {0, 40, 10, 10}, {10, 40, 80, 10}, {90, 40, 10, 10},  // top
+                                   {0, 0, 10, 10},
+                                   {10, 0, 80, 10},
+                                   {90, 0, 10, 10},  // bottom row
+                                   {0, 10, 10, 30},
+                                   {10, 10, 80, 30},
+                                   {90, 10, 10, 30},  // middle
+                                   {0, 40, 10, 10},
+                                   {10, 40, 80, 10},
+                                   {90, 40, 10, 10},  // top
                                }));
     // Texture parts: the bottom-left slice shows the picture's bottom-left corner.
     std::vector<TexturedQuad> slices = s->slices();
@@ -44,9 +50,9 @@ TEST(Scale9Sprite, UnevenInsetsAndTheDefaultThirds) {
     uneven->setPreferredSize({60, 40});
     std::vector<Rect> d = destinations(uneven);
     ASSERT_EQ(d.size(), 9u);
-    EXPECT_EQ(d[0], Rect(0, 0, 4, 12));     // bottom-left: left cap by bottom cap
-    EXPECT_EQ(d[4], Rect(4, 12, 50, 22));   // centre
-    EXPECT_EQ(d[8], Rect(54, 34, 6, 6));    // top-right: right cap by top cap
+    EXPECT_EQ(d[0], Rect(0, 0, 4, 12));    // bottom-left: left cap by bottom cap
+    EXPECT_EQ(d[4], Rect(4, 12, 50, 22));  // centre
+    EXPECT_EQ(d[8], Rect(54, 34, 6, 6));   // top-right: right cap by top cap
 
     Scale9Sprite* thirds = Scale9Sprite::create("frame30.png");
     thirds->setPreferredSize({90, 90});

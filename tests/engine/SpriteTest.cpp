@@ -18,7 +18,9 @@ namespace {
 
 class SpriteTest : public ::testing::Test {
 protected:
-    SpriteTest() : h(withAssets()) { SpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("TestSheet.plist"); }
+    SpriteTest() : h(withAssets()) {
+        SpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("TestSheet.plist");
+    }
 
     // Runs a scene holding the node and records one frame.
     const DrawCommand& drawOnce(Node* node) {

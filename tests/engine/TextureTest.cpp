@@ -39,13 +39,14 @@ TEST(Image, RefusesWhatIsNoPngOrClaimsAnEnormousSize) {
     EXPECT_NE(why.find("not a PNG"), std::string::npos);
 
     // A valid signature and header that claims 100000 x 1 pixels.
-    unsigned char header[24] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                0,    1,   0x86, 0xa0, 0, 0, 0, 1};
+    unsigned char header[24] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13,
+                                'I',  'H', 'D', 'R', 0,    1,    0x86, 0xa0, 0, 0, 0, 1};
     EXPECT_FALSE(Image::readPngSize(header, w, h, &why));
     EXPECT_NE(why.find("out of range"), std::string::npos);
 
     // A real file cut in the middle of its data decodes to nothing.
-    std::vector<unsigned char> bytes = FileUtils::getInstance()->getDataFromFile(visualtest::assetsDir() + "button.png");
+    std::vector<unsigned char> bytes =
+        FileUtils::getInstance()->getDataFromFile(visualtest::assetsDir() + "button.png");
     ASSERT_GT(bytes.size(), 60u);
     bytes.resize(bytes.size() - 30);
     Image out;

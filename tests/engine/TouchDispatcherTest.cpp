@@ -40,8 +40,8 @@ TEST_F(TouchMatrix, LowerPriorityFirstAndEveryClaimerSeesItsTouch) {
     add("A", -10, true, false);
     add("B", 0, true, false);
     touchOnce();
-    EXPECT_EQ(events, (Events{"A:began", "B:began", "C:began", "A:moved", "B:moved", "C:moved", "A:ended",
-                              "B:ended", "C:ended"}));
+    EXPECT_EQ(events, (Events{"A:began", "B:began", "C:began", "A:moved", "B:moved", "C:moved", "A:ended", "B:ended",
+                              "C:ended"}));
 }
 
 TEST_F(TouchMatrix, SwallowingClaimerHidesTheTouchFromLaterHandlers) {
@@ -114,8 +114,7 @@ TEST_F(TouchMatrix, HandlerRemovedDuringDispatchGetsNothingMoreFromIt) {
     h.touchUp(first, {1, 1});
     h.touchUp(second, {2, 2});
     h.tap({3, 3});
-    EXPECT_EQ(events, (Events{"A:ended", "C:ended", "A:ended", "C:ended", "A:began", "C:began", "A:ended",
-                              "C:ended"}));
+    EXPECT_EQ(events, (Events{"A:ended", "C:ended", "A:ended", "C:ended", "A:began", "C:began", "A:ended", "C:ended"}));
 
     // Removed and added back within one dispatch: back from the next touch on.
     events.clear();
@@ -127,9 +126,9 @@ TEST_F(TouchMatrix, HandlerRemovedDuringDispatchGetsNothingMoreFromIt) {
     h.tap({4, 4});
     a->onBegan = nullptr;
     h.tap({4, 4});
-    EXPECT_EQ(events, (Events{"A:began", "C:began", "A:ended", "C:ended", "A:began", "B:began#" +
-                              std::to_string(second + 3), "C:began", "A:ended", "B:ended#" +
-                              std::to_string(second + 3), "C:ended"}));
+    EXPECT_EQ(events,
+              (Events{"A:began", "C:began", "A:ended", "C:ended", "A:began", "B:began#" + std::to_string(second + 3),
+                      "C:began", "A:ended", "B:ended#" + std::to_string(second + 3), "C:ended"}));
 }
 
 TEST_F(TouchMatrix, HandlerAddedDuringDispatchWaitsForTheNextTouch) {

@@ -35,7 +35,8 @@ protected:
         store->setFloatForKey("KVQ_SOUNDVOL", 0.6f);
         store->setDoubleForKey("precise", 0.1);
         store->setStringForKey("THORNVALE_ZKNACCOUNT_EMAIL", "a<b>&\"c\"@d.e");
-        store->setStringForKey("unicode", "Gr\xC3\xBC\xC3\x9F" "e\nline");
+        store->setStringForKey("unicode", "Gr\xC3\xBC\xC3\x9F"
+                                          "e\nline");
         store->setStringForKey("empty", "");
     }
     void expectSample() {
@@ -45,7 +46,8 @@ protected:
         EXPECT_EQ(store->getFloatForKey("KVQ_SOUNDVOL", 1.0f), 0.6f);
         EXPECT_EQ(store->getDoubleForKey("precise"), 0.1);
         EXPECT_EQ(store->getStringForKey("THORNVALE_ZKNACCOUNT_EMAIL"), "a<b>&\"c\"@d.e");
-        EXPECT_EQ(store->getStringForKey("unicode"), "Gr\xC3\xBC\xC3\x9F" "e\nline");
+        EXPECT_EQ(store->getStringForKey("unicode"), "Gr\xC3\xBC\xC3\x9F"
+                                                     "e\nline");
         EXPECT_EQ(store->getStringForKey("empty", "default"), "");
     }
 

@@ -270,7 +270,8 @@ TEST_F(AccountScreensTest, ANewAccountRegistersLogsInAndNamesItsCommander) {
     ASSERT_TRUE(harness_.typeText(naming->getNameBox(), "Ashward", true));
     ASSERT_TRUE(until([&] { return shownScreen<BattleTutorialPhase>() != nullptr; })) << harness_.dump();
     EXPECT_EQ(local_.service().accounts().commanderName(userId), "Ashward");
-    EXPECT_EQ(local_.service().players()->tutorialStateOf(userId), devserver::PlayerOperations::kStateBattleTutorialOne);
+    EXPECT_EQ(local_.service().players()->tutorialStateOf(userId),
+              devserver::PlayerOperations::kStateBattleTutorialOne);
     EXPECT_EQ(PlayerStatLayer::sharedLayer()->tutorialState, LoginSequence::kStateBattleTutorialOne);
     EXPECT_FALSE(harness_.logContains(kNewPassword));
 }
@@ -305,7 +306,8 @@ TEST_F(AccountScreensTest, FacebookRegistrationActsOnlyOnTheLoginItAskedFor) {
     engine::NotificationCenter::getInstance()->postNotification("fbinit");
     for (int i = 0; i < 30; ++i) frame();
     devserver::AccountStore::Session session;
-    EXPECT_EQ(local_.service().accounts().loginWithFacebook(kFacebookToken, session), devserver::AccountStore::kFacebookUnknown);
+    EXPECT_EQ(local_.service().accounts().loginWithFacebook(kFacebookToken, session),
+              devserver::AccountStore::kFacebookUnknown);
     EXPECT_FALSE(KVGlobals::isBusyLayerOfFirstSceneParentVisible(screen));
 
     harness_.tap(centre(screen->getFacebookButton()));

@@ -80,7 +80,6 @@ protected:
             offers.push_back(r);
         }
     }
-
 };
 
 TEST_F(ArmyScreensEndToEndTest, HireAnAdvisorThenBrowseABrigadeIntoTheCodex) {

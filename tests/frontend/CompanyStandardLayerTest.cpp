@@ -81,8 +81,8 @@ TEST_F(CompanyStandardLayerTest, TheTapThatOpensAGridChoosesNoneOfItsTiles) {
     // over the top of its own button: a tap there opens the grid only.
     engine::Sprite* button = editor->getCategoryButton(CS::SigilColours);
     engine::Sprite* hidden = editor->getTiles(CS::SigilColours).back();
-    const engine::Point top = button->convertToWorldSpace({button->getContentSize().width / 2,
-                                                           button->getContentSize().height - 2});
+    const engine::Point top =
+        button->convertToWorldSpace({button->getContentSize().width / 2, button->getContentSize().height - 2});
     const engine::Point tapAt{centre(hidden).x, top.y};
     ASSERT_TRUE(hidden->boundingBox().containsPoint(hidden->getParent()->convertToNodeSpace(tapAt)));
     harness_.tap(tapAt);
@@ -117,8 +117,9 @@ TEST_F(CompanyStandardLayerTest, AcceptingSendsTheBannerAndStoresItOnlyOnSuccess
         const RT::OperationRequest& sent = server_->sent().back();
         const int expected[8] = {3, 1, 2, 1, 4, 1, 1, 1};
         for (int i = 0; i < 8; ++i)
-            EXPECT_EQ(RT::readValue<int>(sent.getParameters(), RT::KeyObject<RT::nByte>(static_cast<RT::nByte>(102 + i)), 0),
-                      expected[i])
+            EXPECT_EQ(
+                RT::readValue<int>(sent.getParameters(), RT::KeyObject<RT::nByte>(static_cast<RT::nByte>(102 + i)), 0),
+                expected[i])
                 << i;
         const BannerData& banner = PlayerStatLayer::sharedLayer()->companyBanner;
         EXPECT_EQ(banner.values[0], c.stored ? 3 : 2) << c.code;
@@ -148,8 +149,7 @@ TEST_F(CompanyStandardLayerTest, WithoutColoursTheListEndsAtTheSigilColourButton
     ASSERT_NE(bare, nullptr);
     EXPECT_TRUE(bare->getTiles(CS::SigilColours).empty());
     engine::Sprite* bareButton = bare->getCategoryButton(CS::SigilColours);
-    EXPECT_FLOAT_EQ(bare->scroller().trailingEdge(),
-                    bareButton->getPositionY() - bareButton->getContentSize().height);
+    EXPECT_FLOAT_EQ(bare->scroller().trailingEdge(), bareButton->getPositionY() - bareButton->getContentSize().height);
     std::remove(file.c_str());
 }
 

@@ -52,7 +52,6 @@ protected:
     }
     ~MainMenuSceneTest() override { resetProcessStateForTests(); }
 
-
     static engine::LayerColor* screen(const engine::Color4B& color) {
         return engine::LayerColor::create(color, kWidth - sidebarWidth(), kHeight);
     }

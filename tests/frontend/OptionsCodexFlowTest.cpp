@@ -141,8 +141,9 @@ TEST_F(OptionsCodexFlowTest, OptionsFromTheSidebarChangeSettingsAndThePassword) 
     ASSERT_TRUE(harness_.typeText(popup->getCurrentBox(), kPassword));
     ASSERT_TRUE(harness_.typeText(popup->getNewBox(), kNewPassword));
     ASSERT_TRUE(harness_.typeText(popup->getRepeatBox(), kNewPassword));
-    for (engine::Node* box : {static_cast<engine::Node*>(popup->getCurrentBox()), static_cast<engine::Node*>(popup->getNewBox()),
-                              static_cast<engine::Node*>(popup->getRepeatBox())}) {
+    for (engine::Node* box :
+         {static_cast<engine::Node*>(popup->getCurrentBox()), static_cast<engine::Node*>(popup->getNewBox()),
+          static_cast<engine::Node*>(popup->getRepeatBox())}) {
         const testsupport::TextContrast typed = testsupport::textContrastInside(harness_.snapshotImage(), box);
         EXPECT_GE(typed.readablePixels, 40) << "strongest contrast " << typed.strongest;
     }

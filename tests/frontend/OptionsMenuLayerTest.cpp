@@ -58,7 +58,8 @@ class OptionsTest : public ::testing::Test {
 protected:
     OptionsTest() : harness_(options()) {
         java_.defineCipher();
-        for (const char* name : {"facebookLogin", "facebookLogout"}) java_.define(javanames::kGameActivity, name, "()V");
+        for (const char* name : {"facebookLogin", "facebookLogout"})
+            java_.define(javanames::kGameActivity, name, "()V");
         char pattern[] = "/tmp/vosk-options-XXXXXX";
         if (::mkdtemp(pattern)) folder_ = pattern;
         engine::UserDefault::getInstance()->setFolder(folder_);
@@ -147,10 +148,8 @@ TEST_F(OptionsTest, OverAPlainSceneTheCloseButtonAndTheBackKeyPopIt) {
         EXPECT_EQ(layer->getBasePriority(), OptionsMenuLayer::kBattlePriority);
         ASSERT_NE(layer->getCloseButton(), nullptr);
         EXPECT_EQ(layer->getCloseMenu()->getHandlerPriority(), -1101);
-        if (useBackKey)
-            EXPECT_TRUE(harness_.backKey());
-        else
-            harness_.tap(centre(layer->getCloseButton()));
+        if (useBackKey) EXPECT_TRUE(harness_.backKey());
+        else harness_.tap(centre(layer->getCloseButton()));
         harness_.advance(0.7);
         EXPECT_NE(harness_.runningScene(), options) << useBackKey;
     }
@@ -479,8 +478,8 @@ TEST_F(PasswordPopupTest, ARejectedChangeKeepsTheTextsAndGivesTheBoxesBack) {
         short code;
         std::string message;
     };
-    for (const Case& c : {Case{-1, text("OptionsMenu", "ErrorChangePassword")},
-                          Case{-101, KVGlobals::getTimeOutMessage()}}) {
+    for (const Case& c :
+         {Case{-1, text("OptionsMenu", "ErrorChangePassword")}, Case{-101, KVGlobals::getTimeOutMessage()}}) {
         ChangePasswordLayer* popup = openPopup();
         server_->answer(kChange, c.code);
         SettingsManager::sharedInstance()->setZKNPass("kept");
@@ -535,7 +534,8 @@ TEST_F(CreditsTest, NamesThenMusicEngineThanksAndTheClosingLine) {
     auto* groups = dynamic_cast<engine::Array*>(Localization().vGetRealValue("Credits", "Names", nullptr));
     ASSERT_NE(groups, nullptr);
     std::size_t names = 0;
-    for (std::size_t g = 0; g < groups->count(); ++g) names += static_cast<engine::Array*>(groups->objectAtIndex(g))->count();
+    for (std::size_t g = 0; g < groups->count(); ++g)
+        names += static_cast<engine::Array*>(groups->objectAtIndex(g))->count();
     ASSERT_EQ(items.size(), names + 6);
     EXPECT_EQ(itemText(items[0]), "Design");
     EXPECT_EQ(static_cast<engine::LabelTTF*>(items[0])->getColor(), (engine::Color3B{83, 163, 190}));

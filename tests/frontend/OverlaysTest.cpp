@@ -82,7 +82,7 @@ TEST_F(OverlaysTest, TutorialStepsThroughThePagesAndDropsGroupsOnMissingButtons)
     engine::Node* banner = sidebarButton(PlayerStatLayer::PSLButtonCompanyBanner);
     // 101 is no sidebar button: frame A goes at step 2 for good; 23 is none
     // either: frame B goes at step 4.
-    const Step steps[] = {{3, false, nullptr}, {4, false, banner}, {5, false, nullptr},
+    const Step steps[] = {{3, false, nullptr}, {4, false, banner},  {5, false, nullptr},
                           {6, false, nullptr}, {7, false, nullptr}, {8, false, nullptr}};
     for (const Step& s : steps) {
         advance(tutorial);

@@ -87,9 +87,12 @@ TEST_F(PopupStoreLayerTest, VerificationReplies) {
         short code;
         const char* alert;
     };
-    const Case cases[] = {{-1, "ErrorCannotVerify"},     {-2, "ErrorTransactionUsed"},
-                          {-3, "ErrorProductIDMismatch"}, {-4, "ErrorProductNotOnDatabase"},
-                          {-5, "ErrorTimeout"},           {-6, "ErrorNotEnoughResources"},
+    const Case cases[] = {{-1, "ErrorCannotVerify"},
+                          {-2, "ErrorTransactionUsed"},
+                          {-3, "ErrorProductIDMismatch"},
+                          {-4, "ErrorProductNotOnDatabase"},
+                          {-5, "ErrorTimeout"},
+                          {-6, "ErrorNotEnoughResources"},
                           {-8, "ErrorUnknown"}};
     for (const Case& c : cases) {
         PopupStoreLayer* popup = openPopup(false);

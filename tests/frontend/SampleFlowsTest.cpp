@@ -81,7 +81,8 @@ protected:
         if (!node) return nullptr;
         tap(node);
         Screen* screen = nullptr;
-        until([&] { return (screen = dynamic_cast<Screen*>(scene->getMainLayer())) != nullptr && !(settled && busy()); });
+        until(
+            [&] { return (screen = dynamic_cast<Screen*>(scene->getMainLayer())) != nullptr && !(settled && busy()); });
         frames(30);
         return screen;
     }
@@ -135,7 +136,9 @@ TEST_F(SampleFlowsTest, TheMainMenuScreensShowOnlyPicturesOfThePack) {
     engine::Node* accept = harness_.find({ContractsLayer::kAcceptMenuTag, ContractsLayer::kAcceptItemTag}, map);
     ASSERT_NE(accept, nullptr);
     harness_.tap(centre(accept));
-    auto panel = [&] { return dynamic_cast<ContractResultLayer*>(map->getChildByTag(ContractsLayer::kResultPanelTag)); };
+    auto panel = [&] {
+        return dynamic_cast<ContractResultLayer*>(map->getChildByTag(ContractsLayer::kResultPanelTag));
+    };
     ASSERT_TRUE(until([&] { return panel() && panel()->isVisible() && !busy(); })) << harness_.dump();
     frames(40);
     EXPECT_FALSE(panel()->isPictureMissing());
@@ -147,10 +150,10 @@ TEST_F(SampleFlowsTest, TheMainMenuScreensShowOnlyPicturesOfThePack) {
 
     auto* options = openFromSidebar<OptionsMenuLayer>(scene, PlayerStatLayer::PSLButtonOptions);
     ASSERT_NE(options, nullptr) << harness_.dump();
-    for (const auto& [tab, name] : {std::pair{OptionsMenuLayer::Gameplay, "options-gameplay"},
-                                    std::pair{OptionsMenuLayer::Audio, "options-audio"},
-                                    std::pair{OptionsMenuLayer::Account, "options-account"},
-                                    std::pair{OptionsMenuLayer::Credits, "options-credits"}}) {
+    for (const auto& [tab, name] :
+         {std::pair{OptionsMenuLayer::Gameplay, "options-gameplay"},
+          std::pair{OptionsMenuLayer::Audio, "options-audio"}, std::pair{OptionsMenuLayer::Account, "options-account"},
+          std::pair{OptionsMenuLayer::Credits, "options-credits"}}) {
         harness_.tap(centre(options->getTab(tab)->getCenterNode()));
         frames(20);
         step(name);
@@ -172,9 +175,9 @@ TEST_F(SampleFlowsTest, TheLobbyAndAMatchInTheBattleShowOnlyPicturesOfThePack) {
     auto* lobby = openFromSidebar<MultiplayerLayer>(scene, PlayerStatLayer::PSLButtonMultiplayer);
     ASSERT_NE(lobby, nullptr) << harness_.dump();
     step("lobby");
-    for (const auto& [tab, name] : {std::pair{GamesFilterWaiting, "lobby-waiting"},
-                                    std::pair{GamesFilterCompleted, "lobby-completed"},
-                                    std::pair{GamesFilterInProgress, "lobby-in-progress"}}) {
+    for (const auto& [tab, name] :
+         {std::pair{GamesFilterWaiting, "lobby-waiting"}, std::pair{GamesFilterCompleted, "lobby-completed"},
+          std::pair{GamesFilterInProgress, "lobby-in-progress"}}) {
         harness_.tap(centre(lobby->getTab(tab)->getCenterNode()));
         frames(20);
         step(name);

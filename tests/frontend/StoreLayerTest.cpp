@@ -57,9 +57,9 @@ TEST_F(StoreLayerTest, RowsAreTheShopType3ProductsOfStoreTypes1And3InCatalogOrde
     StoreLayer* store = openStore();
     std::vector<std::string> ids;
     for (engine::Node* row : store->getRows()) ids.push_back(store->productForRow(row->getTag()));
-    EXPECT_EQ(ids, (std::vector<std::string>{"com.marrowlight.vosk.premium_banners",
-                                             "com.marrowlight.vosk.premium_commander", kPack2, kPack3,
-                                             "com.marrowlight.vosk.ThornvaleQXA"}));
+    EXPECT_EQ(
+        ids, (std::vector<std::string>{"com.marrowlight.vosk.premium_banners", "com.marrowlight.vosk.premium_commander",
+                                       kPack2, kPack3, "com.marrowlight.vosk.ThornvaleQXA"}));
     EXPECT_EQ(store->getRows().front()->getTag(), StoreLayer::kRowTagBase);
     EXPECT_EQ(store->getBuyButtons().size(), ids.size());
     EXPECT_EQ(store->getMagnifiers().size(), ids.size());
@@ -92,7 +92,7 @@ TEST_F(StoreLayerTest, VerificationReplies) {
         const char* name;
         short code;
         bool withId;
-        const char* alert;    // "" for none
+        const char* alert;  // "" for none
         bool consumed;
         bool timeOutBox;
         bool loginScene;
@@ -115,16 +115,13 @@ TEST_F(StoreLayerTest, VerificationReplies) {
         StoreLayer* store = openStore();
         alerts.clear();
         consumed.clear();
-        if (c.code == -101)
-            server_->silence(OpCode::VerifyPurchase);
-        else
-            server_->answer(OpCode::VerifyPurchase, c.code, c.withId ? verifiedReply(kPack2) : RT::Hashtable());
+        if (c.code == -101) server_->silence(OpCode::VerifyPurchase);
+        else server_->answer(OpCode::VerifyPurchase, c.code, c.withId ? verifiedReply(kPack2) : RT::Hashtable());
         server_->silence(OpCode::GetAllIAPPurchased);
         server_->silence(OpCode::BannerRetrieveItems);
         server_->silence(OpCode::RetrieveStat);
         StoreWrapper_JNI::verifyPurchaseFromJava(kPack2, "GPA.77");
-        if (c.code == -101)
-            harness_.advance(31);
+        if (c.code == -101) harness_.advance(31);
         frames(3);
         EXPECT_EQ(alerts, c.alert[0] ? std::vector<std::string>{text("Store", c.alert)} : std::vector<std::string>{});
         // A success without 104 consumes the product the platform reported.
@@ -185,7 +182,8 @@ TEST_F(StoreLayerTest, AccountRefreshAfterAVerifiedPurchase) {
         const std::vector<MessageBox*> shown = boxes();
         if (c.box[0]) {
             ASSERT_FALSE(shown.empty());
-            EXPECT_NE(boxText(shown.back()).find(text(c.box == std::string("BannerRetrieveItemError") ? "Login" : "Menus", c.box)),
+            EXPECT_NE(boxText(shown.back())
+                          .find(text(c.box == std::string("BannerRetrieveItemError") ? "Login" : "Menus", c.box)),
                       std::string::npos);
         } else {
             EXPECT_TRUE(shown.empty());
@@ -533,7 +531,8 @@ TEST_F(StoreLayerTest, TheBackKeyAndTheSidebarLeadOutOfTheStoreInEveryState) {
         SCOPED_TRACE(static_cast<int>(state));
         withholdPrices = state == State::AnsweredEmpty || state == State::NeverAnswered;
         if (state == State::NoBilling)
-            java_.remove(javanames::kGameActivity, "initProductInfoWithID", "([Ljava/lang/String;[Ljava/lang/String;)V");
+            java_.remove(javanames::kGameActivity, "initProductInfoWithID",
+                         "([Ljava/lang/String;[Ljava/lang/String;)V");
         StoreLayer* store = StoreLayer::create();
         MainMenuScene* scene = showInMainMenu(store);
         if (state == State::AnsweredEmpty) StoreWrapper_JNI::initIAPPricesFromJava({});

@@ -13,8 +13,7 @@ using Result = StorePurchaseVerifier::Result;
 
 TEST_F(StorePurchaseVerifierTest, ReportsWithoutTwoStringsSendNothing) {
     engine::Array* one = engine::Array::createWithObjects(engine::String::create(kPack2));
-    engine::Array* notText =
-        engine::Array::createWithObjects(engine::String::create(kPack2), engine::Array::create());
+    engine::Array* notText = engine::Array::createWithObjects(engine::String::create(kPack2), engine::Array::create());
     for (engine::Ref* report : std::vector<engine::Ref*>{nullptr, engine::String::create(kPack2), one, notText}) {
         EXPECT_EQ(StorePurchaseVerifier::verify(report, [](StorePurchaseVerifier&, const Result&) {}), nullptr);
     }

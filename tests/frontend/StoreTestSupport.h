@@ -67,7 +67,8 @@ protected:
         java_.define(kGameActivity, "startInitialQueryOfIAP", "()V", [this](const std::vector<JavaValue>&) {
             if (withholdPrices) return JavaValue();
             std::vector<std::vector<std::string>> prices;
-            for (const std::string& id : billed_) prices.push_back({id, "$" + std::to_string(prices.size() + 1) + ".99"});
+            for (const std::string& id : billed_)
+                prices.push_back({id, "$" + std::to_string(prices.size() + 1) + ".99"});
             later([prices] { StoreWrapper_JNI::initIAPPricesFromJava(prices); });
             return JavaValue();
         });
@@ -100,7 +101,6 @@ protected:
         sampleCatalog();
     }
     ~StoreTest() override { resetProcessStateForTests(); }
-
 
     // The world's store products.
     static void sampleCatalog() {

@@ -249,8 +249,8 @@ TEST(HostProgramTest, SlowFramesSlowOnlyThePicture) {
     const std::string out = run.out();
     const std::size_t at = out.find("vosk-host: ran ");
     ASSERT_NE(at, std::string::npos) << out;
-    ASSERT_EQ(std::sscanf(out.c_str() + at, "vosk-host: ran %ld frames (%lf s of engine time)", &frames, &engineSeconds),
-              2)
+    ASSERT_EQ(
+        std::sscanf(out.c_str() + at, "vosk-host: ran %ld frames (%lf s of engine time)", &frames, &engineSeconds), 2)
         << out;
     EXPECT_GE(engineSeconds, 2.99);
     // Never more engine time than wall time, whatever the machine's load;
@@ -328,7 +328,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OpenedScreen{"recruiting", "vosk-host: opened the recruiting screen"},
                       OpenedScreen{"brigade:3:203", "vosk-host: opened the brigade panel of type 3, brigade 203"},
                       OpenedScreen{"article", "vosk-host: opened the sample article in the codex"},
-                      OpenedScreen{"pickers:108", "vosk-host: opened the bubble of contract 108 and asked for its picker"},
+                      OpenedScreen{"pickers:108",
+                                   "vosk-host: opened the bubble of contract 108 and asked for its picker"},
                       OpenedScreen{"divisions", "vosk-host: opened the divisions overview"}),
     [](const ::testing::TestParamInfo<OpenedScreen>& info) {
         std::string name = info.param.name;

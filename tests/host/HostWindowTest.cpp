@@ -101,10 +101,9 @@ protected:
         // Xvfb picks a free display itself and writes its number to the pipe.
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
-        xvfb_ = std::make_unique<Child>(
-            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-                                     "-nolisten", "tcp"},
-            std::vector<std::string>{}, "");
+        xvfb_ = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]),
+                                                                 "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                                        std::vector<std::string>{}, "");
         ::close(fds[1]);
         pollfd p{fds[0], POLLIN, 0};
         std::string number;

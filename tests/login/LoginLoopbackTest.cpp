@@ -40,10 +40,10 @@ constexpr const char* kPassword = "marrow-and-iron";
 
 // The eleven catalogs' data versions as the client holds them.
 std::vector<int> heldVersions() {
-    return {BrigadeRank::getDataVersion(),     IAPProduct::getDataVersion(),   BrigadeData::getDataVersion(),
-            UnitData::getDataVersion(),        AbilityData::getDataVersion(),  AttachmentData::getDataVersion(),
+    return {BrigadeRank::getDataVersion(),        IAPProduct::getDataVersion(),      BrigadeData::getDataVersion(),
+            UnitData::getDataVersion(),           AbilityData::getDataVersion(),     AttachmentData::getDataVersion(),
             DivisionUnlockData::getDataVersion(), PlayerLevelData::getDataVersion(), MedalData::getDataVersion(),
-            TraitsData::getDataVersion(),      AdvisorsData::getDataVersion()};
+            TraitsData::getDataVersion(),         AdvisorsData::getDataVersion()};
 }
 void loadAllFromCache() {
     BrigadeRank::loadDataFromFile();
@@ -85,9 +85,7 @@ protected:
         });
         return left ? harness().runningScene() : nullptr;
     }
-    int sentCount(int code) {
-        return harness().logCount("send operation " + std::to_string(code) + " request");
-    }
+    int sentCount(int code) { return harness().logCount("send operation " + std::to_string(code) + " request"); }
 };
 
 TEST_F(LoginLoopbackTest, ALoginPatchesTheCatalogsLoadsTheAccountAndOpensTheFirstScreen) {

@@ -28,8 +28,8 @@ namespace logintest {
 namespace {
 
 const std::vector<unsigned char> kAccountCodes = {
-    OpCode::RetrieveStat,        OpCode::GetContracts,          OpCode::GetAllIAPPurchased,
-    OpCode::BannerRetrieve,      OpCode::BannerRetrieveItems,   OpCode::MatchMakingGameListRefresh,
+    OpCode::RetrieveStat,           OpCode::GetContracts,        OpCode::GetAllIAPPurchased,
+    OpCode::BannerRetrieve,         OpCode::BannerRetrieveItems, OpCode::MatchMakingGameListRefresh,
     OpCode::IAPGetPurchasableItems,
 };
 
@@ -45,8 +45,9 @@ protected:
     // takes; the stat reply carries the tutorial state.
     void answerAccount(int tutorialState, bool campaignCompleted = false) {
         for (unsigned char code : kAccountCodes)
-            server_.answer(code, 1, code == OpCode::RetrieveStat ? statReply(tutorialState, campaignCompleted)
-                                                                : accountReply(code));
+            server_.answer(
+                code, 1,
+                code == OpCode::RetrieveStat ? statReply(tutorialState, campaignCompleted) : accountReply(code));
     }
 
     void start() { ServerLib::getInstance()->callPatchList(screen(), patchListCallback()); }
@@ -282,10 +283,8 @@ TEST_F(LoginSequenceTest, AccountAnswersThatFailShowTheirTexts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.code) + " answering " + std::to_string(c.returnCode));
         answerAccount(0);
-        if (c.returnCode == ServerLib::kTimeoutReturnCode)
-            server_.silence(c.code);
-        else
-            server_.answer(c.code, c.returnCode);
+        if (c.returnCode == ServerLib::kTimeoutReturnCode) server_.silence(c.code);
+        else server_.answer(c.code, c.returnCode);
         server_.answer(OpCode::PatchList, 1, patchList({{1, 9}}));
         start();
         frames(20);
@@ -320,9 +319,14 @@ TEST_F(LoginSequenceTest, TheTutorialStateChoosesTheFirstScreen) {
         Screen screen;
         int value;  // the pin, or the tutorial match and its request
     } cases[] = {
-        {100, false, CommanderName, 0}, {300, false, Campaign, 113}, {300, true, Lobby, -1},
-        {500, false, Campaign, -1},     {700, false, Campaign, -1},  {0, false, Lobby, -1},
-        {1000, false, Lobby, -1},       {200, false, BattleTutorial, OpCode::TutorialGetBattleTutorialPartOneMatch},
+        {100, false, CommanderName, 0},
+        {300, false, Campaign, 113},
+        {300, true, Lobby, -1},
+        {500, false, Campaign, -1},
+        {700, false, Campaign, -1},
+        {0, false, Lobby, -1},
+        {1000, false, Lobby, -1},
+        {200, false, BattleTutorial, OpCode::TutorialGetBattleTutorialPartOneMatch},
         {400, false, BattleTutorial, OpCode::TutorialGetBattleTutorialPartTwoMatch},
     };
     server_.answer(OpCode::PatchList, 1, patchList({{1, 9}}));

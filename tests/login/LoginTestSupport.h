@@ -156,9 +156,7 @@ protected:
         GameDataCatalog<UnitData>::clear();
     }
 
-    static engine::SEL_CallFuncO patchListCallback() {
-        return engine::callfuncO_selector(&LoginSequence::OnPatchList);
-    }
+    static engine::SEL_CallFuncO patchListCallback() { return engine::callfuncO_selector(&LoginSequence::OnPatchList); }
 
     // A cache file of the catalog at that data version, without records.
     template <class Catalog>

@@ -77,10 +77,18 @@ TEST(CatalogLineReader, NumberLines) {
         bool ok;
         int value;
     } cases[] = {
-        {"12", true, 12},           {"12abc", true, 12},         {"  -7 x", true, -7},
-        {"+3", true, 3},            {"2147483647", true, INT_MAX}, {"-2147483648", true, INT_MIN},
-        {"2147483648", false, 0},   {"99999999999999999999", false, 0}, {"", false, 0},
-        {"abc", false, 0},          {"-", false, 0},             {"1\r", true, 1},
+        {"12", true, 12},
+        {"12abc", true, 12},
+        {"  -7 x", true, -7},
+        {"+3", true, 3},
+        {"2147483647", true, INT_MAX},
+        {"-2147483648", true, INT_MIN},
+        {"2147483648", false, 0},
+        {"99999999999999999999", false, 0},
+        {"", false, 0},
+        {"abc", false, 0},
+        {"-", false, 0},
+        {"1\r", true, 1},
     };
     for (const auto& c : cases) {
         int v = 0;
@@ -117,9 +125,8 @@ TEST(CatalogFileNames, OnlyBareFileNamesAreUsed) {
         const char* name;
         bool bare;
     } cases[] = {
-        {"medal.png", true},   {"a.b.c.png", true},   {"", false},          {"../x.png", false},
-        {"dir/x.png", false},  {"/etc/passwd", false}, {"..", false},        {"x..png", false},
-        {"a\\b.png", false},
+        {"medal.png", true},    {"a.b.c.png", true}, {"", false},       {"../x.png", false}, {"dir/x.png", false},
+        {"/etc/passwd", false}, {"..", false},       {"x..png", false}, {"a\\b.png", false},
     };
     for (const auto& c : cases) EXPECT_EQ(CatalogFiles::isBareFileName(c.name), c.bare) << c.name;
 

@@ -101,7 +101,8 @@ TEST_F(CatalogLoad, FirstOfTwoEqualIdsIsFound) {
 
 TEST_F(CatalogLoad, EntryKeyedCatalogNeedsIntEntryKeys) {
     RT::Hashtable entries;
-    entries.put(RT::KeyObject<RT::JString>(RT::JString("5")), RT::ValueObject<RT::Hashtable>(Entry().s(1, "x").table()));
+    entries.put(RT::KeyObject<RT::JString>(RT::JString("5")),
+                RT::ValueObject<RT::Hashtable>(Entry().s(1, "x").table()));
     RT::Hashtable reply;
     reply.put(RT::KeyObject<RT::nByte>('g'), RT::ValueObject<int>(2));
     reply.put(RT::KeyObject<RT::nByte>('f'), RT::ValueObject<RT::Hashtable>(entries));
@@ -112,8 +113,8 @@ TEST_F(CatalogLoad, EntryKeyedCatalogNeedsIntEntryKeys) {
 }
 
 TEST_F(CatalogLoad, MistypedFieldsReadAsDefaults) {
-    ASSERT_TRUE(AbilityData::storeDataFromServer(
-        patchReply(3, {{5, Entry().i(1, 7).o(2, true).s(4, "yes").s(5, "3")}})));
+    ASSERT_TRUE(
+        AbilityData::storeDataFromServer(patchReply(3, {{5, Entry().i(1, 7).o(2, true).s(4, "yes").s(5, "3")}})));
     const AbilityData& a = abilities().at(0);
     EXPECT_EQ(a.keyName, "");
     EXPECT_FALSE(a.passive);
@@ -200,9 +201,9 @@ TEST_F(CatalogLoad, BrigadeTotalHitPointsCountKnownUnitsAndTheAttachment) {
 }
 
 TEST_F(CatalogLoad, RanksLinkToTheNextAndAnswerForExperience) {
-    ASSERT_TRUE(BrigadeRank::storeDataFromServer(patchReply(
-        1, {{3, Entry().s(1, "Elite").i(2, 300)}, {1, Entry().s(1, "Recruit").i(2, 0)},
-            {2, Entry().s(1, "Veteran").i(2, 100)}})));
+    ASSERT_TRUE(BrigadeRank::storeDataFromServer(patchReply(1, {{3, Entry().s(1, "Elite").i(2, 300)},
+                                                                {1, Entry().s(1, "Recruit").i(2, 0)},
+                                                                {2, Entry().s(1, "Veteran").i(2, 100)}})));
     const BrigadeRank* r1 = BrigadeRank::getBrigadeRankWithID(1);
     const BrigadeRank* r2 = BrigadeRank::getBrigadeRankWithID(2);
     const BrigadeRank* r3 = BrigadeRank::getBrigadeRankWithID(3);
@@ -238,8 +239,8 @@ TEST_F(CatalogLoad, RanksLinkToTheNextAndAnswerForExperience) {
 // Extreme numbers from a damaged file or reply: the derived values saturate
 // instead of overflowing.
 TEST_F(CatalogLoad, DerivedValuesOfExtremeNumbersSaturate) {
-    ASSERT_TRUE(BrigadeRank::storeDataFromServer(
-        patchReply(1, {{1, Entry().i(2, INT_MIN)}, {2, Entry().i(2, INT_MAX)}})));
+    ASSERT_TRUE(
+        BrigadeRank::storeDataFromServer(patchReply(1, {{1, Entry().i(2, INT_MIN)}, {2, Entry().i(2, INT_MAX)}})));
     EXPECT_EQ(BrigadeRank::getBrigadeRankWithID(1)->experienceToNextRank, INT_MAX);
     EXPECT_EQ(BrigadeRank::getBrigadeRankWithID(1)->nextRankId, 2);
 
@@ -264,8 +265,8 @@ TEST_F(CatalogLoad, DerivedValuesOfExtremeNumbersSaturate) {
 }
 
 TEST_F(CatalogLoad, RankFileOrderIsNameExperienceIdCosts) {
-    ASSERT_TRUE(BrigadeRank::storeDataFromServer(
-        patchReply(4, {{2, Entry().s(1, "Veteran").i(2, 100).i(3, 500).i(4, 5)}})));
+    ASSERT_TRUE(
+        BrigadeRank::storeDataFromServer(patchReply(4, {{2, Entry().s(1, "Veteran").i(2, 100).i(3, 500).i(4, 5)}})));
     ASSERT_TRUE(BrigadeRank::saveDataToFile());
     EXPECT_EQ(readWhole(path("/BrigadeRank.dat")), "3\n4\n1\nVeteran\n100\n2\n500\n5\n");
 }

@@ -10,9 +10,10 @@ namespace {
 struct AbilityCase {
     using Record = AbilityData;
     static RT::Hashtable reply() {
-        return patchReply(7, {{5, Entry().s(1, "AblPilum").s(2, "Pilum").s(3, " two\nlines, a back\\slash\rand CR")
-                                      .o(4, false).i(5, 3)},
-                              {3, Entry().s(1, "AblCharge").s(2, "").s(3, "Strikes harder").o(4, true).i(5, 0)}});
+        return patchReply(
+            7,
+            {{5, Entry().s(1, "AblPilum").s(2, "Pilum").s(3, " two\nlines, a back\\slash\rand CR").o(4, false).i(5, 3)},
+             {3, Entry().s(1, "AblCharge").s(2, "").s(3, "Strikes harder").o(4, true).i(5, 0)}});
     }
     static void check(const std::vector<Record>& t) {
         ASSERT_EQ(t.size(), 2u);
@@ -62,8 +63,13 @@ struct UnitCase {
 struct BrigadeDataCase {
     using Record = BrigadeData;
     static RT::Hashtable reply() {
-        return patchReply(7, {{2, Entry().s(1, "First Legion").i(2, 1).h(3, {{1, 7}, {26, 9}, {0, 8}, {25, 4}})
-                                      .i(4, 1).i(5, 8).s(8, "12-13,14")}});
+        return patchReply(7, {{2, Entry()
+                                      .s(1, "First Legion")
+                                      .i(2, 1)
+                                      .h(3, {{1, 7}, {26, 9}, {0, 8}, {25, 4}})
+                                      .i(4, 1)
+                                      .i(5, 8)
+                                      .s(8, "12-13,14")}});
     }
     static void check(const std::vector<Record>& t) {
         ASSERT_EQ(t.size(), 1u);
@@ -99,9 +105,9 @@ struct BrigadeRankCase {
 struct AttachmentCase {
     using Record = AttachmentData;
     static RT::Hashtable reply() {
-        return patchReply(7, {{1, Entry().s(1, "StandardBearer").s(2, "Standard Bearer").h(5, {{5, 12}, {2, 14}})
-                                      .i(4, 20).i(6, 3)},
-                              {2, Entry().s(1, "Drummer").o(7, true)}});
+        return patchReply(
+            7, {{1, Entry().s(1, "StandardBearer").s(2, "Standard Bearer").h(5, {{5, 12}, {2, 14}}).i(4, 20).i(6, 3)},
+                {2, Entry().s(1, "Drummer").o(7, true)}});
     }
     static void check(const std::vector<Record>& t) {
         ASSERT_EQ(t.size(), 2u);
@@ -138,7 +144,7 @@ struct TraitsCase {
     }
     static void check(const std::vector<Record>& t) {
         ASSERT_EQ(t.size(), 2u);
-        EXPECT_EQ(t[0].id, 1);  // sorted by id
+        EXPECT_EQ(t[0].id, 1);     // sorted by id
         EXPECT_FALSE(t[0].flag6);  // a bool at 6 is not an int
         EXPECT_TRUE(t[1].flag6);   // the int 2
         EXPECT_EQ(t[1].value4, 9);
@@ -150,8 +156,16 @@ struct TraitsCase {
 struct AdvisorsCase {
     using Record = AdvisorsData;
     static RT::Hashtable reply() {
-        return patchReply(7, {{1, Entry().i(1, 3).s(2, "Hale").i(3, 1).s(4, "Quartermaster").i(5, 2500).i(6, 72)
-                                      .s(8, "a").s(9, "b").s(10, "c")},
+        return patchReply(7, {{1, Entry()
+                                      .i(1, 3)
+                                      .s(2, "Hale")
+                                      .i(3, 1)
+                                      .s(4, "Quartermaster")
+                                      .i(5, 2500)
+                                      .i(6, 72)
+                                      .s(8, "a")
+                                      .s(9, "b")
+                                      .s(10, "c")},
                               {2, Entry().i(1, 1).s(2, "Orrin")}});
     }
     static void check(const std::vector<Record>& t) {
@@ -169,8 +183,8 @@ struct AdvisorsCase {
 struct PlayerLevelCase {
     using Record = PlayerLevelData;
     static RT::Hashtable reply() {
-        return patchReply(7, {{1, Entry().i(1, 3).i(2, 300)}, {2, Entry().i(1, 1).i(2, 0).i(3, 5)},
-                              {3, Entry().i(1, 2).i(2, 100)}});
+        return patchReply(
+            7, {{1, Entry().i(1, 3).i(2, 300)}, {2, Entry().i(1, 1).i(2, 0).i(3, 5)}, {3, Entry().i(1, 2).i(2, 100)}});
     }
     static void check(const std::vector<Record>& t) {
         ASSERT_EQ(t.size(), 3u);
@@ -187,8 +201,16 @@ struct PlayerLevelCase {
 struct IAPCase {
     using Record = IAPProduct;
     static RT::Hashtable reply() {
-        return patchReply(7, {{1, Entry().s(1, "vosk.silver_small").s(2, "Silver").i(9, 1).i(3, 2).o(5, true).i(4, 30)
-                                      .i(6, 1000).i(7, 2).i(8, 3)},
+        return patchReply(7, {{1, Entry()
+                                      .s(1, "vosk.silver_small")
+                                      .s(2, "Silver")
+                                      .i(9, 1)
+                                      .i(3, 2)
+                                      .o(5, true)
+                                      .i(4, 30)
+                                      .i(6, 1000)
+                                      .i(7, 2)
+                                      .i(8, 3)},
                               {2, Entry().s(1, "vosk.premium_banners").i(3, 3).i(4, 10)},
                               {3, Entry().s(1, "vosk.lodestone_small").o(5, false).i(4, 20)}});
     }
@@ -231,9 +253,8 @@ protected:
     std::string file() const { return path(R::schema().fileName); }
 };
 
-using AllCatalogs = ::testing::Types<AbilityCase, UnitCase, BrigadeDataCase, BrigadeRankCase, AttachmentCase,
-                                     MedalCase, TraitsCase, AdvisorsCase, PlayerLevelCase, IAPCase,
-                                     DivisionUnlockCase>;
+using AllCatalogs = ::testing::Types<AbilityCase, UnitCase, BrigadeDataCase, BrigadeRankCase, AttachmentCase, MedalCase,
+                                     TraitsCase, AdvisorsCase, PlayerLevelCase, IAPCase, DivisionUnlockCase>;
 TYPED_TEST_SUITE(CatalogRoundTrip, AllCatalogs);
 
 TYPED_TEST(CatalogRoundTrip, PatchSavedLoadedBackEqualAndFound) {

@@ -55,8 +55,18 @@ protected:
 
 Entry fullPlayer() {
     Entry p;
-    p.s(1, "Aldric").i(3, 2).i(9, 45).i(10, 1200).i(11, 1).i(18, 77).i(19, 150).i(20, 4).i(21, 990).i(22, 300)
-        .s(23, "fb-77").i(24, 3);
+    p.s(1, "Aldric")
+        .i(3, 2)
+        .i(9, 45)
+        .i(10, 1200)
+        .i(11, 1)
+        .i(18, 77)
+        .i(19, 150)
+        .i(20, 4)
+        .i(21, 990)
+        .i(22, 300)
+        .s(23, "fb-77")
+        .i(24, 3);
     p.put(5, table(rows({Entry().i(1, 2).i(2, 40), Entry().i(1, 9).i(2, 5)})));
     Entry brigades;
     brigades.put(31, table(Entry().i(1, 8).s(2, "Ironhides").o(3, true).o(4, true).i(5, 600)));
@@ -135,7 +145,7 @@ TEST_F(ProfileReplies, StatReplyReadsMistypedValuesAsDefaults) {
     Entry p;
     p.i(1, 5).s(10, "1200").o(9, true).s(18, "77").s(22, "0").i(23, 1);
     p.put(11, RT::ValueObject<int>(-1));
-    p.put(12, RT::ValueObject<int>(3));           // not a table: no brigades
+    p.put(12, RT::ValueObject<int>(3));  // not a table: no brigades
     p.put(13, table(Entry().put(4, table(Entry().s(1, "Reserve").put(2, RT::ValueObject<int>(1))))));
     ASSERT_TRUE(profile_.storeDataFromRetrieveStat(1, Reply().t('f', p)));
 
@@ -248,8 +258,8 @@ TEST_F(ProfileReplies, MatchListReadsEveryKey) {
 
 TEST_F(ProfileReplies, MatchListIdsAndTheUnseenFinishedFlag) {
     ASSERT_TRUE(profile_.storeDataFromMatchMakingGameListRefresh(
-        1, listReply({match(1, 57), match(6, 20, 9).o(10, true), match(4, 21, 10).o(10, true),
-                       match(6, 22, 11).i(10, 1)})));
+        1, listReply(
+               {match(1, 57), match(6, 20, 9).o(10, true), match(4, 21, 10).o(10, true), match(6, 22, 11).i(10, 1)})));
     const auto& list = profile_.matchSummaries;
     ASSERT_EQ(list.size(), 4u);
     auto byRequest = [&list](int id) {
@@ -259,9 +269,9 @@ TEST_F(ProfileReplies, MatchListIdsAndTheUnseenFinishedFlag) {
     };
     EXPECT_EQ(byRequest(57).matchId, 0);
     EXPECT_EQ(byRequest(9).matchId, 20);
-    EXPECT_EQ(byRequest(9).status, MatchStatusTurnMy);   // finished, not yet seen
+    EXPECT_EQ(byRequest(9).status, MatchStatusTurnMy);      // finished, not yet seen
     EXPECT_EQ(byRequest(10).status, MatchStatusTurnOther);  // the flag only turns finished ones
-    EXPECT_EQ(byRequest(11).status, MatchStatusLose);     // an int 1 is not the bool
+    EXPECT_EQ(byRequest(11).status, MatchStatusLose);       // an int 1 is not the bool
 }
 
 TEST_F(ProfileReplies, MatchListMergesByRequestIdAndBringsHeldEntriesForward) {
@@ -474,8 +484,8 @@ TEST_F(ProfileReplies, BannerReplyTakesTheEightValues) {
 
 TEST_F(ProfileReplies, BannerItemsReplaceTheUnlocks) {
     profile_.addBannerItemUnlock(3, 99);
-    Entry f = rows({Entry().i(1, 1).i(2, 10), Entry().i(1, 8).i(2, 80), Entry().i(1, 9).i(2, 90),
-                    Entry().i(1, 1).i(2, 11)});
+    Entry f =
+        rows({Entry().i(1, 1).i(2, 10), Entry().i(1, 8).i(2, 80), Entry().i(1, 9).i(2, 90), Entry().i(1, 1).i(2, 11)});
     f.put(20, RT::ValueObject<int>(5));
     ASSERT_TRUE(profile_.storeDataFromRetrieveBannerItems(Reply().t('f', f)));
     EXPECT_EQ(profile_.bannerItemUnlocks[0], (std::vector<int>{10, 11}));
@@ -507,8 +517,8 @@ TEST_F(ProfileReplies, RecruitListAndTraits) {
     Entry offered;
     offered.put(40, table(Entry().i(2, 900)));
     offered.put(41, table(Entry().i(2, 500)));
-    ASSERT_TRUE(profile_.storeDataFromRecruitBrigade(
-        1, Reply().t('f', offered).t('g', rows({Entry().i(1, 7).i(2, 3600)}))));
+    ASSERT_TRUE(
+        profile_.storeDataFromRecruitBrigade(1, Reply().t('f', offered).t('g', rows({Entry().i(1, 7).i(2, 3600)}))));
     ASSERT_EQ(profile_.recruitableBrigades.size(), 2u);
     EXPECT_EQ(profile_.recruitableBrigades[0].brigade.brigadeTypeId, 40);
     EXPECT_EQ(profile_.recruitableBrigades[0].brigade.name, "Brigade Name");

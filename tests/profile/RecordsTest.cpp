@@ -24,7 +24,8 @@ protected:
         profile_->brigadeTypes.clear();
         profile_->divisions.clear();
         profile_->setStatUpdateTime(static_cast<int>(harness_.clock().wallSeconds()));
-        GameDataCatalog<BrigadeRank>::table() = {BrigadeRank(1, 0, "Recruit", 0, 0), BrigadeRank(2, 500, "Veteran", 100, 5),
+        GameDataCatalog<BrigadeRank>::table() = {BrigadeRank(1, 0, "Recruit", 0, 0),
+                                                 BrigadeRank(2, 500, "Veteran", 100, 5),
                                                  BrigadeRank(3, 1500, "Elite", 300, 10)};
         BrigadeRank::sortAndBuildExpNeededToNextRankData();
     }
@@ -230,11 +231,9 @@ TEST(MatchSummaryOrder, OldestFirstAndNewestFirst) {
         MatchSummary a, b;
         bool less, newer;
     } cases[] = {
-        {m(100, 5, 1), m(50, 5, 2), true, false},
-        {m(50, 3, 1), m(50, 9, 2), true, false},
+        {m(100, 5, 1), m(50, 5, 2), true, false}, {m(50, 3, 1), m(50, 9, 2), true, false},
         {m(50, 9, 1), m(50, 9, 2), true, false},  // equal age and countdown: the higher request id is newer
-        {m(50, 9, 2), m(50, 9, 1), false, true},
-        {m(50, 9, 2), m(50, 9, 2), false, false},
+        {m(50, 9, 2), m(50, 9, 1), false, true},  {m(50, 9, 2), m(50, 9, 2), false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.a < c.b, c.less);

@@ -34,7 +34,8 @@ protected:
     }
 
     devserver::OperationReply send(unsigned char code, RT::Hashtable parameters = {}) {
-        parameters.put(RT::KeyObject<RT::nByte>(101), RT::ValueObject<RT::JString>(RT::JString(session_.userId.c_str())));
+        parameters.put(RT::KeyObject<RT::nByte>(101),
+                       RT::ValueObject<RT::JString>(RT::JString(session_.userId.c_str())));
         parameters.put(RT::KeyObject<RT::nByte>(100),
                        RT::ValueObject<RT::JString>(RT::JString(session_.sessionKey.c_str())));
         devserver::OperationReply reply;
@@ -122,7 +123,8 @@ TEST_F(StoreOperationsTest, ASavedBannerIsWhatTheBannerReplyCarries) {
     EXPECT_EQ(RT::readValue<int>(before.parameters, RT::KeyObject<RT::nByte>('f'), 0), 2);
     RT::Hashtable p;
     const int values[8] = {3, 1, 5, 1, 4, 1, 1, 1};
-    for (int i = 0; i < 8; ++i) p.put(RT::KeyObject<RT::nByte>(static_cast<RT::nByte>(102 + i)), RT::ValueObject<int>(values[i]));
+    for (int i = 0; i < 8; ++i)
+        p.put(RT::KeyObject<RT::nByte>(static_cast<RT::nByte>(102 + i)), RT::ValueObject<int>(values[i]));
     EXPECT_EQ(send(OpCode::BannerUpdate, p).returnCode, 1);
     const devserver::OperationReply after = send(OpCode::BannerRetrieve);
     for (int i = 0; i < 8; ++i)

@@ -50,12 +50,14 @@ TEST_F(World, EveryCatalogPatchIsReadByTheClient) {
 
     // What the screens to come rely on.
     for (int id = 1; id <= 12; ++id) EXPECT_NE(UnitData::getUnitDataForUnitID(id), nullptr) << id;
-    for (int minimum : {0, 100, 300}) EXPECT_EQ(BrigadeRank::getBrigadeRankForExperience(minimum)->minimumExperience, minimum);
+    for (int minimum : {0, 100, 300})
+        EXPECT_EQ(BrigadeRank::getBrigadeRankForExperience(minimum)->minimumExperience, minimum);
     const std::set<std::string> abilityClasses = {
-        "AblBombard", "AblPilum",  "AblInvoke", "AblWeb",   "AblInspire",     "AblInspire2", "AblConcentratedVolley",
-        "AblFrenzy",  "AblPunish", "AblScatter", "AblWarcry", "AblOversee",   "AblTerrify",  "AblBrace",
-        "AblCharge",  "AblEnrage", "AblPelt",    "AblShieldBlock", "AblShroud", "AblSpikeWall"};
-    for (const AbilityData& a : AbilityData::getAbilityDataArray()) EXPECT_EQ(abilityClasses.count(a.keyName), 1u) << a.keyName;
+        "AblBombard", "AblPilum",  "AblInvoke",  "AblWeb",         "AblInspire", "AblInspire2", "AblConcentratedVolley",
+        "AblFrenzy",  "AblPunish", "AblScatter", "AblWarcry",      "AblOversee", "AblTerrify",  "AblBrace",
+        "AblCharge",  "AblEnrage", "AblPelt",    "AblShieldBlock", "AblShroud",  "AblSpikeWall"};
+    for (const AbilityData& a : AbilityData::getAbilityDataArray())
+        EXPECT_EQ(abilityClasses.count(a.keyName), 1u) << a.keyName;
     for (const UnitData& u : UnitData::getUnitDataArray())
         for (const auto& a : u.abilities) EXPECT_NE(AbilityData::getAbilityData(a.abilityId), nullptr) << u.name;
     const BrigadeData* brigade = BrigadeData::getBrigadeDataForBrigadeID(1);
@@ -67,7 +69,8 @@ TEST_F(World, EveryCatalogPatchIsReadByTheClient) {
     const auto& products = IAPProduct::getProductList();
     const auto has = [&products](int shopType, const char* piece) {
         return std::any_of(products.begin(), products.end(), [&](const IAPProduct& p) {
-            return p.shopType == shopType && p.productId.substr(p.productId.rfind('.') + 1).find(piece) != std::string::npos;
+            return p.shopType == shopType &&
+                   p.productId.substr(p.productId.rfind('.') + 1).find(piece) != std::string::npos;
         });
     };
     EXPECT_TRUE(has(IAPProduct::IAPShopTypeCurrency, "silver"));

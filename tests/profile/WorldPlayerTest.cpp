@@ -51,9 +51,10 @@ TEST(WorldPlayerFile, FaultsNameTheirLine) {
 
     WorldPlayer p;
     std::string error;
-    ASSERT_TRUE(WorldPlayer::parse("# a player\nplayer\ntutorial 200\nbattletutorial 2 132 skipmap\nreply RetrieveStat\n  count g i 3\n  stats f h\n"
-                                   "    who 18 me\n    name 1 s A\\nB\n  end\nend\n",
-                                   p, &error))
+    ASSERT_TRUE(WorldPlayer::parse(
+        "# a player\nplayer\ntutorial 200\nbattletutorial 2 132 skipmap\nreply RetrieveStat\n  count g i 3\n  stats f h\n"
+        "    who 18 me\n    name 1 s A\\nB\n  end\nend\n",
+        p, &error))
         << error;
     EXPECT_EQ(p.tutorialState(), 200);
     EXPECT_EQ(p.battleTutorial(1), nullptr);

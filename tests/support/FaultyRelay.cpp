@@ -96,8 +96,8 @@ void FaultyRelay::forward(const Held& datagram) {
     if (datagram.toServer) {
         ::send(back_, datagram.bytes.data(), datagram.bytes.size(), 0);
     } else if (haveClient_) {
-        ::sendto(front_, datagram.bytes.data(), datagram.bytes.size(), 0, reinterpret_cast<const sockaddr*>(clientAddress_),
-                 sizeof(sockaddr_in));
+        ::sendto(front_, datagram.bytes.data(), datagram.bytes.size(), 0,
+                 reinterpret_cast<const sockaddr*>(clientAddress_), sizeof(sockaddr_in));
     }
     ++counters_.forwarded;
 }

@@ -27,8 +27,8 @@ GoldenPicture::Difference GoldenPicture::compare(const engine::Image& expected, 
         for (int x = 0; x < expected.width; ++x) {
             const engine::Color4B e = expected.pixel(x, y);
             const engine::Color4B a = actual.pixel(x, y);
-            const int largest = std::max({std::abs(e.r - a.r), std::abs(e.g - a.g), std::abs(e.b - a.b),
-                                          std::abs(e.a - a.a)});
+            const int largest =
+                std::max({std::abs(e.r - a.r), std::abs(e.g - a.g), std::abs(e.b - a.b), std::abs(e.a - a.a)});
             d.largest = std::max(d.largest, largest);
             const bool differs = largest > channelTolerance;
             if (differs) ++d.pixels;
@@ -83,10 +83,10 @@ GoldenPicture::Difference GoldenPicture::compare(const engine::Image& expected, 
         return ::testing::AssertionFailure() << "no golden picture " << goldenPath << " (" << why << "); the frame is "
                                              << actualPath << ", scripts/update-golden makes it the golden one";
     if (!d.sameSize)
-        return ::testing::AssertionFailure() << name << " is " << frame.width << "x" << frame.height
-                                             << ", its golden picture " << golden.width << "x" << golden.height
-                                             << ": " << actualPath << " against " << goldenPath
-                                             << " (after a deliberate change, scripts/update-golden)";
+        return ::testing::AssertionFailure()
+               << name << " is " << frame.width << "x" << frame.height << ", its golden picture " << golden.width << "x"
+               << golden.height << ": " << actualPath << " against " << goldenPath
+               << " (after a deliberate change, scripts/update-golden)";
     marks.writePng(diffPath);
     return ::testing::AssertionFailure() << name << ": " << d.pixels << " pixels differ from " << goldenPath
                                          << " by more than " << tolerance.channel << " a channel (at most "

@@ -40,8 +40,8 @@ public:
 
     struct Difference {
         bool sameSize = false;
-        int pixels = 0;       // beyond the channel tolerance
-        int largest = 0;      // the largest channel difference seen
+        int pixels = 0;   // beyond the channel tolerance
+        int largest = 0;  // the largest channel difference seen
     };
     // Compares two pictures; `marks`, when given, becomes the difference
     // picture (the expected size).

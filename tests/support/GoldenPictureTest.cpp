@@ -46,7 +46,7 @@ protected:
 
 TEST_F(GoldenPictureTest, MatchesWithinTheChannelToleranceAndThePixelCount) {
     Image frame = base_;
-    for (int x = 0; x < 40; ++x) frame.setPixel(x, 0, {28, 32, 68, 255});  // off by 8: within
+    for (int x = 0; x < 40; ++x) frame.setPixel(x, 0, {28, 32, 68, 255});    // off by 8: within
     for (int x = 0; x < 5; ++x) frame.setPixel(x, 5, {255, 255, 255, 255});  // 5 pixels beyond
     EXPECT_TRUE(pictures().check(frame, "pic", {8, 5}));
     EXPECT_TRUE(std::filesystem::exists(output() + "/pic.png"));

@@ -99,9 +99,9 @@ LoginExistingAccountScene* ScreenDriver::openLoginScreen() {
     return screen;
 }
 
-bool ScreenDriver::typeLogin(LoginExistingAccountScene* screen, const std::string& email,
-                             const std::string& password) {
-    return harness_.typeText(screen->getEmailBox(), email) && harness_.typeText(screen->getPasswordBox(), password, true);
+bool ScreenDriver::typeLogin(LoginExistingAccountScene* screen, const std::string& email, const std::string& password) {
+    return harness_.typeText(screen->getEmailBox(), email) &&
+           harness_.typeText(screen->getPasswordBox(), password, true);
 }
 
 MainMenuScene* ScreenDriver::logIn(const std::string& email, const std::string& password) {
@@ -195,9 +195,7 @@ MessageBox* ScreenDriver::shownBox() const {
 
 std::string ScreenDriver::boxText(MessageBox* box) { return box ? labelText(box->getContent()) : ""; }
 
-void ScreenDriver::tapButton(MessageBox* box, int button) {
-    tap(button == 1 ? box->getButton1() : box->getButton2());
-}
+void ScreenDriver::tapButton(MessageBox* box, int button) { tap(button == 1 ? box->getButton1() : box->getButton2()); }
 
 std::string ScreenDriver::labelText(engine::Node* node) {
     auto* label = dynamic_cast<engine::LabelTTF*>(node);

@@ -163,9 +163,15 @@ TEST_F(BubbleTest, TheNinePartsFrameTheContentExactly) {
     const float b = kBorder, cw = kContent.width, ch = kContent.height;
     const Rect expected[] = {
         // top-left, top-right, bottom-left, bottom-right corners
-        {0, b + ch, b, b}, {b + cw, b + ch, b, b}, {0, 0, b, b}, {b + cw, 0, b, b},
+        {0, b + ch, b, b},
+        {b + cw, b + ch, b, b},
+        {0, 0, b, b},
+        {b + cw, 0, b, b},
         // left, right, top, bottom edges
-        {0, b, b, ch}, {b + cw, b, b, ch}, {b, b + ch, cw, b}, {b, 0, cw, b},
+        {0, b, b, ch},
+        {b + cw, b, b, ch},
+        {b, b + ch, cw, b},
+        {b, 0, cw, b},
         // interior
         {b, b, cw, ch},
     };
@@ -258,9 +264,8 @@ TEST_F(BubbleTest, TheDismissFlagsDecideWhichTapsCloseAndWhichGoThrough) {
     };
     const Point inside = kAt, outside{900, 700};
     const Case cases[] = {
-        {false, false, inside, false, true},  {true, false, inside, true, false},
-        {true, false, outside, true, false},  {false, true, inside, true, false},
-        {false, true, outside, false, true},  {true, true, inside, true, false},
+        {false, false, inside, false, true}, {true, false, inside, true, false},  {true, false, outside, true, false},
+        {false, true, inside, true, false},  {false, true, outside, false, true}, {true, true, inside, true, false},
         {true, true, outside, true, false},
     };
     for (const Case& c : cases) {

@@ -52,8 +52,8 @@ TEST_F(BuffBubbleTest, AnyTapClosesItButOnlyATapInsideIsSwallowed) {
     };
     const auto plain = [](Receiver*) { return BuffBubble::create(0, 0, 7, content()); };
     const Case cases[] = {
-        {"battle", battle, kInside, true, false},     {"battle", battle, kOutside, true, true},
-        {"any", onAnyTouch, kInside, true, false},    {"any", onAnyTouch, kOutside, true, true},
+        {"battle", battle, kInside, true, false},  {"battle", battle, kOutside, true, true},
+        {"any", onAnyTouch, kInside, true, false}, {"any", onAnyTouch, kOutside, true, true},
         {"plain", plain, kInside, false, true},
     };
     for (const Case& c : cases) {

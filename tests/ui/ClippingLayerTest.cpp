@@ -84,7 +84,7 @@ TEST_F(ClippingLayerTest, NestedLayersClipToTheOverlap) {
         const char* name;
         Point innerCorner;  // in the outer layer's space
         Size innerSize;
-        Rect expected;      // frame pixels
+        Rect expected;  // frame pixels
     };
     // The outer layer covers (100, 100) to (500, 400).
     const Case cases[] = {

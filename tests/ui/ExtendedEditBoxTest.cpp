@@ -196,7 +196,8 @@ TEST_F(ExtendedEditBoxTest, HiddenBackgroundsStayHiddenThroughStateChanges) {
     scene()->addChild(box);
     box->setBGSpriteVisible(false);
     auto anyShown = [&] {
-        for (auto state : {engine::kControlStateNormal, engine::kControlStateHighlighted, engine::kControlStateDisabled})
+        for (auto state :
+             {engine::kControlStateNormal, engine::kControlStateHighlighted, engine::kControlStateDisabled})
             if (box->getBackgroundSpriteForState(state)->isVisible()) return true;
         return false;
     };

@@ -107,12 +107,8 @@ TEST_F(KVGlobalsBanner, ValuesOutsideTheListsGiveNoTintAndNoSigil) {
         int backing, sigil, sigilColour;
         bool tinted, hasSigil, sigilTinted;
     } cases[] = {
-        {7, 1, 3, false, true, true},
-        {0, 8, 6, false, true, true},
-        {-1, 9, 3, false, false, false},
-        {1, 0, 3, true, false, false},
-        {1, 2, 7, true, true, false},
-        {1, 2, -3, true, true, false},
+        {7, 1, 3, false, true, true},  {0, 8, 6, false, true, true}, {-1, 9, 3, false, false, false},
+        {1, 0, 3, true, false, false}, {1, 2, 7, true, true, false}, {1, 2, -3, true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.backing << " " << c.sigil << " " << c.sigilColour);
@@ -175,10 +171,10 @@ TEST_F(KVGlobalsBanner, TheFlagsLayersAreDrawnInOrderAndTheMaskErases) {
         EXPECT_NE(draw.target, 0u) << draw.describe();
         if (order.empty() || order.back() != draw.texture) order.push_back(draw.texture);
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"Banner-Blank.png", "BannerInnerShape.png", "CompanyBanner-Sigil1.png",
-                                               "Banner-Background.png", "CompanyBanner-Sigil4.png",
-                                               "BannerInnerShape.png", "CompanyBanner-Sigil1.png",
-                                               "Banner-StandardBearerMask.png"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"Banner-Blank.png", "BannerInnerShape.png", "CompanyBanner-Sigil1.png",
+                                        "Banner-Background.png", "CompanyBanner-Sigil4.png", "BannerInnerShape.png",
+                                        "CompanyBanner-Sigil1.png", "Banner-StandardBearerMask.png"}));
     std::vector<engine::DrawCommand> background = recorder.withTexture("Banner-Background.png");
     ASSERT_EQ(background.size(), 1u);
     EXPECT_EQ(background[0].color.rgb(), kBlue);
@@ -219,26 +215,14 @@ using KVGlobalsFlagPixels = KVGlobalsPaintTest;
 TEST_F(KVGlobalsFlagPixels, TheSigilLayoutShowsTheChosenSigils) {
     loadBannerLists();
     enum { C, TL, TC, TR, BL, BC, BR, ML, MR };
-    const Point places[] = {{60, 75}, {38, 97}, {60, 97}, {82, 97}, {38, 53},
-                            {60, 53}, {82, 53}, {38, 75}, {82, 75}};
+    const Point places[] = {{60, 75}, {38, 97}, {60, 97}, {82, 97}, {38, 53}, {60, 53}, {82, 53}, {38, 75}, {82, 75}};
     struct Case {
         int layout;
         std::vector<int> shown;
     } cases[] = {
-        {1, {C}},
-        {2, {TL, BR}},
-        {3, {TR, BL}},
-        {4, {TC, BL, BR}},
-        {5, {TL, TR, BC}},
-        {6, {TL, TR, BL, BR}},
-        {7, {TL}},
-        {8, {TR}},
-        {9, {TC, BC}},
-        {10, {ML, MR}},
-        {11, {TC}},
-        {12, {BC}},
-        {13, {}},
-        {0, {}},
+        {1, {C}},  {2, {TL, BR}}, {3, {TR, BL}}, {4, {TC, BL, BR}}, {5, {TL, TR, BC}}, {6, {TL, TR, BL, BR}},
+        {7, {TL}}, {8, {TR}},     {9, {TC, BC}}, {10, {ML, MR}},    {11, {TC}},        {12, {BC}},
+        {13, {}},  {0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "value 4 = " << c.layout);

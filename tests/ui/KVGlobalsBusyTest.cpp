@@ -74,8 +74,7 @@ TEST_F(KVGlobalsBusyTest, TheLayerCoversTheFirstSceneAncestor) {
     ASSERT_EQ(text->getChildrenCount(), 1u);
     engine::Node* outline = text->getChildren().front();
     EXPECT_EQ(outline->getZOrder(), -1);
-    EXPECT_EQ(outline->getPosition(),
-              Point(text->getContentSize().width / 2, text->getContentSize().height / 2));
+    EXPECT_EQ(outline->getPosition(), Point(text->getContentSize().width / 2, text->getContentSize().height / 2));
     EXPECT_GT(outline->getContentSize().width, text->getContentSize().width);  // 4 points of outline a side, times 2
 
     engine::Sprite* sprite = animation();

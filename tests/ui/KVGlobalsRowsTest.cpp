@@ -117,8 +117,8 @@ TEST_F(RowsTest, AMatchRowHangsFromTheCursorAndMovesItDown) {
     EXPECT_EQ(cursor, Point(500, 700 - 2 * (kMatchRowH + 5)));
 
     // Without a parent the row is only built and placed.
-    Sprite* loose = KVGlobals::addMatchSummaryTemplateToLayer(nullptr, cursor, 0, 5, &first, kWhite, nullptr,
-                                                              nullptr, nullptr, nullptr);
+    Sprite* loose = KVGlobals::addMatchSummaryTemplateToLayer(nullptr, cursor, 0, 5, &first, kWhite, nullptr, nullptr,
+                                                              nullptr, nullptr);
     EXPECT_EQ(loose->getParent(), nullptr);
     EXPECT_EQ(loose->getPosition(), Point(500, 700 - 2 * (kMatchRowH + 5)));
 }
@@ -149,8 +149,13 @@ TEST_F(RowsTest, EveryRowWithASummaryAddsOneEntryToEachList) {
     EXPECT_EQ(declines()->objectAtIndex(0), rows[0]->getChildByTag(KVGlobals::kMatchRowDeclineTag));
     EXPECT_EQ(views()->objectAtIndex(1), rows[1]->getChildByTag(KVGlobals::kMatchRowViewTag));
     // The stand-ins are empty sprites outside every row.
-    for (auto [list, index] : {std::pair{accepts(), 1}, {accepts(), 2}, {views(), 0}, {views(), 2},
-                               {retracts(), 0}, {retracts(), 1}, {retracts(), 2}}) {
+    for (auto [list, index] : {std::pair{accepts(), 1},
+                               {accepts(), 2},
+                               {views(), 0},
+                               {views(), 2},
+                               {retracts(), 0},
+                               {retracts(), 1},
+                               {retracts(), 2}}) {
         auto* standIn = dynamic_cast<Sprite*>(list->objectAtIndex(static_cast<std::size_t>(index)));
         ASSERT_NE(standIn, nullptr);
         EXPECT_EQ(standIn->getParent(), nullptr);
@@ -391,8 +396,7 @@ TEST_F(RowsTest, AFriendRowOfAnAccountFriendHasARemoveButton) {
     EXPECT_EQ(imageOf(remove), "cancel_btn.png");
     EXPECT_FLOAT_EQ(remove->getScale(), 1.5f);
     EXPECT_EQ(remove->getAnchorPoint(), Point(0, 1));
-    EXPECT_EQ(remove->getPosition(),
-              Point(banner->getContentSize().width, banner->getContentSize().height - 2));
+    EXPECT_EQ(remove->getPosition(), Point(banner->getContentSize().width, banner->getContentSize().height - 2));
     ASSERT_EQ(removes()->count(), 1u);
     EXPECT_EQ(removes()->objectAtIndex(0), remove);
 }
@@ -464,8 +468,8 @@ TEST_F(PlatesTest, ABrigadePlateShowsItsTypesNameAndMovesTheCursorByItsHeight) {
     EXPECT_EQ(name->getAnchorPoint(), Point(0, 0.5f));
     EXPECT_EQ(name->getPosition(), Point(0.2f * plate->getContentSize().width, kBrigadePlateH / 2));
 
-    Sprite* empty = KVGlobals::addBrigadeTemplateToLayer(nullptr, cursor, 15, nullptr, false, false, false, false,
-                                                         kWhite);
+    Sprite* empty =
+        KVGlobals::addBrigadeTemplateToLayer(nullptr, cursor, 15, nullptr, false, false, false, false, kWhite);
     EXPECT_EQ(empty->getChildrenCount(), 0u);
     EXPECT_EQ(cursor, Point(30, 500 - 2 * kBrigadePlateH));
 
@@ -479,8 +483,8 @@ TEST_F(PlatesTest, ADivisionPlateHoldsItsFourSlotsTaggedFrom302) {
     Point cursor(0, 600);
     Node* edit = nullptr;
     const Division d = division({{1, 11}, {2, 0}, {3, 12}, {4, 99}});
-    Sprite* plate = KVGlobals::addDivisionTemplateToLayer(layer(), cursor, 15, &d, true, true, true, true, true,
-                                                          kWhite, nullptr, &edit);
+    Sprite* plate = KVGlobals::addDivisionTemplateToLayer(layer(), cursor, 15, &d, true, true, true, true, true, kWhite,
+                                                          nullptr, &edit);
     EXPECT_EQ(plate->getZOrder(), 13);
     EXPECT_EQ(cursor, Point(0, 600 - kDivisionPlateH));
     EXPECT_EQ(textOf(plate->getChildByTag(KVGlobals::kDivisionPlateNameTag)), "First");
@@ -521,9 +525,9 @@ TEST_F(PlatesTest, TheFirstReasonAskedForThatAppliesDisablesADivision) {
         d.inMultiplayerMatch = c.inMatch;
         Point cursor(0, 600);
         Node* edit = nullptr;
-        Sprite* plate = KVGlobals::addDivisionTemplateToLayer(layer(), cursor, 15, &d, c.showEmpty, c.showContract,
-                                                              c.showMatch, c.showResting, false, kWhite, nullptr,
-                                                              &edit);
+        Sprite* plate =
+            KVGlobals::addDivisionTemplateToLayer(layer(), cursor, 15, &d, c.showEmpty, c.showContract, c.showMatch,
+                                                  c.showResting, false, kWhite, nullptr, &edit);
         Node* overlay = plate->getChildByTag(KVGlobals::kDivisionPlateOverlayTag);
         EXPECT_EQ(edit != nullptr, c.edit);
         if (!c.reason) {
@@ -548,9 +552,8 @@ TEST_F(PlatesTest, TheEditorsPlateTakesItsReasonsFromTheDivisionTable) {
     Division d = division({{1, 0}, {2, 11}});
     d.onContract = true;
     Point cursor(0, 600);
-    Sprite* plate =
-        KVGlobals::addEditDivisionTemplateToLayer(layer(), cursor, 15, &d, true, false, false, false, false, kWhite,
-                                                  nullptr);
+    Sprite* plate = KVGlobals::addEditDivisionTemplateToLayer(layer(), cursor, 15, &d, true, false, false, false, false,
+                                                              kWhite, nullptr);
     EXPECT_EQ(plate->getImageName(), "divisionPlate_bg.png");
     EXPECT_EQ(cursor, Point(0, 600 - kDivisionPlateH - 5));
     EXPECT_EQ(plate->getChildByTag(KVGlobals::kDivisionPlateEditTag), nullptr);
@@ -625,8 +628,8 @@ TEST_F(RowsTest, TheBuySilverPromptCentresItsLineWithTheIconInside) {
     EXPECT_EQ(textOf(second), "Would you like to buy some?");
     EXPECT_EQ(icon->getContentSize().height, 12);
 
-    const float line1 = first->getContentSize().width + 3 + icon->getContentSize().width + 1 +
-                        dot->getContentSize().width;
+    const float line1 =
+        first->getContentSize().width + 3 + icon->getContentSize().width + 1 + dot->getContentSize().width;
     const Size size = prompt->getContentSize();
     EXPECT_FLOAT_EQ(size.width, std::max(line1, second->getContentSize().width));
     EXPECT_FLOAT_EQ(size.height, first->getContentSize().height + second->getContentSize().height);

@@ -257,10 +257,10 @@ TEST_F(KVGlobalsSessionTest, TheEightMessageBoxCallsBuildTheirForms) {
     struct Case {
         const char* name;
         MessageBox* box;
-        bool text;      // the content is the label of a text
-        bool images;    // image buttons, else text buttons with labels
+        bool text;    // the content is the label of a text
+        bool images;  // image buttons, else text buttons with labels
         bool twoButtons;
-        int keyBack;    // the button the back key presses, 0 none
+        int keyBack;  // the button the back key presses, 0 none
     };
     const Case cases[] = {
         {"text, text button", KVGlobals::messageBox(node, "a", "OK", r, cb), true, false, false, 1},
@@ -274,8 +274,8 @@ TEST_F(KVGlobalsSessionTest, TheEightMessageBoxCallsBuildTheirForms) {
         {"node, image button", KVGlobals::messageBox(node, content(), "OkBtn.png", "OkBtn_selected.png", r, cb), false,
          true, false, 1},
         {"text, two image buttons",
-         KVGlobals::messageBox(node, "a", "YesBtn.png", "YesBtn_selected.png", r, cb, "NoBtn.png",
-                               "NoBtn_selected.png", r, cb, 1),
+         KVGlobals::messageBox(node, "a", "YesBtn.png", "YesBtn_selected.png", r, cb, "NoBtn.png", "NoBtn_selected.png",
+                               r, cb, 1),
          true, true, true, 1},
         {"node, two image buttons",
          KVGlobals::messageBox(node, content(), "YesBtn.png", "YesBtn_selected.png", r, cb, "NoBtn.png",
@@ -290,8 +290,9 @@ TEST_F(KVGlobalsSessionTest, TheEightMessageBoxCallsBuildTheirForms) {
         EXPECT_EQ(dynamic_cast<engine::LabelTTF*>(c.box->getContent()) != nullptr, c.text);
         EXPECT_EQ(c.box->getButton1Label() == nullptr, c.images);
         EXPECT_EQ(c.box->getButton2() != nullptr, c.twoButtons);
-        engine::MenuItem* expected =
-            c.keyBack == 1 ? c.box->getButton1() : c.keyBack == 2 ? c.box->getButton2() : nullptr;
+        engine::MenuItem* expected = c.keyBack == 1   ? c.box->getButton1()
+                                     : c.keyBack == 2 ? c.box->getButton2()
+                                                      : nullptr;
         EXPECT_EQ(c.box->getMenu()->getKeyBackMenuItem(), expected);
     }
 

@@ -19,9 +19,8 @@ TEST_F(KVGlobalsNations, NamesAndColoursByNation) {
         const char* name;
         engine::Color3B colour;
     } cases[] = {
-        {1, "Quorvania", {255, 0, 0}},      {2, "Dromel", {255, 255, 0}},
-        {3, "Palwyn", {30, 160, 160}},      {4, "Minor Nations", {90, 165, 88}},
-        {0, "Any Nation", {255, 255, 255}}, {5, "Any Nation", {255, 255, 255}},
+        {1, "Quorvania", {255, 0, 0}},       {2, "Dromel", {255, 255, 0}},       {3, "Palwyn", {30, 160, 160}},
+        {4, "Minor Nations", {90, 165, 88}}, {0, "Any Nation", {255, 255, 255}}, {5, "Any Nation", {255, 255, 255}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(KVGlobals::nationName(c.nation), c.name) << c.nation;
@@ -47,7 +46,7 @@ TEST_F(KVGlobalsAchievements, TheTutorialProgressEarnsTheFirstSecondAndThird) {
         bool campaignCompleted;
         std::size_t earned;
     } cases[] = {
-        {500, false, 1}, {600, false, 2}, {700, false, 3}, {0, true, 3},  {300, true, 3},
+        {500, false, 1}, {600, false, 2}, {700, false, 3},  {0, true, 3},    {300, true, 3},
         {0, false, 0},   {400, false, 0}, {1000, false, 0}, {501, false, 0},
     };
     for (const Case& c : cases) {

@@ -17,8 +17,8 @@ TEST(KVGlobalsText, BackslashNBecomesALineBreak) {
     } cases[] = {
         {"one\\ntwo", "one\ntwo"},
         {"a\\n\\nb", "a\n\nb"},
-        {"a\\b\\", "a\\b\\"},         // lone backslashes stay
-        {"\\\\n", "\\\n"},            // the second backslash pairs with the n
+        {"a\\b\\", "a\\b\\"},  // lone backslashes stay
+        {"\\\\n", "\\\n"},     // the second backslash pairs with the n
         {"\\n", "\n"},
         {"", ""},
     };
@@ -61,11 +61,7 @@ TEST(KVGlobalsText, TrimRemovesOnlyTheOuterCharactersOfTheSet) {
     struct Case {
         std::string in, set, out;
     } cases[] = {
-        {"   ", " ", ""},
-        {"  a b  ", " ", "a b"},
-        {"\t\n x \n", " \t\n", "x"},
-        {"xyx", "y", "xyx"},
-        {"", " ", ""},
+        {"   ", " ", ""}, {"  a b  ", " ", "a b"}, {"\t\n x \n", " \t\n", "x"}, {"xyx", "y", "xyx"}, {"", " ", ""},
     };
     for (Case& c : cases) {
         std::string text = c.in;
@@ -80,11 +76,7 @@ TEST(KVGlobalsText, SplitGivesThePiecesBetweenSeparators) {
         std::string in;
         Pieces out;
     } cases[] = {
-        {"a,,b,", {"a", "", "b"}},
-        {"", {}},
-        {",", {""}},
-        {"a", {"a"}},
-        {",a", {"", "a"}},
+        {"a,,b,", {"a", "", "b"}}, {"", {}}, {",", {""}}, {"a", {"a"}}, {",a", {"", "a"}},
     };
     for (Case& c : cases) EXPECT_EQ(KVGlobals::split(c.in, ','), c.out) << c.in;
 
@@ -99,21 +91,11 @@ TEST(KVGlobalsText, DurationsNameTheLargestUnitOnly) {
         long seconds;
         const char* text;
     } cases[] = {
-        {59, "59 seconds"},
-        {1, "1 second"},
-        {0, "0 seconds"},
-        {-5, "-5 seconds"},
-        {kMinute, "1 minute"},
-        {2 * kMinute - 1, "1 minute"},
-        {2 * kMinute, "2 minutes"},
-        {kHour - 1, "59 minutes"},
-        {kHour, "1 hour"},
-        {2 * kHour - 1, "1 hour"},
-        {kDay - 1, "23 hours"},
-        {kDay, "1 day"},
-        {2 * kDay - 1, "1 day"},
-        {2 * kDay, "2 days"},
-        {400 * kDay, "400 days"},
+        {59, "59 seconds"},         {1, "1 second"},           {0, "0 seconds"},
+        {-5, "-5 seconds"},         {kMinute, "1 minute"},     {2 * kMinute - 1, "1 minute"},
+        {2 * kMinute, "2 minutes"}, {kHour - 1, "59 minutes"}, {kHour, "1 hour"},
+        {2 * kHour - 1, "1 hour"},  {kDay - 1, "23 hours"},    {kDay, "1 day"},
+        {2 * kDay - 1, "1 day"},    {2 * kDay, "2 days"},      {400 * kDay, "400 days"},
     };
     for (const Case& c : cases) EXPECT_EQ(KVGlobals::getDurationString(c.seconds), c.text) << c.seconds;
 }

@@ -74,7 +74,8 @@ TEST_F(MenuWithPriorityTest, TheLowerPriorityIsServedFirstAndMovesAtOnce) {
 
 TEST_F(MenuWithPriorityTest, APrioritySetOffStageCountsWhenTheMenuEnters) {
     Receiver* r = receiver();
-    auto* item = engine::MenuItemImage::create("OkBtn.png", "OkBtn_selected.png", r, menu_selector(&Receiver::onObject));
+    auto* item =
+        engine::MenuItemImage::create("OkBtn.png", "OkBtn_selected.png", r, menu_selector(&Receiver::onObject));
     auto* menu = MenuWithPriority::createWithItem(-10, item);
     menu->setHandlerPriority(-900);
     scene()->addChild(menu);
@@ -201,10 +202,8 @@ TEST_F(MenuWithPriorityTest, TheBackKeyPressesTheBackItem) {
         menu->setTapDownSound("BRFD_SFX_Click_Back.caf");
         harness().audio().clearCalls();
         engine::MenuItem* item = itemOf(menu);
-        if (c.setItem)
-            menu->setKeyBackMenuItem(item);
-        else
-            menu->setKeypadEnabled(true);
+        if (c.setItem) menu->setKeyBackMenuItem(item);
+        else menu->setKeypadEnabled(true);
         item->setEnabled(c.itemEnabled);
         item->setVisible(c.itemVisible);
         menu->setVisible(c.menuVisible);
@@ -251,7 +250,8 @@ TEST_F(MenuWithPriorityTest, TheBackItemMayRemoveTheMenu) {
     };
     auto* closer = Closer::create();
     scene()->addChild(closer);
-    auto* item = engine::MenuItemImage::create("OkBtn.png", "OkBtn_selected.png", closer, menu_selector(&Closer::close));
+    auto* item =
+        engine::MenuItemImage::create("OkBtn.png", "OkBtn_selected.png", closer, menu_selector(&Closer::close));
     closer->menu = MenuWithPriority::createWithItem(-128, item);
     closer->menu->setKeyBackMenuItem(item);
     scene()->addChild(closer->menu);

@@ -24,7 +24,7 @@ using testsupport::centre;
 using widgettest::Receiver;
 
 constexpr Size kWindow{1024, 768};
-constexpr Size kTextButton{140, 44};  // popup_btn_normal.png
+constexpr Size kTextButton{140, 44};   // popup_btn_normal.png
 constexpr Size kImageButton{120, 44};  // OkBtn.png and the other answer buttons
 
 // Notes what the box's callbacks see: the box, and how many sounds had played.
@@ -86,28 +86,49 @@ TEST_F(MessageBoxTest, TheFrameFitsTheContentAndTheButtons) {
         Point button1, button2;
     };
     const Case cases[] = {
-        {"one text button, content wider", [] { return MessageBox::create(plainContent(300, 50), "OK"); }, 300, 50,
-         {300 + 20 * s, 44 + 50 + 30 * s}, {(300 + 20 * s) / 2, 10 * s}, {}},
-        {"one text button, button wider", [] { return MessageBox::create(plainContent(100, 50), "OK"); }, 100, 50,
-         {140 + 20 * s, 44 + 50 + 30 * s}, {(140 + 20 * s) / 2, 10 * s}, {}},
+        {"one text button, content wider",
+         [] { return MessageBox::create(plainContent(300, 50), "OK"); },
+         300,
+         50,
+         {300 + 20 * s, 44 + 50 + 30 * s},
+         {(300 + 20 * s) / 2, 10 * s},
+         {}},
+        {"one text button, button wider",
+         [] { return MessageBox::create(plainContent(100, 50), "OK"); },
+         100,
+         50,
+         {140 + 20 * s, 44 + 50 + 30 * s},
+         {(140 + 20 * s) / 2, 10 * s},
+         {}},
         {"two text buttons, content wider than both",
-         [] { return MessageBox::create(plainContent(400, 10), "Yes", "No"); }, 400, 10,
+         [] { return MessageBox::create(plainContent(400, 10), "Yes", "No"); },
+         400,
+         10,
          {400 + 60 * s, 44 + 10 + 30 * s},
          {(400 + 60 * s) / 2 - 70 - 10 * s, 10 * s},
          {(400 + 60 * s) / 2 + 70 + 10 * s, 10 * s}},
-        {"two text buttons wider", [] { return MessageBox::create(plainContent(100, 10), "Yes", "No"); }, 100, 10,
+        {"two text buttons wider",
+         [] { return MessageBox::create(plainContent(100, 10), "Yes", "No"); },
+         100,
+         10,
          {280 + 60 * s, 44 + 10 + 30 * s},
          {(280 + 60 * s) / 2 - 70 - 10 * s, 10 * s},
          {(280 + 60 * s) / 2 + 70 + 10 * s, 10 * s}},
         {"one image button",
-         [] { return MessageBox::createWithImage(plainContent(100, 20), "OkBtn.png", "OkBtn_selected.png"); }, 100,
-         20, {120 + 20 * s, 44 + 20 + 30 * s}, {(120 + 20 * s) / 2, 10 * s}, {}},
+         [] { return MessageBox::createWithImage(plainContent(100, 20), "OkBtn.png", "OkBtn_selected.png"); },
+         100,
+         20,
+         {120 + 20 * s, 44 + 20 + 30 * s},
+         {(120 + 20 * s) / 2, 10 * s},
+         {}},
         {"two image buttons, content wider than both",
          [] {
-             return MessageBox::createWithImage(plainContent(500, 20), "YesBtn.png", "YesBtn_selected.png",
-                                                "NoBtn.png", "NoBtn_selected.png");
+             return MessageBox::createWithImage(plainContent(500, 20), "YesBtn.png", "YesBtn_selected.png", "NoBtn.png",
+                                                "NoBtn_selected.png");
          },
-         500, 20, {500 + 60 * s, 44 + 20 + 30 * s},
+         500,
+         20,
+         {500 + 60 * s, 44 + 20 + 30 * s},
          // Right edge of the first and left edge of the second, 10 s apart about the middle.
          {(500 + 60 * s) / 2 - 5 * s, 10 * s},
          {(500 + 60 * s) / 2 + 5 * s, 10 * s}},
@@ -187,8 +208,8 @@ TEST_F(MessageBoxTest, NothingBelowTheBoxGetsATouch) {
     ASSERT_NE(box, nullptr);
     harness().step();
 
-    harness().tap({60, 60});                           // on the screen's button, far from the box
-    harness().tap(centre(box->getContent()));        // inside the bubble, on the text
+    harness().tap({60, 60});                                 // on the screen's button, far from the box
+    harness().tap(centre(box->getContent()));                // inside the bubble, on the text
     harness().tap({kWindow.width - 2, kWindow.height - 2});  // the window's corner
     EXPECT_EQ(below->calls, 0);
     EXPECT_EQ(probe()->began, 0);
@@ -255,9 +276,9 @@ TEST_F(MessageBoxTest, TheBackKeyPressesTheButtonItWasGiven) {
         Answerer* a = answerer();
         const auto one = engine::callfuncO_selector(&Answerer::onButton1);
         const auto two = engine::callfuncO_selector(&Answerer::onButton2);
-        MessageBox* box = c.buttons == 1 ? KVGlobals::messageBox(scene(), "Gone", "OK", a, one)
-                                         : KVGlobals::messageBox(scene(), "Stay?", "Yes", a, one, "No", a, two,
-                                                                 c.keyBackButton);
+        MessageBox* box = c.buttons == 1
+                              ? KVGlobals::messageBox(scene(), "Gone", "OK", a, one)
+                              : KVGlobals::messageBox(scene(), "Stay?", "Yes", a, one, "No", a, two, c.keyBackButton);
         harness().step();
         harness().audio().clearCalls();
 
@@ -345,8 +366,8 @@ TEST_F(MessageBoxTest, CallbackTargetsAreHeldUntilTheBoxGoes) {
     Mortal::answered = Mortal::ended = 0;
     Mortal* target = Mortal::create();
     scene()->addChild(target);
-    MessageBox* box = KVGlobals::messageBox(scene(), "Wait", "OK", target,
-                                            engine::callfuncO_selector(&Mortal::onAnswer));
+    MessageBox* box =
+        KVGlobals::messageBox(scene(), "Wait", "OK", target, engine::callfuncO_selector(&Mortal::onAnswer));
     harness().step();
     // The screen that asked is gone before the player answers.
     target->removeFromParent();
@@ -389,8 +410,8 @@ TEST_F(MessageBoxTest, LabelsTintsAndTheLoginFailureButtons) {
 
 TEST_F(MessageBoxTest, Snapshot) {
     KVGlobals::messageBox(scene(), "The connection timed out.\\nThe server could not be reached.", "YesBtn.png",
-                          "YesBtn_selected.png", nullptr, nullptr, "NoBtn.png", "NoBtn_selected.png", nullptr,
-                          nullptr, 1);
+                          "YesBtn_selected.png", nullptr, nullptr, "NoBtn.png", "NoBtn_selected.png", nullptr, nullptr,
+                          1);
     harness().step();
     snapshot("MessageBox");
 }

@@ -84,10 +84,10 @@ TEST_F(ReplyOutcomesTest, EachCodeShowsItsBoxAndOkLeadsWhereItsRowSays) {
         screen_->led = "nowhere";
         KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(screen_, "Working", true);
         // The other-codes row comes first: it still yields to every named code.
-        ASSERT_TRUE(screen_->replies.show(
-            row.code, {{ReplyCase::kOtherCodes, {"Multiplayer", "ErrorRetrievingMatch"}, refresh},
-                       {-2, {"Multiplayer", "ErrorMatchNotFound"}, refresh},
-                       {-1, {"Multiplayer", "ErrorMatchNotOwned"}, afterTimeOut}}));
+        ASSERT_TRUE(
+            screen_->replies.show(row.code, {{ReplyCase::kOtherCodes, {"Multiplayer", "ErrorRetrievingMatch"}, refresh},
+                                             {-2, {"Multiplayer", "ErrorMatchNotFound"}, refresh},
+                                             {-1, {"Multiplayer", "ErrorMatchNotOwned"}, afterTimeOut}}));
         ASSERT_NE(shownBox(), nullptr);
         EXPECT_EQ(boxText(), row.text);
         EXPECT_EQ(shownBox()->getButton1Label(), nullptr);  // the image button
@@ -100,9 +100,9 @@ TEST_F(ReplyOutcomesTest, EachCodeShowsItsBoxAndOkLeadsWhereItsRowSays) {
 }
 
 TEST_F(ReplyOutcomesTest, ARowReplacesAStandardBoxAndMayKeepTheBusyLayer) {
-    ASSERT_TRUE(screen_->replies.show(
-        ServerLib::kSessionRefusedReturnCode,
-        {{ServerLib::kSessionRefusedReturnCode, {"Login", "LoginFailed"}, nullptr, false}}));
+    ASSERT_TRUE(
+        screen_->replies.show(ServerLib::kSessionRefusedReturnCode,
+                              {{ServerLib::kSessionRefusedReturnCode, {"Login", "LoginFailed"}, nullptr, false}}));
     EXPECT_EQ(boxText(), text("Login", "LoginFailed"));
     EXPECT_EQ(busyText(), "Working");
     tapOk();
@@ -131,9 +131,11 @@ TEST_F(ReplyOutcomesTest, ACodeNoRowNamesShowsNothing) {
 }
 
 TEST_F(ReplyOutcomesTest, ARowMayNameATextButton) {
-    MessageBox* box = screen_->replies.showBox(
-        {ServerLib::kSessionRefusedReturnCode, ReplyOutcomes::kTokenInvalidText,
-         engine::callfuncO_selector(&Screen::toLogin), true, {"Multiplayer", "ErrorMatchNotOwned"}});
+    MessageBox* box = screen_->replies.showBox({ServerLib::kSessionRefusedReturnCode,
+                                                ReplyOutcomes::kTokenInvalidText,
+                                                engine::callfuncO_selector(&Screen::toLogin),
+                                                true,
+                                                {"Multiplayer", "ErrorMatchNotOwned"}});
     ASSERT_EQ(box, shownBox());
     auto* label = dynamic_cast<engine::LabelTTF*>(box->getButton1Label());
     ASSERT_NE(label, nullptr);

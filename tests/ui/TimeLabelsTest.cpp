@@ -86,9 +86,8 @@ TEST_F(TimeLabelTest, EveryCreatorGivesALabelOfItsKind) {
     EXPECT_EQ(plain->getVerticalAlignment(), engine::kVerticalTextAlignmentTop);
     EXPECT_EQ(plain->getDimensions(), engine::Size());
 
-    LastUpdatedLabel* boxed = LastUpdatedLabel::labelWithString("x", "nextel.ttf", 10, {100, 40},
-                                                                engine::kTextAlignmentLeft,
-                                                                engine::kVerticalTextAlignmentBottom);
+    LastUpdatedLabel* boxed = LastUpdatedLabel::labelWithString(
+        "x", "nextel.ttf", 10, {100, 40}, engine::kTextAlignmentLeft, engine::kVerticalTextAlignmentBottom);
     ASSERT_NE(boxed, nullptr);
     EXPECT_EQ(boxed->getDimensions(), engine::Size(100, 40));
     EXPECT_EQ(boxed->getVerticalAlignment(), engine::kVerticalTextAlignmentBottom);
@@ -196,8 +195,7 @@ TEST_F(TimeLabelTest, LastUpdatedTicksMoreSlowlyAsTheMatchAges) {
         float interval;
     } cases[] = {
         {-5, 1},  // a clock set back
-        {0, 0.05f},   {60, 0.05f},  {61, 10},      {3600, 10},
-        {3601, 60},   {86400, 60},  {86401, 3600},
+        {0, 0.05f}, {60, 0.05f}, {61, 10}, {3600, 10}, {3601, 60}, {86400, 60}, {86401, 3600},
     };
     for (const Case& c : cases) {
         toWholeSecond();
@@ -234,15 +232,9 @@ TEST_F(MatchCountdownTest, TicksEveryMinuteFrom86460SecondsAndFasterBelow) {
         float interval;
         const char* text;
     } cases[] = {
-        {90000, 60, "Turn ends in\n1d 1h"},
-        {86460, 60, "Turn ends in\n1d 0h"},
-        {86459, 1, "Turn ends in\n1d 0h"},
-        {86400, 1, "Turn ends in\n1d 0h"},
-        {86399, 1, "Turn ends in\n23h 59m"},
-        {3600, 1, "Turn ends in\n1h 0m"},
-        {3599, 0.05f, "Turn ends in\n59m 59s"},
-        {60, 0.05f, "Turn ends in\n1m 0s"},
-        {59, 0.05f, "Turn ends in\n59s"},
+        {90000, 60, "Turn ends in\n1d 1h"},     {86460, 60, "Turn ends in\n1d 0h"},  {86459, 1, "Turn ends in\n1d 0h"},
+        {86400, 1, "Turn ends in\n1d 0h"},      {86399, 1, "Turn ends in\n23h 59m"}, {3600, 1, "Turn ends in\n1h 0m"},
+        {3599, 0.05f, "Turn ends in\n59m 59s"}, {60, 0.05f, "Turn ends in\n1m 0s"},  {59, 0.05f, "Turn ends in\n59s"},
     };
     for (const Case& c : cases) {
         toWholeSecond();

@@ -94,8 +94,8 @@ TEST_F(TouchCaptureLayerColorTest, InvisibleAndTransparentItStillBlocks) {
 
 TEST_F(TouchCaptureLayerColorTest, TheBackKeyStopsAtTheBlocker) {
     Receiver* r = receiver();
-    auto* item = engine::MenuItemImage::create("OkBtn.png", "OkBtn_selected.png", r,
-                                               engine::menu_selector(&Receiver::onObject));
+    auto* item =
+        engine::MenuItemImage::create("OkBtn.png", "OkBtn_selected.png", r, engine::menu_selector(&Receiver::onObject));
     MenuWithPriority* menu = MenuWithPriority::createWithItem(-128, item);
     menu->setKeyBackMenuItem(item);
     scene()->addChild(menu);

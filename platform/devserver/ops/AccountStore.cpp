@@ -144,8 +144,8 @@ bool hashPassword(const std::string& password, Bytes& salt, Bytes& hash) {
 // Whether the password matches the row's salt, hash and iteration count. Only
 // what this server writes is hashed: any other count (a huge one would hash
 // for minutes) or size marks the row corrupt.
-bool passwordMatches(sqlite3* db, long long userId, const std::string& password, const Bytes& salt,
-                     const Bytes& stored, long long iterations) {
+bool passwordMatches(sqlite3* db, long long userId, const std::string& password, const Bytes& salt, const Bytes& stored,
+                     long long iterations) {
     if (iterations != devserver::AccountStore::kPasswordIterations || salt.size() != kSaltBytes ||
         stored.size() != kHashBytes) {
         engine::platform::logf(LogLevel::Error, kTag,
@@ -271,9 +271,8 @@ int AccountStore::registerWithEmail(const std::string& emailIn, const std::strin
 
     Bytes salt, hash;
     if (!hashPassword(password, salt, hash)) return kFailed;
-    Statement s(db_,
-                "INSERT INTO accounts (email, password_salt, password_hash, iterations, commander_name) "
-                "VALUES (?, ?, ?, ?, ?)");
+    Statement s(db_, "INSERT INTO accounts (email, password_salt, password_hash, iterations, commander_name) "
+                     "VALUES (?, ?, ?, ?, ?)");
     s.bind(1, email).bind(2, salt).bind(3, hash).bind(4, static_cast<long long>(kPasswordIterations));
     if (commanderName.empty()) s.bindNull(5);
     else s.bind(5, commanderName);

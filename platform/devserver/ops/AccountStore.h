@@ -24,16 +24,16 @@ public:
 
     // Return codes.
     static constexpr int kOk = 1;
-    static constexpr int kFailed = -1;           // wrong login, unknown e-mail, store fault, invalid name
+    static constexpr int kFailed = -1;  // wrong login, unknown e-mail, store fault, invalid name
     static constexpr int kEmailInUse = -2;
     static constexpr int kInvalidEmail = -3;
-    static constexpr int kNameInUse = -3;        // commander name
-    static constexpr int kInvalidFacebook = -4;  // Facebook login without a token
-    static constexpr int kFacebookInUse = -5;    // registration: the token has an account
+    static constexpr int kNameInUse = -3;          // commander name
+    static constexpr int kInvalidFacebook = -4;    // Facebook login without a token
+    static constexpr int kFacebookInUse = -5;      // registration: the token has an account
     static constexpr int kLinkFacebookInUse = -2;  // link: the token has another account
     static constexpr int kAlreadyLinked = -3;      // link: the account has a Facebook link already
-    static constexpr int kFacebookUnknown = -5;  // login: the token has none
-    static constexpr int kFacebookMissing = -6;  // registration or link without a token
+    static constexpr int kFacebookUnknown = -5;    // login: the token has none
+    static constexpr int kFacebookMissing = -6;    // registration or link without a token
     static constexpr int kInvalidPassword = -8;
 
     struct Session {

@@ -94,7 +94,8 @@ void ArmyOperations::applyTo(const std::string& userId, RT::Hashtable& stats) co
     const auto it = accounts_.find(userId);
     if (it == accounts_.end()) return;
     const Account& a = it->second;
-    stats.put(RT::KeyObject<int>(kStatSilver), RT::ValueObject<int>(intOf(intKeyed(stats, kStatSilver)) - a.silverSpent));
+    stats.put(RT::KeyObject<int>(kStatSilver),
+              RT::ValueObject<int>(intOf(intKeyed(stats, kStatSilver)) - a.silverSpent));
     stats.put(RT::KeyObject<int>(kStatLodestones),
               RT::ValueObject<int>(intOf(intKeyed(stats, kStatLodestones)) - a.lodestonesSpent));
     RT::Hashtable* brigades = asTable(intKeyed(stats, kStatBrigades));

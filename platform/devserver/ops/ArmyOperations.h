@@ -47,8 +47,8 @@ private:
     struct Account {
         int silverSpent = 0;
         int lodestonesSpent = 0;
-        std::set<int> rested;       // brigades whose cooldown was ended
-        std::set<int> respecced;    // brigade types without medals now
+        std::set<int> rested;         // brigades whose cooldown was ended
+        std::set<int> respecced;      // brigade types without medals now
         std::vector<int> hiredTypes;  // new brigades, in order
         std::map<int, double> advisors;
     };

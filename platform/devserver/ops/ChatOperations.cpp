@@ -35,7 +35,7 @@ int intAt(const RT::Hashtable& t, int key) { return RT::readValue<int>(t, RT::Ke
 void putInt(RT::Hashtable& t, int key, int value) { t.put(RT::KeyObject<int>(key), RT::ValueObject<int>(value)); }
 RT::Hashtable* tableIn(RT::Object* v) {
     return v && v->getType() == RT::TypeCode::HASHTABLE && v->getDimensions() == 0 ? v->elements<RT::Hashtable>()
-                                                                                     : nullptr;
+                                                                                   : nullptr;
 }
 RT::Hashtable* tableAt(RT::Hashtable& t, int key) { return tableIn(t.getValue(RT::KeyObject<int>(key))); }
 RT::Hashtable& tableOrNew(RT::Hashtable& t, int key) {
@@ -139,9 +139,8 @@ void ChatOperations::chatGet(const std::string& userId, const RT::Hashtable& par
 
 void ChatOperations::install(GameOperations& ops) {
     using Request = GameOperations::Request;
-    ops.add({OpCode::MatchChat}, [this](const Request& r, OperationReply& reply) {
-        chat(r.userId, r.parameters, reply.returnCode);
-    });
+    ops.add({OpCode::MatchChat},
+            [this](const Request& r, OperationReply& reply) { chat(r.userId, r.parameters, reply.returnCode); });
     ops.add({OpCode::MatchChatGet}, [this](const Request& r, OperationReply& reply) {
         chatGet(r.userId, r.parameters, reply.returnCode, reply.parameters);
     });

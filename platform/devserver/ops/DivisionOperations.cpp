@@ -146,9 +146,9 @@ int DivisionOperations::setName(const std::string& userId, const RT::Hashtable& 
 int DivisionOperations::unlock(const std::string& userId, const RT::Hashtable& parameters, OperationReply& reply) {
     const int number = intParameter(parameters, kNumberKey);
     RT::Hashtable world;
-    const RT::Hashtable* prices =
-        player_.reply("DivisionUnlock", 0, world) ? asTable(world.getValue(RT::KeyObject<RT::nByte>(kPriceTableKey)))
-                                                  : nullptr;
+    const RT::Hashtable* prices = player_.reply("DivisionUnlock", 0, world)
+                                      ? asTable(world.getValue(RT::KeyObject<RT::nByte>(kPriceTableKey)))
+                                      : nullptr;
     const RT::Hashtable* price = nullptr;
     for (unsigned i = 0; prices && i < prices->size() && !price; ++i) {
         const RT::Hashtable* entry = asTable(&(*prices)[i]);

@@ -44,9 +44,9 @@ void GameOperations::add(std::initializer_list<int> codes, Handler handler) {
 bool GameOperations::handle(int peerId, RT::nByte code, const RT::Hashtable& parameters, OperationReply& reply) {
     if (dropped_.count(code)) {
         if (logging_)
-            engine::platform::log(LogLevel::Info, kTag,
-                                  "peer " + std::to_string(peerId) + ": " +
-                                      OperationLog::describeRequest(code, parameters) + " dropped");
+            engine::platform::log(
+                LogLevel::Info, kTag,
+                "peer " + std::to_string(peerId) + ": " + OperationLog::describeRequest(code, parameters) + " dropped");
         return false;
     }
     reply = OperationReply();
@@ -67,8 +67,9 @@ bool GameOperations::handle(int peerId, RT::nByte code, const RT::Hashtable& par
 
     if (logging_)
         engine::platform::log(LogLevel::Info, kTag,
-                              "peer " + std::to_string(peerId) + ": " + OperationLog::describeRequest(code, parameters) +
-                                  " -> " + OperationLog::describeResponse(code, reply.returnCode, reply.parameters));
+                              "peer " + std::to_string(peerId) + ": " +
+                                  OperationLog::describeRequest(code, parameters) + " -> " +
+                                  OperationLog::describeResponse(code, reply.returnCode, reply.parameters));
     return true;
 }
 

@@ -54,8 +54,8 @@ bool GameService::open(const GameServerOptions& options, std::string& error) {
         armyOperations_->install(*operations_);
         divisionOperations_ = std::make_unique<DivisionOperations>(worldPlayer_);
         divisionOperations_->install(*operations_);
-        contractOperations_ = std::make_unique<ContractOperations>(worldPlayer_, worldMatches_, *matchOperations_,
-                                                                   *playerOperations_);
+        contractOperations_ =
+            std::make_unique<ContractOperations>(worldPlayer_, worldMatches_, *matchOperations_, *playerOperations_);
         contractOperations_->install(*operations_);
         tutorialOperations_ = std::make_unique<TutorialOperations>(worldPlayer_, *matchOperations_, *playerOperations_);
         tutorialOperations_->install(*operations_);

@@ -85,13 +85,13 @@ std::string stringAt(const RT::Hashtable& t, int key) {
 }
 const RT::Hashtable* tableIn(const RT::Object* v) {
     return v && v->getType() == RT::TypeCode::HASHTABLE && v->getDimensions() == 0 ? v->elements<RT::Hashtable>()
-                                                                                     : nullptr;
+                                                                                   : nullptr;
 }
 const RT::Hashtable* tableAt(const RT::Hashtable& t, int key) { return tableIn(t.getValue(RT::KeyObject<int>(key))); }
 RT::Hashtable* tableAt(RT::Hashtable& t, int key) {
     RT::Object* v = t.getValue(RT::KeyObject<int>(key));
     return v && v->getType() == RT::TypeCode::HASHTABLE && v->getDimensions() == 0 ? v->elements<RT::Hashtable>()
-                                                                                     : nullptr;
+                                                                                   : nullptr;
 }
 const RT::Hashtable* parameterTable(const RT::Hashtable& parameters, RT::nByte key) {
     return tableIn(parameters.getValue(RT::KeyObject<RT::nByte>(key)));
@@ -128,12 +128,12 @@ bool sameName(const std::string& a, const std::string& b) {
 // The accept answers the challenge's division refusals one lower.
 int acceptCode(int challengeCode) {
     switch (challengeCode) {
-    case LobbyOperations::kDivisionNotFound: return LobbyOperations::kAcceptDivisionNotFound;
-    case LobbyOperations::kDivisionInMatch: return LobbyOperations::kAcceptDivisionInMatch;
-    case LobbyOperations::kBuffNotFound: return LobbyOperations::kAcceptBuffNotFound;
-    case LobbyOperations::kDivisionInvalid: return LobbyOperations::kAcceptDivisionInvalid;
-    case LobbyOperations::kDivisionOnContract: return LobbyOperations::kAcceptDivisionOnContract;
-    default: return challengeCode;
+        case LobbyOperations::kDivisionNotFound: return LobbyOperations::kAcceptDivisionNotFound;
+        case LobbyOperations::kDivisionInMatch: return LobbyOperations::kAcceptDivisionInMatch;
+        case LobbyOperations::kBuffNotFound: return LobbyOperations::kAcceptBuffNotFound;
+        case LobbyOperations::kDivisionInvalid: return LobbyOperations::kAcceptDivisionInvalid;
+        case LobbyOperations::kDivisionOnContract: return LobbyOperations::kAcceptDivisionOnContract;
+        default: return challengeCode;
     }
 }
 
@@ -141,13 +141,8 @@ int acceptCode(int challengeCode) {
 
 LobbyOperations::LobbyOperations(const WorldLobby& lobby, const WorldPlayer& player, const WorldMatches& matches,
                                  AccountStore& accounts, MatchOperations& matchOperations)
-    : lobby_(lobby),
-      player_(player),
-      worldMatches_(matches),
-      accounts_(accounts),
-      matchOperations_(matchOperations),
-      retractDelay_(lobby.retractDelay()),
-      nextRequestId_(lobby.firstRequestId()) {
+    : lobby_(lobby), player_(player), worldMatches_(matches), accounts_(accounts), matchOperations_(matchOperations),
+      retractDelay_(lobby.retractDelay()), nextRequestId_(lobby.firstRequestId()) {
     matchOperations_.reserveMatchIdsFrom(lobby.firstMatchId());
     matchOperations_.setTurnMadeListener([this](const std::string& userId, int matchId, const RT::Hashtable& table) {
         matchPlayed(userId, matchId, table);
@@ -161,7 +156,8 @@ LobbyOperations::LobbyOperations(const WorldLobby& lobby, const WorldPlayer& pla
     // Every account flies the world player's banner: its eight values in order.
     if (player_.reply("BannerRetrieve", 0, reply))
         for (int i = 0; i < 8; ++i)
-            setInt(banner_, 102 + i, RT::readValue<int>(reply, RT::KeyObject<RT::nByte>(static_cast<RT::nByte>('f' + i)), 0));
+            setInt(banner_, 102 + i,
+                   RT::readValue<int>(reply, RT::KeyObject<RT::nByte>(static_cast<RT::nByte>('f' + i)), 0));
 }
 
 void LobbyOperations::addSampleAccounts() {
@@ -504,12 +500,10 @@ void LobbyOperations::install(GameOperations& ops) {
         putInt(reply.parameters, kRandomCount, account(r.userId).randomPending);
         putInt(reply.parameters, kServerTime, static_cast<int>(now()));
     });
-    ops.add({OpCode::MatchMakingRequest}, [this](const Request& r, OperationReply& reply) {
-        challenge(r.userId, r.parameters, reply.returnCode);
-    });
-    ops.add({OpCode::MatchMakingAcceptGame}, [this](const Request& r, OperationReply& reply) {
-        accept(r.userId, r.parameters, reply.returnCode);
-    });
+    ops.add({OpCode::MatchMakingRequest},
+            [this](const Request& r, OperationReply& reply) { challenge(r.userId, r.parameters, reply.returnCode); });
+    ops.add({OpCode::MatchMakingAcceptGame},
+            [this](const Request& r, OperationReply& reply) { accept(r.userId, r.parameters, reply.returnCode); });
     ops.add({OpCode::MatchMakingRetract}, [this](const Request& r, OperationReply& reply) {
         retract(r.userId, intParameter(r.parameters, kRequestId), reply.returnCode);
     });

@@ -34,8 +34,8 @@ void LoginThrottle::count(const std::string& key, int free, double now) {
         std::min(kLongestBackOffSeconds, kFirstBackOffSeconds * std::exp2(std::min(c.failures - free, 16)));
     c.heldUntil = now + backOff;
     engine::platform::logf(engine::platform::LogLevel::Warn, "devserver",
-                           "%s: %d failed password attempts; the next is held back for %.0f s", key.c_str(),
-                           c.failures, backOff);
+                           "%s: %d failed password attempts; the next is held back for %.0f s", key.c_str(), c.failures,
+                           backOff);
 }
 
 void LoginThrottle::failed(const std::string& account, const std::string& address) {
@@ -49,7 +49,7 @@ void LoginThrottle::succeeded(const std::string& account) { counts_.erase(accoun
 void LoginThrottle::makeRoom(double now) {
     for (auto it = counts_.begin(); it != counts_.end();)
         it = now >= it->second.heldUntil && now - it->second.lastFailure > kForgetAfterSeconds ? counts_.erase(it)
-                                                                                              : std::next(it);
+                                                                                               : std::next(it);
     while (counts_.size() >= kMaxKeys) {
         const auto quietest = std::min_element(counts_.begin(), counts_.end(), [](const auto& a, const auto& b) {
             return a.second.lastFailure < b.second.lastFailure;

@@ -55,12 +55,12 @@ void putTable(RT::Hashtable& t, int key, const RT::Hashtable& value) {
 RT::Hashtable* tableAt(RT::Hashtable& t, int key) {
     RT::Object* v = t.getValue(RT::KeyObject<int>(key));
     return v && v->getType() == RT::TypeCode::HASHTABLE && v->getDimensions() == 0 ? v->elements<RT::Hashtable>()
-                                                                                     : nullptr;
+                                                                                   : nullptr;
 }
 const RT::Hashtable* parameterTable(const RT::Hashtable& parameters, RT::nByte key) {
     const RT::Object* v = parameters.getValue(RT::KeyObject<RT::nByte>(key));
     return v && v->getType() == RT::TypeCode::HASHTABLE && v->getDimensions() == 0 ? v->elements<RT::Hashtable>()
-                                                                                     : nullptr;
+                                                                                   : nullptr;
 }
 void putParameter(RT::Hashtable& parameters, RT::nByte key, const RT::Hashtable& value) {
     parameters.put(RT::KeyObject<RT::nByte>(key), RT::ValueObject<RT::Hashtable>(value));
@@ -125,8 +125,7 @@ RT::Hashtable* MatchOperations::playTable(const std::string& userId, int matchId
     return p ? &p->table : nullptr;
 }
 
-std::vector<std::pair<std::string, RT::Hashtable*>> MatchOperations::copiesOf(const std::string& userId,
-                                                                              int matchId) {
+std::vector<std::pair<std::string, RT::Hashtable*>> MatchOperations::copiesOf(const std::string& userId, int matchId) {
     std::vector<std::pair<std::string, RT::Hashtable*>> copies;
     const auto own = plays_.find(std::make_pair(userId, matchId));
     if (own == plays_.end()) return copies;
@@ -202,7 +201,8 @@ void MatchOperations::deployBrigade(const std::string& userId, const RT::Hashtab
         returnCode = kMatchNotFound;
         return;
     }
-    receivedDeploys_.push_back({userId, matchId, intParameter(parameters, kSlotOfDeploy), intParameter(parameters, kAreaOfDeploy)});
+    receivedDeploys_.push_back(
+        {userId, matchId, intParameter(parameters, kSlotOfDeploy), intParameter(parameters, kAreaOfDeploy)});
     const WorldMatches::Match* scripted = world_.match(p->scriptMatchId);
     RT::Hashtable& table = p->table;
     // One second brigade a match, and only where the file scripts its answer.
@@ -252,8 +252,8 @@ void MatchOperations::collectReward(const std::string& userId, const RT::Hashtab
         returnCode = static_cast<short>(reward.returnCode);
         const RT::Hashtable answer = WorldMatches::build(reward.reply, playerIdOf(userId));
         for (unsigned i = 0; i < answer.size(); ++i) {
-            const int* key = answer.getKeyAt(i).getType() == RT::TypeCode::INTEGER ? answer.getKeyAt(i).elements<int>()
-                                                                                   : nullptr;
+            const int* key =
+                answer.getKeyAt(i).getType() == RT::TypeCode::INTEGER ? answer.getKeyAt(i).elements<int>() : nullptr;
             if (key && *key >= 0 && *key <= 255)
                 reply.put(RT::KeyObject<RT::nByte>(static_cast<RT::nByte>(*key)), answer[i]);
         }
@@ -267,7 +267,8 @@ bool MatchOperations::opponentPlays(const std::string& userId, int matchId) {
     Play* p = play(userId, matchId);
     if (!p || intAt(p->table, kStatus) != kMatchStatusOpponentsTurn) return false;
     const WorldMatches::Match* scripted = world_.match(p->scriptMatchId);
-    if (!scripted || p->nextTurn >= scripted->turns.size() || scripted->turns[p->nextTurn].returnCode != 2) return false;
+    if (!scripted || p->nextTurn >= scripted->turns.size() || scripted->turns[p->nextTurn].returnCode != 2)
+        return false;
     const int playerId = playerIdOf(userId);
     const RT::Hashtable answer = WorldMatches::build(scripted->turns[p->nextTurn++].reply, playerId);
     RT::Hashtable& table = p->table;

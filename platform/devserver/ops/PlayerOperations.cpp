@@ -18,8 +18,8 @@ constexpr int kStatLinkedFacebookId = 23;
 constexpr RT::nByte kMatchListServerTime = 'g';
 
 constexpr unsigned char kAccountOperations[] = {
-    OpCode::RetrieveStat,         OpCode::GetContracts,        OpCode::GetAllIAPPurchased,
-    OpCode::BannerRetrieve,       OpCode::BannerRetrieveItems, OpCode::MatchMakingGameListRefresh,
+    OpCode::RetrieveStat,           OpCode::GetContracts,        OpCode::GetAllIAPPurchased,
+    OpCode::BannerRetrieve,         OpCode::BannerRetrieveItems, OpCode::MatchMakingGameListRefresh,
     OpCode::IAPGetPurchasableItems,
 };
 

@@ -117,9 +117,8 @@ StoreOperations::StoreOperations(const WorldCatalogs& catalogs, const WorldPlaye
                 if (!record) continue;
                 const std::string id = stringOf(intKeyed(*record, kProductId));
                 if (id.empty()) continue;
-                products_[id] = {intOf(intKeyed(*record, kProductSilver)),
-                                 intOf(intKeyed(*record, kProductLodestones)),
-                                 {}};
+                products_[id] = {
+                    intOf(intKeyed(*record, kProductSilver)), intOf(intKeyed(*record, kProductLodestones)), {}};
             }
         }
     }
@@ -243,14 +242,13 @@ void StoreOperations::install(GameOperations& ops) {
     using Request = GameOperations::Request;
     ops.add({OpCode::VerifyPurchase}, [this](const Request& r, OperationReply& reply) {
         const std::string productId = stringParameter(r.parameters, kProductKey);
-        reply.returnCode = static_cast<short>(
-            verifyPurchase(r.userId, productId, stringParameter(r.parameters, kTransactionKey)));
+        reply.returnCode =
+            static_cast<short>(verifyPurchase(r.userId, productId, stringParameter(r.parameters, kTransactionKey)));
         if (reply.returnCode == 1) putString(reply.parameters, kVerifiedProductKey, productId);
     });
     ops.add({OpCode::BannerUpdate}, [this](const Request& r, OperationReply&) {
         int values[8];
-        for (int i = 0; i < 8; ++i)
-            values[i] = intParameter(r.parameters, static_cast<RT::nByte>(kBannerFirstKey + i));
+        for (int i = 0; i < 8; ++i) values[i] = intParameter(r.parameters, static_cast<RT::nByte>(kBannerFirstKey + i));
         saveBanner(r.userId, values);
     });
 

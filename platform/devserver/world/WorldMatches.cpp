@@ -68,16 +68,21 @@ bool WorldMatches::parse(std::string_view text, Match& match, std::string* error
             } else if (!haveId) {
                 return fail(error, at + "the match line comes first");
             } else if (first == "table") {
-                if (!match.table.empty() || !rest.empty()) return fail(error, at + "one table, with nothing after the word");
+                if (!match.table.empty() || !rest.empty())
+                    return fail(error, at + "one table, with nothing after the word");
                 open.push_back(&match.table);
             } else if (first == "turn" || first == "deploy" || first == "reward") {
                 Turn turn;
-                if (!toInt(rest, turn.returnCode)) return fail(error, at + "a " + std::string(first) + " gives its return code");
-                std::vector<Turn>& list = first == "turn" ? match.turns : first == "deploy" ? match.deploys : match.rewards;
+                if (!toInt(rest, turn.returnCode))
+                    return fail(error, at + "a " + std::string(first) + " gives its return code");
+                std::vector<Turn>& list = first == "turn"     ? match.turns
+                                          : first == "deploy" ? match.deploys
+                                                              : match.rewards;
                 list.push_back(std::move(turn));
                 open.push_back(&list.back().reply);
             } else {
-                return fail(error, at + "expected match, table, turn, deploy or reward, not \"" + std::string(first) + "\"");
+                return fail(error,
+                            at + "expected match, table, turn, deploy or reward, not \"" + std::string(first) + "\"");
             }
             continue;
         }
@@ -92,7 +97,8 @@ bool WorldMatches::parse(std::string_view text, Match& match, std::string* error
         const std::string_view type = word(rest);
         if (!toInt(keyText, f.key)) return fail(error, at + "a field is: label key type value");
         for (const Field& other : *open.back())
-            if (other.key == f.key) return fail(error, at + "key " + std::to_string(f.key) + " appears twice in its table");
+            if (other.key == f.key)
+                return fail(error, at + "key " + std::to_string(f.key) + " appears twice in its table");
         if (type == "i") {
             f.type = Field::Type::Int;
             if (!toInt(rest, f.number)) return fail(error, at + "not an int");
@@ -115,8 +121,8 @@ bool WorldMatches::parse(std::string_view text, Match& match, std::string* error
             if (!toInts(rest, f.ints)) return fail(error, at + "a list is ints");
         } else if (type == "grid") {
             f.type = Field::Type::Grid;
-            if (!toInt(word(rest), f.gridWidth) || !toInt(word(rest), f.gridHeight) || !rest.empty() || f.gridWidth < 1 ||
-                f.gridHeight < 1 || f.gridWidth > kMaxGridSide || f.gridHeight > kMaxGridSide)
+            if (!toInt(word(rest), f.gridWidth) || !toInt(word(rest), f.gridHeight) || !rest.empty() ||
+                f.gridWidth < 1 || f.gridHeight < 1 || f.gridWidth > kMaxGridSide || f.gridHeight > kMaxGridSide)
                 return fail(error, at + "a grid gives its x and y sizes, 1 to 256");
         } else if (type == "h") {
             f.type = Field::Type::Table;
@@ -144,20 +150,20 @@ RT::Hashtable WorldMatches::build(const Fields& fields, int playerId) {
     for (const Field& f : fields) {
         const RT::KeyObject<int> key(f.key);
         switch (f.type) {
-        case Field::Type::Int: table.put(key, RT::ValueObject<int>(f.number)); break;
-        case Field::Type::Bool: table.put(key, RT::ValueObject<bool>(f.flag)); break;
-        case Field::Type::Float: table.put(key, RT::ValueObject<float>(f.real)); break;
-        case Field::Type::String: table.put(key, RT::ValueObject<RT::JString>(RT::JString(f.text))); break;
-        case Field::Type::Me: table.put(key, RT::ValueObject<int>(playerId)); break;
-        case Field::Type::List:
-            table.put(key, RT::ValueObject<int*>(f.ints.data(), static_cast<short>(f.ints.size())));
-            break;
-        case Field::Type::Grid: {
-            const short sizes[2] = {static_cast<short>(f.gridWidth), static_cast<short>(f.gridHeight)};
-            table.put(key, RT::Object::fromElements(RT::TypeCode::INTEGER, 2, sizes, f.ints.data()));
-            break;
-        }
-        case Field::Type::Table: table.put(key, RT::ValueObject<RT::Hashtable>(build(f.fields, playerId))); break;
+            case Field::Type::Int: table.put(key, RT::ValueObject<int>(f.number)); break;
+            case Field::Type::Bool: table.put(key, RT::ValueObject<bool>(f.flag)); break;
+            case Field::Type::Float: table.put(key, RT::ValueObject<float>(f.real)); break;
+            case Field::Type::String: table.put(key, RT::ValueObject<RT::JString>(RT::JString(f.text))); break;
+            case Field::Type::Me: table.put(key, RT::ValueObject<int>(playerId)); break;
+            case Field::Type::List:
+                table.put(key, RT::ValueObject<int*>(f.ints.data(), static_cast<short>(f.ints.size())));
+                break;
+            case Field::Type::Grid: {
+                const short sizes[2] = {static_cast<short>(f.gridWidth), static_cast<short>(f.gridHeight)};
+                table.put(key, RT::Object::fromElements(RT::TypeCode::INTEGER, 2, sizes, f.ints.data()));
+                break;
+            }
+            case Field::Type::Table: table.put(key, RT::ValueObject<RT::Hashtable>(build(f.fields, playerId))); break;
         }
     }
     return table;
@@ -179,7 +185,8 @@ bool WorldMatches::load(const std::string& folder, std::string* error) {
         std::string why;
         if (!parse(text.str(), m, &why)) return fail(error, path + ": " + why);
         if (entry.path().stem().string() != std::to_string(m.id))
-            return fail(error, path + ": match " + std::to_string(m.id) + " belongs in " + std::to_string(m.id) + ".match");
+            return fail(error,
+                        path + ": match " + std::to_string(m.id) + " belongs in " + std::to_string(m.id) + ".match");
         loaded[m.id] = std::move(m);
     }
     if (ec) return fail(error, folder + ": " + ec.message());

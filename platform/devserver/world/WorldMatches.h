@@ -24,9 +24,9 @@ public:
         bool flag = false;
         float real = 0.0f;
         std::string text;
-        std::vector<int> ints;  // a list, or a grid's cells x by x
-        int gridWidth = 0;      // x
-        int gridHeight = 0;     // y
+        std::vector<int> ints;      // a list, or a grid's cells x by x
+        int gridWidth = 0;          // x
+        int gridHeight = 0;         // y
         std::vector<Field> fields;  // a table's
     };
     using Fields = std::vector<Field>;

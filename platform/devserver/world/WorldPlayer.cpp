@@ -116,7 +116,8 @@ bool WorldPlayer::parse(std::string_view text, WorldPlayer& player, std::string*
                 if (player.replies_.count(name)) return fail(error, at + "a second reply " + name);
                 open.push_back(&player.replies_[name]);
             } else {
-                return fail(error, at + "expected tutorial or reply (or battletutorial), not \"" + std::string(first) + "\"");
+                return fail(error,
+                            at + "expected tutorial or reply (or battletutorial), not \"" + std::string(first) + "\"");
             }
             continue;
         }

@@ -149,10 +149,8 @@ void Harness::tearDownServices() {
 // --- frames ---
 
 void Harness::runScene(Scene* scene) {
-    if (director().getRunningScene() || director().getSceneStackSize() > 0)
-        director().replaceScene(scene);
-    else
-        director().runWithScene(scene);
+    if (director().getRunningScene() || director().getSceneStackSize() > 0) director().replaceScene(scene);
+    else director().runWithScene(scene);
     step(1);
 }
 

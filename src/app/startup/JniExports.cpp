@@ -71,8 +71,8 @@ JNIEXPORT void JNICALL VOSK_GAME_NATIVE(closeApp)(JNIEnv* /*env*/, jclass /*cls*
 
 JNIEXPORT void JNICALL VOSK_GAME_NATIVE(pauseCCDir)(JNIEnv* /*env*/, jclass /*cls*/) { NativeCallbacks::pauseCCDir(); }
 
-JNIEXPORT void JNICALL VOSK_GAME_NATIVE(googleRatingCompletionNotification)(JNIEnv* env, jclass /*cls*/,
-                                                                            jboolean rated, jstring version) {
+JNIEXPORT void JNICALL VOSK_GAME_NATIVE(googleRatingCompletionNotification)(JNIEnv* env, jclass /*cls*/, jboolean rated,
+                                                                            jstring version) {
     NativeCallbacks::googleRatingCompletionNotification(flag(rated), text(env, version));
 }
 

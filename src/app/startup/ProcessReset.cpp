@@ -51,8 +51,8 @@ void resetProcessStateForTests() {
     // What lives outside the run.
     StorePurchaseVerifier::reset();
     KVGlobals::setCacheBannerFlag(false);
-    clearCatalogs<AbilityData, AdvisorsData, AttachmentData, BrigadeData, BrigadeRank, DivisionUnlockData,
-                  IAPProduct, MedalData, PlayerLevelData, TraitsData, UnitData>();
+    clearCatalogs<AbilityData, AdvisorsData, AttachmentData, BrigadeData, BrigadeRank, DivisionUnlockData, IAPProduct,
+                  MedalData, PlayerLevelData, TraitsData, UnitData>();
     GameDataCatalog<IAPProduct>::setReplacedHandler(nullptr);
     SidePlist::forgetAll();
     Unit::setUnitSounds(nullptr);

@@ -24,8 +24,8 @@ void FakeJavaBackend::remove(const std::string& className, const std::string& na
     methods_.erase({className, name, signature});
 }
 
-void FakeJavaBackend::setThrows(const std::string& className, const std::string& name,
-                                const std::string& signature, bool throws) {
+void FakeJavaBackend::setThrows(const std::string& className, const std::string& name, const std::string& signature,
+                                bool throws) {
     methods_[{className, name, signature}].throws = throws;
 }
 
@@ -58,10 +58,10 @@ std::optional<JavaValue> FakeJavaBackend::callStatic(const JavaMethod& method, c
     if (!it->second.handler) {
         // A defined method without a handler answers Java's zero value.
         switch (signature.result) {
-        case JavaType::Boolean: return JavaValue{false};
-        case JavaType::Int: return JavaValue{0};
-        case JavaType::Float: return JavaValue{0.0f};
-        default: return JavaValue{};
+            case JavaType::Boolean: return JavaValue{false};
+            case JavaType::Int: return JavaValue{0};
+            case JavaType::Float: return JavaValue{0.0f};
+            default: return JavaValue{};
         }
     }
     return it->second.handler(calls_.back().args);

@@ -30,8 +30,7 @@ public:
     // A method answering what the handler returns (or no value).
     void define(const std::string& className, const std::string& name, const std::string& signature,
                 Handler handler = {});
-    void answer(const std::string& className, const std::string& name, const std::string& signature,
-                JavaValue value);
+    void answer(const std::string& className, const std::string& name, const std::string& signature, JavaValue value);
     void remove(const std::string& className, const std::string& name, const std::string& signature);
     // A throwing method is logged as called and then fails like a missing one.
     void setThrows(const std::string& className, const std::string& name, const std::string& signature,

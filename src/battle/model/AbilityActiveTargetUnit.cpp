@@ -43,7 +43,8 @@ void AbilityActiveTargetUnit::getRangedUsableMap(MapArray* map) const {
     for (Unit* u : f->getUnits()) u->range = ownerRange;
 }
 
-std::vector<Unit*> AbilityActiveTargetUnit::usableUnits(bool hostileOnly, bool ownFactionOnly, bool withoutOwner) const {
+std::vector<Unit*> AbilityActiveTargetUnit::usableUnits(bool hostileOnly, bool ownFactionOnly,
+                                                        bool withoutOwner) const {
     if (!owner || !owner->getBoard()) return {};
     const BattleBoard& board = *owner->getBoard();
     std::vector<Unit*> units = board.getUnitArray();

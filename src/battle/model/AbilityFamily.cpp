@@ -23,26 +23,9 @@
 #include "battle/model/AblWeb.h"
 
 const char* const AbilityFamily::kClassNames[20] = {
-    "AblBombard",
-    "AblPilum",
-    "AblInvoke",
-    "AblWeb",
-    "AblInspire",
-    "AblInspire2",
-    "AblConcentratedVolley",
-    "AblFrenzy",
-    "AblPunish",
-    "AblScatter",
-    "AblWarcry",
-    "AblOversee",
-    "AblTerrify",
-    "AblBrace",
-    "AblCharge",
-    "AblEnrage",
-    "AblPelt",
-    "AblShieldBlock",
-    "AblShroud",
-    "AblSpikeWall",
+    "AblBombard", "AblPilum",  "AblInvoke",  "AblWeb",         "AblInspire", "AblInspire2",  "AblConcentratedVolley",
+    "AblFrenzy",  "AblPunish", "AblScatter", "AblWarcry",      "AblOversee", "AblTerrify",   "AblBrace",
+    "AblCharge",  "AblEnrage", "AblPelt",    "AblShieldBlock", "AblShroud",  "AblSpikeWall",
 };
 
 void AbilityFamily::registerAll() {

@@ -2,4 +2,6 @@
 
 AblInvoke* AblInvoke::create() { return createAbility<AblInvoke>(); }
 
-std::vector<Unit*> AblInvoke::getUsableUnits() const { return usableUnits(/*hostileOnly*/ false, /*ownFactionOnly*/ true, /*withoutOwner*/ true); }
+std::vector<Unit*> AblInvoke::getUsableUnits() const {
+    return usableUnits(/*hostileOnly*/ false, /*ownFactionOnly*/ true, /*withoutOwner*/ true);
+}

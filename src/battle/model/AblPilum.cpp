@@ -2,4 +2,6 @@
 
 AblPilum* AblPilum::create() { return createAbility<AblPilum>(); }
 
-std::vector<Unit*> AblPilum::getUsableUnits() const { return usableUnits(/*hostileOnly*/ true, /*ownFactionOnly*/ false, /*withoutOwner*/ false); }
+std::vector<Unit*> AblPilum::getUsableUnits() const {
+    return usableUnits(/*hostileOnly*/ true, /*ownFactionOnly*/ false, /*withoutOwner*/ false);
+}

@@ -2,4 +2,6 @@
 
 AblWeb* AblWeb::create() { return createAbility<AblWeb>(); }
 
-std::vector<Unit*> AblWeb::getUsableUnits() const { return usableUnits(/*hostileOnly*/ true, /*ownFactionOnly*/ false, /*withoutOwner*/ true); }
+std::vector<Unit*> AblWeb::getUsableUnits() const {
+    return usableUnits(/*hostileOnly*/ true, /*ownFactionOnly*/ false, /*withoutOwner*/ true);
+}

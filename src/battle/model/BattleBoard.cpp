@@ -288,30 +288,30 @@ bool BattleBoard::isUnitInPreDeployArray(const Unit* unit) const {
 }
 
 bool BattleBoard::isUnitInSkipDeployArray(const Unit* unit) const {
-    return std::find(skipAutoDeploy.begin(), skipAutoDeploy.end(), SkipDeployData{unit->factionID, unit->deploymentIndex}) !=
-           skipAutoDeploy.end();
+    return std::find(skipAutoDeploy.begin(), skipAutoDeploy.end(),
+                     SkipDeployData{unit->factionID, unit->deploymentIndex}) != skipAutoDeploy.end();
 }
 
 OrderEntry BattleBoard::orderForPreCommand(const FormationPreCommand& c) {
     OrderEntry e;
     e.formationID = c.formationID;
     switch (c.type) {
-    case FormationPreCommand::kFlip: e.command = CommandIDFlip; break;
-    case FormationPreCommand::kForm: {
-        e.command = CommandIDForm;
-        const auto [sx, sy] = Pathfinder::getXYForFacing(c.facing);
-        e.x = sx;
-        e.y = sy;
-        e.unitGameID = c.firstUnit ? c.firstUnit->gameID : -1;
-        e.secondUnitGameID = c.secondUnit ? c.secondUnit->gameID : -1;
-        break;
-    }
-    case FormationPreCommand::kBreak:
-        e.command = CommandIDBreak;
-        e.x = c.firstNewFormationID;
-        e.y = c.secondNewFormationID;
-        break;
-    default: break;
+        case FormationPreCommand::kFlip: e.command = CommandIDFlip; break;
+        case FormationPreCommand::kForm: {
+            e.command = CommandIDForm;
+            const auto [sx, sy] = Pathfinder::getXYForFacing(c.facing);
+            e.x = sx;
+            e.y = sy;
+            e.unitGameID = c.firstUnit ? c.firstUnit->gameID : -1;
+            e.secondUnitGameID = c.secondUnit ? c.secondUnit->gameID : -1;
+            break;
+        }
+        case FormationPreCommand::kBreak:
+            e.command = CommandIDBreak;
+            e.x = c.firstNewFormationID;
+            e.y = c.secondNewFormationID;
+            break;
+        default: break;
     }
     return e;
 }
@@ -320,39 +320,39 @@ OrderEntry BattleBoard::orderForFormation(const Formation& f) {
     OrderEntry e;
     e.formationID = f.getFormationID();
     switch (f.action) {
-    case FormationActionNone:
-        switch (f.order) {
-        case FormationOrderStandGround: e.command = CommandIDStandGround; break;
-        case FormationOrderAdvance:
-            e.command = CommandIDAdvance;
+        case FormationActionNone:
+            switch (f.order) {
+                case FormationOrderStandGround: e.command = CommandIDStandGround; break;
+                case FormationOrderAdvance:
+                    e.command = CommandIDAdvance;
+                    e.x = f.x;
+                    e.y = f.y;
+                    break;
+                case FormationOrderPursue:
+                    e.command = CommandIDPursue;
+                    e.unitGameID = f.targetUnit ? f.targetUnit->gameID : -1;
+                    break;
+                default: break;
+            }
+            break;
+        case FormationActionMove:
+            e.command = CommandIDMove;
             e.x = f.x;
             e.y = f.y;
             break;
-        case FormationOrderPursue:
-            e.command = CommandIDPursue;
+        case FormationActionUseAbility:
+            e.command = CommandIDUseAbility;
+            e.x = f.x;
+            e.y = f.y;
             e.unitGameID = f.targetUnit ? f.targetUnit->gameID : -1;
+            e.abilityName = f.abilityName;
+            break;
+        case FormationActionWheel:
+            e.command = CommandIDWheel;
+            e.x = f.x;
+            e.y = f.y;
             break;
         default: break;
-        }
-        break;
-    case FormationActionMove:
-        e.command = CommandIDMove;
-        e.x = f.x;
-        e.y = f.y;
-        break;
-    case FormationActionUseAbility:
-        e.command = CommandIDUseAbility;
-        e.x = f.x;
-        e.y = f.y;
-        e.unitGameID = f.targetUnit ? f.targetUnit->gameID : -1;
-        e.abilityName = f.abilityName;
-        break;
-    case FormationActionWheel:
-        e.command = CommandIDWheel;
-        e.x = f.x;
-        e.y = f.y;
-        break;
-    default: break;
     }
     return e;
 }

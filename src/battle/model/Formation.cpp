@@ -60,7 +60,8 @@ bool Formation::canAddUnit(Unit* u) const {
     if (u->unitDataID != a->unitDataID || u->getFaction() != a->getFaction()) return false;
     if (static_cast<long long>(units_.size()) >= u->maxFormationSize) return false;
     auto heightFits = [&](const Unit* other) {
-        return !board_ || withinOne(board_->heightAt(u->getX(), u->getY()), board_->heightAt(other->getX(), other->getY()));
+        return !board_ ||
+               withinOne(board_->heightAt(u->getX(), u->getY()), board_->heightAt(other->getX(), other->getY()));
     };
     if (units_.size() == 1)
         return Pathfinder::boxDistance(u->getX(), u->getY(), a->getX(), a->getY()) == 1 && heightFits(a);
@@ -81,8 +82,7 @@ bool Formation::addUnit(Unit* u) {
     if (units_.size() == 2 && u->getX() == 2 * units_[0]->getX() - units_[1]->getX() &&
         u->getY() == 2 * units_[0]->getY() - units_[1]->getY())
         units_.insert(units_.begin(), u);
-    else
-        units_.push_back(u);
+    else units_.push_back(u);
     rebuildAbilityLists();
     reorderAnchorUnit();
     return true;
@@ -126,11 +126,11 @@ void Formation::reorderAnchorUnit() {
     const Unit* b = units_[1];
     bool reverse = false;
     switch (a->getFacing()) {
-    case UnitFacingNorthEast: reverse = b->getX() < a->getX(); break;
-    case UnitFacingNorthWest: reverse = a->getY() < b->getY(); break;
-    case UnitFacingSouthWest: reverse = a->getX() < b->getX(); break;
-    case UnitFacingSouthEast: reverse = b->getY() < a->getY(); break;
-    default: break;
+        case UnitFacingNorthEast: reverse = b->getX() < a->getX(); break;
+        case UnitFacingNorthWest: reverse = a->getY() < b->getY(); break;
+        case UnitFacingSouthWest: reverse = a->getX() < b->getX(); break;
+        case UnitFacingSouthEast: reverse = b->getY() < a->getY(); break;
+        default: break;
     }
     if (reverse) std::reverse(units_.begin(), units_.end());
 }
@@ -142,7 +142,8 @@ void Formation::rebuildAbilityLists() {
     for (const Unit* u : units_) {
         for (const auto& ability : u->getAbilities()) {
             Ability* a = ability.get();
-            const bool known = containsName(distinctActive_, a->className) || containsName(distinctPassive_, a->className);
+            const bool known =
+                containsName(distinctActive_, a->className) || containsName(distinctPassive_, a->className);
             if (a->isActive()) {
                 activeAbilities_.push_back(a);
                 if (!known) distinctActive_.push_back(a);
@@ -180,24 +181,24 @@ bool Formation::hasActionsAndOrdersChanged() const {
     if (action != prevAction || order != prevOrder) return true;
     const bool tileChanged = x != prevX || y != prevY;
     switch (action) {
-    case FormationActionUseAbility: {
-        if (abilityName != prevAbilityName) return true;
-        const Ability* a = getAbility(abilityName);
-        const bool aimsAtTile = dynamic_cast<const AbilityActiveTargetTile*>(a) ||
-                                dynamic_cast<const AbilityActiveTargetDirection*>(a);
-        if (aimsAtTile ? tileChanged : targetUnit != prevTargetUnit) return true;
-        break;
-    }
-    case FormationActionMove:
-    case FormationActionWheel:
-        if (tileChanged) return true;
-        break;
-    default: break;
+        case FormationActionUseAbility: {
+            if (abilityName != prevAbilityName) return true;
+            const Ability* a = getAbility(abilityName);
+            const bool aimsAtTile =
+                dynamic_cast<const AbilityActiveTargetTile*>(a) || dynamic_cast<const AbilityActiveTargetDirection*>(a);
+            if (aimsAtTile ? tileChanged : targetUnit != prevTargetUnit) return true;
+            break;
+        }
+        case FormationActionMove:
+        case FormationActionWheel:
+            if (tileChanged) return true;
+            break;
+        default: break;
     }
     switch (order) {
-    case FormationOrderPursue: return targetUnit != prevTargetUnit;
-    case FormationOrderAdvance: return tileChanged;
-    default: return false;
+        case FormationOrderPursue: return targetUnit != prevTargetUnit;
+        case FormationOrderAdvance: return tileChanged;
+        default: return false;
     }
 }
 
@@ -418,11 +419,11 @@ PathnodeList Formation::getDisplayMapArrayForMovementRadius(MapArray* display, b
         const Unit* back = units_.front();
         int alone_cost = 0;
         int through_cost = 0;
-        const bool free =
-            Pathfinder::canMoveFormation(this, back->getX(), back->getY(), back->getFacing(), false, false, flag, &alone_cost);
+        const bool free = Pathfinder::canMoveFormation(this, back->getX(), back->getY(), back->getFacing(), false,
+                                                       false, flag, &alone_cost);
         const bool throughFriendly =
-            !free && Pathfinder::canMoveFormation(this, back->getX(), back->getY(), back->getFacing(), false, true, flag,
-                                                  &through_cost);
+            !free && Pathfinder::canMoveFormation(this, back->getX(), back->getY(), back->getFacing(), false, true,
+                                                  flag, &through_cost);
         flipFormationTemporary();
         if (free || throughFriendly) {
             Pathnode* n = nodes.add(Pathnode(ax - fx, ay - fy, static_cast<unsigned>(free ? alone_cost : through_cost),

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-
 MapArray::MapArray(int width, int height)
     : width_(std::max(width, 0)), height_(std::max(height, 0)),
       cells_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0) {

@@ -15,9 +15,9 @@
 struct ChatMessage {
     int sender = 0;  // key 2: the writer's faction id
     std::string text;
-    int age = 0;  // key 4: seconds since it was written, when fetched
+    int age = 0;         // key 4: seconds since it was written, when fetched
     long fetchTime = 0;  // wall-clock second it reached this client
-    int messageId = 0;  // its key in the server's table
+    int messageId = 0;   // its key in the server's table
 
     bool operator==(const ChatMessage&) const = default;
     // The newest message leads every list.

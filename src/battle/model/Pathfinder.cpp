@@ -122,10 +122,10 @@ bool Pathfinder::canMoveFormation(const Formation* f, int x, int y, UnitFacing d
         // The two tiles of the block's leading edge each move one step.
         std::pair<int, int> edge[2];
         switch (direction) {
-        case UnitFacingNorthEast: edge[0] = {x, y}, edge[1] = {x + 1, y}; break;
-        case UnitFacingNorthWest: edge[0] = {x, y}, edge[1] = {x, y + 1}; break;
-        case UnitFacingSouthWest: edge[0] = {x, y + 1}, edge[1] = {x + 1, y + 1}; break;
-        default: edge[0] = {x + 1, y}, edge[1] = {x + 1, y + 1}; break;
+            case UnitFacingNorthEast: edge[0] = {x, y}, edge[1] = {x + 1, y}; break;
+            case UnitFacingNorthWest: edge[0] = {x, y}, edge[1] = {x, y + 1}; break;
+            case UnitFacingSouthWest: edge[0] = {x, y + 1}, edge[1] = {x + 1, y + 1}; break;
+            default: edge[0] = {x + 1, y}, edge[1] = {x + 1, y + 1}; break;
         }
         int firstHeight = 0;
         for (int i = 0; i < 2; ++i) {
@@ -444,10 +444,10 @@ private:
         int ex[2];
         int ey[2];
         switch (d) {
-        case UnitFacingNorthEast: ex[0] = x, ey[0] = y, ex[1] = x + 1, ey[1] = y; break;
-        case UnitFacingNorthWest: ex[0] = x, ey[0] = y, ex[1] = x, ey[1] = y + 1; break;
-        case UnitFacingSouthWest: ex[0] = x, ey[0] = y + 1, ex[1] = x + 1, ey[1] = y + 1; break;
-        default: ex[0] = x + 1, ey[0] = y, ex[1] = x + 1, ey[1] = y + 1; break;
+            case UnitFacingNorthEast: ex[0] = x, ey[0] = y, ex[1] = x + 1, ey[1] = y; break;
+            case UnitFacingNorthWest: ex[0] = x, ey[0] = y, ex[1] = x, ey[1] = y + 1; break;
+            case UnitFacingSouthWest: ex[0] = x, ey[0] = y + 1, ex[1] = x + 1, ey[1] = y + 1; break;
+            default: ex[0] = x + 1, ey[0] = y, ex[1] = x + 1, ey[1] = y + 1; break;
         }
         int firstHeight = 0;
         for (int i = 0; i < 2; ++i) {
@@ -479,7 +479,8 @@ private:
         }
         if (unitCount_ < 2) return lineStep(x, y, d, false, heights, threat) ? 2u : 0u;
         if (heights.forwardResult < 0) {
-            heights.forwardResult = isUnitFacing(facing_) && lineStep(x, y, facing_, false, heights, heights.forwardThreat) ? 2 : 0;
+            heights.forwardResult =
+                isUnitFacing(facing_) && lineStep(x, y, facing_, false, heights, heights.forwardThreat) ? 2 : 0;
         }
         if (d == facing_ || heights.forwardResult == 0) {
             threat = heights.forwardThreat;
@@ -581,5 +582,6 @@ PathnodeList Pathfinder::getMovementNodes(const Formation* f, int maxCost, bool 
     if (!f || !f->getAnchor() || !f->getBoard()) return {};
     const int allowance = f->getModifiedMovement();
     MovementSearch search(*f, throughHostile, throughFriendly, flag, zoc && allowance > 0 ? zoc : nullptr);
-    return search.run(maxCost < 0 ? 0u : static_cast<std::uint64_t>(maxCost), static_cast<unsigned>(std::max(allowance, 0)));
+    return search.run(maxCost < 0 ? 0u : static_cast<std::uint64_t>(maxCost),
+                      static_cast<unsigned>(std::max(allowance, 0)));
 }

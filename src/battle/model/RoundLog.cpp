@@ -23,7 +23,8 @@ std::vector<std::string> stringsInKeyOrder(const RT::Hashtable& t) {
 }
 
 void skipped(const char* what) {
-    engine::platform::logf(engine::platform::LogLevel::Warn, "RoundLog", "a %s whose key is not an int is skipped", what);
+    engine::platform::logf(engine::platform::LogLevel::Warn, "RoundLog", "a %s whose key is not an int is skipped",
+                           what);
 }
 
 }  // namespace
@@ -63,49 +64,49 @@ ReplayFormationSubCommand RoundLog::readSubCommand(int order, const RT::Hashtabl
     s.order = order;
     s.type = T::intAt(t, 0);
     switch (s.type) {
-    case ReplaySubCommandMoveStart: {
-        const RT::Hashtable& path = T::tableAt(t, 17);
-        for (int n = 1; n <= static_cast<int>(path.size()); ++n) {
-            const RT::Hashtable& point = T::tableAt(path, n);
-            s.pathX.push_back(T::intAt(point, 1));
-            s.pathY.push_back(T::intAt(point, 2));
+        case ReplaySubCommandMoveStart: {
+            const RT::Hashtable& path = T::tableAt(t, 17);
+            for (int n = 1; n <= static_cast<int>(path.size()); ++n) {
+                const RT::Hashtable& point = T::tableAt(path, n);
+                s.pathX.push_back(T::intAt(point, 1));
+                s.pathY.push_back(T::intAt(point, 2));
+            }
+            break;
         }
-        break;
-    }
-    case ReplaySubCommandMove:
-    case ReplaySubCommandWheelingStart:
-        s.x = T::intAt(t, 1);
-        s.y = T::intAt(t, 2);
-        break;
-    case ReplaySubCommandCombatPairsData: s.combatPair = readCombatPair(t); break;
-    case ReplaySubCommandKillUnitsData: s.unitGameID = T::intAt(t, 16); break;
-    case ReplaySubCommandFormationBreak:
-        s.newFormationID = T::intAt(t, 14);
-        s.unitGameID = T::intAt(t, 15);
-        break;
-    case ReplaySubCommandBuffAdd:
-        s.unitGameID = T::intAt(t, 27);
-        s.buffID = T::intAt(t, 18);
-        s.hasBuff = true;
-        s.buff.buffId = s.buffID;
-        s.buff.type = T::intAt(t, 23);
-        s.buff.count = T::intAt(t, 19);
-        s.buff.icon = T::stringAt(t, 24);
-        s.buff.title = T::stringAt(t, 25);
-        s.buff.description = T::stringAt(t, 26);
-        s.buff.stun = T::intAt(t, 20) != 0;
-        s.buff.movementModifier = T::intAt(t, 21);
-        s.buff.initiativeModifier = T::intAt(t, 22);
-        break;
-    case ReplaySubCommandBuffRemove:
-        s.unitGameID = T::intAt(t, 27);
-        s.buffID = T::intAt(t, 18);
-        break;
-    case ReplaySubCommandUseAbility:
-        s.abilityUserGameID = T::intAt(t, 32);
-        s.abilityResult = T::tableAt(t, 31);
-        break;
-    default: break;
+        case ReplaySubCommandMove:
+        case ReplaySubCommandWheelingStart:
+            s.x = T::intAt(t, 1);
+            s.y = T::intAt(t, 2);
+            break;
+        case ReplaySubCommandCombatPairsData: s.combatPair = readCombatPair(t); break;
+        case ReplaySubCommandKillUnitsData: s.unitGameID = T::intAt(t, 16); break;
+        case ReplaySubCommandFormationBreak:
+            s.newFormationID = T::intAt(t, 14);
+            s.unitGameID = T::intAt(t, 15);
+            break;
+        case ReplaySubCommandBuffAdd:
+            s.unitGameID = T::intAt(t, 27);
+            s.buffID = T::intAt(t, 18);
+            s.hasBuff = true;
+            s.buff.buffId = s.buffID;
+            s.buff.type = T::intAt(t, 23);
+            s.buff.count = T::intAt(t, 19);
+            s.buff.icon = T::stringAt(t, 24);
+            s.buff.title = T::stringAt(t, 25);
+            s.buff.description = T::stringAt(t, 26);
+            s.buff.stun = T::intAt(t, 20) != 0;
+            s.buff.movementModifier = T::intAt(t, 21);
+            s.buff.initiativeModifier = T::intAt(t, 22);
+            break;
+        case ReplaySubCommandBuffRemove:
+            s.unitGameID = T::intAt(t, 27);
+            s.buffID = T::intAt(t, 18);
+            break;
+        case ReplaySubCommandUseAbility:
+            s.abilityUserGameID = T::intAt(t, 32);
+            s.abilityResult = T::tableAt(t, 31);
+            break;
+        default: break;
     }
     return s;
 }
@@ -135,11 +136,13 @@ RoundLog RoundLog::read(const RT::Hashtable& table) {
             }
             c.subCommands.push_back(readSubCommand(order, tableOrEmpty(steps[s])));
         }
-        std::stable_sort(c.subCommands.begin(), c.subCommands.end(),
-                         [](const ReplayFormationSubCommand& a, const ReplayFormationSubCommand& b) { return a.order < b.order; });
+        std::stable_sort(
+            c.subCommands.begin(), c.subCommands.end(),
+            [](const ReplayFormationSubCommand& a, const ReplayFormationSubCommand& b) { return a.order < b.order; });
         log.commands.push_back(std::move(c));
     }
-    std::stable_sort(log.commands.begin(), log.commands.end(),
-                     [](const ReplayFormationCommand& a, const ReplayFormationCommand& b) { return a.order < b.order; });
+    std::stable_sort(
+        log.commands.begin(), log.commands.end(),
+        [](const ReplayFormationCommand& a, const ReplayFormationCommand& b) { return a.order < b.order; });
     return log;
 }

@@ -66,7 +66,8 @@ RoundStateUnit readUnit(const RT::Hashtable& t) {
     u.maxHealth = T::floatAt(t, 13);
     u.range = T::intAt(t, 14);
     const RT::Hashtable& abilities = T::tableAt(t, 15);
-    for (int n = 1; n <= static_cast<int>(abilities.size()); ++n) u.abilities.push_back(readAbility(T::tableAt(abilities, n)));
+    for (int n = 1; n <= static_cast<int>(abilities.size()); ++n)
+        u.abilities.push_back(readAbility(T::tableAt(abilities, n)));
     const RT::Hashtable& buffs = T::tableAt(t, 16);
     for (unsigned i = 0; i < buffs.size(); ++i) u.buffs.push_back(readBuff(tableOrEmpty(buffs[i])));
     u.deploymentIndex = T::intAt(t, 17);

@@ -143,18 +143,19 @@ int Unit::getIntendedZOrder() const {
 
 const char* Unit::getUnitTypeSpriteName(UnitType type) {
     switch (type) {
-    case UnitTypeInfantry: return "BannerPlain-Infantry.png";
-    case UnitTypePolearm: return "BannerPlain-Polearm.png";
-    case UnitTypeCavalry: return "BannerPlain-Cavalry.png";
-    case UnitTypeArcher: return "BannerPlain-Archer.png";
-    case UnitTypeSupport: return "BannerPlain-Support.png";
-    default: return "";
+        case UnitTypeInfantry: return "BannerPlain-Infantry.png";
+        case UnitTypePolearm: return "BannerPlain-Polearm.png";
+        case UnitTypeCavalry: return "BannerPlain-Cavalry.png";
+        case UnitTypeArcher: return "BannerPlain-Archer.png";
+        case UnitTypeSupport: return "BannerPlain-Support.png";
+        default: return "";
     }
 }
 
 bool Unit::hasUnitTypeAdvantage(UnitType own, UnitType other, bool oneSided) {
     if (oneSided) return own == UnitTypeArcher && other == UnitTypeInfantry;
-    return (own == UnitTypeCavalry && other == UnitTypeArcher) || (own == UnitTypePolearm && other == UnitTypeCavalry) ||
+    return (own == UnitTypeCavalry && other == UnitTypeArcher) ||
+           (own == UnitTypePolearm && other == UnitTypeCavalry) ||
            (own == UnitTypeInfantry && other == UnitTypePolearm);
 }
 
@@ -183,9 +184,7 @@ std::string Unit::getNextSoundEffect(const std::string& key) {
     return name ? name->getCString() : "";
 }
 
-bool Unit::sortByPosition(const Unit* a, const Unit* b) {
-    return a->x_ != b->x_ ? a->x_ < b->x_ : a->y_ < b->y_;
-}
+bool Unit::sortByPosition(const Unit* a, const Unit* b) { return a->x_ != b->x_ ? a->x_ < b->x_ : a->y_ < b->y_; }
 
 std::string Unit::describe() const {
     return engine::Node::describe() + " unit " + std::to_string(gameID) + " at (" + std::to_string(x_) + ", " +

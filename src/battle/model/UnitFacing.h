@@ -29,10 +29,10 @@ inline UnitFacing oppositeFacing(UnitFacing facing) {
 // The key of a facing in the unit files' animation tables.
 inline const char* facingAnimationKey(UnitFacing facing) {
     switch (facing) {
-    case UnitFacingNorthEast: return "FACING_NORTHEAST";
-    case UnitFacingNorthWest: return "FACING_NORTHWEST";
-    case UnitFacingSouthWest: return "FACING_SOUTHWEST";
-    case UnitFacingSouthEast: return "FACING_SOUTHEAST";
-    default: return "";
+        case UnitFacingNorthEast: return "FACING_NORTHEAST";
+        case UnitFacingNorthWest: return "FACING_NORTHWEST";
+        case UnitFacingSouthWest: return "FACING_SOUTHWEST";
+        case UnitFacingSouthEast: return "FACING_SOUTHEAST";
+        default: return "";
     }
 }

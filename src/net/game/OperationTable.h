@@ -177,7 +177,9 @@ inline constexpr std::array kRows{
     op(OpCode::RegisterOperation, "RegisterOperation", kCodeOnly).withoutCredentials().hiding(103, 99),
     // Login by e-mail (101 the password) or by Facebook (99 the token); the
     // answer's 102 is the new session key.
-    op(OpCode::LoginOperation, "LoginOperation", AnswerGroup::Login).withoutCredentials().hiding(101, 99)
+    op(OpCode::LoginOperation, "LoginOperation", AnswerGroup::Login)
+        .withoutCredentials()
+        .hiding(101, 99)
         .hidingInAnswer(102),
     op(7, "", kCodeOnly),
     // No call function sends it; its 100 is hidden as if it were the session key.
@@ -287,9 +289,8 @@ constexpr bool isWellFormed() {
     }
     return true;
 }
-static_assert(isWellFormed(),
-              "operation rows must be ascending, named once, and patches and notifying answers "
-              "must deliver their parameters");
+static_assert(isWellFormed(), "operation rows must be ascending, named once, and patches and notifying answers "
+                              "must deliver their parameters");
 
 }  // namespace operation_table_detail
 

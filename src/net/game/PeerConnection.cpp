@@ -54,8 +54,7 @@ void PeerConnection::onStatusChanged(int statusCode) {
             engine::platform::log(LogLevel::Warn, kTag, "key exchange failed: the connection ends");
             peer_->disconnect();
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -3,11 +3,8 @@
 #include "engine/Platform.h"
 
 SentOperation::SentOperation(int id, unsigned char code, engine::Ref* t, engine::SEL_CallFuncO cb)
-    : sentTime(static_cast<int>(engine::platform::wallSeconds())),
-      requestId(id),
-      operationCode(code),
-      target(engine::retained(t)),
-      callback(cb) {}
+    : sentTime(static_cast<int>(engine::platform::wallSeconds())), requestId(id), operationCode(code),
+      target(engine::retained(t)), callback(cb) {}
 
 SentOperation::~SentOperation() { engine::releaseAndNull(target); }
 

@@ -166,8 +166,7 @@ void ServerLib::expireRequests() {
             continue;
         }
         const int id = it->first;
-        engine::platform::logf(LogLevel::Info, kTag, "request %d (operation %d) timed out", id,
-                               record->operationCode);
+        engine::platform::logf(LogLevel::Info, kTag, "request %d (operation %d) timed out", id, record->operationCode);
         record->returnCode = kTimeoutReturnCode;
         awaitingPatchResponse = false;
         record->deliver();
@@ -206,8 +205,8 @@ void ServerLib::handleOperationResponse(unsigned char code, int returnCode, cons
     const int id = requestIdOf(parameters);
     const auto found = sentOperations.find(id);
     if (found == sentOperations.end()) {
-        engine::platform::logf(LogLevel::Info, kTag, "answer to operation %d for no waiting request (%d) ignored",
-                               code, id);
+        engine::platform::logf(LogLevel::Info, kTag, "answer to operation %d for no waiting request (%d) ignored", code,
+                               id);
         return;
     }
     SentOperation* record = found->second;
@@ -236,14 +235,9 @@ void ServerLib::handleOperationResponse(unsigned char code, int returnCode, cons
             record->parameters = nullptr;
             post(OperationTable::answerNotification(dispatchCode));
             break;
-        case AnswerGroup::CodeOnly:
-            record->deliver();
-            break;
-        case AnswerGroup::Login:
-            handleLoginOperation(returnCode, parameters, record);
-            break;
-        case AnswerGroup::None:
-            break;
+        case AnswerGroup::CodeOnly: record->deliver(); break;
+        case AnswerGroup::Login: handleLoginOperation(returnCode, parameters, record); break;
+        case AnswerGroup::None: break;
     }
     forget(sentOperations.find(id));
 }

@@ -56,37 +56,37 @@ constexpr unsigned kOnePassStringLength = GpOperation::kMaxCount / 4;
 // The fewest bytes a bare body of the type takes; 0 for types with no bare body.
 std::size_t minBody(nByte type) {
     switch (type) {
-    case TypeCode::BYTE:
-    case TypeCode::BOOLEAN: return 1;
-    case TypeCode::SHORT:
-    case TypeCode::STRING:
-    case TypeCode::HASHTABLE:
-    case TypeCode::VECTOR:
-    case TypeCode::STRING_ARRAY:
-    case TypeCode::OBJECT: return 2;
-    case TypeCode::ARRAY: return 3;
-    case TypeCode::INTEGER:
-    case TypeCode::FLOAT:
-    case TypeCode::BYTE_ARRAY:
-    case TypeCode::INT_ARRAY: return 4;
-    case TypeCode::LONG:
-    case TypeCode::DOUBLE: return 8;
-    default: return 0;
+        case TypeCode::BYTE:
+        case TypeCode::BOOLEAN: return 1;
+        case TypeCode::SHORT:
+        case TypeCode::STRING:
+        case TypeCode::HASHTABLE:
+        case TypeCode::VECTOR:
+        case TypeCode::STRING_ARRAY:
+        case TypeCode::OBJECT: return 2;
+        case TypeCode::ARRAY: return 3;
+        case TypeCode::INTEGER:
+        case TypeCode::FLOAT:
+        case TypeCode::BYTE_ARRAY:
+        case TypeCode::INT_ARRAY: return 4;
+        case TypeCode::LONG:
+        case TypeCode::DOUBLE: return 8;
+        default: return 0;
     }
 }
 
 bool isTypedArrayElement(nByte type) {
     switch (type) {
-    case TypeCode::BYTE:
-    case TypeCode::SHORT:
-    case TypeCode::INTEGER:
-    case TypeCode::LONG:
-    case TypeCode::FLOAT:
-    case TypeCode::DOUBLE:
-    case TypeCode::BOOLEAN:
-    case TypeCode::STRING:
-    case TypeCode::HASHTABLE: return true;
-    default: return false;
+        case TypeCode::BYTE:
+        case TypeCode::SHORT:
+        case TypeCode::INTEGER:
+        case TypeCode::LONG:
+        case TypeCode::FLOAT:
+        case TypeCode::DOUBLE:
+        case TypeCode::BOOLEAN:
+        case TypeCode::STRING:
+        case TypeCode::HASHTABLE: return true;
+        default: return false;
     }
 }
 
@@ -95,22 +95,22 @@ bool isTypedArrayElement(nByte type) {
 // type is registered.
 bool isVectorElement(nByte type) {
     switch (type) {
-    case TypeCode::BYTE:
-    case TypeCode::SHORT:
-    case TypeCode::INTEGER:
-    case TypeCode::LONG:
-    case TypeCode::FLOAT:
-    case TypeCode::DOUBLE:
-    case TypeCode::BOOLEAN:
-    case TypeCode::STRING:
-    case TypeCode::HASHTABLE:
-    case TypeCode::VECTOR:
-    case TypeCode::BYTE_ARRAY:
-    case TypeCode::INT_ARRAY:
-    case TypeCode::STRING_ARRAY:
-    case TypeCode::ARRAY:
-    case TypeCode::OBJECT: return true;
-    default: return false;
+        case TypeCode::BYTE:
+        case TypeCode::SHORT:
+        case TypeCode::INTEGER:
+        case TypeCode::LONG:
+        case TypeCode::FLOAT:
+        case TypeCode::DOUBLE:
+        case TypeCode::BOOLEAN:
+        case TypeCode::STRING:
+        case TypeCode::HASHTABLE:
+        case TypeCode::VECTOR:
+        case TypeCode::BYTE_ARRAY:
+        case TypeCode::INT_ARRAY:
+        case TypeCode::STRING_ARRAY:
+        case TypeCode::ARRAY:
+        case TypeCode::OBJECT: return true;
+        default: return false;
     }
 }
 
@@ -121,11 +121,11 @@ nByte vectorWireType(const Object& element) {
     if (element.getDimensions() == 0) return isTypedArrayElement(type) || type == TypeCode::VECTOR ? type : 0;
     if (element.getDimensions() == 1) {
         switch (type) {
-        case TypeCode::BYTE: return TypeCode::BYTE_ARRAY;
-        case TypeCode::INTEGER: return TypeCode::INT_ARRAY;
-        case TypeCode::STRING: return TypeCode::STRING_ARRAY;
-        case TypeCode::OBJECT: return TypeCode::OBJECT;
-        default: break;
+            case TypeCode::BYTE: return TypeCode::BYTE_ARRAY;
+            case TypeCode::INTEGER: return TypeCode::INT_ARRAY;
+            case TypeCode::STRING: return TypeCode::STRING_ARRAY;
+            case TypeCode::OBJECT: return TypeCode::OBJECT;
+            default: break;
         }
     }
     return isTypedArrayElement(type) ? TypeCode::ARRAY : 0;
@@ -166,37 +166,57 @@ std::uint64_t hashValue(const Object& value) {
     std::uint64_t h = mix(mix(1469598103934665603ull, value.getType()), value.getDimensions());
     for (unsigned k = 0; k < value.getDimensions(); ++k) h = mix(h, static_cast<std::uint16_t>(value.getSize()[k]));
     const std::size_t n = value.getElementCount();
-    const auto real = [](double d) { return d != d ? ++nanSerial * 0x9E3779B97F4A7C15ull : std::bit_cast<std::uint64_t>(d == 0 ? 0.0 : d); };
+    const auto real = [](double d) {
+        return d != d ? ++nanSerial * 0x9E3779B97F4A7C15ull : std::bit_cast<std::uint64_t>(d == 0 ? 0.0 : d);
+    };
     switch (value.getType()) {
-    case TypeCode::BYTE: for (std::size_t i = 0; i < n; ++i) h = mix(h, value.elements<nByte>()[i]); break;
-    case TypeCode::SHORT: for (std::size_t i = 0; i < n; ++i) h = mix(h, static_cast<std::uint64_t>(value.elements<short>()[i])); break;
-    case TypeCode::INTEGER: for (std::size_t i = 0; i < n; ++i) h = mix(h, static_cast<std::uint64_t>(value.elements<int>()[i])); break;
-    case TypeCode::LONG: for (std::size_t i = 0; i < n; ++i) h = mix(h, static_cast<std::uint64_t>(value.elements<std::int64_t>()[i])); break;
-    case TypeCode::BOOLEAN: for (std::size_t i = 0; i < n; ++i) h = mix(h, value.elements<bool>()[i] ? 1 : 0); break;
-    case TypeCode::FLOAT: for (std::size_t i = 0; i < n; ++i) h = mix(h, real(value.elements<float>()[i])); break;
-    case TypeCode::DOUBLE: for (std::size_t i = 0; i < n; ++i) h = mix(h, real(value.elements<double>()[i])); break;
-    case TypeCode::STRING:
-        for (std::size_t i = 0; i < n; ++i) {
-            const JString& text = value.elements<JString>()[i];
-            h = mix(h, text.length());
-            for (unsigned c = 0; c < text.length(); ++c) h = mix(h, static_cast<std::uint32_t>(text[c]));
+        case TypeCode::BYTE:
+            for (std::size_t i = 0; i < n; ++i) h = mix(h, value.elements<nByte>()[i]);
+            break;
+        case TypeCode::SHORT:
+            for (std::size_t i = 0; i < n; ++i) h = mix(h, static_cast<std::uint64_t>(value.elements<short>()[i]));
+            break;
+        case TypeCode::INTEGER:
+            for (std::size_t i = 0; i < n; ++i) h = mix(h, static_cast<std::uint64_t>(value.elements<int>()[i]));
+            break;
+        case TypeCode::LONG:
+            for (std::size_t i = 0; i < n; ++i)
+                h = mix(h, static_cast<std::uint64_t>(value.elements<std::int64_t>()[i]));
+            break;
+        case TypeCode::BOOLEAN:
+            for (std::size_t i = 0; i < n; ++i) h = mix(h, value.elements<bool>()[i] ? 1 : 0);
+            break;
+        case TypeCode::FLOAT:
+            for (std::size_t i = 0; i < n; ++i) h = mix(h, real(value.elements<float>()[i]));
+            break;
+        case TypeCode::DOUBLE:
+            for (std::size_t i = 0; i < n; ++i) h = mix(h, real(value.elements<double>()[i]));
+            break;
+        case TypeCode::STRING:
+            for (std::size_t i = 0; i < n; ++i) {
+                const JString& text = value.elements<JString>()[i];
+                h = mix(h, text.length());
+                for (unsigned c = 0; c < text.length(); ++c) h = mix(h, static_cast<std::uint32_t>(text[c]));
+            }
+            break;
+        case TypeCode::HASHTABLE:
+            for (std::size_t i = 0; i < n; ++i) {
+                const Hashtable& table = value.elements<Hashtable>()[i];
+                h = mix(h, table.size());
+                for (unsigned e = 0; e < table.size(); ++e)
+                    h = mix(mix(h, hashValue(table.getKeyAt(e))), hashValue(table[e]));
+            }
+            break;
+        case TypeCode::OBJECT:
+            for (std::size_t i = 0; i < n; ++i) h = mix(h, hashValue(value.elements<Object>()[i]));
+            break;
+        case TypeCode::VECTOR: {
+            const JVector<Object>& vector = *value.getVector();
+            h = mix(h, vector.size());
+            for (unsigned i = 0; i < vector.size(); ++i) h = mix(h, hashValue(vector[i]));
+            break;
         }
-        break;
-    case TypeCode::HASHTABLE:
-        for (std::size_t i = 0; i < n; ++i) {
-            const Hashtable& table = value.elements<Hashtable>()[i];
-            h = mix(h, table.size());
-            for (unsigned e = 0; e < table.size(); ++e) h = mix(mix(h, hashValue(table.getKeyAt(e))), hashValue(table[e]));
-        }
-        break;
-    case TypeCode::OBJECT: for (std::size_t i = 0; i < n; ++i) h = mix(h, hashValue(value.elements<Object>()[i])); break;
-    case TypeCode::VECTOR: {
-        const JVector<Object>& vector = *value.getVector();
-        h = mix(h, vector.size());
-        for (unsigned i = 0; i < vector.size(); ++i) h = mix(h, hashValue(vector[i]));
-        break;
-    }
-    default: break;
+        default: break;
     }
     return h;
 }
@@ -256,11 +276,11 @@ private:
     static bool integerKey(const Object& key, std::int64_t& n) {
         if (key.getDimensions() != 0) return false;
         switch (key.getType()) {
-        case TypeCode::BYTE: n = *key.elements<nByte>(); return true;
-        case TypeCode::SHORT: n = *key.elements<short>(); return true;
-        case TypeCode::INTEGER: n = *key.elements<int>(); return true;
-        case TypeCode::LONG: n = *key.elements<std::int64_t>(); return true;
-        default: return false;
+            case TypeCode::BYTE: n = *key.elements<nByte>(); return true;
+            case TypeCode::SHORT: n = *key.elements<short>(); return true;
+            case TypeCode::INTEGER: n = *key.elements<int>(); return true;
+            case TypeCode::LONG: n = *key.elements<std::int64_t>(); return true;
+            default: return false;
         }
     }
 
@@ -390,18 +410,18 @@ bool GpOperation::writeValue(const Object* value, bool writeType, bool newForm, 
     if (value->getDimensions() > 0) return writeArray(*value, writeType, newForm, compactArrays, depth);
     const nByte type = value->getType();
     switch (type) {
-    case TypeCode::BYTE: writeNumber(type, value->scalar<nByte>(), writeType); return true;
-    case TypeCode::SHORT: writeNumber(type, value->scalar<short>(), writeType); return true;
-    case TypeCode::INTEGER: writeNumber(type, value->scalar<int>(), writeType); return true;
-    case TypeCode::LONG: writeNumber(type, value->scalar<std::int64_t>(), writeType); return true;
-    case TypeCode::BOOLEAN: serializeBoolean(value->scalar<bool>(), writeType); return true;
-    case TypeCode::STRING: return serializeString(value->scalar<JString>(), writeType);
-    case TypeCode::FLOAT: writeNumber(type, value->scalar<float>(), writeType); return true;
-    case TypeCode::DOUBLE: writeNumber(type, value->scalar<double>(), writeType); return true;
-    case TypeCode::HASHTABLE:
-        return writeTable(value->scalar<Hashtable>(), writeType, newForm, compactArrays, depth);
-    case TypeCode::VECTOR: return !newForm && writeVector(*value->getVector(), writeType, compactArrays, depth);
-    default: return false;  // a scalar holding a value, and anything else
+        case TypeCode::BYTE: writeNumber(type, value->scalar<nByte>(), writeType); return true;
+        case TypeCode::SHORT: writeNumber(type, value->scalar<short>(), writeType); return true;
+        case TypeCode::INTEGER: writeNumber(type, value->scalar<int>(), writeType); return true;
+        case TypeCode::LONG: writeNumber(type, value->scalar<std::int64_t>(), writeType); return true;
+        case TypeCode::BOOLEAN: serializeBoolean(value->scalar<bool>(), writeType); return true;
+        case TypeCode::STRING: return serializeString(value->scalar<JString>(), writeType);
+        case TypeCode::FLOAT: writeNumber(type, value->scalar<float>(), writeType); return true;
+        case TypeCode::DOUBLE: writeNumber(type, value->scalar<double>(), writeType); return true;
+        case TypeCode::HASHTABLE:
+            return writeTable(value->scalar<Hashtable>(), writeType, newForm, compactArrays, depth);
+        case TypeCode::VECTOR: return !newForm && writeVector(*value->getVector(), writeType, compactArrays, depth);
+        default: return false;  // a scalar holding a value, and anything else
     }
 }
 
@@ -411,28 +431,28 @@ bool GpOperation::writeArray(const Object& value, bool writeType, bool newForm, 
     if ((!newForm || compactArrays) && value.getDimensions() == 1) {
         const short n = value.getSize()[0];
         switch (value.getType()) {
-        case TypeCode::BYTE: {
-            if (writeType) writeByte(TypeCode::BYTE_ARRAY);
-            writeInt(n);
-            const nByte* bytes = value.elements<nByte>();
-            out_.insert(out_.end(), bytes, bytes + n);
-            return true;
-        }
-        case TypeCode::INTEGER: {
-            if (writeType) writeByte(TypeCode::INT_ARRAY);
-            writeInt(n);
-            writeNumbers(value.elements<int>(), static_cast<std::size_t>(n));
-            return true;
-        }
-        case TypeCode::STRING: {
-            if (writeType) writeByte(TypeCode::STRING_ARRAY);
-            writeShort(n);
-            const JString* strings = value.elements<JString>();
-            for (short i = 0; i < n; ++i)
-                if (!serializeString(strings[i], false)) return false;
-            return true;
-        }
-        default: break;
+            case TypeCode::BYTE: {
+                if (writeType) writeByte(TypeCode::BYTE_ARRAY);
+                writeInt(n);
+                const nByte* bytes = value.elements<nByte>();
+                out_.insert(out_.end(), bytes, bytes + n);
+                return true;
+            }
+            case TypeCode::INTEGER: {
+                if (writeType) writeByte(TypeCode::INT_ARRAY);
+                writeInt(n);
+                writeNumbers(value.elements<int>(), static_cast<std::size_t>(n));
+                return true;
+            }
+            case TypeCode::STRING: {
+                if (writeType) writeByte(TypeCode::STRING_ARRAY);
+                writeShort(n);
+                const JString* strings = value.elements<JString>();
+                for (short i = 0; i < n; ++i)
+                    if (!serializeString(strings[i], false)) return false;
+                return true;
+            }
+            default: break;
         }
     }
     if (newForm && compactArrays) return false;  // internal messages carry no other arrays
@@ -476,35 +496,35 @@ bool GpOperation::writeBareElements(const Object& value, std::size_t first, std:
                                     int depth) {
     const std::size_t end = first + count;
     switch (value.getType()) {
-    case TypeCode::BYTE: {
-        const nByte* p = value.elements<nByte>();
-        out_.insert(out_.end(), p + first, p + end);
-        return true;
-    }
-    case TypeCode::SHORT: writeNumbers(value.elements<short>() + first, count); return true;
-    case TypeCode::INTEGER: writeNumbers(value.elements<int>() + first, count); return true;
-    case TypeCode::LONG: writeNumbers(value.elements<std::int64_t>() + first, count); return true;
-    case TypeCode::FLOAT: writeNumbers(value.elements<float>() + first, count); return true;
-    case TypeCode::DOUBLE: writeNumbers(value.elements<double>() + first, count); return true;
-    case TypeCode::BOOLEAN: {
-        const bool* flags = value.elements<bool>() + first;
-        nByte* p = extend(count);
-        for (std::size_t i = 0; i < count; ++i) p[i] = flags[i] ? 1 : 0;
-        return true;
-    }
-    case TypeCode::STRING: {
-        const JString* strings = value.elements<JString>();
-        for (std::size_t i = first; i < end; ++i)
-            if (!serializeString(strings[i], false)) return false;
-        return true;
-    }
-    case TypeCode::HASHTABLE: {
-        const Hashtable* tables = value.elements<Hashtable>();
-        for (std::size_t i = first; i < end; ++i)
-            if (!writeTable(tables[i], false, newForm, false, depth)) return false;
-        return true;
-    }
-    default: return false;
+        case TypeCode::BYTE: {
+            const nByte* p = value.elements<nByte>();
+            out_.insert(out_.end(), p + first, p + end);
+            return true;
+        }
+        case TypeCode::SHORT: writeNumbers(value.elements<short>() + first, count); return true;
+        case TypeCode::INTEGER: writeNumbers(value.elements<int>() + first, count); return true;
+        case TypeCode::LONG: writeNumbers(value.elements<std::int64_t>() + first, count); return true;
+        case TypeCode::FLOAT: writeNumbers(value.elements<float>() + first, count); return true;
+        case TypeCode::DOUBLE: writeNumbers(value.elements<double>() + first, count); return true;
+        case TypeCode::BOOLEAN: {
+            const bool* flags = value.elements<bool>() + first;
+            nByte* p = extend(count);
+            for (std::size_t i = 0; i < count; ++i) p[i] = flags[i] ? 1 : 0;
+            return true;
+        }
+        case TypeCode::STRING: {
+            const JString* strings = value.elements<JString>();
+            for (std::size_t i = first; i < end; ++i)
+                if (!serializeString(strings[i], false)) return false;
+            return true;
+        }
+        case TypeCode::HASHTABLE: {
+            const Hashtable* tables = value.elements<Hashtable>();
+            for (std::size_t i = first; i < end; ++i)
+                if (!writeTable(tables[i], false, newForm, false, depth)) return false;
+            return true;
+        }
+        default: return false;
     }
 }
 
@@ -661,60 +681,60 @@ bool GpOperation::readEntry(Hashtable& table, KeyIndex& index) {
 
 bool GpOperation::readBody(nByte type, Object& out) {
     switch (type) {
-    case TypeCode::NIL: return true;
-    case TypeCode::BYTE: return readScalar<nByte>(type, out);
-    case TypeCode::SHORT: return readScalar<short>(type, out);
-    case TypeCode::INTEGER: return readScalar<int>(type, out);
-    case TypeCode::LONG: return readScalar<std::int64_t>(type, out);
-    case TypeCode::FLOAT: return readScalar<float>(type, out);
-    case TypeCode::DOUBLE: return readScalar<double>(type, out);
-    case TypeCode::BOOLEAN: {
-        nByte v;
-        if (!readByte(v)) return false;
-        out.setNumber(type, v != 0);
-        return true;
-    }
-    case TypeCode::STRING: return readStringBody(out.becomeString());
-    case TypeCode::HASHTABLE: return readTableBody(out.becomeTable());
-    case TypeCode::VECTOR: return readVectorBody(out);
-    case TypeCode::BYTE_ARRAY:
-    case TypeCode::INT_ARRAY: {
-        if (!enter()) return false;
-        LevelGuard guard{depth_};
-        int count;
-        if (!readInt(count)) return false;
-        if (count < 0) return fail("negative count");
-        if (count > kMaxCount) return fail("array count above 32767");
-        const std::size_t width = type == TypeCode::BYTE_ARRAY ? 1 : 4;
-        if (static_cast<std::size_t>(count) * width > getBytesLeft()) return fail("count above the bytes left");
-        const short size = static_cast<short>(count);
-        const nByte elementType = type == TypeCode::BYTE_ARRAY ? TypeCode::BYTE : TypeCode::INTEGER;
-        out = Object::zeroFilled(elementType, 1, &size);
-        return readBareElements(elementType, out, 0, static_cast<std::size_t>(count));
-    }
-    case TypeCode::STRING_ARRAY: {
-        if (!enter()) return false;
-        LevelGuard guard{depth_};
-        short count;
-        if (!readCount16(count, 2)) return false;
-        if (count == 0) return true;  // an empty string array stands for a missing value
-        out = Object::zeroFilled(TypeCode::STRING, 1, &count);
-        return readBareElements(TypeCode::STRING, out, 0, static_cast<std::size_t>(count));
-    }
-    case TypeCode::ARRAY: return readTypedArrayBody(out);
-    case TypeCode::OBJECT: {
-        if (!enter()) return false;
-        LevelGuard guard{depth_};
-        short count;
-        if (!readCount16(count, 1)) return false;
-        out = Object::zeroFilled(TypeCode::OBJECT, 1, &count);
-        Object* elements = out.elements<Object>();
-        for (short i = 0; i < count; ++i)
-            if (!deserialize(elements[i])) return false;
-        return true;
-    }
-    case TypeCode::CUSTOM: return fail("custom value");
-    default: return fail("unknown type byte " + hexByte(type));
+        case TypeCode::NIL: return true;
+        case TypeCode::BYTE: return readScalar<nByte>(type, out);
+        case TypeCode::SHORT: return readScalar<short>(type, out);
+        case TypeCode::INTEGER: return readScalar<int>(type, out);
+        case TypeCode::LONG: return readScalar<std::int64_t>(type, out);
+        case TypeCode::FLOAT: return readScalar<float>(type, out);
+        case TypeCode::DOUBLE: return readScalar<double>(type, out);
+        case TypeCode::BOOLEAN: {
+            nByte v;
+            if (!readByte(v)) return false;
+            out.setNumber(type, v != 0);
+            return true;
+        }
+        case TypeCode::STRING: return readStringBody(out.becomeString());
+        case TypeCode::HASHTABLE: return readTableBody(out.becomeTable());
+        case TypeCode::VECTOR: return readVectorBody(out);
+        case TypeCode::BYTE_ARRAY:
+        case TypeCode::INT_ARRAY: {
+            if (!enter()) return false;
+            LevelGuard guard{depth_};
+            int count;
+            if (!readInt(count)) return false;
+            if (count < 0) return fail("negative count");
+            if (count > kMaxCount) return fail("array count above 32767");
+            const std::size_t width = type == TypeCode::BYTE_ARRAY ? 1 : 4;
+            if (static_cast<std::size_t>(count) * width > getBytesLeft()) return fail("count above the bytes left");
+            const short size = static_cast<short>(count);
+            const nByte elementType = type == TypeCode::BYTE_ARRAY ? TypeCode::BYTE : TypeCode::INTEGER;
+            out = Object::zeroFilled(elementType, 1, &size);
+            return readBareElements(elementType, out, 0, static_cast<std::size_t>(count));
+        }
+        case TypeCode::STRING_ARRAY: {
+            if (!enter()) return false;
+            LevelGuard guard{depth_};
+            short count;
+            if (!readCount16(count, 2)) return false;
+            if (count == 0) return true;  // an empty string array stands for a missing value
+            out = Object::zeroFilled(TypeCode::STRING, 1, &count);
+            return readBareElements(TypeCode::STRING, out, 0, static_cast<std::size_t>(count));
+        }
+        case TypeCode::ARRAY: return readTypedArrayBody(out);
+        case TypeCode::OBJECT: {
+            if (!enter()) return false;
+            LevelGuard guard{depth_};
+            short count;
+            if (!readCount16(count, 1)) return false;
+            out = Object::zeroFilled(TypeCode::OBJECT, 1, &count);
+            Object* elements = out.elements<Object>();
+            for (short i = 0; i < count; ++i)
+                if (!deserialize(elements[i])) return false;
+            return true;
+        }
+        case TypeCode::CUSTOM: return fail("custom value");
+        default: return fail("unknown type byte " + hexByte(type));
     }
 }
 
@@ -832,34 +852,34 @@ bool GpOperation::readChildren(NestedArray& array, unsigned level, short count) 
 bool GpOperation::readBareElements(nByte type, Object& array, std::size_t first, std::size_t count) {
     const nByte* p = nullptr;
     switch (type) {
-    case TypeCode::BYTE:
-        if (!take(count, p)) return false;
-        if (count) std::memcpy(array.elements<nByte>() + first, p, count);
-        return true;
-    case TypeCode::BOOLEAN: {
-        if (!take(count, p)) return false;
-        bool* flags = array.elements<bool>() + first;
-        for (std::size_t i = 0; i < count; ++i) flags[i] = p[i] != 0;
-        return true;
-    }
-    case TypeCode::SHORT: return readNumbers(array.elements<short>() + first, count);
-    case TypeCode::INTEGER: return readNumbers(array.elements<int>() + first, count);
-    case TypeCode::LONG: return readNumbers(array.elements<std::int64_t>() + first, count);
-    case TypeCode::FLOAT: return readNumbers(array.elements<float>() + first, count);
-    case TypeCode::DOUBLE: return readNumbers(array.elements<double>() + first, count);
-    case TypeCode::STRING: {
-        JString* strings = array.elements<JString>() + first;
-        for (std::size_t i = 0; i < count; ++i)
-            if (!readStringBody(strings[i])) return false;
-        return true;
-    }
-    case TypeCode::HASHTABLE: {
-        Hashtable* tables = array.elements<Hashtable>() + first;
-        for (std::size_t i = 0; i < count; ++i)
-            if (!readTableBody(tables[i])) return false;
-        return true;
-    }
-    default: return fail(badElementType(type));
+        case TypeCode::BYTE:
+            if (!take(count, p)) return false;
+            if (count) std::memcpy(array.elements<nByte>() + first, p, count);
+            return true;
+        case TypeCode::BOOLEAN: {
+            if (!take(count, p)) return false;
+            bool* flags = array.elements<bool>() + first;
+            for (std::size_t i = 0; i < count; ++i) flags[i] = p[i] != 0;
+            return true;
+        }
+        case TypeCode::SHORT: return readNumbers(array.elements<short>() + first, count);
+        case TypeCode::INTEGER: return readNumbers(array.elements<int>() + first, count);
+        case TypeCode::LONG: return readNumbers(array.elements<std::int64_t>() + first, count);
+        case TypeCode::FLOAT: return readNumbers(array.elements<float>() + first, count);
+        case TypeCode::DOUBLE: return readNumbers(array.elements<double>() + first, count);
+        case TypeCode::STRING: {
+            JString* strings = array.elements<JString>() + first;
+            for (std::size_t i = 0; i < count; ++i)
+                if (!readStringBody(strings[i])) return false;
+            return true;
+        }
+        case TypeCode::HASHTABLE: {
+            Hashtable* tables = array.elements<Hashtable>() + first;
+            for (std::size_t i = 0; i < count; ++i)
+                if (!readTableBody(tables[i])) return false;
+            return true;
+        }
+        default: return fail(badElementType(type));
     }
 }
 

@@ -154,8 +154,8 @@ private:
         if (!malformed_ && inLength_ - pos_ >= 5 && in_[pos_] == TypeCode::INTEGER) {
             const nByte* p = in_ + pos_ + 1;
             out.setNumber(TypeCode::INTEGER, static_cast<int>(static_cast<std::uint32_t>(p[0]) << 24 |
-                                                               static_cast<std::uint32_t>(p[1]) << 16 |
-                                                               static_cast<std::uint32_t>(p[2]) << 8 | p[3]));
+                                                              static_cast<std::uint32_t>(p[1]) << 16 |
+                                                              static_cast<std::uint32_t>(p[2]) << 8 | p[3]));
             pos_ += 5;
             return true;
         }

@@ -67,7 +67,8 @@ JVector<Object> Hashtable::keys() const {
 bool Hashtable::operator==(const Hashtable& other) const {
     if (entries_.size() != other.entries_.size()) return false;
     for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (!(entries_[i].key == other.entries_[i].key) || !(entries_[i].value == other.entries_[i].value)) return false;
+        if (!(entries_[i].key == other.entries_[i].key) || !(entries_[i].value == other.entries_[i].value))
+            return false;
     return true;
 }
 

@@ -104,19 +104,58 @@ JString& JString::operator=(wchar_t value) {
     return *this;
 }
 
-JString& JString::operator=(signed char value) { assignASCII(format("%d", value).c_str()); return *this; }
-JString& JString::operator=(unsigned char value) { assignASCII(format("%u", value).c_str()); return *this; }
-JString& JString::operator=(short value) { assignASCII(format("%hd", value).c_str()); return *this; }
-JString& JString::operator=(unsigned short value) { assignASCII(format("%hu", value).c_str()); return *this; }
-JString& JString::operator=(int value) { assignASCII(format("%d", value).c_str()); return *this; }
-JString& JString::operator=(unsigned int value) { assignASCII(format("%u", value).c_str()); return *this; }
-JString& JString::operator=(long value) { assignASCII(format("%ld", value).c_str()); return *this; }
-JString& JString::operator=(unsigned long value) { assignASCII(format("%lu", value).c_str()); return *this; }
-JString& JString::operator=(long long value) { assignASCII(format("%lld", value).c_str()); return *this; }
-JString& JString::operator=(unsigned long long value) { assignASCII(format("%llu", value).c_str()); return *this; }
-JString& JString::operator=(float value) { assignASCII(format("%f", static_cast<double>(value)).c_str()); return *this; }
-JString& JString::operator=(double value) { assignASCII(format("%f", value).c_str()); return *this; }
-JString& JString::operator=(long double value) { assignASCII(format("%Lf", value).c_str()); return *this; }
+JString& JString::operator=(signed char value) {
+    assignASCII(format("%d", value).c_str());
+    return *this;
+}
+JString& JString::operator=(unsigned char value) {
+    assignASCII(format("%u", value).c_str());
+    return *this;
+}
+JString& JString::operator=(short value) {
+    assignASCII(format("%hd", value).c_str());
+    return *this;
+}
+JString& JString::operator=(unsigned short value) {
+    assignASCII(format("%hu", value).c_str());
+    return *this;
+}
+JString& JString::operator=(int value) {
+    assignASCII(format("%d", value).c_str());
+    return *this;
+}
+JString& JString::operator=(unsigned int value) {
+    assignASCII(format("%u", value).c_str());
+    return *this;
+}
+JString& JString::operator=(long value) {
+    assignASCII(format("%ld", value).c_str());
+    return *this;
+}
+JString& JString::operator=(unsigned long value) {
+    assignASCII(format("%lu", value).c_str());
+    return *this;
+}
+JString& JString::operator=(long long value) {
+    assignASCII(format("%lld", value).c_str());
+    return *this;
+}
+JString& JString::operator=(unsigned long long value) {
+    assignASCII(format("%llu", value).c_str());
+    return *this;
+}
+JString& JString::operator=(float value) {
+    assignASCII(format("%f", static_cast<double>(value)).c_str());
+    return *this;
+}
+JString& JString::operator=(double value) {
+    assignASCII(format("%f", value).c_str());
+    return *this;
+}
+JString& JString::operator=(long double value) {
+    assignASCII(format("%Lf", value).c_str());
+    return *this;
+}
 
 void JString::reserveExactly(unsigned capacity) {
     std::unique_ptr<wchar_t[]> grown(new wchar_t[capacity + 1]);
@@ -146,7 +185,8 @@ void JString::assignUTF8(const char* bytes, std::size_t byteCount) {
         buffer_.reset(new wchar_t[capacity + 1]);
         capacity_ = capacity;
     }
-    length_ = buffer_ ? static_cast<unsigned>(UTF82Unicode(bytes, capacity, buffer_.get(), std::size_t{capacity} + 1)) : 0;
+    length_ =
+        buffer_ ? static_cast<unsigned>(UTF82Unicode(bytes, capacity, buffer_.get(), std::size_t{capacity} + 1)) : 0;
 }
 
 void JString::assignASCII(const char* text) { assignUTF8(text, std::strlen(text)); }

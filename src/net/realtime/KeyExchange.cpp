@@ -29,9 +29,7 @@ struct BnCtxFree {
 using Bn = std::unique_ptr<BIGNUM, BnFree>;
 using BnCtx = std::unique_ptr<BN_CTX, BnCtxFree>;
 
-Bn fromBytes(const nByte* bytes, std::size_t length) {
-    return Bn(BN_bin2bn(bytes, static_cast<int>(length), nullptr));
-}
+Bn fromBytes(const nByte* bytes, std::size_t length) { return Bn(BN_bin2bn(bytes, static_cast<int>(length), nullptr)); }
 
 Bn prime() { return fromBytes(KeyExchange::kPrime, KeyExchange::kPrimeLength); }
 

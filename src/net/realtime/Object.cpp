@@ -34,17 +34,17 @@ struct Tag {
 template <typename R, typename F>
 R dispatch(nByte type, R fallback, F&& f) {
     switch (type) {
-    case TypeCode::BYTE: return f(Tag<nByte>{});
-    case TypeCode::SHORT: return f(Tag<short>{});
-    case TypeCode::INTEGER: return f(Tag<int>{});
-    case TypeCode::LONG: return f(Tag<std::int64_t>{});
-    case TypeCode::FLOAT: return f(Tag<float>{});
-    case TypeCode::DOUBLE: return f(Tag<double>{});
-    case TypeCode::BOOLEAN: return f(Tag<bool>{});
-    case TypeCode::STRING: return f(Tag<JString>{});
-    case TypeCode::HASHTABLE: return f(Tag<Hashtable>{});
-    case TypeCode::OBJECT: return f(Tag<Object>{});
-    default: return fallback;
+        case TypeCode::BYTE: return f(Tag<nByte>{});
+        case TypeCode::SHORT: return f(Tag<short>{});
+        case TypeCode::INTEGER: return f(Tag<int>{});
+        case TypeCode::LONG: return f(Tag<std::int64_t>{});
+        case TypeCode::FLOAT: return f(Tag<float>{});
+        case TypeCode::DOUBLE: return f(Tag<double>{});
+        case TypeCode::BOOLEAN: return f(Tag<bool>{});
+        case TypeCode::STRING: return f(Tag<JString>{});
+        case TypeCode::HASHTABLE: return f(Tag<Hashtable>{});
+        case TypeCode::OBJECT: return f(Tag<Object>{});
+        default: return fallback;
     }
 }
 
@@ -156,23 +156,47 @@ bool copyNested(const void* data, unsigned level, unsigned dimensions, const sho
 
 const wchar_t* numberTypeName(nByte type) {
     switch (type) {
-    case TypeCode::BYTE: return ToString::RT_STR_UCHAR;
-    case TypeCode::SHORT: return ToString::RT_STR_SHORT;
-    case TypeCode::INTEGER: return ToString::RT_STR_INT;
-    case TypeCode::LONG: return ToString::RT_STR_LONGLONG;
-    case TypeCode::FLOAT: return ToString::RT_STR_FLOAT;
-    case TypeCode::DOUBLE: return ToString::RT_STR_DOUBLE;
-    case TypeCode::BOOLEAN: return ToString::RT_STR_BOOL;
-    default: return nullptr;
+        case TypeCode::BYTE: return ToString::RT_STR_UCHAR;
+        case TypeCode::SHORT: return ToString::RT_STR_SHORT;
+        case TypeCode::INTEGER: return ToString::RT_STR_INT;
+        case TypeCode::LONG: return ToString::RT_STR_LONGLONG;
+        case TypeCode::FLOAT: return ToString::RT_STR_FLOAT;
+        case TypeCode::DOUBLE: return ToString::RT_STR_DOUBLE;
+        case TypeCode::BOOLEAN: return ToString::RT_STR_BOOL;
+        default: return nullptr;
     }
 }
 
-void appendElement(JString& out, nByte value, bool) { JString t; t = value; out += t; }
-void appendElement(JString& out, short value, bool) { JString t; t = value; out += t; }
-void appendElement(JString& out, int value, bool) { JString t; t = value; out += t; }
-void appendElement(JString& out, std::int64_t value, bool) { JString t; t = static_cast<long long>(value); out += t; }
-void appendElement(JString& out, float value, bool) { JString t; t = value; out += t; }
-void appendElement(JString& out, double value, bool) { JString t; t = value; out += t; }
+void appendElement(JString& out, nByte value, bool) {
+    JString t;
+    t = value;
+    out += t;
+}
+void appendElement(JString& out, short value, bool) {
+    JString t;
+    t = value;
+    out += t;
+}
+void appendElement(JString& out, int value, bool) {
+    JString t;
+    t = value;
+    out += t;
+}
+void appendElement(JString& out, std::int64_t value, bool) {
+    JString t;
+    t = static_cast<long long>(value);
+    out += t;
+}
+void appendElement(JString& out, float value, bool) {
+    JString t;
+    t = value;
+    out += t;
+}
+void appendElement(JString& out, double value, bool) {
+    JString t;
+    t = value;
+    out += t;
+}
 void appendElement(JString& out, bool value, bool) { out += JString(value ? L"true" : L"false"); }
 void appendElement(JString& out, const JString& value, bool) { out += value; }
 void appendElement(JString& out, const Hashtable& value, bool withTypes) { value.toString(out, withTypes); }
@@ -200,14 +224,14 @@ void reportInvalid() { Base::debugReturn(JString(L"Object: the given data does n
 namespace {
 bool isNumber(nByte type) {
     switch (type) {
-    case TypeCode::BYTE:
-    case TypeCode::SHORT:
-    case TypeCode::INTEGER:
-    case TypeCode::LONG:
-    case TypeCode::FLOAT:
-    case TypeCode::DOUBLE:
-    case TypeCode::BOOLEAN: return true;
-    default: return false;
+        case TypeCode::BYTE:
+        case TypeCode::SHORT:
+        case TypeCode::INTEGER:
+        case TypeCode::LONG:
+        case TypeCode::FLOAT:
+        case TypeCode::DOUBLE:
+        case TypeCode::BOOLEAN: return true;
+        default: return false;
     }
 }
 
@@ -217,7 +241,9 @@ T* inlineAs(unsigned char* bytes) {
 }
 }  // namespace
 
-Object::Object(const void* data, nByte type, nByte customType) { build(data, type, customType, 0, nullptr, Layout::Nested); }
+Object::Object(const void* data, nByte type, nByte customType) {
+    build(data, type, customType, 0, nullptr, Layout::Nested);
+}
 
 Object::Object(const void* data, nByte type, nByte customType, short size) {
     build(data, type, customType, 1, &size, Layout::Nested);
@@ -251,8 +277,8 @@ void Object::build(const void* data, nByte type, nByte customType, unsigned dime
     if (type == TypeCode::NIL || type == TypeCode::EMPTY) return;
 
     std::size_t elements = 0, pointers = 0;
-    const bool validShape = shapeOf(dimensions, sizes, elements, pointers) &&
-                            !(type == TypeCode::VECTOR && dimensions > 0);
+    const bool validShape =
+        shapeOf(dimensions, sizes, elements, pointers) && !(type == TypeCode::VECTOR && dimensions > 0);
     const bool needsData = layout != Layout::Zero && elements > 0;
     const bool payloadType = type == TypeCode::VECTOR || dispatch(type, false, [](auto) { return true; });
     if (!validShape || (payloadType && needsData && !data)) {
@@ -311,23 +337,27 @@ void Object::build(const void* data, nByte type, nByte customType, unsigned dime
 
 void Object::release() noexcept {
     switch (store_) {
-    case Store::String: inlineAs<JString>(storage_.bytes)->~JString(); break;
-    case Store::Table: inlineAs<Hashtable>(storage_.bytes)->~Hashtable(); break;
-    case Store::Heap: delete storage_.heap; break;
-    default: break;
+        case Store::String: inlineAs<JString>(storage_.bytes)->~JString(); break;
+        case Store::Table: inlineAs<Hashtable>(storage_.bytes)->~Hashtable(); break;
+        case Store::Heap: delete storage_.heap; break;
+        default: break;
     }
     store_ = Store::None;
 }
 
 void Object::copyFrom(const Object& other) {
     switch (other.store_) {
-    case Store::Number: std::memcpy(storage_.bytes, other.storage_.bytes, sizeof(std::int64_t)); break;
-    case Store::String: ::new (static_cast<void*>(storage_.bytes)) JString(*inlineAs<JString>(other.storage_.bytes)); break;
-    case Store::Table:
-        ::new (static_cast<void*>(storage_.bytes)) Hashtable(*inlineAs<Hashtable>(other.storage_.bytes));
-        break;
-    case Store::Heap: storage_.heap = other.storage_.heap->clone(other.dimensions_, other.sizes_.data()).release(); break;
-    case Store::None: break;
+        case Store::Number: std::memcpy(storage_.bytes, other.storage_.bytes, sizeof(std::int64_t)); break;
+        case Store::String:
+            ::new (static_cast<void*>(storage_.bytes)) JString(*inlineAs<JString>(other.storage_.bytes));
+            break;
+        case Store::Table:
+            ::new (static_cast<void*>(storage_.bytes)) Hashtable(*inlineAs<Hashtable>(other.storage_.bytes));
+            break;
+        case Store::Heap:
+            storage_.heap = other.storage_.heap->clone(other.dimensions_, other.sizes_.data()).release();
+            break;
+        case Store::None: break;
     }
     store_ = other.store_;
     sizes_ = other.sizes_;
@@ -339,18 +369,18 @@ void Object::copyFrom(const Object& other) {
 void Object::takeFrom(Object& other) noexcept {
     const Store store = other.store_;
     switch (store) {
-    case Store::Number: std::memcpy(storage_.bytes, other.storage_.bytes, sizeof(std::int64_t)); break;
-    case Store::String:
-        ::new (static_cast<void*>(storage_.bytes)) JString(std::move(*inlineAs<JString>(other.storage_.bytes)));
-        break;
-    case Store::Table:
-        ::new (static_cast<void*>(storage_.bytes)) Hashtable(std::move(*inlineAs<Hashtable>(other.storage_.bytes)));
-        break;
-    case Store::Heap:
-        storage_.heap = other.storage_.heap;
-        other.store_ = Store::None;  // ownership moved; nothing to end there
-        break;
-    case Store::None: break;
+        case Store::Number: std::memcpy(storage_.bytes, other.storage_.bytes, sizeof(std::int64_t)); break;
+        case Store::String:
+            ::new (static_cast<void*>(storage_.bytes)) JString(std::move(*inlineAs<JString>(other.storage_.bytes)));
+            break;
+        case Store::Table:
+            ::new (static_cast<void*>(storage_.bytes)) Hashtable(std::move(*inlineAs<Hashtable>(other.storage_.bytes)));
+            break;
+        case Store::Heap:
+            storage_.heap = other.storage_.heap;
+            other.store_ = Store::None;  // ownership moved; nothing to end there
+            break;
+        case Store::None: break;
     }
     store_ = store;
     other.release();
@@ -384,13 +414,9 @@ Object& Object::operator=(Object&& other) noexcept {
     return *this;
 }
 
-void Object::adopt(JString&& text) {
-    becomeString() = std::move(text);
-}
+void Object::adopt(JString&& text) { becomeString() = std::move(text); }
 
-void Object::adopt(Hashtable&& table) {
-    becomeTable() = std::move(table);
-}
+void Object::adopt(Hashtable&& table) { becomeTable() = std::move(table); }
 
 JString& Object::becomeString() {
     release();
@@ -430,9 +456,7 @@ void Object::setData(const void* data) {
     *this = Object(data, type_, customType_, dimensions_, sizes.data());
 }
 
-const void* Object::getData() const {
-    return store_ == Store::Heap ? storage_.heap->data() : elementData();
-}
+const void* Object::getData() const { return store_ == Store::Heap ? storage_.heap->data() : elementData(); }
 
 void* Object::getData() { return store_ == Store::Heap ? storage_.heap->data() : elementData(); }
 
@@ -475,16 +499,17 @@ void Object::convert(const Object* source, nByte type, unsigned dimensions) {
 
 bool Object::payloadEquals(const Object& other) const {
     switch (store_) {
-    case Store::Number:
-        return dispatch(type_, false, [&](auto tag) {
-            using T = typename decltype(tag)::type;
-            if constexpr (std::is_arithmetic_v<T>) return *static_cast<const T*>(elementData()) == *static_cast<const T*>(other.elementData());
-            else return false;
-        });
-    case Store::String: return *inlineAs<JString>(storage_.bytes) == *inlineAs<JString>(other.storage_.bytes);
-    case Store::Table: return *inlineAs<Hashtable>(storage_.bytes) == *inlineAs<Hashtable>(other.storage_.bytes);
-    case Store::Heap: return storage_.heap->equals(*other.storage_.heap);
-    case Store::None: return false;
+        case Store::Number:
+            return dispatch(type_, false, [&](auto tag) {
+                using T = typename decltype(tag)::type;
+                if constexpr (std::is_arithmetic_v<T>)
+                    return *static_cast<const T*>(elementData()) == *static_cast<const T*>(other.elementData());
+                else return false;
+            });
+        case Store::String: return *inlineAs<JString>(storage_.bytes) == *inlineAs<JString>(other.storage_.bytes);
+        case Store::Table: return *inlineAs<Hashtable>(storage_.bytes) == *inlineAs<Hashtable>(other.storage_.bytes);
+        case Store::Heap: return storage_.heap->equals(*other.storage_.heap);
+        case Store::None: return false;
     }
     return false;
 }

@@ -15,9 +15,7 @@ public:
     OperationResponse() = default;
     OperationResponse(nByte operationCode, short returnCode, JString debugMessage = JString(),
                       Hashtable parameters = Hashtable())
-        : mOperationCode(operationCode),
-          mReturnCode(returnCode),
-          mDebugMessage(std::move(debugMessage)),
+        : mOperationCode(operationCode), mReturnCode(returnCode), mDebugMessage(std::move(debugMessage)),
           mParameters(std::move(parameters)) {}
 
     nByte getOperationCode() const { return mOperationCode; }

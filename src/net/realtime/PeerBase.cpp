@@ -38,9 +38,7 @@ PeerBase::~PeerBase() {
     --peerCount;
 }
 
-int PeerBase::getTimeMs() {
-    return static_cast<int>(static_cast<std::uint32_t>(engine::platform::wallMilliseconds()));
-}
+int PeerBase::getTimeMs() { return static_cast<int>(static_cast<std::uint32_t>(engine::platform::wallMilliseconds())); }
 
 bool PeerBase::connect(const wchar_t* address, const nByte* appId) {
     if (!address || session_.peerState != kDisconnected) return false;
@@ -145,8 +143,9 @@ void PeerBase::deriveSharedKey(const OperationResponse& response) {
         logf(LogLevel::Warn, "RT", "key exchange refused by the server: return code %d", response.getReturnCode());
     } else {
         const ValueObject<nByte*> value(response.getParameterForCode(kKeyExchangeValueKey));
-        derived = value.getDataAddress() &&
-                  encryption_.exchange.deriveKey(value.getDataAddress(), static_cast<std::size_t>(value.getCount()), key);
+        derived =
+            value.getDataAddress() &&
+            encryption_.exchange.deriveKey(value.getDataAddress(), static_cast<std::size_t>(value.getCount()), key);
         if (!derived) logf(LogLevel::Warn, "RT", "key exchange failed: the server's public value is not usable");
     }
     encryption_.exchange.clear();
@@ -213,56 +212,54 @@ bool PeerBase::deserializeOperation(const nByte* bytes, int length) {
     }
     std::string error;
     switch (type) {
-    case MessageCodec::kInitResponse:
-        initCallback();
-        break;
-    case MessageCodec::kOperationResponse: {
-        OperationResponse response;
-        if (!MessageCodec::readResponse(body, bodyLength, response, error)) {
-            logf(LogLevel::Warn, "RT", "malformed operation response dropped: %s", error.c_str());
+        case MessageCodec::kInitResponse: initCallback(); break;
+        case MessageCodec::kOperationResponse: {
+            OperationResponse response;
+            if (!MessageCodec::readResponse(body, bodyLength, response, error)) {
+                logf(LogLevel::Warn, "RT", "malformed operation response dropped: %s", error.c_str());
+                break;
+            }
+            if (onOperationResponseCallback) onOperationResponseCallback(operationResponseUser, response);
             break;
         }
-        if (onOperationResponseCallback) onOperationResponseCallback(operationResponseUser, response);
-        break;
-    }
-    case MessageCodec::kInternalOperationResponse: {
-        // Only the key exchange answers internally.
-        OperationResponse response;
-        const bool readable = MessageCodec::readResponse(body, bodyLength, response, error);
-        if (readable && response.getOperationCode() != kKeyExchangeCode) {
-            logf(LogLevel::Warn, "RT", "internal response %d is no key-exchange answer", response.getOperationCode());
-            // The exchange's own answer may still come after it.
-            if (encryption_.exchange.started()) abandonKeyExchange(true);
+        case MessageCodec::kInternalOperationResponse: {
+            // Only the key exchange answers internally.
+            OperationResponse response;
+            const bool readable = MessageCodec::readResponse(body, bodyLength, response, error);
+            if (readable && response.getOperationCode() != kKeyExchangeCode) {
+                logf(LogLevel::Warn, "RT", "internal response %d is no key-exchange answer",
+                     response.getOperationCode());
+                // The exchange's own answer may still come after it.
+                if (encryption_.exchange.started()) abandonKeyExchange(true);
+                break;
+            }
+            if (encryption_.answersOwed > 0) {
+                --encryption_.answersOwed;
+                logf(LogLevel::Info, "RT", "late answer to a key exchange given up dropped");
+                break;
+            }
+            if (!encryption_.exchange.started()) {
+                logf(LogLevel::Warn, "RT", "key-exchange answer dropped: no exchange is under way");
+                break;
+            }
+            if (!readable) {
+                logf(LogLevel::Warn, "RT", "malformed key-exchange answer: %s", error.c_str());
+                abandonKeyExchange(false);
+                break;
+            }
+            deriveSharedKey(response);
             break;
         }
-        if (encryption_.answersOwed > 0) {
-            --encryption_.answersOwed;
-            logf(LogLevel::Info, "RT", "late answer to a key exchange given up dropped");
+        case MessageCodec::kEvent: {
+            EventData event;
+            if (!MessageCodec::readEvent(body, bodyLength, event, error)) {
+                logf(LogLevel::Warn, "RT", "malformed event dropped: %s", error.c_str());
+                break;
+            }
+            if (onEventCallback) onEventCallback(eventUser, event);
             break;
         }
-        if (!encryption_.exchange.started()) {
-            logf(LogLevel::Warn, "RT", "key-exchange answer dropped: no exchange is under way");
-            break;
-        }
-        if (!readable) {
-            logf(LogLevel::Warn, "RT", "malformed key-exchange answer: %s", error.c_str());
-            abandonKeyExchange(false);
-            break;
-        }
-        deriveSharedKey(response);
-        break;
-    }
-    case MessageCodec::kEvent: {
-        EventData event;
-        if (!MessageCodec::readEvent(body, bodyLength, event, error)) {
-            logf(LogLevel::Warn, "RT", "malformed event dropped: %s", error.c_str());
-            break;
-        }
-        if (onEventCallback) onEventCallback(eventUser, event);
-        break;
-    }
-    default:
-        break;
+        default: break;
     }
     return true;
 }
@@ -279,7 +276,8 @@ void PeerBase::updateRoundTripTimeAndVariance(int rtt) {
     Timing& t = timing_;
     t.roundTripTime += (rtt - t.roundTripTime) / 8;
     const std::int64_t deviation = std::int64_t{rtt} - t.roundTripTime;
-    const std::int64_t variance = (deviation < 0 ? -deviation : deviation) / 4 + std::int64_t{t.roundTripTimeVariance} * 3 / 4;
+    const std::int64_t variance =
+        (deviation < 0 ? -deviation : deviation) / 4 + std::int64_t{t.roundTripTimeVariance} * 3 / 4;
     t.roundTripTimeVariance = variance > INT_MAX ? INT_MAX : static_cast<int>(variance);
 }
 
@@ -325,12 +323,13 @@ void PeerBase::reset() {
 }
 
 int PeerBase::getServerTime() const {
-    return static_cast<int>(static_cast<std::uint32_t>(getTimeMs()) + static_cast<std::uint32_t>(getServerTimeOffset()));
+    return static_cast<int>(static_cast<std::uint32_t>(getTimeMs()) +
+                            static_cast<std::uint32_t>(getServerTimeOffset()));
 }
 
 int PeerBase::getPeerState() const {
     return session_.peerState == kConnected && !session_.isInitialized ? static_cast<int>(kInitializing)
-                                                                        : session_.peerState;
+                                                                       : session_.peerState;
 }
 
 bool PeerBase::setDebugOutputLevel(int level) {
@@ -368,8 +367,8 @@ bool PeerBase::reportStatus(int statusCode) {
 
 bool PeerBase::reportQueueLength(Warning queue, std::size_t length) {
     static constexpr int kStatus[kWarningCount] = {
-        StatusCode::kOutgoingReliableWarning, StatusCode::kOutgoingUnreliableWarning,
-        StatusCode::kAcknowledgementWarning,  StatusCode::kIncomingReliableWarning,
+        StatusCode::kOutgoingReliableWarning,   StatusCode::kOutgoingUnreliableWarning,
+        StatusCode::kAcknowledgementWarning,    StatusCode::kIncomingReliableWarning,
         StatusCode::kIncomingUnreliableWarning, StatusCode::kSentReliableWarning};
     if (length != static_cast<std::size_t>(limits_.warningSizes[queue])) return true;
     return reportStatus(kStatus[queue]);

@@ -76,7 +76,8 @@ bool RealtimeConnect::startConnection(const char* address) {
     target.sin_family = AF_INET;
     target.sin_port = htons(static_cast<std::uint16_t>(port));
     SocketSystem& sockets = SocketSystem::current();
-    if (::inet_pton(AF_INET, host.c_str(), &target.sin_addr) != 1 && !sockets.lookupHost(host.c_str(), target.sin_addr)) {
+    if (::inet_pton(AF_INET, host.c_str(), &target.sin_addr) != 1 &&
+        !sockets.lookupHost(host.c_str(), target.sin_addr)) {
         logf(LogLevel::Warn, "RT", "server host \"%s\" did not resolve", host.c_str());
         lastError = kErrorSocket;
         return false;
@@ -110,48 +111,45 @@ bool RealtimeConnect::startConnection(const char* address) {
 
 void RealtimeConnect::service() {
     switch (connectionState) {
-    case kIdle:
-        return;
-    case kConnecting:
-        if (checkConnection()) {
-            connectionState = kConnected;
-            owner->onConnectCallback(0);
-            if (connectionState != kConnected) return;
-            break;
-        }
-        if (connectionState != kStartFailed) return;
-        [[fallthrough]];
-    case kStartFailed:
-        connectionState = kIdle;
-        if (lastError == kErrorNone) lastError = kErrorOther;
-        owner->onConnectCallback(-1);
-        return;
-    default:
-        break;
+        case kIdle: return;
+        case kConnecting:
+            if (checkConnection()) {
+                connectionState = kConnected;
+                owner->onConnectCallback(0);
+                if (connectionState != kConnected) return;
+                break;
+            }
+            if (connectionState != kStartFailed) return;
+            [[fallthrough]];
+        case kStartFailed:
+            connectionState = kIdle;
+            if (lastError == kErrorNone) lastError = kErrorOther;
+            owner->onConnectCallback(-1);
+            return;
+        default: break;
     }
 
     switch (sendState) {
-    case kSendFinished:
-        lastError = kErrorNone;
-        sendState = kSendIdle;
-        owner->onSendCommands(0);
-        break;
-    case kSendFailedState:
-        if (lastError == kErrorNone) lastError = kErrorOther;
-        sendState = kSendIdle;
-        // The owner stops the connection.
-        owner->onSendCommands(-1);
-        break;
-    case kSendWaiting: {
-        const int result = sendPending();
-        if (result != kWouldBlock) {
+        case kSendFinished:
+            lastError = kErrorNone;
             sendState = kSendIdle;
-            owner->onSendCommands(result == kSent ? 0 : -1);
+            owner->onSendCommands(0);
+            break;
+        case kSendFailedState:
+            if (lastError == kErrorNone) lastError = kErrorOther;
+            sendState = kSendIdle;
+            // The owner stops the connection.
+            owner->onSendCommands(-1);
+            break;
+        case kSendWaiting: {
+            const int result = sendPending();
+            if (result != kWouldBlock) {
+                sendState = kSendIdle;
+                owner->onSendCommands(result == kSent ? 0 : -1);
+            }
+            break;
         }
-        break;
-    }
-    default:
-        break;
+        default: break;
     }
 
     // A callback may end the connection, or end it and start another.
@@ -208,10 +206,10 @@ bool RealtimeConnect::wouldBlock(int error) { return error == EAGAIN || error ==
 
 int RealtimeConnect::sendError(int error) {
     switch (error) {
-    case EMSGSIZE: return kErrorTooLong;
-    case ENETDOWN: return kErrorNetworkDown;
-    case ENOTCONN: return kErrorNotConnected;
-    default: return kErrorOther;
+        case EMSGSIZE: return kErrorTooLong;
+        case ENETDOWN: return kErrorNetworkDown;
+        case ENOTCONN: return kErrorNotConnected;
+        default: return kErrorOther;
     }
 }
 

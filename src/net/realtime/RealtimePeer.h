@@ -27,7 +27,8 @@ public:
     virtual void disconnect();
     virtual void service(bool dispatchIncomingCommands = true);
     virtual void serviceBasic();
-    virtual bool opCustom(const OperationRequest& request, bool sendReliable, nByte channelId = 0, bool encrypt = false);
+    virtual bool opCustom(const OperationRequest& request, bool sendReliable, nByte channelId = 0,
+                          bool encrypt = false);
     virtual void sendOutgoingCommands();
     virtual bool dispatchIncomingCommands();
     virtual bool establishEncryption();

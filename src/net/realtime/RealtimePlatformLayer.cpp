@@ -69,8 +69,9 @@ bool RealtimePlatformLayer::decrypt(const nByte* cipher, std::size_t length, con
 
 bool RealtimePlatformLayer::calculateSHA256Hash(const nByte* data, std::size_t length, nByte* out) {
     unsigned written = 0;
-    return out && EVP_Digest(length ? data : reinterpret_cast<const nByte*>(""), length, out, &written, EVP_sha256(),
-                             nullptr) == 1 &&
+    return out &&
+           EVP_Digest(length ? data : reinterpret_cast<const nByte*>(""), length, out, &written, EVP_sha256(),
+                      nullptr) == 1 &&
            written == kDigestLength;
 }
 

@@ -120,8 +120,7 @@ int TConnect::recvBuffer(std::unique_ptr<nByte[]>& bytes, int& length) {
             if (p[0] == kFrameMarker)
                 logf(LogLevel::Warn, "RT", "stream ended: frame length %u outside %d to %d", UdpProtocol::read32(p + 1),
                      kFrameHeaderSize, kMaxFrameLength);
-            else
-                logf(LogLevel::Warn, "RT", "stream ended: a unit cannot start with 0x%02X", p[0]);
+            else logf(LogLevel::Warn, "RT", "stream ended: a unit cannot start with 0x%02X", p[0]);
             lastError = kErrorBadStream;
             return kFailed;
         }

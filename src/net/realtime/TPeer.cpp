@@ -15,8 +15,8 @@ using engine::platform::logf;
 using namespace TcpProtocol;
 }  // namespace
 
-const nByte TPeer::mTcpHeader[9] = {kFrameMarker, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, MessageCodec::kMarker,
-                                    MessageCodec::kOperation};
+const nByte TPeer::mTcpHeader[9] = {
+    kFrameMarker, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, MessageCodec::kMarker, MessageCodec::kOperation};
 
 TPeer::TPeer() { setConnection(std::make_unique<TConnect>(this)); }
 
@@ -184,8 +184,9 @@ void TPeer::initCallback() {
 void TPeer::onReceiveDataCallback(const nByte* bytes, int length, int error) {
     if (error != 0) {
         // The stream is stopped once what came before has been dispatched.
-        streamFailure = connection().getLastError() == RealtimeConnect::kErrorStreamEnded ? StatusCode::kServerDisconnect
-                                                                                          : StatusCode::kReceiveFailed;
+        streamFailure = connection().getLastError() == RealtimeConnect::kErrorStreamEnded
+                            ? StatusCode::kServerDisconnect
+                            : StatusCode::kReceiveFailed;
         return;
     }
     if (!bytes || length <= 0 || peerState() == kDisconnected) return;

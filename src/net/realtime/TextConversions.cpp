@@ -126,7 +126,8 @@ std::size_t Unicode2UTF8(const wchar_t* wide, std::size_t count, char* out, std:
             const std::size_t used = nextCodePoint(p, end, cp);
             if (used == 0 || written + utf8Width(cp) >= outSize) break;
             // Only valid scalar values reach here, which is what the unchecked encoder needs.
-            written = static_cast<std::size_t>(utf8::unchecked::append(static_cast<std::uint32_t>(cp), out + written) - out);
+            written =
+                static_cast<std::size_t>(utf8::unchecked::append(static_cast<std::uint32_t>(cp), out + written) - out);
             p += used;
         }
     }

@@ -151,12 +151,13 @@ bool UdpPeer::serializeToBuffer(std::deque<UdpCommand>& queue) {
         command.commandSentTime = elapsedTime;
         if (command.commandSentCount == 1) {
             command.firstSentTime = elapsedTime;
-            const int wait = saturated(std::int64_t{timing().roundTripTime} + 4 * std::int64_t{timing().roundTripTimeVariance});
+            const int wait =
+                saturated(std::int64_t{timing().roundTripTime} + 4 * std::int64_t{timing().roundTripTimeVariance});
             command.roundTripTimeout = wait < kMinRoundTripTimeout ? kMinRoundTripTimeout : wait;
         } else {
             const std::int64_t doubled = 2 * std::int64_t{command.roundTripTimeout};
-            command.roundTripTimeout =
-                static_cast<int>(std::min<std::int64_t>(doubled, std::max(command.roundTripTimeout, kMaxRoundTripTimeout)));
+            command.roundTripTimeout = static_cast<int>(
+                std::min<std::int64_t>(doubled, std::max(command.roundTripTimeout, kMaxRoundTripTimeout)));
         }
         const int due = saturated(std::int64_t{elapsedTime} + command.roundTripTimeout);
         if (sentReliableCommands.empty() || due < nextResendCheckTime) nextResendCheckTime = due;
@@ -226,7 +227,8 @@ void UdpPeer::sendOutgoingCommands() {
     // Control channel first, then the data channels.
     for (int n = 0; n <= limits().channelCount; ++n) {
         UdpChannel& channel = *channels[n == 0 ? limits().channelCount : n - 1];
-        if (!serializeToBuffer(channel.outgoingReliableCommands) || !serializeToBuffer(channel.outgoingUnreliableCommands))
+        if (!serializeToBuffer(channel.outgoingReliableCommands) ||
+            !serializeToBuffer(channel.outgoingUnreliableCommands))
             return;
     }
 
@@ -336,79 +338,79 @@ void UdpPeer::onReceiveDataCallback(const nByte* bytes, int length, int error) {
 
 bool UdpPeer::execute(UdpCommand& command) {
     switch (command.commandType) {
-    case kAcknowledge: {
-        lastAckReceivedTime = timing().elapsedTime;
-        const int elapsedTime = refreshElapsedTime();
-        UdpCommand removed;
-        if (!removeSentReliableCommand(command.ackedReliableSequenceNumber, command.channelId, removed)) return true;
-        const int rtt = RT_Time_difference(elapsedTime, command.ackedSentTime);
-        if (removed.commandType == kServerTime) {
-            if (rtt < 0) return true;  // not an answer to anything we sent
-            if (rtt <= timing().roundTripTime) {
-                takeServerTime(rtt);
-            } else {
-                fetchServerTimestamp();
+        case kAcknowledge: {
+            lastAckReceivedTime = timing().elapsedTime;
+            const int elapsedTime = refreshElapsedTime();
+            UdpCommand removed;
+            if (!removeSentReliableCommand(command.ackedReliableSequenceNumber, command.channelId, removed))
+                return true;
+            const int rtt = RT_Time_difference(elapsedTime, command.ackedSentTime);
+            if (removed.commandType == kServerTime) {
+                if (rtt < 0) return true;  // not an answer to anything we sent
+                if (rtt <= timing().roundTripTime) {
+                    takeServerTime(rtt);
+                } else {
+                    fetchServerTimestamp();
+                }
+                return true;
+            }
+            updateRoundTripTimeAndVariance(rtt);
+            if (peerState() == kDisconnecting && removed.commandType == kDisconnect) {
+                onDisconnected();
+            } else if (removed.commandType == kConnect && rtt >= 0) {
+                setRoundTripTime(rtt);
             }
             return true;
         }
-        updateRoundTripTimeAndVariance(rtt);
-        if (peerState() == kDisconnecting && removed.commandType == kDisconnect) {
-            onDisconnected();
-        } else if (removed.commandType == kConnect && rtt >= 0) {
-            setRoundTripTime(rtt);
-        }
-        return true;
-    }
-    case kVerifyConnect:
-        if (peerState() == kConnecting) {
-            send(kSendReliable, getInitMessage(), kInitMessageLength, 0);
-            setPeerState(kConnected);
-        }
-        return true;
-    case kDisconnect: {
-        const int reason = command.reservedByte;
-        logf(LogLevel::Info, "RT", "the server ended the connection, reason %d", reason);
-        stopConnection();
-        // 1025 only while the listener has not connected anew.
-        if (reportStatus(reason == 1   ? StatusCode::kServerDisconnectReason1
-                         : reason == 3 ? StatusCode::kServerDisconnectUserLimit
-                                       : StatusCode::kServerDisconnect))
-            reportStatus(StatusCode::kDisconnected);
-        return false;
-    }
-    case kSendReliable:
-        if (command.isReliable() && command.channelId <= limits().channelCount &&
-            clashesWithQueuedMessage(command, *channels[command.channelId])) {
-            logf(LogLevel::Warn, "RT", "reliable command %d inside a fragmented message refused",
-                 command.reliableSequenceNumber);
-            return false;
-        }
-        return queueIncomingCommand(command) != Queued::kRefused;
-    case kSendUnreliable:
-        return queueIncomingCommand(command) != Queued::kRefused;
-    case kSendFragment: {
-        UdpChannel* channel = command.channelId <= limits().channelCount ? channels[command.channelId].get() : nullptr;
-        if (peerState() != kConnected || !channel) {
-            logf(LogLevel::Warn, "RT", "fragment on channel %d dropped", command.channelId);
+        case kVerifyConnect:
+            if (peerState() == kConnecting) {
+                send(kSendReliable, getInitMessage(), kInitMessageLength, 0);
+                setPeerState(kConnected);
+            }
             return true;
-        }
-        if (!acceptFragment(command, *channel)) {
-            // Not acknowledged: a fragment taken for lost is resent, one
-            // acknowledged and thrown away would leave its message for ever
-            // incomplete and the channel stuck behind it.
-            logf(LogLevel::Warn, "RT", "inconsistent fragment %d of %d (start %d, offset %d, total %d) refused",
-                 command.fragmentNumber, command.fragmentCount, command.startSequenceNumber, command.fragmentOffset,
-                 command.totalLength);
+        case kDisconnect: {
+            const int reason = command.reservedByte;
+            logf(LogLevel::Info, "RT", "the server ended the connection, reason %d", reason);
+            stopConnection();
+            // 1025 only while the listener has not connected anew.
+            if (reportStatus(reason == 1   ? StatusCode::kServerDisconnectReason1
+                             : reason == 3 ? StatusCode::kServerDisconnectUserLimit
+                                           : StatusCode::kServerDisconnect))
+                reportStatus(StatusCode::kDisconnected);
             return false;
         }
-        const Epoch before = epoch();
-        const Queued queued = queueIncomingCommand(command);
-        if (!isCurrent(before)) return false;  // the channel went with the connection
-        if (queued == Queued::kAccepted) countFragment(command, *channel);
-        return queued != Queued::kRefused;
-    }
-    default:
-        return true;
+        case kSendReliable:
+            if (command.isReliable() && command.channelId <= limits().channelCount &&
+                clashesWithQueuedMessage(command, *channels[command.channelId])) {
+                logf(LogLevel::Warn, "RT", "reliable command %d inside a fragmented message refused",
+                     command.reliableSequenceNumber);
+                return false;
+            }
+            return queueIncomingCommand(command) != Queued::kRefused;
+        case kSendUnreliable: return queueIncomingCommand(command) != Queued::kRefused;
+        case kSendFragment: {
+            UdpChannel* channel =
+                command.channelId <= limits().channelCount ? channels[command.channelId].get() : nullptr;
+            if (peerState() != kConnected || !channel) {
+                logf(LogLevel::Warn, "RT", "fragment on channel %d dropped", command.channelId);
+                return true;
+            }
+            if (!acceptFragment(command, *channel)) {
+                // Not acknowledged: a fragment taken for lost is resent, one
+                // acknowledged and thrown away would leave its message for ever
+                // incomplete and the channel stuck behind it.
+                logf(LogLevel::Warn, "RT", "inconsistent fragment %d of %d (start %d, offset %d, total %d) refused",
+                     command.fragmentNumber, command.fragmentCount, command.startSequenceNumber, command.fragmentOffset,
+                     command.totalLength);
+                return false;
+            }
+            const Epoch before = epoch();
+            const Queued queued = queueIncomingCommand(command);
+            if (!isCurrent(before)) return false;  // the channel went with the connection
+            if (queued == Queued::kAccepted) countFragment(command, *channel);
+            return queued != Queued::kRefused;
+        }
+        default: return true;
     }
 }
 
@@ -517,7 +519,8 @@ bool UdpPeer::dispatchIncomingCommands() {
         UdpChannel& channel = *channels[static_cast<std::size_t>(i)];
 
         auto& unreliable = channel.incomingUnreliableCommands;
-        if (!unreliable.empty() && unreliable.front().reliableSequenceNumber <= channel.incomingReliableSequenceNumber) {
+        if (!unreliable.empty() &&
+            unreliable.front().reliableSequenceNumber <= channel.incomingReliableSequenceNumber) {
             UdpCommand command = std::move(unreliable.front());
             unreliable.erase(unreliable.begin());
             channel.incomingUnreliableSequenceNumber = command.unreliableSequenceNumber;
@@ -531,7 +534,8 @@ bool UdpPeer::dispatchIncomingCommands() {
                 reliable.erase(reliable.begin());  // stale
                 continue;
             }
-            if (head.reliableSequenceNumber != std::int64_t{channel.incomingReliableSequenceNumber} + 1) break;  // a gap
+            if (head.reliableSequenceNumber != std::int64_t{channel.incomingReliableSequenceNumber} + 1)
+                break;  // a gap
             if (!head.isFragment()) {
                 UdpCommand command = std::move(head);
                 reliable.erase(reliable.begin());
@@ -540,7 +544,8 @@ bool UdpPeer::dispatchIncomingCommands() {
             }
             if (!head.isFirstFragment()) {
                 // Its first fragment went elsewhere; the message can never be joined.
-                logf(LogLevel::Warn, "RT", "fragment %d without its first fragment dropped", head.reliableSequenceNumber);
+                logf(LogLevel::Warn, "RT", "fragment %d without its first fragment dropped",
+                     head.reliableSequenceNumber);
                 channel.incomingReliableSequenceNumber = head.reliableSequenceNumber;
                 reliable.erase(reliable.begin());
                 continue;
@@ -561,7 +566,8 @@ bool UdpPeer::deliverFragments(UdpChannel& channel) {
     if (queue.size() < count) return false;
     for (std::size_t n = 0; n < count; ++n) {
         const UdpCommand& f = queue[n];
-        if (!f.isFragment() || f.startSequenceNumber != start || f.reliableSequenceNumber != start + static_cast<int>(n)) {
+        if (!f.isFragment() || f.startSequenceNumber != start ||
+            f.reliableSequenceNumber != start + static_cast<int>(n)) {
             logf(LogLevel::Warn, "RT", "fragments of message %d out of place; waiting", start);
             return false;
         }
@@ -588,7 +594,8 @@ bool UdpPeer::deliverFragments(UdpChannel& channel) {
 int UdpPeer::getIncomingReliableCommandsCount() const {
     if (channels.empty()) return -1;
     int count = 0;
-    for (int i = 0; i < limits().channelCount; ++i) count += static_cast<int>(channels[i]->incomingReliableCommands.size());
+    for (int i = 0; i < limits().channelCount; ++i)
+        count += static_cast<int>(channels[i]->incomingReliableCommands.size());
     return count;
 }
 

@@ -23,9 +23,7 @@ public:
 
     ValueObject(const Etype& value) : Object(scalar(value)) {}
     // Texts and tables can be taken over rather than copied.
-    ValueObject(Etype&& value)
-        requires(std::is_same_v<Etype, JString> || std::is_same_v<Etype, Hashtable>)
-    {
+    ValueObject(Etype&& value) requires(std::is_same_v<Etype, JString> || std::is_same_v<Etype, Hashtable>) {
         adopt(std::move(value));
     }
     ValueObject(const Object* source) { convert(source, kTypeCode); }
@@ -39,11 +37,7 @@ public:
         return p ? static_cast<Etype>(*p) : Etype();
     }
     // The value in place, or null when getDataCopy() would give the default.
-    const Etype* getDataAddress() const
-        requires(std::is_same_v<Storage, Etype>)
-    {
-        return getDataAddressOfStorage();
-    }
+    const Etype* getDataAddress() const requires(std::is_same_v<Storage, Etype>) { return getDataAddressOfStorage(); }
 
 private:
     const Storage* getDataAddressOfStorage() const { return getDimensions() == 0 ? elements<Storage>() : nullptr; }

@@ -33,9 +33,7 @@ namespace {
 constexpr const char* kLogTag = "LoginSequence";
 constexpr int kProtocolKind = 1;
 
-void log(engine::platform::LogLevel level, const std::string& line) {
-    engine::platform::log(level, kLogTag, line);
-}
+void log(engine::platform::LogLevel level, const std::string& line) { engine::platform::log(level, kLogTag, line); }
 
 SentOperation* answerOf(engine::Ref* sender) { return static_cast<SentOperation*>(sender); }
 
@@ -64,8 +62,8 @@ std::vector<PatchEntry> patchEntries(const SentOperation* answer) {
 // older than the server's; true when it asked.
 template <class Catalog>
 bool patchWhenOutdated(int serverVersion, const char* name,
-                       void (ServerLib::*call)(engine::Ref*, engine::SEL_CallFuncO),
-                       LoginSequence* target, void (LoginSequence::*callback)(engine::Ref*)) {
+                       void (ServerLib::*call)(engine::Ref*, engine::SEL_CallFuncO), LoginSequence* target,
+                       void (LoginSequence::*callback)(engine::Ref*)) {
     Catalog::loadDataFromFile();
     const int held = Catalog::getDataVersion();
     if (held >= serverVersion) return false;
@@ -172,18 +170,17 @@ void LoginSequence::OnPatchList(engine::Ref* sender) {
                                                               &LoginSequence::OnPatchDivisionPrice);
                 break;
             case 9:
-                asked = patchWhenOutdated<PlayerLevelData>(entry.version, "PlayerLevelData",
-                                                           &ServerLib::callPatchPlayerLvl, this,
-                                                           &LoginSequence::OnPatchPlayerLvl);
+                asked =
+                    patchWhenOutdated<PlayerLevelData>(entry.version, "PlayerLevelData", &ServerLib::callPatchPlayerLvl,
+                                                       this, &LoginSequence::OnPatchPlayerLvl);
                 break;
             case 10:
                 asked = patchWhenOutdated<MedalData>(entry.version, "MedalData", &ServerLib::callPatchMedalList, this,
                                                      &LoginSequence::OnPatchMedalList);
                 break;
             case 11:
-                asked = patchWhenOutdated<TraitsData>(entry.version, "TraitsData",
-                                                      &ServerLib::callPatchCommanderTraits, this,
-                                                      &LoginSequence::OnPatchTraitsList);
+                asked = patchWhenOutdated<TraitsData>(entry.version, "TraitsData", &ServerLib::callPatchCommanderTraits,
+                                                      this, &LoginSequence::OnPatchTraitsList);
                 break;
             case 12:
                 asked = patchWhenOutdated<AdvisorsData>(entry.version, "AdvisorsData", &ServerLib::callPatchAdvisors,
@@ -285,8 +282,8 @@ void LoginSequence::OnRetrieveStat(engine::Ref* sender) {
     SentOperation* answer = answerOf(sender);
     onAccountReply(
         sender, answer->returnCode == 1,
-        [answer] { return PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(answer); },
-        "Login", "RetrieveCommanderFailed");
+        [answer] { return PlayerStatLayer::sharedLayer()->storeDataFromRetrieveStat(answer); }, "Login",
+        "RetrieveCommanderFailed");
 }
 
 void LoginSequence::OnGetContracts(engine::Ref* sender) {
@@ -306,8 +303,7 @@ void LoginSequence::OnGetAllIAPPurchased(engine::Ref* sender) {
             return PlayerStatLayer::sharedLayer()->storeDataFromRetrievePurchasedProducts(answer) ||
                    answer->returnCode == -1;
         },
-        "Login",
-        "RetrieveCommanderFailed");
+        "Login", "RetrieveCommanderFailed");
 }
 
 void LoginSequence::OnBannerRetrieve(engine::Ref* sender) {
@@ -331,8 +327,7 @@ void LoginSequence::OnMatchMakingGameList(engine::Ref* sender) {
     onAccountReply(
         sender, answer->returnCode == 1,
         [answer] { return PlayerStatLayer::sharedLayer()->storeDataFromMatchMakingGameListRefresh(answer); },
-        "Multiplayer",
-        "ErrorRetrievingMatchList");
+        "Multiplayer", "ErrorRetrievingMatchList");
 }
 
 void LoginSequence::OnIAPGetPurchasableItems(engine::Ref* sender) {
@@ -347,16 +342,16 @@ void LoginSequence::OnRecruitBrigadeShop(engine::Ref* sender) {
     SentOperation* answer = answerOf(sender);
     onAccountReply(
         sender, answer->returnCode == 1,
-        [answer] { return PlayerStatLayer::sharedLayer()->storeDataFromRecruitBrigade(answer); },
-        "RecruitBrigade", "ErrorRetrievingBrigadeRecruitShop");
+        [answer] { return PlayerStatLayer::sharedLayer()->storeDataFromRecruitBrigade(answer); }, "RecruitBrigade",
+        "ErrorRetrievingBrigadeRecruitShop");
 }
 
 void LoginSequence::OnTraitListGet(engine::Ref* sender) {
     SentOperation* answer = answerOf(sender);
     onAccountReply(
         sender, answer->returnCode == 1,
-        [answer] { return PlayerStatLayer::sharedLayer()->storeDataFromGetTraitsList(answer); },
-        "Login", "GetPlayerTraitsError");
+        [answer] { return PlayerStatLayer::sharedLayer()->storeDataFromGetTraitsList(answer); }, "Login",
+        "GetPlayerTraitsError");
 }
 
 void LoginSequence::checkIfRetrieveCommanderFinished() {
@@ -390,9 +385,7 @@ void LoginSequence::endLoginSequence() {
     auto campaignMap = [&](int pin) { return first ? first->campaignMap(pin) : nullptr; };
     auto lobby = [&] { return first ? first->multiplayerLobby(-1) : nullptr; };
     switch (state) {
-        case kStateCommanderName:
-            replaceRunningScene(first ? first->commanderNameScene() : nullptr);
-            return;
+        case kStateCommanderName: replaceRunningScene(first ? first->commanderNameScene() : nullptr); return;
         case kStateBattleTutorialOne:
             sidebar->setSceneTarget(SceneTargetNone, 0);
             ServerLib::getInstance()->callTutorialGetBattleTutorialPartOneMatch(
@@ -408,12 +401,8 @@ void LoginSequence::endLoginSequence() {
             return;
         case 500:
         case 600:
-        case 700:
-            replaceRunningScene(mainMenuWith(campaignMap(-1), PlayerStatLayer::PSLButtonCampaign));
-            return;
-        default:
-            replaceRunningScene(mainMenuWith(lobby(), PlayerStatLayer::PSLButtonMultiplayer));
-            return;
+        case 700: replaceRunningScene(mainMenuWith(campaignMap(-1), PlayerStatLayer::PSLButtonCampaign)); return;
+        default: replaceRunningScene(mainMenuWith(lobby(), PlayerStatLayer::PSLButtonMultiplayer)); return;
     }
 }
 

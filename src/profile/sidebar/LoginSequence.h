@@ -87,7 +87,8 @@ protected:
 
     // A refused session shows ("Login", "TokenInvalid") and stays: every OK
     // gives the login screen back.
-    ReplyOutcomes replies_{this, engine::callfuncO_selector(&LoginSequence::removeBusyLayerFromRunningScene),
+    ReplyOutcomes replies_{this,
+                           engine::callfuncO_selector(&LoginSequence::removeBusyLayerFromRunningScene),
                            engine::callfuncO_selector(&LoginSequence::removeBusyLayerFromRunningScene),
                            {"Login", "TokenInvalid"}};
 
@@ -98,8 +99,8 @@ private:
     // An account answer: counted when it succeeded and its parser took it,
     // else its box once; a success the parser refused is handled like -1, as
     // is a code the answer has no case for.
-    void onAccountReply(engine::Ref* sender, bool success, const std::function<bool()>& parse,
-                        const char* errorTable, const char* errorKey);
+    void onAccountReply(engine::Ref* sender, bool success, const std::function<bool()>& parse, const char* errorTable,
+                        const char* errorKey);
     void onTutorialMatch(engine::Ref* sender, const char* wrongStateKey, const char* errorKey);
     // Shows the first-error box of the stage; false when one is showing.
     bool claimError();

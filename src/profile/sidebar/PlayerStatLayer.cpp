@@ -102,12 +102,19 @@ bool PlayerStatLayer::init() {
     window_ = engine::Director::sharedDirector()->getWinSize();
     unselectedImages_ = {{PSLButtonCompanyBanner, "CompanyBannerBG.png"}};
     selectedImages_ = {{PSLButtonCompanyBanner, "CompanyBannerBG.png"}};
-    const std::pair<int, const char*> names[] = {
-        {PSLButtonCampaign, "Campaign"}, {PSLButtonMultiplayer, "Multiplayer"}, {PSLButtonStore, "Store"},
-        {PSLButtonCodex, "Codex"},       {PSLButtonOptions, "Option"},          {PSLButtonLogOut, "Logout"},
-        {PSLButtonFacebook, "Facebook"}, {PSLButtonTwitter, "Twitter"},         {PSLButtonForum, "Forum"},
-        {PSLButtonFeedback, "Feedback"}, {PSLButtonQXA, "QXA"},                 {PSLButtonVorks, "Vorks"},
-        {PSLButtonGooglePlay, "GooglePlay"}};
+    const std::pair<int, const char*> names[] = {{PSLButtonCampaign, "Campaign"},
+                                                 {PSLButtonMultiplayer, "Multiplayer"},
+                                                 {PSLButtonStore, "Store"},
+                                                 {PSLButtonCodex, "Codex"},
+                                                 {PSLButtonOptions, "Option"},
+                                                 {PSLButtonLogOut, "Logout"},
+                                                 {PSLButtonFacebook, "Facebook"},
+                                                 {PSLButtonTwitter, "Twitter"},
+                                                 {PSLButtonForum, "Forum"},
+                                                 {PSLButtonFeedback, "Feedback"},
+                                                 {PSLButtonQXA, "QXA"},
+                                                 {PSLButtonVorks, "Vorks"},
+                                                 {PSLButtonGooglePlay, "GooglePlay"}};
     for (const auto& [id, name] : names) {
         unselectedImages_[id] = std::string("Sidebar-") + name + "-Unselected.png";
         selectedImages_[id] = std::string("Sidebar-") + name + "-Selected.png";
@@ -118,10 +125,8 @@ bool PlayerStatLayer::init() {
     background_->setAnchorPoint({0, 0});
     background_->ignoreAnchorPointForPosition(false);
     const float backgroundHeight = background_->getContentSize().height;
-    if (backgroundHeight > 0)
-        background_->setScaleY(window_.height / backgroundHeight);
-    else
-        logf(LogLevel::Error, kTag, "SidebarBG.png has no height; the sidebar takes no touches");
+    if (backgroundHeight > 0) background_->setScaleY(window_.height / backgroundHeight);
+    else logf(LogLevel::Error, kTag, "SidebarBG.png has no height; the sidebar takes no touches");
     addChild(background_, 0);
     setAnchorPoint({0, 0});
     ignoreAnchorPointForPosition(false);
@@ -176,8 +181,7 @@ bool PlayerStatLayer::storeDataFromMatchMakingGameListRefresh(engine::Ref* sentO
     engine::NotificationCenter::getInstance()->postNotification("MatchmakingGameListUpdated");
     // Finished matches change the currencies, brigades and divisions.
     if (profile().statRequestsInFlight <= 0)
-        ServerLib::getInstance()->callRetrieveStat(this,
-                                                   engine::callfuncO_selector(&PlayerStatLayer::OnRetrieveStat));
+        ServerLib::getInstance()->callRetrieveStat(this, engine::callfuncO_selector(&PlayerStatLayer::OnRetrieveStat));
     return true;
 }
 
@@ -432,8 +436,7 @@ void PlayerStatLayer::checkTutorialDisableInput() {
     if (profile().tutorialState == 300) {
         if (tutorialLock_) return;
         tutorialLock_ = TouchCaptureLayerColor::create();
-        tutorialLock_->changeWidthAndHeight(background_->getContentSize().width,
-                                            background_->getContentSize().height);
+        tutorialLock_->changeWidthAndHeight(background_->getContentSize().width, background_->getContentSize().height);
         tutorialLock_->ignoreAnchorPointForPosition(false);
         tutorialLock_->setPosition({0, 0});
         tutorialLock_->setAnchorPoint({0, 0});
@@ -571,8 +574,7 @@ void PlayerStatLayer::runButtonAction(int buttonId) {
         case PSLButtonVorks:
             prompt("GooglePlayPrompt", engine::callfuncO_selector(&PlayerStatLayer::onVorksPromptYes));
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

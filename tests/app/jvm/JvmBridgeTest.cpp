@@ -355,9 +355,9 @@ TEST_F(JvmTest, StringsKeepEveryCharacterBothWays) {
     EXPECT_TRUE(logHas(u"openURL(twitter://post?message=I%20won+%23Vosk+%40MarrowlightGames)"));
 
     // String arrays, as the billing bridge hands over its product list.
-    EXPECT_TRUE(JavaBridge::call(kGameActivity, "initProductInfoWithID", "([Ljava/lang/String;[Ljava/lang/String;)V",
-                                 {std::vector<std::string>{"gold.small", "gold.\xF0\x9F\x98\x80"},
-                                  std::vector<std::string>{"1", ""}}));
+    EXPECT_TRUE(JavaBridge::call(
+        kGameActivity, "initProductInfoWithID", "([Ljava/lang/String;[Ljava/lang/String;)V",
+        {std::vector<std::string>{"gold.small", "gold.\xF0\x9F\x98\x80"}, std::vector<std::string>{"1", ""}}));
     EXPECT_TRUE(logHas(u"initProductInfoWithID(gold.small|gold.\U0001F600,1|)"));
 }
 
@@ -460,12 +460,9 @@ TEST_F(JvmTest, StoredSecretsNeedTheirKeyFile) {
         const char* what;
         std::string stored;
     } refused[] = {
-        {"another key", sealedElsewhere},
-        {"the old stand-in's form", "t1:HBgFQxRMGh0="},
-        {"changed on disk", tampered},
-        {"cut short", sealed.substr(0, 3 + 16)},
-        {"not base64", "g1:not*base64"},
-        {"the plain text", "tern-and-gale"},
+        {"another key", sealedElsewhere}, {"the old stand-in's form", "t1:HBgFQxRMGh0="},
+        {"changed on disk", tampered},    {"cut short", sealed.substr(0, 3 + 16)},
+        {"not base64", "g1:not*base64"},  {"the plain text", "tern-and-gale"},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.what);
@@ -799,8 +796,8 @@ TEST_F(JvmCallbackTest, PriceTablesAreReadRowByRow) {
     EXPECT_EQ(IAPProduct::getProduct("vosk.lodestone")->priceText, "");
     EXPECT_FALSE(StoreWrapper_Cpp::sharedInstance()->arePricesFetched());
 
-    deliver(javaTable({std::vector<std::u16string>{u"vosk.silver", u"$1"},
-                       std::vector<std::u16string>{u"vosk.lodestone", u"$2"}}));
+    deliver(javaTable(
+        {std::vector<std::u16string>{u"vosk.silver", u"$1"}, std::vector<std::u16string>{u"vosk.lodestone", u"$2"}}));
     EXPECT_TRUE(StoreWrapper_Cpp::sharedInstance()->arePricesFetched());
     deliver(nullptr);
     EXPECT_FALSE(StoreWrapper_Cpp::sharedInstance()->arePricesFetched());

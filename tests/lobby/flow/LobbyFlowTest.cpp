@@ -158,7 +158,8 @@ TEST_F(LobbyFlowTest, AChallengeToRivalIsAcceptedViewedInTheBattleAndReturnedFro
     harness_.tap(centre(lobby->getChallengeButton()));
     frames(20);
     MultiplayerChallengeTypeLayer* popup = lobby->getChallengeTypeLayer();
-    ASSERT_NE(popup, nullptr) << harness_.dump() << centre(lobby->getChallengeButton()).x << "," << centre(lobby->getChallengeButton()).y;
+    ASSERT_NE(popup, nullptr) << harness_.dump() << centre(lobby->getChallengeButton()).x << ","
+                              << centre(lobby->getChallengeButton()).y;
     snapshot("challenge-type-popup");
     ASSERT_TRUE(harness_.typeText(popup->getNameBox(), "Rival", true));
     MultiplayerSelectFriendLayer* choice = waitForOpponentChoice(lobby);

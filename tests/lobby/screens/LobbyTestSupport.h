@@ -92,8 +92,10 @@ protected:
         return RT::readValue<int>(request.getParameters(), RT::KeyObject<RT::nByte>(static_cast<RT::nByte>(key)), -999);
     }
     static std::string stringParam(const RT::OperationRequest& request, int key) {
-        const RT::Object* value = request.getParameters().getValue(RT::KeyObject<RT::nByte>(static_cast<RT::nByte>(key)));
-        const RT::JString* s = value && value->getType() == RT::TypeCode::STRING ? value->elements<RT::JString>() : nullptr;
+        const RT::Object* value =
+            request.getParameters().getValue(RT::KeyObject<RT::nByte>(static_cast<RT::nByte>(key)));
+        const RT::JString* s =
+            value && value->getType() == RT::TypeCode::STRING ? value->elements<RT::JString>() : nullptr;
         return s ? RT::toUTF8(s->cstr(), s->length()) : "(none)";
     }
     bool hasParam(const RT::OperationRequest& request, int key) const {

@@ -121,8 +121,8 @@ TEST_F(MatchListTest, UnknownStatusesListAsCompletedWithoutButtons) {
         for (engine::Array* list : {lobby_->getAcceptButtons(), lobby_->getDeclineButtons(),
                                     lobby_->getRetractButtons(), lobby_->getViewButtons()})
             EXPECT_FALSE(button(list, i)->isRunning()) << id;
-        auto* status = dynamic_cast<engine::LabelTTF*>(
-            lobby_->getRows()[i]->getChildByTag(KVGlobals::kMatchRowStatusTag));
+        auto* status =
+            dynamic_cast<engine::LabelTTF*>(lobby_->getRows()[i]->getChildByTag(KVGlobals::kMatchRowStatusTag));
         ASSERT_NE(status, nullptr) << id;
         EXPECT_EQ(status->getString(), text("MS_UNKNOWN")) << id;
     }
@@ -136,8 +136,8 @@ TEST_F(MatchListTest, EachTabShowsItsWholeLabelInTheWindowAndTakesATapWhereItSho
     auto shownMiddle = [&](GamesFilter filter) {
         engine::Node* picture = lobby_->getTab(filter)->getCenterNode();
         const engine::Point low = picture->convertToWorldSpace({0, 0});
-        const engine::Point high = picture->convertToWorldSpace(
-            {picture->getContentSize().width, picture->getContentSize().height});
+        const engine::Point high =
+            picture->convertToWorldSpace({picture->getContentSize().width, picture->getContentSize().height});
         return engine::Point{(low.x + high.x) / 2, (low.y + std::min(high.y, top)) / 2};
     };
     auto labelPixels = [&](GamesFilter filter) {
@@ -209,12 +209,18 @@ struct ReplyCase {
 
 TEST_F(MatchListTest, RepliesOfDeclineRetractAndGetMatchAreRouted) {
     const ReplyCase cases[] = {
-        {50, -2, "ErrorMatchNotFound", true, false},       {50, -3, "ErrorMatchNotOwned", true, false},
-        {50, -5, "ErrorRetrievingMatch", true, false},     {50, -101, nullptr, false, false},
-        {49, -2, "ErrorRetractMatchNotFound", true, true}, {49, -3, "ErrorRetractMatchNotFound", true, true},
-        {49, -7, "ErrorDeclineMatch", true, true},         {49, -101, nullptr, false, false},
-        {47, -2, "ErrorRetractMatchNotFound", true, true}, {47, -3, "ErrorRetractMatchNotFound", true, true},
-        {47, -4, "ErrorRetractMatchRetractTimer", true, true}, {47, -9, "ErrorRetractMatch", true, true},
+        {50, -2, "ErrorMatchNotFound", true, false},
+        {50, -3, "ErrorMatchNotOwned", true, false},
+        {50, -5, "ErrorRetrievingMatch", true, false},
+        {50, -101, nullptr, false, false},
+        {49, -2, "ErrorRetractMatchNotFound", true, true},
+        {49, -3, "ErrorRetractMatchNotFound", true, true},
+        {49, -7, "ErrorDeclineMatch", true, true},
+        {49, -101, nullptr, false, false},
+        {47, -2, "ErrorRetractMatchNotFound", true, true},
+        {47, -3, "ErrorRetractMatchNotFound", true, true},
+        {47, -4, "ErrorRetractMatchRetractTimer", true, true},
+        {47, -9, "ErrorRetractMatch", true, true},
         {47, -101, nullptr, false, false},
     };
     showLobby({match(51, 1, 1), match(52, 2, 1)});
@@ -231,10 +237,8 @@ TEST_F(MatchListTest, RepliesOfDeclineRetractAndGetMatchAreRouted) {
         frames(4);
         MessageBox* box = shownBox();
         ASSERT_NE(box, nullptr);
-        if (c.key)
-            EXPECT_EQ(boxText(box), text(c.key));
-        else
-            EXPECT_EQ(boxText(box), KVGlobals::getTimeOutMessage());
+        if (c.key) EXPECT_EQ(boxText(box), text(c.key));
+        else EXPECT_EQ(boxText(box), KVGlobals::getTimeOutMessage());
         EXPECT_EQ(busyText(), "");
         tapButton(box->getButton1());
         frames(6);

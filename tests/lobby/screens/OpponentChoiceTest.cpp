@@ -72,10 +72,19 @@ protected:
 };
 
 TEST(FriendReplies, MistypedFieldsReadAsEmptyAndTheBannerKeepsItsOrder) {
-    RT::Hashtable banner = intKeyed({{103, num(1)}, {102, num(2)}, {106, num(3)}, {104, num(4)},
-                                     {105, num(5)}, {107, num(6)}, {108, num(7)}, {109, num(8)}});
-    const RT::Hashtable good = intKeyed({{1, str("Alder")}, {2, num(12)}, {3, RT::ValueObject<RT::Hashtable>(banner)},
-                                         {4, str("text")}, {5, str("Corin Ash")}});
+    RT::Hashtable banner = intKeyed({{103, num(1)},
+                                     {102, num(2)},
+                                     {106, num(3)},
+                                     {104, num(4)},
+                                     {105, num(5)},
+                                     {107, num(6)},
+                                     {108, num(7)},
+                                     {109, num(8)}});
+    const RT::Hashtable good = intKeyed({{1, str("Alder")},
+                                         {2, num(12)},
+                                         {3, RT::ValueObject<RT::Hashtable>(banner)},
+                                         {4, str("text")},
+                                         {5, str("Corin Ash")}});
     MultiplayerFriend f = MultiplayerSelectFriendLayer::friendFromReply(good, 1);
     EXPECT_EQ(f.name, "Alder");
     EXPECT_EQ(f.value2, 12);
@@ -110,8 +119,8 @@ TEST_F(OpponentChoiceTest, AccountFriendsAreListedSortedAndTheRowHighlightMoves)
     pickDivision(1);
     EXPECT_FALSE(choice_->getOKItem()->isEnabled());  // no friend yet
     auto background = [&](int row) {
-        return static_cast<engine::Sprite*>(choice_->getRows()[static_cast<std::size_t>(row)]->getChildByTag(
-                                                KVGlobals::kFriendRowBackgroundTag))
+        return static_cast<engine::Sprite*>(
+                   choice_->getRows()[static_cast<std::size_t>(row)]->getChildByTag(KVGlobals::kFriendRowBackgroundTag))
             ->getColor();
     };
     // A drag over a row selects nothing.
@@ -280,7 +289,8 @@ TEST_F(OpponentChoiceTest, FriendListFailuresCloseTheScreen) {
         EXPECT_FALSE(busy());
     }
     SettingsManager::sharedInstance()->setFBAccessToken("tok");
-    const std::pair<int, const char*> facebook[] = {{-2, "ErrorNotLoggedInFacebook"}, {-4, "ErrorGetFacebookFriendList"}};
+    const std::pair<int, const char*> facebook[] = {{-2, "ErrorNotLoggedInFacebook"},
+                                                    {-4, "ErrorGetFacebookFriendList"}};
     for (const auto& [code, key] : facebook) {
         scene_->removeAllChildren();
         server_.answer(46, static_cast<short>(code));
@@ -292,10 +302,12 @@ TEST_F(OpponentChoiceTest, FriendListFailuresCloseTheScreen) {
 }
 
 TEST_F(OpponentChoiceTest, AddAndRemoveRepliesAreRoutedAndSuccessFetchesTheListAgain) {
-    const std::pair<int, const char*> adds[] = {{-4, "ErrorAddSelf"}, {-3, "ErrorFriendAlreadyAdded"},
-                                                {-2, "ErrorPlayerNotFound"}, {-9, "ErrorAddingFriend"}};
-    const std::pair<int, const char*> removes[] = {{-4, "ErrorRemoveSelf"}, {-3, "ErrorFriendNotOnList"},
-                                                   {-2, "ErrorPlayerNotFound"}, {-9, "ErrorRemovingFriend"}};
+    const std::pair<int, const char*> adds[] = {
+        {-4, "ErrorAddSelf"}, {-3, "ErrorFriendAlreadyAdded"}, {-2, "ErrorPlayerNotFound"}, {-9, "ErrorAddingFriend"}};
+    const std::pair<int, const char*> removes[] = {{-4, "ErrorRemoveSelf"},
+                                                   {-3, "ErrorFriendNotOnList"},
+                                                   {-2, "ErrorPlayerNotFound"},
+                                                   {-9, "ErrorRemovingFriend"}};
     server_.answer(44, 1, friendsReply({intKeyed({{1, str("Alder")}})}));
     show(OpponentTypeAccountFriends);
     for (const auto& [code, key] : adds) {

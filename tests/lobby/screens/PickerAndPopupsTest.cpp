@@ -118,8 +118,9 @@ TEST_F(PickerTest, WithOneDivisionTheIconWithoutOneSelectsNothing) {
 
 TEST(CommanderNameText, LineBreaksGoAndBlanksAreTrimmed) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Rival", "Rival"}, {"Rival ", "Rival"}, {" \tRi\nval\r\n", "Rival"}, {"   ", ""}, {"\n \n", ""},
-        {"Iron Marrow", "Iron Marrow"}, {"", ""},
+        {"Rival", "Rival"}, {"Rival ", "Rival"}, {" \tRi\nval\r\n", "Rival"},
+        {"   ", ""},        {"\n \n", ""},       {"Iron Marrow", "Iron Marrow"},
+        {"", ""},
     };
     for (const auto& [typed, cleaned] : cases)
         EXPECT_EQ(MultiplayerChallengeTypeLayer::cleanName(typed), cleaned) << '"' << typed << '"';

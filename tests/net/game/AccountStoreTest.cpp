@@ -51,8 +51,7 @@ TEST_F(AccountStoreTest, RegistrationAnswersTheCodesTheScreensKnow) {
         {"named2@example.com", "secret", "commander1", -3},  // names compare without case
         {"named3@example.com", "secret", "bad name!", -1},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(store.registerWithEmail(c.email, c.password, c.name), c.expected) << c.email;
+    for (const Case& c : cases) EXPECT_EQ(store.registerWithEmail(c.email, c.password, c.name), c.expected) << c.email;
 }
 
 TEST_F(AccountStoreTest, LoginMakesANewSessionEachTime) {

@@ -204,7 +204,7 @@ TEST_F(EncryptedConnectionTest, NoDatagramEitherWayShowsAPasswordOrTheSessionKey
 // A connection whose exchange is refused or never answered ends: nothing
 // the request carries goes out, and its caller hears the time-out.
 class KeyExchangeFailureTest : public EncryptedConnectionTest,
-                           public ::testing::WithParamInterface<devserver::DevServerOptions::KeyExchanges> {};
+                               public ::testing::WithParamInterface<devserver::DevServerOptions::KeyExchanges> {};
 
 TEST_P(KeyExchangeFailureTest, EndsTheConnectionWithoutSendingTheRequest) {
     devserver::DevServerOptions transport;

@@ -24,9 +24,11 @@ public:
     explicit RewritingHandler(devserver::OperationHandler& inner) : inner_(inner) {}
     int rewriteCode = -1;
 
-    bool handle(int peerId, RT::nByte code, const RT::Hashtable& parameters, devserver::OperationReply& reply) override {
+    bool handle(int peerId, RT::nByte code, const RT::Hashtable& parameters,
+                devserver::OperationReply& reply) override {
         if (!inner_.handle(peerId, code, parameters, reply)) return false;
-        if (code == rewriteCode) devserver::putInt(reply.parameters, 90, devserver::intParameter(reply.parameters, 90) + 1000);
+        if (code == rewriteCode)
+            devserver::putInt(reply.parameters, 90, devserver::intParameter(reply.parameters, 90) + 1000);
         return true;
     }
 

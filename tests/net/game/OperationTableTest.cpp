@@ -120,10 +120,10 @@ std::string text(const char* s) { return s ? s : "(none)"; }
 TEST(OperationTableTest, EveryCodeHasTheCataloguesFacts) {
     for (int code = 0; code <= 255; ++code) {
         SCOPED_TRACE(code);
-        const AnswerGroup group = kParameters.count(code)  ? AnswerGroup::Parameters
-                                  : kCodeOnly.count(code)  ? AnswerGroup::CodeOnly
-                                  : code == 5              ? AnswerGroup::Login
-                                                           : AnswerGroup::None;
+        const AnswerGroup group = kParameters.count(code) ? AnswerGroup::Parameters
+                                  : kCodeOnly.count(code) ? AnswerGroup::CodeOnly
+                                  : code == 5             ? AnswerGroup::Login
+                                                          : AnswerGroup::None;
         EXPECT_EQ(OperationTable::answerGroup(code), group);
         EXPECT_EQ(OperationTable::sendsCredentials(code), kWithoutCredentials.count(code) == 0);
         EXPECT_EQ(OperationTable::isPatch(code), kPatches.count(code) == 1);

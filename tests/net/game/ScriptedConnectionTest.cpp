@@ -69,7 +69,7 @@ TEST_F(ScriptedConnectionTest, RespondersDelaysAndUnscriptedCodes) {
     lib->callMatchChatGet(31, 4, recorder_, recorder_->callback());
     lib->callMatchChat(31, "hello", recorder_, recorder_->callback());
     lib->callMatchResign(31, recorder_, recorder_->callback());  // no script
-    frames(4);  // connect, then one request a frame
+    frames(4);                                                   // connect, then one request a frame
     ASSERT_EQ(server_.sent().size(), 3u);
     EXPECT_TRUE(recorder_->deliveries.empty());
     frames(1);  // three frames after the first was sent

@@ -176,8 +176,8 @@ TEST_F(ServerLibTest, TimedOutQueuedRequestIsNeverSent) {
         EXPECT_EQ(d.returnCode, -101);
         EXPECT_FALSE(d.hadParameters);
     }
-    EXPECT_EQ(recorder().notifications,
-              (std::vector<std::string>{"MatchChatGetStart", "MatchChatGetEndOrTimeOut", "MatchmakingGameListTimeout"}));
+    EXPECT_EQ(recorder().notifications, (std::vector<std::string>{"MatchChatGetStart", "MatchChatGetEndOrTimeOut",
+                                                                  "MatchmakingGameListTimeout"}));
     settings().setServerType(2);
     frames(3);
     EXPECT_TRUE(fake().sent.empty());

@@ -122,8 +122,7 @@ public:
         auto* op = static_cast<SentOperation*>(object);
         SettingsManager* s = SettingsManager::sharedInstance();
         deliveries.push_back({op->requestId, op->operationCode, op->returnCode, op->parameters != nullptr,
-                              op->parameters ? *op->parameters : RT::Hashtable(), s->ZKNSessionKey(),
-                              s->ZKNUserId()});
+                              op->parameters ? *op->parameters : RT::Hashtable(), s->ZKNSessionKey(), s->ZKNUserId()});
         if (then) then(op);
     }
     void onNotification(engine::Ref*) {}

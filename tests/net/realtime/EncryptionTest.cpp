@@ -19,7 +19,8 @@ using RT::RealtimePlatformLayer;
 
 Bytes hex(const std::string& text) {
     Bytes out;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2) out.push_back(static_cast<unsigned char>(std::stoi(text.substr(i, 2), nullptr, 16)));
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+        out.push_back(static_cast<unsigned char>(std::stoi(text.substr(i, 2), nullptr, 16)));
     return out;
 }
 
@@ -120,10 +121,14 @@ TEST(EncryptionTest, AnUnusableServerValueGivesNoKey) {
         bool usable;
     };
     const Case cases[] = {
-        {"zero", Bytes{0}, false},         {"one", Bytes{1}, false},
-        {"p - 1", primeMinusOne, false},   {"p", prime, false},
-        {"all ones", Bytes(96, 0xFF), false}, {"97 bytes", tooLong, false},
-        {"empty", Bytes{}, false},         {"two", Bytes{2}, true},
+        {"zero", Bytes{0}, false},
+        {"one", Bytes{1}, false},
+        {"p - 1", primeMinusOne, false},
+        {"p", prime, false},
+        {"all ones", Bytes(96, 0xFF), false},
+        {"97 bytes", tooLong, false},
+        {"empty", Bytes{}, false},
+        {"two", Bytes{2}, true},
         {"two in 96 bytes", two, true},
     };
     for (const Case& c : cases) {

@@ -99,9 +99,7 @@ Object nestedTables(int depth) {
     return value;
 }
 
-Bytes nestedTableBytes(int depth) {
-    return repeat(B({'h', 0, 1, 'b', 1}), depth - 1) + B({'h', 0, 0});
-}
+Bytes nestedTableBytes(int depth) { return repeat(B({'h', 0, 1, 'b', 1}), depth - 1) + B({'h', 0, 0}); }
 
 TEST(GpOperationTest, GoldenBytes) {
     struct Case {
@@ -171,7 +169,9 @@ TEST(GpOperationTest, ReaderCases) {
         {"outer size 0 of a nested array is missing", B({'y', 0, 0, 'y'}), Object()},
         {"inner size 0 above the last level is missing", B({'y', 0, 2, 'y', 0, 0, 'y', 0, 0, 'y'}), Object()},
         {"NUL ends a received string", B({'s', 0, 3, 'a', 0, 'b'}), stringValue("a")},
-        {"invalid UTF-8 becomes U+FFFD", B({'s', 0, 2, 0xFF, 'b'}), stringValue("\xEF\xBF\xBD" "b")},
+        {"invalid UTF-8 becomes U+FFFD", B({'s', 0, 2, 0xFF, 'b'}),
+         stringValue("\xEF\xBF\xBD"
+                     "b")},
         {"repeated key keeps its first position and its last value",
          B({'h', 0, 3, 'b', 7, 'i', 0, 0, 0, 1, 'b', 8, 'i', 0, 0, 0, 3, 'b', 7, 'i', 0, 0, 0, 2}),
          tableValue(tableOf({{byteKey(7), intValue(2)}, {byteKey(8), intValue(3)}}))},
@@ -209,8 +209,8 @@ TEST(GpOperationTest, RepeatedKeysInALargeTable) {
     // table keys are one key.
     Bytes mixed = B({'h', 0, 24});
     for (int i = 0; i < 20; ++i) mixed = mixed + B({'d', 0x40, i, 0, 0, 0, 0, 0, 0, 'b', 1});
-    mixed = mixed + B({'d', 0, 0, 0, 0, 0, 0, 0, 0, 'b', 2});           // 0.0
-    mixed = mixed + B({'d', 0x80, 0, 0, 0, 0, 0, 0, 0, 'b', 3});        // -0.0: repeats 0.0
+    mixed = mixed + B({'d', 0, 0, 0, 0, 0, 0, 0, 0, 'b', 2});                           // 0.0
+    mixed = mixed + B({'d', 0x80, 0, 0, 0, 0, 0, 0, 0, 'b', 3});                        // -0.0: repeats 0.0
     mixed = mixed + B({'f', 0x7F, 0xC0, 0, 0, 'b', 4, 'f', 0x7F, 0xC0, 0, 0, 'b', 5});  // two NaN keys
     const Object mixedValue = readBack(mixed);
     const ValueObject<Hashtable> mixedTable(&mixedValue);
@@ -283,7 +283,8 @@ TEST(GpOperationTest, MalformedInput) {
         {"nested arrays of different counts",
          B({'y', 0, 2, 'y', 0, 1, 'i', 0, 0, 0, 1, 0, 2, 'i', 0, 0, 0, 1, 0, 0, 0, 2})},
         {"nested arrays of different types", B({'y', 0, 2, 'y', 0, 1, 'i', 0, 0, 0, 1, 0, 1, 'k', 0, 1})},
-        {"nested arrays of different depths", B({'y', 0, 2, 'y', 0, 1, 'i', 0, 0, 0, 1, 0, 1, 'y', 0, 1, 'i', 0, 0, 0, 1})},
+        {"nested arrays of different depths",
+         B({'y', 0, 2, 'y', 0, 1, 'i', 0, 0, 0, 1, 0, 1, 'y', 0, 1, 'i', 0, 0, 0, 1})},
         {"byte array above 32767", B({'x', 0, 0, 0x80, 0}) + Bytes(32768, 0)},
         {"int array above 32767", B({'n', 0, 0, 0x80, 0}) + Bytes(4 * 32768, 0)},
         {"byte array above the bytes left", B({'x', 0, 0, 0, 5, 1, 2})},
@@ -436,11 +437,13 @@ TEST(GpOperationTest, WriterRefusals) {
         {"short array in the compact form", ValueObject<short*>(shorts, 1), Form::Internal},
         {"grid in the compact form", intGrid({{1}}), Form::Internal},
         {"nesting of 65 tables", nestedTables(65), Form::Game},
-        {"64 tables around an array", [] {
+        {"64 tables around an array",
+         [] {
              Object value = intArray({1});
              for (int i = 0; i < 64; ++i) value = tableValue(tableOf({{byteKey(1), value}}));
              return value;
-         }(), Form::Game},
+         }(),
+         Form::Game},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -32,7 +32,10 @@ TEST(JStringTest, DecodesUTF8IntoUTF16Units) {
         {"euro", "\xE2\x82\xAC", {0x20AC}},
         {"U+1F600 as a surrogate pair", "\xF0\x9F\x98\x80", {0xD83D, 0xDE00}},
         {"highest code point", "\xF4\x8F\xBF\xBF", {0xDBFF, 0xDFFF}},
-        {"stray continuation", "a\x80" "b", {'a', R, 'b'}},
+        {"stray continuation",
+         "a\x80"
+         "b",
+         {'a', R, 'b'}},
         {"only continuation bytes", "\x80\x80\x80\x80", {R, R, R, R}},
         {"overlong two-byte", "\xC0\x80", {R, R}},
         {"overlong three-byte", "\xE0\x80\x80", {R, R, R}},

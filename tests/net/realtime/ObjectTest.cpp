@@ -56,12 +56,8 @@ TEST(ObjectTest, ReadersTakeOnlyScalarsOfTheExpectedType) {
     };
     const Case cases[] = {
         {103, 0, "", false},  // missing
-        {1, 0, "", false},
-        {2, 0, "", false},
-        {3, 0, "", false},
-        {4, 9, "", false},
-        {5, 0, "text", false},
-        {6, 0, "", true},
+        {1, 0, "", false},   {2, 0, "", false},     {3, 0, "", false},
+        {4, 9, "", false},   {5, 0, "text", false}, {6, 0, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

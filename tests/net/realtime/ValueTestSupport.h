@@ -18,7 +18,9 @@ using Bytes = std::vector<RT::nByte>;
 inline RT::KeyObject<RT::nByte> byteKey(int k) { return RT::KeyObject<RT::nByte>(static_cast<RT::nByte>(k)); }
 inline RT::KeyObject<int> intKey(int k) { return RT::KeyObject<int>(k); }
 inline RT::ValueObject<int> intValue(int v) { return RT::ValueObject<int>(v); }
-inline RT::ValueObject<RT::JString> stringValue(const char* utf8) { return RT::ValueObject<RT::JString>(RT::JString(utf8)); }
+inline RT::ValueObject<RT::JString> stringValue(const char* utf8) {
+    return RT::ValueObject<RT::JString>(RT::JString(utf8));
+}
 inline RT::ValueObject<RT::Hashtable> tableValue(const RT::Hashtable& t) { return RT::ValueObject<RT::Hashtable>(t); }
 
 // A two-dimensional int array from rows of equal length.

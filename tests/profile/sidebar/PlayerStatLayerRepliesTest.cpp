@@ -106,16 +106,16 @@ protected:
 
 TEST_F(PlayerStatLayerReplies, AListReplyPostsAndAsksForTheStatsUnlessOneIsInFlight) {
     server_.answer(OpCode::MatchMakingGameListRefresh, 1, matchListReply(5000, 7));
-    ServerLib::getInstance()->callMatchMakingGameListRefresh(
-        0, &screen_, engine::callfuncO_selector(&ReplyScreen::onList));
+    ServerLib::getInstance()->callMatchMakingGameListRefresh(0, &screen_,
+                                                             engine::callfuncO_selector(&ReplyScreen::onList));
     frames(4);
     EXPECT_EQ(listener_.lists, 1);
     ASSERT_EQ(layer().matchSummaries.size(), 1u);
     EXPECT_EQ(server_.sentCount(OpCode::RetrieveStat), 1u);
 
     layer().statRequestsInFlight = 1;
-    ServerLib::getInstance()->callMatchMakingGameListRefresh(
-        0, &screen_, engine::callfuncO_selector(&ReplyScreen::onList));
+    ServerLib::getInstance()->callMatchMakingGameListRefresh(0, &screen_,
+                                                             engine::callfuncO_selector(&ReplyScreen::onList));
     frames(4);
     EXPECT_EQ(listener_.lists, 2);
     EXPECT_EQ(server_.sentCount(OpCode::RetrieveStat), 1u);
@@ -123,8 +123,8 @@ TEST_F(PlayerStatLayerReplies, AListReplyPostsAndAsksForTheStatsUnlessOneIsInFli
     // A refused list posts nothing and asks for nothing.
     layer().statRequestsInFlight = 0;
     server_.answer(OpCode::MatchMakingGameListRefresh, -1, matchListReply(6000, 8));
-    ServerLib::getInstance()->callMatchMakingGameListRefresh(
-        0, &screen_, engine::callfuncO_selector(&ReplyScreen::onList));
+    ServerLib::getInstance()->callMatchMakingGameListRefresh(0, &screen_,
+                                                             engine::callfuncO_selector(&ReplyScreen::onList));
     frames(4);
     EXPECT_EQ(listener_.lists, 2);
     EXPECT_EQ(server_.sentCount(OpCode::RetrieveStat), 1u);
@@ -160,8 +160,8 @@ TEST_F(PlayerStatLayerReplies, SilentRefreshSendsTheServerTimeHeld) {
     EXPECT_EQ(server_.sentCount(OpCode::MatchMakingGameListRefresh), 0u);  // no list yet
 
     server_.answer(OpCode::MatchMakingGameListRefresh, 1, matchListReply(5000, 7));
-    ServerLib::getInstance()->callMatchMakingGameListRefresh(
-        0, &screen_, engine::callfuncO_selector(&ReplyScreen::onList));
+    ServerLib::getInstance()->callMatchMakingGameListRefresh(0, &screen_,
+                                                             engine::callfuncO_selector(&ReplyScreen::onList));
     frames(4);
 
     layer().matchListRequestsInFlight = 1;

@@ -25,12 +25,10 @@ TEST_F(SidebarLayout, BannerNameAndTwoColumnsThatMeetInTheMiddle) {
     EXPECT_EQ(harness().director().getTouchDispatcher()->priorityOf(sidebar, 0), PlayerStatLayer::kTouchPriority);
 
     // Buttons in layout order, top to bottom, the rows' two buttons level.
-    const std::vector<std::pair<int, int>> rows = {{Ids::PSLButtonCampaign, Ids::PSLButtonMultiplayer},
-                                                   {Ids::PSLButtonStore, Ids::PSLButtonCodex},
-                                                   {Ids::PSLButtonOptions, Ids::PSLButtonLogOut},
-                                                   {Ids::PSLButtonFacebook, Ids::PSLButtonTwitter},
-                                                   {Ids::PSLButtonForum, Ids::PSLButtonFeedback},
-                                                   {Ids::PSLButtonQXA, Ids::PSLButtonVorks}};
+    const std::vector<std::pair<int, int>> rows = {
+        {Ids::PSLButtonCampaign, Ids::PSLButtonMultiplayer}, {Ids::PSLButtonStore, Ids::PSLButtonCodex},
+        {Ids::PSLButtonOptions, Ids::PSLButtonLogOut},       {Ids::PSLButtonFacebook, Ids::PSLButtonTwitter},
+        {Ids::PSLButtonForum, Ids::PSLButtonFeedback},       {Ids::PSLButtonQXA, Ids::PSLButtonVorks}};
     float above = topOf(button(Ids::PSLButtonCompanyBanner));
     for (const auto& [left, right] : rows) {
         ASSERT_NE(button(left), nullptr) << left;

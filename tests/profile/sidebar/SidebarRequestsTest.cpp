@@ -40,8 +40,8 @@ protected:
     }
     void refreshStats() {
         PlayerStatLayer* sidebar = sidebarLayer();
-        ServerLib::getInstance()->callRetrieveStat(
-            sidebar, engine::callfuncO_selector(&PlayerStatLayer::OnRetrieveStat));
+        ServerLib::getInstance()->callRetrieveStat(sidebar,
+                                                   engine::callfuncO_selector(&PlayerStatLayer::OnRetrieveStat));
     }
 
     ScriptedConnection& server_;

@@ -151,9 +151,7 @@ protected:
     }
 
     static PlayerStatLayer* sidebarLayer() { return PlayerStatLayer::sharedLayer(); }
-    static engine::Sprite* button(int id) {
-        return dynamic_cast<engine::Sprite*>(sidebarLayer()->getChildByTag(id));
-    }
+    static engine::Sprite* button(int id) { return dynamic_cast<engine::Sprite*>(sidebarLayer()->getChildByTag(id)); }
     void tapButton(int id) {
         ASSERT_NE(button(id), nullptr) << id;
         harness_.tap(centre(button(id)));

@@ -65,13 +65,11 @@ bool ScriptedConnection::opCustom(const RT::OperationRequest& request) {
     if (script == scripts_.end()) return true;
     std::optional<Reply> reply = script->second(request);
     if (!reply) return true;
-    const int requestId =
-        RT::readValue<int>(request.getParameters(), key(OperationInfo::kRequestIdKey), 0);
+    const int requestId = RT::readValue<int>(request.getParameters(), key(OperationInfo::kRequestIdKey), 0);
     reply->parameters.put(key(OperationInfo::kRequestIdKey), RT::ValueObject<int>(requestId));
     // This frame's service() is still to come: the answer waits past it.
-    waiting_.push_back({frame_ + 1 + answerDelay_,
-                        RT::OperationResponse(request.getOperationCode(), reply->returnCode, RT::JString(),
-                                              reply->parameters)});
+    waiting_.push_back({frame_ + 1 + answerDelay_, RT::OperationResponse(request.getOperationCode(), reply->returnCode,
+                                                                         RT::JString(), reply->parameters)});
     return true;
 }
 

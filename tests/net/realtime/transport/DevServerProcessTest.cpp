@@ -84,7 +84,8 @@ TEST(DevServerProcessTest, PicksAFreePortAnswersAndStopsOnTerm) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (listener.responses.empty() && std::chrono::steady_clock::now() < deadline) {
             peer.service();
-            if (!asked && peer.getPeerState() == 3) asked = peer.opCustom(RT::OperationRequest(12, params({{1, 5}})), true);
+            if (!asked && peer.getPeerState() == 3)
+                asked = peer.opCustom(RT::OperationRequest(12, params({{1, 5}})), true);
             ::usleep(1000);
         }
         ASSERT_EQ(listener.responses.size(), 1u);

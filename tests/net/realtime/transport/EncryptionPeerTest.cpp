@@ -73,7 +73,8 @@ struct ScriptedExchange {
         EXPECT_NE(clientValue.getDataAddress(), nullptr);
         KeyExchange server;
         EXPECT_TRUE(server.start());
-        EXPECT_TRUE(server.deriveKey(clientValue.getDataAddress(), static_cast<std::size_t>(clientValue.getCount()), key));
+        EXPECT_TRUE(
+            server.deriveKey(clientValue.getDataAddress(), static_cast<std::size_t>(clientValue.getCount()), key));
         return internalAnswer(0, byteArrayParameter(1, server.publicValue()));
     }
     // Exchanges keys as the server would; the key the server holds.
@@ -236,8 +237,9 @@ TEST_P(AbandonedExchangeTest, Reports1049AndTheNextExchangeSkipsTheLateAnswer) {
     EXPECT_EQ(s.p.peer.getPeerState(), 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Causes, AbandonedExchangeTest, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? std::string("NoAnswer") : std::string("AnotherOperation"); });
+INSTANTIATE_TEST_SUITE_P(Causes, AbandonedExchangeTest, ::testing::Values(true, false), [](const auto& info) {
+    return info.param ? std::string("NoAnswer") : std::string("AnotherOperation");
+});
 
 TEST(EncryptionPeerTest, WhatComesWithoutAnExchangeOrAKeyIsDropped) {
     OfflinePeer p;
@@ -375,8 +377,8 @@ TEST(DevServerEncryptionTest, TheServerRefusesAnUnusableValueAndDropsEncipheredR
     key.fill(1);
     raw.send(enciphered(responseMessage(2, 0), key));  // any body: no key to read it with
     Bytes request;
-    MessageCodec::writeRequest(RT::OperationRequest(0, byteArrayParameter(1, Bytes{1})), MessageCodec::kInternalOperation,
-                               request);
+    MessageCodec::writeRequest(RT::OperationRequest(0, byteArrayParameter(1, Bytes{1})),
+                               MessageCodec::kInternalOperation, request);
     raw.send(request);
     const Bytes refusal = raw.receive();
     RT::OperationResponse response;

@@ -49,12 +49,11 @@ TEST_P(InitMessageTest, CarriesTheApplicationIdInItsFixedField) {
     EXPECT_EQ(field.find_first_not_of('\0', GetParam().field.size()), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(AppIds, InitMessageTest,
-                         ::testing::Values(AppIdCase{"VOSK_CLIENT_ANDROID", "VOSK_CLIENT_ANDROID"},
-                                           AppIdCase{nullptr, "Lite"},
-                                           AppIdCase{"abcdefghijklmnopqrstuvwxyz01234", "abcdefghijklmnopqrstuvwxyz01234"},
-                                           AppIdCase{"abcdefghijklmnopqrstuvwxyz0123456789",
-                                                     "abcdefghijklmnopqrstuvwxyz01234"}));
+INSTANTIATE_TEST_SUITE_P(
+    AppIds, InitMessageTest,
+    ::testing::Values(AppIdCase{"VOSK_CLIENT_ANDROID", "VOSK_CLIENT_ANDROID"}, AppIdCase{nullptr, "Lite"},
+                      AppIdCase{"abcdefghijklmnopqrstuvwxyz01234", "abcdefghijklmnopqrstuvwxyz01234"},
+                      AppIdCase{"abcdefghijklmnopqrstuvwxyz0123456789", "abcdefghijklmnopqrstuvwxyz01234"}));
 
 TEST(PeerBaseTest, ReportsTwoBetweenVerifyConnectAndTheInitAnswerAndAlreadyAcceptsRequests) {
     MsClock clock;
@@ -89,7 +88,8 @@ TEST(PeerBaseTest, ReportsTwoBetweenVerifyConnectAndTheInitAnswerAndAlreadyAccep
     EXPECT_EQ(listener.statuses, (std::vector<int>{1024}));
     // The server time is asked for at once, on the control channel with channel byte 20.
     bool askedTime = false;
-    for (const SentCommand& c : sentCommands(sockets, before)) askedTime |= c.type == 12 && c.channel == 20 && c.flags == 1;
+    for (const SentCommand& c : sentCommands(sockets, before))
+        askedTime |= c.type == 12 && c.channel == 20 && c.flags == 1;
     EXPECT_TRUE(askedTime);
 }
 
@@ -123,8 +123,8 @@ TEST(PeerBaseTest, ARequestIsFramedWithItsParametersInInsertionOrder) {
     EXPECT_EQ(commands[0].channel, 0);
     EXPECT_EQ(commands[0].flags, 1);
     EXPECT_EQ(commands[0].seq, 2);  // the init message was 1
-    EXPECT_EQ(commands[0].payload, (Bytes{0xF3, 0x02, 14, 0x00, 0x03, 90, 'i', 0, 0, 0, 7, 2, 's', 0x00, 0x02, 0xC3, 0xA9,
-                                          101, 'o', 1}));
+    EXPECT_EQ(commands[0].payload,
+              (Bytes{0xF3, 0x02, 14, 0x00, 0x03, 90, 'i', 0, 0, 0, 7, 2, 's', 0x00, 0x02, 0xC3, 0xA9, 101, 'o', 1}));
 }
 
 TEST(PeerBaseTest, RefusesRequestsItCannotSend) {
@@ -158,9 +158,8 @@ TEST(PeerBaseTest, DispatchesResponsesAndEventsWithSignedReturnCodes) {
 TEST(PeerBaseTest, AResponseCarryingVectorsOfDoublesAndTypedArraysReachesTheListener) {
     OfflinePeer p;
     // Parameters 1 and 2: a vector of two doubles and a vector of one typed int array.
-    const Bytes response{0xF3, 0x03, 5, 0, 1, '*', 0, 2,
-                         1, 'v', 0, 2, 'd', 0x3F, 0xF0, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0,
-                         2, 'v', 0, 1, 'y', 0, 2, 'i', 0, 0, 0, 7, 0, 0, 0, 8};
+    const Bytes response{0xF3, 0x03, 5, 0, 1, '*', 0, 2,   1, 'v', 0,   2, 'd', 0x3F, 0xF0, 0, 0, 0, 0, 0, 0, 0xC0, 0,
+                         0,    0,    0, 0, 0, 0,   2, 'v', 0, 1,   'y', 0, 2,   'i',  0,    0, 0, 7, 0, 0, 0, 8};
     p.deliver(Datagram(p.challenge()).reliable(0, 2, response));
     p.service();
     ASSERT_EQ(p.listener.responses.size(), 1u);

@@ -55,16 +55,13 @@ TEST_P(AddressTest, StartsOrReportsFailureInTheNextPass) {
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, AddressTest,
-    ::testing::Values(AddressCase{L"127.0.0.1:5056", false, true, 0, 5056},
-                      AddressCase{L"127.0.0.1", false, true, 0, 5055},
-                      AddressCase{L"localhost:65535", false, true, 0, 65535},
-                      AddressCase{L":5056", false, false, 14, 0}, AddressCase{L"127.0.0.1:", false, false, 14, 0},
-                      AddressCase{L"127.0.0.1:0", false, false, 14, 0},
-                      AddressCase{L"127.0.0.1:65536", false, false, 14, 0},
-                      AddressCase{L"127.0.0.1:4294972351", false, false, 14, 0},
-                      AddressCase{L"127.0.0.1:50x6", false, false, 14, 0},
-                      AddressCase{L"127.0.0.1:-1", false, false, 14, 0}, AddressCase{L"", false, false, 14, 0},
-                      AddressCase{L"no-such-host:5056", true, false, 1, 0}));
+    ::testing::Values(
+        AddressCase{L"127.0.0.1:5056", false, true, 0, 5056}, AddressCase{L"127.0.0.1", false, true, 0, 5055},
+        AddressCase{L"localhost:65535", false, true, 0, 65535}, AddressCase{L":5056", false, false, 14, 0},
+        AddressCase{L"127.0.0.1:", false, false, 14, 0}, AddressCase{L"127.0.0.1:0", false, false, 14, 0},
+        AddressCase{L"127.0.0.1:65536", false, false, 14, 0}, AddressCase{L"127.0.0.1:4294972351", false, false, 14, 0},
+        AddressCase{L"127.0.0.1:50x6", false, false, 14, 0}, AddressCase{L"127.0.0.1:-1", false, false, 14, 0},
+        AddressCase{L"", false, false, 14, 0}, AddressCase{L"no-such-host:5056", true, false, 1, 0}));
 
 TEST(RealtimeConnectTest, AWouldBlockSendIsRetriedByTheNextPassAndOnlyThenReported) {
     MsClock clock;

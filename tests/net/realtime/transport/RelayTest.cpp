@@ -87,7 +87,8 @@ TEST(RelayTest, KeysAreExchangedAndEncipheredMessagesGoBothWaysThroughLossAndReo
     for (int i = 0; i < kRequests; ++i) {
         RT::Hashtable parameters = i % 5 == 2 ? blobParameters(3000, i) : RT::Hashtable();
         parameters.put(RT::KeyObject<RT::nByte>(90), RT::ValueObject<int>(i));
-        ASSERT_TRUE(rig.peer->opCustom(RT::OperationRequest(static_cast<RT::nByte>(10 + i), parameters), true, 0, true));
+        ASSERT_TRUE(
+            rig.peer->opCustom(RT::OperationRequest(static_cast<RT::nByte>(10 + i), parameters), true, 0, true));
     }
     ASSERT_TRUE(rig.runUntil([&] { return rig.listener.responses.size() >= kRequests; }, 200000));
     ASSERT_EQ(rig.handler.seen.size(), static_cast<std::size_t>(kRequests));
@@ -125,9 +126,8 @@ TEST(RelayTest, UnderLossBothWaysWithEightInFlightNoResendWaitsLongerThanTheCeil
     const bool done = rig.runUntil(
         [&] {
             while (sent < kRequests && static_cast<std::size_t>(sent) < rig.listener.responses.size() + kInFlight) {
-                if (!rig.peer->opCustom(RT::OperationRequest(static_cast<RT::nByte>(10 + sent % 50),
-                                                             params({{90, sent}})),
-                                        true))
+                if (!rig.peer->opCustom(
+                        RT::OperationRequest(static_cast<RT::nByte>(10 + sent % 50), params({{90, sent}})), true))
                     return true;
                 ++sent;
             }

@@ -180,7 +180,8 @@ TEST(TPeerTest, ARequestOfTwentyBytesGoesInA27ByteFrame) {
     ASSERT_EQ(sent.size(), 1u);
     ASSERT_EQ(sent[0].bytes.size(), 27u);
     // Channel and reliability do not show on the stream.
-    EXPECT_EQ(Bytes(sent[0].bytes.begin(), sent[0].bytes.begin() + 10), (Bytes{0xFB, 0, 0, 0, 0x1B, 0, 1, 0xF3, 0x02, 9}));
+    EXPECT_EQ(Bytes(sent[0].bytes.begin(), sent[0].bytes.begin() + 10),
+              (Bytes{0xFB, 0, 0, 0, 0x1B, 0, 1, 0xF3, 0x02, 9}));
     EXPECT_EQ(p.peer.getQueuedOutgoingCommands(), 0);
 }
 
@@ -311,19 +312,18 @@ Bytes withLength(std::uint32_t length) {
     return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BrokenStreamTest,
-    ::testing::Values(BrokenStreamCase{"unknown first byte", Bytes{0xF3, 0x03, 5, 0, 1}, 1039},
-                      BrokenStreamCase{"length below the header", withLength(6), 1039},
-                      BrokenStreamCase{"length above the bound", withLength((1u << 20) + 8), 1039},
-                      BrokenStreamCase{"negative length", withLength(0x80000000u), 1039},
-                      BrokenStreamCase{"end of the stream", Bytes{}, 1041}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& ch : name)
-            if (ch == ' ') ch = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenStreamTest,
+                         ::testing::Values(BrokenStreamCase{"unknown first byte", Bytes{0xF3, 0x03, 5, 0, 1}, 1039},
+                                           BrokenStreamCase{"length below the header", withLength(6), 1039},
+                                           BrokenStreamCase{"length above the bound", withLength((1u << 20) + 8), 1039},
+                                           BrokenStreamCase{"negative length", withLength(0x80000000u), 1039},
+                                           BrokenStreamCase{"end of the stream", Bytes{}, 1041}),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name)
+                                 if (ch == ' ') ch = '_';
+                             return name;
+                         });
 
 TEST(TPeerTest, AReceiveFailureStopsTheStream) {
     OfflineTcpPeer p;

@@ -93,7 +93,8 @@ long TestSockets::receiveBytes(int socket, void* buffer, std::size_t size, int& 
         }
         const std::size_t n = head.bytes.size() < size ? head.bytes.size() : size;
         if (n) std::memcpy(buffer, head.bytes.data(), n);
-        if (head.stream && n < head.bytes.size()) head.bytes.erase(head.bytes.begin(), head.bytes.begin() + static_cast<long>(n));
+        if (head.stream && n < head.bytes.size())
+            head.bytes.erase(head.bytes.begin(), head.bytes.begin() + static_cast<long>(n));
         else receives_.pop_front();
         return static_cast<long>(n);
     }

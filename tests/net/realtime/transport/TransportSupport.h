@@ -65,8 +65,8 @@ public:
     Bytes bytes() const;
 
 private:
-    Datagram& header(unsigned char type, unsigned char channel, unsigned char flags, unsigned char reserved,
-                     int length, int seq);
+    Datagram& header(unsigned char type, unsigned char channel, unsigned char flags, unsigned char reserved, int length,
+                     int seq);
     Bytes bytes_;
     int count_ = 0;
     int announced_ = -1;

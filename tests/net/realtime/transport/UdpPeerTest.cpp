@@ -21,7 +21,8 @@ std::vector<int> codes(const RecordingListener& listener) {
 }
 
 int countType(const std::vector<SentCommand>& commands, int type) {
-    return static_cast<int>(std::count_if(commands.begin(), commands.end(), [&](const SentCommand& c) { return c.type == type; }));
+    return static_cast<int>(
+        std::count_if(commands.begin(), commands.end(), [&](const SentCommand& c) { return c.type == type; }));
 }
 
 // Acknowledgements the client sent for reliable sequence number seq on channel.
@@ -66,8 +67,8 @@ TEST_P(FragmentSendTest, SplitsLongMessagesIntoNumberedFragments) {
     for (const auto& s : sent)
         if (s.type == 6 || s.type == 8) data.push_back(s);
     ASSERT_EQ(data.size(), c.pieces.size());
-    for (const auto& datagram : std::vector<Bytes>(p.sockets.sent.begin() + static_cast<std::ptrdiff_t>(before),
-                                                   p.sockets.sent.end())) {
+    for (const auto& datagram :
+         std::vector<Bytes>(p.sockets.sent.begin() + static_cast<std::ptrdiff_t>(before), p.sockets.sent.end())) {
         EXPECT_LE(datagram.size(), 1199u);
         EXPECT_TRUE(parseDatagram(datagram).complete);
     }
@@ -266,7 +267,8 @@ TEST(UdpPeerTest, DeliversReliableCommandsInOrderAndOnceAcknowledgingEveryCopy) 
     p.service();
     EXPECT_EQ(codes(p.listener), (std::vector<int>{2}));  // 4 waits for 3
     p.deliver(Datagram(p.challenge(), 3333).reliable(0, 3, responseMessage(3, 1)));
-    p.deliver(Datagram(p.challenge(), 4444).reliable(0, 3, responseMessage(3, 1)).reliable(0, 2, responseMessage(2, 1)));
+    p.deliver(
+        Datagram(p.challenge(), 4444).reliable(0, 3, responseMessage(3, 1)).reliable(0, 2, responseMessage(2, 1)));
     p.service();
     p.service();
     EXPECT_EQ(codes(p.listener), (std::vector<int>{2, 3, 4}));
@@ -300,11 +302,13 @@ TEST(UdpPeerTest, UnreliableCommandsWaitForTheReliableOneTheyFollowAndStaleOnesA
     EXPECT_TRUE(p.listener.responses.empty());
     p.deliver(Datagram(p.challenge())
                   .reliable(0, 2, responseMessage(2, 1))
-                  .unreliable(0, 2, 1, responseMessage(21, 1))   // duplicate
+                  .unreliable(0, 2, 1, responseMessage(21, 1))  // duplicate
                   .unreliable(0, 2, 2, responseMessage(22, 1)));
     p.service();
     EXPECT_EQ(codes(p.listener), (std::vector<int>{2, 21, 22}));
-    p.deliver(Datagram(p.challenge()).unreliable(0, 2, 2, responseMessage(22, 1)).unreliable(0, 1, 3, responseMessage(23, 1)));
+    p.deliver(Datagram(p.challenge())
+                  .unreliable(0, 2, 2, responseMessage(22, 1))
+                  .unreliable(0, 1, 3, responseMessage(23, 1)));
     p.service();
     EXPECT_EQ(codes(p.listener), (std::vector<int>{2, 21, 22}));
 }
@@ -359,19 +363,18 @@ TEST_P(BadFragmentTest, IsRefusedWithoutAnAcknowledgement) {
     EXPECT_EQ(p.peer.getPeerState(), 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BadFragmentTest,
-    ::testing::Values(BadFragment{"number at the count", 10, 7, 3, 3, 300, 0, 100},
-                      BadFragment{"negative number", 10, 11, 3, -1, 300, 0, 100},
-                      BadFragment{"no fragments", 10, 10, 0, 0, 300, 0, 100},
-                      BadFragment{"bytes past the total", 10, 10, 3, 0, 300, 250, 100},
-                      BadFragment{"negative offset", 10, 10, 3, 0, 300, -1, 100},
-                      BadFragment{"total above 1 MiB", 10, 10, 3, 0, (1 << 20) + 1, 0, 100},
-                      BadFragment{"zero total", 10, 10, 3, 0, 0, 0, 0},
-                      BadFragment{"too many fragments", 10, 10, 100000, 0, 1 << 20, 0, 100},
-                      BadFragment{"sequence not start plus number", 10, 10, 3, 1, 300, 100, 100},
-                      BadFragment{"total disagrees", 3, 2, 3, 1, 400, 100, 100},
-                      BadFragment{"count disagrees", 3, 2, 4, 1, 300, 100, 100}));
+INSTANTIATE_TEST_SUITE_P(Cases, BadFragmentTest,
+                         ::testing::Values(BadFragment{"number at the count", 10, 7, 3, 3, 300, 0, 100},
+                                           BadFragment{"negative number", 10, 11, 3, -1, 300, 0, 100},
+                                           BadFragment{"no fragments", 10, 10, 0, 0, 300, 0, 100},
+                                           BadFragment{"bytes past the total", 10, 10, 3, 0, 300, 250, 100},
+                                           BadFragment{"negative offset", 10, 10, 3, 0, 300, -1, 100},
+                                           BadFragment{"total above 1 MiB", 10, 10, 3, 0, (1 << 20) + 1, 0, 100},
+                                           BadFragment{"zero total", 10, 10, 3, 0, 0, 0, 0},
+                                           BadFragment{"too many fragments", 10, 10, 100000, 0, 1 << 20, 0, 100},
+                                           BadFragment{"sequence not start plus number", 10, 10, 3, 1, 300, 100, 100},
+                                           BadFragment{"total disagrees", 3, 2, 3, 1, 400, 100, 100},
+                                           BadFragment{"count disagrees", 3, 2, 4, 1, 300, 100, 100}));
 
 // A command taking sequence numbers of a fragmented message queued before it,
 // whichever of the two starts first, is refused unacknowledged; the queued
@@ -396,10 +399,8 @@ TEST_P(FragmentClashTest, IsRefusedUnacknowledgedAndTheQueuedMessageStillComplet
     p.service();
     const std::size_t before = p.sockets.sent.size();
     Datagram clash(p.challenge());
-    if (c.count == 0)
-        clash.reliable(0, c.seq, responseMessage(99, 1));
-    else
-        clash.fragment(0, c.seq, c.start, c.count, c.number, c.count * 10, c.number * 10, Bytes(10, 7));
+    if (c.count == 0) clash.reliable(0, c.seq, responseMessage(99, 1));
+    else clash.fragment(0, c.seq, c.start, c.count, c.number, c.count * 10, c.number * 10, Bytes(10, 7));
     p.deliver(clash);
     p.service();
     EXPECT_TRUE(acksOf(sentCommands(p.sockets, before), c.seq).empty()) << c.what;
@@ -417,14 +418,13 @@ TEST_P(FragmentClashTest, IsRefusedUnacknowledgedAndTheQueuedMessageStillComplet
     EXPECT_EQ(p.peer.getIncomingReliableCommandsCount(), 0) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FragmentClashTest,
-    ::testing::Values(Clash{"first fragment starting inside", 4, 4, 2, 0},
-                      Clash{"first fragment on a missing number inside", 6, 6, 3, 0},
-                      Clash{"first fragment of a range around it", 2, 2, 6, 0},
-                      Clash{"later fragment whose message starts before", 4, 2, 3, 2},
-                      Clash{"send reliable command inside", 4, 0, 0, 0},
-                      Clash{"another message's copy of a queued number", 5, 5, 2, 0}));
+INSTANTIATE_TEST_SUITE_P(Cases, FragmentClashTest,
+                         ::testing::Values(Clash{"first fragment starting inside", 4, 4, 2, 0},
+                                           Clash{"first fragment on a missing number inside", 6, 6, 3, 0},
+                                           Clash{"first fragment of a range around it", 2, 2, 6, 0},
+                                           Clash{"later fragment whose message starts before", 4, 2, 3, 2},
+                                           Clash{"send reliable command inside", 4, 0, 0, 0},
+                                           Clash{"another message's copy of a queued number", 5, 5, 2, 0}));
 
 TEST(UdpPeerTest, WithAGapOpenAFullQueueRefusesWithoutAcknowledgingAndTheResendIsTaken) {
     OfflinePeer p;
@@ -446,10 +446,12 @@ TEST(UdpPeerTest, WithAGapOpenAFullQueueRefusesWithoutAcknowledgingAndTheResendI
     p.deliver(Datagram(p.challenge()).reliable(0, 2, responseMessage(2, 1)));
     p.service();
     EXPECT_EQ(p.listener.responses.size(), 101u);
-    for (int s = 103; s < 153; ++s) p.deliver(Datagram(p.challenge()).reliable(0, s, responseMessage(static_cast<unsigned char>(s % 200), 1)));
+    for (int s = 103; s < 153; ++s)
+        p.deliver(Datagram(p.challenge()).reliable(0, s, responseMessage(static_cast<unsigned char>(s % 200), 1)));
     for (int i = 0; i < 5; ++i) p.service();
     ASSERT_EQ(p.listener.responses.size(), 151u);
-    for (int s = 2; s < 153; ++s) EXPECT_EQ(p.listener.responses[static_cast<std::size_t>(s - 2)].getOperationCode(), s % 200);
+    for (int s = 2; s < 153; ++s)
+        EXPECT_EQ(p.listener.responses[static_cast<std::size_t>(s - 2)].getOperationCode(), s % 200);
 }
 
 TEST(UdpPeerTest, ADatagramWithAnotherChallengeIsDroppedWhole) {
@@ -604,46 +606,84 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadDatagramTest,
     ::testing::Values(
         BadDatagram{"empty", [](int) { return Bytes{}; }, 0, 0},
-        BadDatagram{"shorter than its header", [](int c) { Bytes b = Datagram(c).bytes(); b.resize(11); return b; }, 0, 0},
+        BadDatagram{"shorter than its header",
+                    [](int c) {
+                        Bytes b = Datagram(c).bytes();
+                        b.resize(11);
+                        return b;
+                    },
+                    0, 0},
         BadDatagram{"commands announced, none there", [](int c) { return Datagram(c).announce(3).bytes(); }, 0, 0},
         BadDatagram{"header of a command cut",
-                    [](int c) { return Datagram(c).raw(command({6, 0, 1, 4, 0, 0})).bytes(); }, 0, 0},
+                    [](int c) {
+                        return Datagram(c).raw(command({6, 0, 1, 4, 0, 0})).bytes();
+                    },
+                    0, 0},
         BadDatagram{"length shorter than the header",
-                    [](int c) { return Datagram(c).raw(command({6, 0, 1, 4, 0, 0, 0, 8, 0, 0, 0, 2})).bytes(); }, 0, 0},
+                    [](int c) {
+                        return Datagram(c).raw(command({6, 0, 1, 4, 0, 0, 0, 8, 0, 0, 0, 2})).bytes();
+                    },
+                    0, 0},
         BadDatagram{"length past the datagram",
-                    [](int c) { return Datagram(c).raw(command({6, 0, 1, 4, 0, 0, 0, 40, 0, 0, 0, 2, 0xF3, 3})).bytes(); },
+                    [](int c) {
+                        return Datagram(c).raw(command({6, 0, 1, 4, 0, 0, 0, 40, 0, 0, 0, 2, 0xF3, 3})).bytes();
+                    },
                     0, 0},
         BadDatagram{"negative length",
-                    [](int c) { return Datagram(c).raw(command({6, 0, 1, 4, 0xFF, 0xFF, 0xFF, 0xF0, 0, 0, 0, 2})).bytes(); },
+                    [](int c) {
+                        return Datagram(c).raw(command({6, 0, 1, 4, 0xFF, 0xFF, 0xFF, 0xF0, 0, 0, 0, 2})).bytes();
+                    },
                     0, 0},
         BadDatagram{"acknowledgement cut",
-                    [](int c) { return Datagram(c).raw(command({1, 0, 0, 4, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0})).bytes(); },
+                    [](int c) {
+                        return Datagram(c).raw(command({1, 0, 0, 4, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0})).bytes();
+                    },
                     0, 0},
         BadDatagram{"verify connect cut",
-                    [](int c) { return Datagram(c).raw(command({3, 255, 1, 4, 0, 0, 0, 44, 0, 0, 0, 1, 0, 9})).bytes(); },
+                    [](int c) {
+                        return Datagram(c).raw(command({3, 255, 1, 4, 0, 0, 0, 44, 0, 0, 0, 1, 0, 9})).bytes();
+                    },
                     0, 0},
         BadDatagram{"unreliable shorter than its header",
-                    [](int c) { return Datagram(c).raw(command({7, 0, 0, 4, 0, 0, 0, 14, 0, 0, 0, 1, 0, 0})).bytes(); }, 0, 0},
-        BadDatagram{"fragment shorter than its header",
                     [](int c) {
-                        return Datagram(c).raw(command({8, 0, 1, 4, 0, 0, 0, 20, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1})).bytes();
+                        return Datagram(c).raw(command({7, 0, 0, 4, 0, 0, 0, 14, 0, 0, 0, 1, 0, 0})).bytes();
                     },
                     0, 0},
-        BadDatagram{"good command, then a cut one",
+        BadDatagram{
+            "fragment shorter than its header",
+            [](int c) {
+                return Datagram(c).raw(command({8, 0, 1, 4, 0, 0, 0, 20, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1})).bytes();
+            },
+            0, 0},
+        BadDatagram{
+            "good command, then a cut one",
+            [](int c) {
+                Bytes cut =
+                    Datagram(c).reliable(0, 2, responseMessage(2, 1)).reliable(0, 3, responseMessage(3, 1)).bytes();
+                cut.resize(cut.size() - 3);
+                return cut;
+            },
+            1, 1},
+        BadDatagram{"unknown command type",
                     [](int c) {
-                        Bytes cut = Datagram(c).reliable(0, 2, responseMessage(2, 1)).reliable(0, 3, responseMessage(3, 1)).bytes();
-                        cut.resize(cut.size() - 3);
-                        return cut;
+                        return Datagram(c).raw(command({99, 0, 1, 4, 0, 0, 0, 12, 0, 0, 0, 2})).bytes();
                     },
-                    1, 1},
-        BadDatagram{"unknown command type", [](int c) { return Datagram(c).raw(command({99, 0, 1, 4, 0, 0, 0, 12, 0, 0, 0, 2})).bytes(); },
                     0, 0},
         BadDatagram{"unknown channel",
-                    [](int c) { return Datagram(c).reliable(21, 2, responseMessage(2, 1)).reliable(254, 2, responseMessage(2, 1)).bytes(); },
+                    [](int c) {
+                        return Datagram(c)
+                            .reliable(21, 2, responseMessage(2, 1))
+                            .reliable(254, 2, responseMessage(2, 1))
+                            .bytes();
+                    },
                     0, 0},
-        BadDatagram{"unknown flags", [](int c) { return Datagram(c).reliable(0, 2, responseMessage(2, 1), 7).bytes(); }, 0, 0},
+        BadDatagram{"unknown flags", [](int c) { return Datagram(c).reliable(0, 2, responseMessage(2, 1), 7).bytes(); },
+                    0, 0},
         BadDatagram{"malformed message body",
-                    [](int c) { return Datagram(c).reliable(0, 2, Bytes{0xF3, 0x03, 5, 0, 1, 'q', 0, 0}).bytes(); }, 0, 1}));
+                    [](int c) {
+                        return Datagram(c).reliable(0, 2, Bytes{0xF3, 0x03, 5, 0, 1, 'q', 0, 0}).bytes();
+                    },
+                    0, 1}));
 
 // Times and sequence numbers at the ends of their range must neither
 // overflow (UBSan aborts on that here) nor upset the connection.
