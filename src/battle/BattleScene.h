@@ -900,6 +900,7 @@ private:
     ReplyOutcomes replies_{this, engine::callfuncO_selector(&BattleScene::removeBusyLayerFromRunningScene),
                            engine::callfuncO_selector(&BattleScene::returnToLoginScene)};
     void readTurnReply(engine::Ref* operation, bool resolved);
+    void refreshForMissingRoundStates(const char* answer, int returnCode);
     void fetchChatWhenUnreadChanged(int unread);
     MatchCountdownLabel* countdownLabel_ = nullptr;
     // The match end

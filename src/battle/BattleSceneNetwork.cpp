@@ -124,13 +124,7 @@ void BattleScene::onMatchMakeTurn(engine::Ref* operation) {
             return;
         case 2:
             if (!hasRoundStates(parametersOf(op))) {
-                // Rebuilding from missing tables would empty the battle; the
-                // server's own state is asked for instead.
-                engine::platform::logf(LogLevel::Warn, kTag, "make-turn answer 2 without its round states; refreshing");
-                KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, text("BattleScene", "CheckingForUpdates"),
-                                                                  true);
-                ServerLib::getInstance()->callMatchGetRefresh(
-                    getMatchID(), this, engine::callfuncO_selector(&BattleScene::onMatchGetRefresh));
+                refreshForMissingRoundStates("make-turn", op->returnCode);
                 return;
             }
             KVGlobals::removeBusyLayerFromFirstSceneParent(this);
@@ -177,12 +171,7 @@ void BattleScene::onMatchDeployBrigade(engine::Ref* operation) {
         case 1:
         case 2:
             if (!hasRoundStates(parametersOf(op))) {
-                engine::platform::logf(LogLevel::Warn, kTag,
-                                       "deploy-brigade answer %d without its round states; refreshing", op->returnCode);
-                KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, text("BattleScene", "CheckingForUpdates"),
-                                                                  true);
-                ServerLib::getInstance()->callMatchGetRefresh(
-                    getMatchID(), this, engine::callfuncO_selector(&BattleScene::onMatchGetRefresh));
+                refreshForMissingRoundStates("deploy-brigade", op->returnCode);
                 return;
             }
             KVGlobals::removeBusyLayerFromFirstSceneParent(this);
@@ -201,6 +190,16 @@ void BattleScene::onMatchDeployBrigade(engine::Ref* operation) {
                                            kMatchNotFound, toMainMenu(ReplyCase::kOtherCodes, kMakeTurnError)});
             return;
     }
+}
+
+// Rebuilding from missing tables would empty the battle; the server's own
+// state is asked for instead.
+void BattleScene::refreshForMissingRoundStates(const char* answer, int returnCode) {
+    engine::platform::logf(LogLevel::Warn, kTag, "%s answer %d without its round states; refreshing", answer,
+                           returnCode);
+    KVGlobals::addOrUpdateBusyLayerToFirstSceneParent(this, text("BattleScene", "CheckingForUpdates"), true);
+    ServerLib::getInstance()->callMatchGetRefresh(getMatchID(), this,
+                                                  engine::callfuncO_selector(&BattleScene::onMatchGetRefresh));
 }
 
 // --- status and refresh ---
