@@ -267,6 +267,8 @@ public:
                 offsetX_[i] = offsets_[i].x;
                 offsetY_[i] = offsets_[i].y;
             }
+            single_ = !anchor_.swarm && unitCount_ == 1 && offsetX_[0] == 0 && offsetY_[0] == 0 &&
+                      dispX_[0] == stepX_[0] && dispY_[0] == stepY_[0];
         }
     }
 
@@ -505,8 +507,15 @@ private:
             // Settled, or open at a cost no step (2 or more) can beat.
             if (known && (st.closed || st.cost <= static_cast<std::uint64_t>(cost) + 2)) continue;
             bool threat = false;
-            const unsigned step = stepCost(node->x, node->y, d, heights, threat);
-            if (step == 0) continue;
+            unsigned step = 2;
+            if (single_) {
+                // One unit steps onto the tile just looked up.
+                if (!st.enterable || !withinOne(st.height, heights.own[0])) continue;
+                threat = st.threatened;
+            } else {
+                step = stepCost(node->x, node->y, d, heights, threat);
+                if (step == 0) continue;
+            }
             std::uint64_t total = static_cast<std::uint64_t>(cost) + step;
             if (allowance_ > 0 && threat) {
                 const std::uint64_t rest = total % allowance_;
@@ -558,6 +567,7 @@ private:
     int stepY_[4] = {};
     std::vector<Offset> offsets_;
     bool fast_ = true;
+    bool single_ = false;
     std::size_t unitCount_ = 0;
     bool direct_ = false;
     bool deploymentRule_ = false;
