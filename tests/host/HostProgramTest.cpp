@@ -105,6 +105,42 @@ private:
     std::string out_, err_;
 };
 
+// The development server with the sample world on a free loopback port, its
+// accounts in tmp, after one account is added with `addAccount`'s arguments.
+class SampleServer {
+public:
+    explicit SampleServer(const TempFolder& tmp) : tmp_(tmp) {}
+
+    bool start(std::vector<std::string> addAccount) {
+        const std::string db = tmp_.file("accounts.db");
+        addAccount.insert(addAccount.begin(), {"--db", db});
+        HostRun add(addAccount, tmp_, VOSK_DEVSERVER_PATH, "add-");
+        const int added = add.wait(60000);
+        if (added == -1 || !WIFEXITED(added) || WEXITSTATUS(added) != 0) {
+            error_ = "adding the account: " + add.err();
+            return false;
+        }
+        run_ = std::make_unique<HostRun>(std::vector<std::string>{"--port", "0", "--world", VOSK_WORLD_DIR, "--db", db},
+                                         tmp_, VOSK_DEVSERVER_PATH, "server-");
+        if (!run_->waitForOutput(kListening, 60000)) {
+            error_ = "starting: " + run_->err();
+            return false;
+        }
+        const std::string said = run_->out();
+        address_ = "127.0.0.1:" + std::to_string(std::stoi(said.substr(said.find(kListening) + kListening.size())));
+        return true;
+    }
+    const std::string& address() const { return address_; }
+    std::string err() const { return run_ ? error_ + run_->err() : error_; }
+
+private:
+    const std::string kListening = "vosk-devserver listening on 127.0.0.1:";
+    const TempFolder& tmp_;
+    std::unique_ptr<HostRun> run_;
+    std::string address_;
+    std::string error_;
+};
+
 TEST(HostProgramTest, OptionsAreCheckedStrictlyBeforeTheFirstFrame) {
     TempFolder tmp;
     std::ofstream(tmp.file("a-file")) << "x";
@@ -266,16 +302,9 @@ TEST(HostProgramTest, ALoginWithSlowFramesGoesThroughAgainstTheDevelopmentServer
     TempFolder tmp;
     const std::string account = tmp.file("account");
     std::ofstream(account) << "slow@example.com\nlate-but-there-5\n";
-    const std::string db = tmp.file("accounts.db");
-    HostRun add({"--db", db, "--add-account-file", account}, tmp, VOSK_DEVSERVER_PATH, "add-");
-    const int added = add.wait(60000);
-    ASSERT_TRUE(added != -1 && WIFEXITED(added) && WEXITSTATUS(added) == 0) << add.err();
-    HostRun server({"--port", "0", "--world", VOSK_WORLD_DIR, "--db", db}, tmp, VOSK_DEVSERVER_PATH, "server-");
-    const std::string listening = "vosk-devserver listening on 127.0.0.1:";
-    ASSERT_TRUE(server.waitForOutput(listening, 60000)) << server.err();
-    const std::string said = server.out();
-    const std::string address =
-        "127.0.0.1:" + std::to_string(std::stoi(said.substr(said.find(listening) + listening.size())));
+    SampleServer server(tmp);
+    ASSERT_TRUE(server.start({"--add-account-file", account})) << server.err();
+    const std::string address = server.address();
 
     HostRun host({"--jvm", "--server", address, "--login-file", account, "--frame-delay", "150", "--seconds", "600",
                   "--dump", "--data", tmp.file("data")},
@@ -302,16 +331,9 @@ TEST_P(HostOpenTest, PutsTheScreenOnOnceTheMainMenuRuns) {
     TempFolder tmp;
     const std::string email = "marshal@example.com";
     const std::string password = "flags-at-dawn-3";
-    const std::string db = tmp.file("accounts.db");
-    HostRun add({"--db", db, "--add-account", email, password}, tmp, VOSK_DEVSERVER_PATH, "add-");
-    const int added = add.wait(60000);
-    ASSERT_TRUE(added != -1 && WIFEXITED(added) && WEXITSTATUS(added) == 0) << add.err();
-    HostRun server({"--port", "0", "--world", VOSK_WORLD_DIR, "--db", db}, tmp, VOSK_DEVSERVER_PATH, "server-");
-    const std::string listening = "vosk-devserver listening on 127.0.0.1:";
-    ASSERT_TRUE(server.waitForOutput(listening, 60000)) << server.err();
-    const std::string said = server.out();
-    const std::string address =
-        "127.0.0.1:" + std::to_string(std::stoi(said.substr(said.find(listening) + listening.size())));
+    SampleServer server(tmp);
+    ASSERT_TRUE(server.start({"--add-account", email, password})) << server.err();
+    const std::string address = server.address();
 
     // The stored password is enciphered by the Java side: the login needs --jvm.
     HostRun host({"--jvm", "--headless", "--size", "800x480", "--seconds", "600", "--server", address, "--login", email,
