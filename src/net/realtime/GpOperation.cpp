@@ -94,16 +94,8 @@ bool isTypedArrayElement(nByte type) {
 // none (a count could claim any number of them for no bytes) and no custom
 // type is registered.
 bool isVectorElement(nByte type) {
+    if (isTypedArrayElement(type)) return true;
     switch (type) {
-        case TypeCode::BYTE:
-        case TypeCode::SHORT:
-        case TypeCode::INTEGER:
-        case TypeCode::LONG:
-        case TypeCode::FLOAT:
-        case TypeCode::DOUBLE:
-        case TypeCode::BOOLEAN:
-        case TypeCode::STRING:
-        case TypeCode::HASHTABLE:
         case TypeCode::VECTOR:
         case TypeCode::BYTE_ARRAY:
         case TypeCode::INT_ARRAY:
